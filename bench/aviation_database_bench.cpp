@@ -1,8 +1,8 @@
-#include "data/datasources/local/airport_local_data_source.h"
-#include "data/datasources/local/airspace_local_data_source.h"
-#include "data/datasources/local/database_helper.h"
-#include "data/datasources/local/fix_local_data_source.h"
-#include "data/datasources/local/obstacle_local_data_source.h"
+#include "data/aviation/airport_local_data_source.h"
+#include "data/aviation/airspace_local_data_source.h"
+#include "data/aviation/database_helper.h"
+#include "data/aviation/fix_local_data_source.h"
+#include "data/aviation/obstacle_local_data_source.h"
 #include "support/aviation_database_generator.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "core/database/row.h"
-#include "data/models/airport_model.h"
-#include "domain/entities/waypoint.h"
+#include "data/aviation/airport_model.h"
+#include "domain/aviation/waypoint.h"
 
 #include <benchmark/benchmark.h>
 

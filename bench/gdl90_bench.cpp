@@ -1,4 +1,4 @@
-#include "data/services/adsb/gdl90_decoder.h"
+#include "data/adsb/gdl90_decoder.h"
 #include "support/gdl90_recording.h"
 
 #include <benchmark/benchmark.h>

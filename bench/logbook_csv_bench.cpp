@@ -1,5 +1,5 @@
-#include "data/services/export/logbook_csv_exporter.h"
-#include "domain/utils/logbook_csv_parser.h"
+#include "data/logbook/logbook_csv_exporter.h"
+#include "domain/logbook/logbook_csv_parser.h"
 
 #include <benchmark/benchmark.h>
 

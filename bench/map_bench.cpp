@@ -1,5 +1,5 @@
 #include "core/database/database.h"
-#include "data/datasources/local/mbtiles_provider.h"
+#include "data/charts/mbtiles_provider.h"
 #include "platform/map/map_view.h"
 #include "platform/map/marker_layer.h"
 #include "platform/map/polyline_layer.h"

@@ -1,5 +1,5 @@
-#include "domain/utils/geodesy.h"
-#include "domain/utils/navigation_calculations.h"
+#include "domain/navigation/geodesy.h"
+#include "domain/navigation/navigation_calculations.h"
 #include "support/route_generator.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
-#include "domain/entities/editing_flight_plan.h"
-#include "domain/utils/nav_log_calculator.h"
+#include "domain/flight_plan/editing_flight_plan.h"
+#include "domain/flight_plan/nav_log_calculator.h"
 #include "support/route_generator.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
 #include "core/database/database.h"
-#include "data/datasources/local/procedure_assembler.h"
+#include "data/procedures/procedure_assembler.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Terrain tiles: sampling the grid and colouring a 256 × 256 tile, as one worker thread does it.
 // Target: under 5 ms per tile on one core.
 
-#include "data/datasources/local/terrain_data_provider.h"
-#include "data/datasources/local/terrain_tile_provider.h"
+#include "data/terrain/terrain_data_provider.h"
+#include "data/terrain/terrain_tile_provider.h"
 
 #include "support/terrain_grid_generator.h"
 

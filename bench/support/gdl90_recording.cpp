@@ -1,6 +1,6 @@
 #include "support/gdl90_recording.h"
 
-#include "data/services/adsb/gdl90_framer.h"
+#include "data/adsb/gdl90_framer.h"
 
 #include <cmath>
 #include <random>

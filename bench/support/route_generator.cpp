@@ -1,6 +1,6 @@
 #include "support/route_generator.h"
 
-#include "domain/utils/geodesy.h"
+#include "domain/navigation/geodesy.h"
 
 #include <random>
 

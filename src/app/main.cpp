@@ -1,5 +1,5 @@
-#include "core/theme/app_theme.h"
-#include "presentation/main_window.h"
+#include "presentation/common/app_theme.h"
+#include "presentation/common/main_window.h"
 
 #include <QApplication>
 

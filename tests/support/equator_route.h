@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/entities/waypoint.h"
-#include "domain/utils/geodesy.h"
+#include "domain/aviation/waypoint.h"
+#include "domain/navigation/geodesy.h"
 
 #include <QString>
 

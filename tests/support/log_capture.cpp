@@ -1,5 +1,7 @@
 #include "support/log_capture.h"
 
+#include "core/log/app_logger.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -17,10 +19,18 @@ LogCapture::LogCapture()
         g_lines = &m_lines;
     }
     m_previous = qInstallMessageHandler(&LogCapture::handler);
+    // AppLogger's records arrive in every build, whether or not that build prints them.
+    AppLogger::setSink([](AppLogger::Level, const QString& line) {
+        QMutexLocker lock(&g_mutex);
+        if (g_lines) {
+            g_lines->append(line);
+        }
+    });
 }
 
 LogCapture::~LogCapture()
 {
+    AppLogger::setSink({});
     qInstallMessageHandler(m_previous);
     QMutexLocker lock(&g_mutex);
     g_lines = nullptr;

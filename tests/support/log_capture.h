@@ -6,7 +6,7 @@
 
 namespace qm::test {
 
-// Collects every Qt log line (debug, warning, …) written while it lives, instead of printing it.
+// Collects every Qt log line and AppLogger record written while it lives, instead of printing it.
 // One at a time.
 class LogCapture {
 public:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/entities/procedure_waypoint.h"
+#include "domain/procedures/procedure_waypoint.h"
 
 #include <QString>
 #include <QStringList>

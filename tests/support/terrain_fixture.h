@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/datasources/local/terrain_data_provider.h"
+#include "data/terrain/terrain_data_provider.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,23 +1,45 @@
 #include "core/log/app_logger.h"
 
-#include <QDateTime>
 #include <QDebug>
+#include <QMutex>
+#include <QMutexLocker>
 
 namespace qm {
 namespace {
 
-void print(const char* level, const QString& message)
+QMutex g_sinkMutex;
+AppLogger::Sink g_sink;
+
+void write(AppLogger::Level level, const QString& source, const QString& message)
 {
-    if (!AppLogger::enabled()) {
-        return;
+    const QString line = source + QStringLiteral(": ") + message;
+    {
+        QMutexLocker lock(&g_sinkMutex);
+        if (g_sink) {
+            g_sink(level, line);
+            return;
+        }
     }
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    qWarning().noquote() << QStringLiteral("┌ %1 %2\n│ %3\n└").arg(QString::fromLatin1(level), stamp, message);
+    switch (level) {
+    case AppLogger::Level::debug:
+        qDebug().noquote() << line;
+        break;
+    case AppLogger::Level::warning:
+        if (AppLogger::warningsPrinted()) {
+            qWarning().noquote() << QStringLiteral("WARNING ") + line;
+        }
+        break;
+    case AppLogger::Level::error:
+        if (AppLogger::warningsPrinted()) {
+            qWarning().noquote() << QStringLiteral("ERROR ") + line;
+        }
+        break;
+    }
 }
 
 } // namespace
 
-bool AppLogger::enabled()
+bool AppLogger::warningsPrinted()
 {
 #ifdef QM_DEVELOPMENT_BUILD
     return true;
@@ -26,7 +48,14 @@ bool AppLogger::enabled()
 #endif
 }
 
-void AppLogger::w(const QString& message) { print("WARNING", message); }
-void AppLogger::e(const QString& message) { print("ERROR", message); }
+void AppLogger::debug(const QString& source, const QString& message) { write(Level::debug, source, message); }
+void AppLogger::warning(const QString& source, const QString& message) { write(Level::warning, source, message); }
+void AppLogger::error(const QString& source, const QString& message) { write(Level::error, source, message); }
+
+void AppLogger::setSink(Sink sink)
+{
+    QMutexLocker lock(&g_sinkMutex);
+    g_sink = std::move(sink);
+}
 
 } // namespace qm

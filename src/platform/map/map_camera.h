@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/lat_lng.h"
-#include "platform/map/lat_lng_bounds.h"
+#include "core/utils/lat_lng_bounds.h"
 
 #include <QMarginsF>
 #include <QMetaType>

@@ -1,4 +1,4 @@
-#include "data/services/adsb/fisb_nexrad_decoder.h"
+#include "data/adsb/fisb_nexrad_decoder.h"
 #include "fisb_test_payloads.h"
 #include "gdl90_test_reports.h"
 

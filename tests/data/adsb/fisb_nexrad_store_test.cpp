@@ -1,5 +1,5 @@
-#include "data/services/adsb/fisb_nexrad_decoder.h"
-#include "data/services/adsb/fisb_nexrad_store.h"
+#include "data/adsb/fisb_nexrad_decoder.h"
+#include "data/adsb/fisb_nexrad_store.h"
 
 #include <gtest/gtest.h>
 

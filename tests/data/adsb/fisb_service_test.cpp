@@ -1,6 +1,6 @@
-#include "data/services/adsb/fisb_dlac.h"
-#include "data/services/adsb/fisb_service.h"
-#include "data/services/adsb/fisb_text_apdu.h"
+#include "data/adsb/fisb_dlac.h"
+#include "data/adsb/fisb_service.h"
+#include "data/adsb/fisb_text_apdu.h"
 #include "fisb_test_payloads.h"
 #include "gdl90_test_reports.h"
 

@@ -1,6 +1,6 @@
-#include "data/services/adsb/gdl90_crc.h"
-#include "data/services/adsb/gdl90_decoder.h"
-#include "data/services/adsb/gdl90_framer.h"
+#include "data/adsb/gdl90_crc.h"
+#include "data/adsb/gdl90_decoder.h"
+#include "data/adsb/gdl90_framer.h"
 #include "gdl90_test_reports.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Seeded random and mutated receiver input: every byte of it may come from any host on the
 // network, so none of it may crash, hang, grow memory or trip the sanitizers.
-#include "data/services/adsb/fisb_nexrad_decoder.h"
-#include "data/services/adsb/fisb_nexrad_store.h"
-#include "data/services/adsb/fisb_service.h"
-#include "data/services/adsb/gdl90_decoder.h"
-#include "data/services/adsb/gdl90_framer.h"
-#include "data/services/adsb/metar_parser.h"
+#include "data/adsb/fisb_nexrad_decoder.h"
+#include "data/adsb/fisb_nexrad_store.h"
+#include "data/adsb/fisb_service.h"
+#include "data/adsb/gdl90_decoder.h"
+#include "data/adsb/gdl90_framer.h"
+#include "data/adsb/metar_parser.h"
 #include "fisb_test_payloads.h"
 #include "gdl90_test_reports.h"
 

@@ -1,4 +1,4 @@
-#include "data/services/adsb/metar_parser.h"
+#include "data/adsb/metar_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "domain/aviation/obstacle.h"
+#include "domain/aviation/obstacle_data_unavailable_exception.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+
+#include <optional>
+
+namespace qm {
+
+class DatabaseHelper;
+
+// What getObstaclesInBounds keeps of the rectangle.
+struct ObstacleFilter {
+    // At most this many (none when negative).
+    std::optional<int> limit;
+    // Only obstacles at least this tall above ground, in feet.
+    std::optional<int> minAglHeightFt;
+    // Ordered by height above mean sea level, tallest first; otherwise in no order.
+    bool tallestFirst = false;
+};
+
+// Charted obstacles of the aviation database.
+class ObstacleLocalDataSource {
+public:
+    virtual ~ObstacleLocalDataSource() = default;
+    // The obstacles inside the rectangle (bounds included, degrees). Throws
+    // ObstacleDataUnavailableException when the database has no `obstacles` table; other
+    // database errors reach the caller.
+    virtual QCoro::Task<QList<Obstacle>> getObstaclesInBounds(
+        double north, double east, double south, double west, ObstacleFilter filter = {}) = 0;
+};
+
+class ObstacleLocalDataSourceImpl : public ObstacleLocalDataSource {
+public:
+    explicit ObstacleLocalDataSourceImpl(DatabaseHelper& helper) : m_helper(helper) {}
+
+    QCoro::Task<QList<Obstacle>> getObstaclesInBounds(
+        double north, double east, double south, double west, ObstacleFilter filter = {}) override;
+
+private:
+    DatabaseHelper& m_helper;
+};
+
+} // namespace qm

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/utils/lru_cache.h"
+#include "data/registry/registry_local_data_source.h"
+
+#include <memory>
+
+namespace qm {
+
+class Database;
+class Row;
+
+// The aircraft registry "registry/registry.db" under the app data directory, opened read-only on
+// the first lookup that finds it. The last 128 answers are remembered, misses included, so a
+// repeated address costs no query. Owned by the map screen; runs on the UI thread.
+class RegistryLocalDataSourceImpl : public RegistryLocalDataSource {
+public:
+    static constexpr int kCacheSize = 128;
+
+    RegistryLocalDataSourceImpl();
+    ~RegistryLocalDataSourceImpl() override;
+
+    QCoro::Task<std::optional<AircraftRegistration>> lookupByIcao(QString icaoHex) override;
+    QCoro::Task<void> close() override;
+
+    // "<app data>/registry/registry.db"
+    static QString databasePath();
+
+private:
+    Database* database();
+    static std::optional<AircraftRegistration> fromRow(const Row& row);
+
+    std::unique_ptr<Database> m_db;
+    LruCache<qint64, std::optional<AircraftRegistration>> m_cache{kCacheSize};
+};
+
+} // namespace qm

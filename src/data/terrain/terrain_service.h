@@ -1,0 +1,39 @@
+#pragma once
+
+#include "data/terrain/terrain_data_provider.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace qm {
+
+// The process-wide owner of the terrain grid in "terrain/terrain.db" under the app data
+// directory. The grid is loaded once, on first demand; concurrent first callers share that one
+// load. A missing or broken file is not retried until invalidate(), which the terrain download
+// calls after installing a new file.
+class TerrainService {
+public:
+    static TerrainService& instance();
+
+    // Tests build their own instances.
+    TerrainService();
+    ~TerrainService();
+    TerrainService(const TerrainService&) = delete;
+    TerrainService& operator=(const TerrainService&) = delete;
+
+    // The loaded grid, or nullptr when there is no terrain file or it could not be loaded.
+    QCoro::Task<std::shared_ptr<TerrainDataProvider>> getProvider();
+
+    // Forgets the grid (closing it) so that the next getProvider() reads the file again.
+    void invalidate();
+
+    // "<app data>/terrain/terrain.db"
+    static QString databasePath();
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace qm

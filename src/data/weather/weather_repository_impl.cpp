@@ -1,0 +1,291 @@
+#include "data/weather/weather_repository_impl.h"
+
+#include "core/config/endpoints.h"
+#include "data/aviation/database_helper.h"
+#include "data/weather/weather_cache.h"
+#include "data/auth/authenticated_http_client.h"
+#include "data/weather/weather_service.h"
+
+#include <QDebug>
+#include <QHash>
+
+#include <cmath>
+#include <numbers>
+
+namespace qm {
+
+struct WeatherRepositoryImpl::State {
+    State(QString apiHost, AuthenticatedHttpClient& tokens, DatabaseHelper& database, Clock& clock)
+        : service(std::move(apiHost), tokens, clock), cache(database, clock), clock(&clock)
+    {
+    }
+
+    WeatherService service;
+    WeatherCache cache;
+    Clock* clock;
+    // Upper-case station identifier to its latest METAR and TAF.
+    QHash<QString, Metar> metars;
+    QHash<QString, Taf> tafs;
+    // Upper-case station identifier to when (ms) a network answer last carried its METAR. Only
+    // METARs with a fetch time less than 180 s old are served from memory.
+    QHash<QString, qint64> fetchedAtMs;
+
+    // Keeps the newer of the held and the received METAR by observation time; either way the
+    // station counts as fetched at `now`.
+    void remember(const std::vector<Metar>& received, qint64 nowMs)
+    {
+        for (const Metar& metar : received) {
+            const QString key = metar.stationId.toUpper();
+            const auto held = metars.constFind(key);
+            if (held == metars.constEnd() || held->observationTime < metar.observationTime) {
+                metars.insert(key, metar);
+            }
+            fetchedAtMs.insert(key, nowMs);
+        }
+    }
+
+    // METARs read back from the SQLite cache: held, but never fresh by themselves.
+    void rememberCached(const std::vector<Metar>& cached)
+    {
+        for (const Metar& metar : cached) {
+            const QString key = metar.stationId.toUpper();
+            metars.insert(key, metar);
+            fetchedAtMs.remove(key);
+        }
+    }
+};
+
+namespace {
+
+void log(const QString& line) { qDebug().noquote() << line; }
+
+QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+struct Box {
+    double minLat;
+    double minLon;
+    double maxLat;
+    double maxLon;
+};
+
+// The box radiusNm around a position: a degree of latitude is 60 nm, a degree of longitude 60 nm
+// times the cosine of the latitude. No clamping at the poles or at the antimeridian.
+Box boxAround(LatLng position, double radiusNm)
+{
+    const double latSpan = radiusNm / 60.0;
+    const double lonSpan = radiusNm / (60.0 * std::cos(position.latitude * std::numbers::pi / 180.0));
+    return {position.latitude - latSpan, position.longitude - lonSpan, position.latitude + latSpan, position.longitude + lonSpan};
+}
+
+// A cache write the caller does not wait for (it may have to wait for an import of the database)
+// and whose failure is logged, never thrown at anyone. keepAlive holds what the work uses until it
+// is done.
+QCoro::Task<> completeQuietly(std::shared_ptr<void> keepAlive, QCoro::Task<> work, QString failureLine)
+{
+    try {
+        co_await std::move(work);
+    } catch (const std::exception& e) {
+        log(failureLine + errorText(e));
+    }
+}
+
+// A fallback read of the cache; its failure is logged and reads as nothing found, so that the
+// caller gets the fetch's own failure.
+template <typename T>
+QCoro::Task<std::vector<T>> readOrEmpty(QCoro::Task<std::vector<T>> reading, QString operation)
+{
+    try {
+        co_return co_await std::move(reading);
+    } catch (const std::exception& e) {
+        log(operation + QStringLiteral(": cache read failed: ") + errorText(e));
+    }
+    co_return std::vector<T>();
+}
+
+template <typename T>
+Result<std::vector<T>> cachedOrFailure(std::vector<T> cached, const QString& failurePrefix, const QString& fetchError)
+{
+    if (cached.empty()) {
+        return ServerFailure(failurePrefix + fetchError);
+    }
+    return cached;
+}
+
+} // namespace
+
+WeatherRepositoryImpl::WeatherRepositoryImpl()
+    : WeatherRepositoryImpl(Endpoints::builtIn().weatherApiHost, AuthenticatedHttpClient::instance(), DatabaseHelper::instance())
+{
+}
+
+WeatherRepositoryImpl::WeatherRepositoryImpl(QString apiHost, AuthenticatedHttpClient& tokens, DatabaseHelper& database, Clock& clock)
+    : m_state(std::make_shared<State>(std::move(apiHost), tokens, database, clock))
+{
+}
+
+WeatherRepositoryImpl::~WeatherRepositoryImpl() = default;
+
+QString WeatherRepositoryImpl::getRadarTileUrl() const { return m_state->service.getRadarTileUrl(); }
+
+QCoro::Task<Result<std::vector<Metar>>> WeatherRepositoryImpl::getMetars(QStringList stationIds)
+{
+    std::shared_ptr<State> state = m_state;
+    log(QStringLiteral("WeatherRepo.getMetars: Called with %1 stations: %2").arg(stationIds.size()).arg(stationIds.join(QStringLiteral(", "))));
+    QString fetchError;
+    try {
+        std::vector<Metar> answer;
+        QStringList toFetch;
+        const qint64 nowMs = state->clock->nowMs();
+        for (const QString& id : stationIds) {
+            const QString key = id.toUpper();
+            const auto metar = state->metars.constFind(key);
+            const auto fetchedAt = state->fetchedAtMs.constFind(key);
+            if (metar != state->metars.constEnd() && fetchedAt != state->fetchedAtMs.constEnd() && nowMs - *fetchedAt < kMetarFreshMs) {
+                answer.push_back(*metar);
+                log(QStringLiteral("WeatherRepo.getMetars: Found %1 in memory cache (fetched %2s ago)").arg(key).arg((nowMs - *fetchedAt) / 1000));
+            } else {
+                // Sent as asked; only the memory lookup is by upper case.
+                toFetch.append(id);
+            }
+        }
+        if (toFetch.isEmpty()) {
+            log(QStringLiteral("WeatherRepo.getMetars: All %1 from memory cache").arg(answer.size()));
+            co_return answer;
+        }
+        log(QStringLiteral("WeatherRepo.getMetars: Fetching %1 from network").arg(toFetch.size()));
+        auto fetching = state->service.getMetars(toFetch);
+        std::vector<Metar> received = co_await std::move(fetching);
+        log(QStringLiteral("WeatherRepo.getMetars: Got %1 from service").arg(received.size()));
+        state->remember(received, state->clock->nowMs());
+        completeQuietly(state, state->cache.saveMetars(received), QStringLiteral("WeatherRepo: METAR cache write failed: "));
+        answer.insert(answer.end(), received.begin(), received.end());
+        co_return answer;
+    } catch (const std::exception& e) {
+        fetchError = errorText(e);
+    }
+
+    // The fetch failed: METARs observed in the last 2 hours stand in, station by station.
+    std::vector<Metar> cached;
+    for (const QString& id : stationIds) {
+        try {
+            auto reading = state->cache.getMetar(id);
+            std::optional<Metar> metar = co_await std::move(reading);
+            if (metar) {
+                cached.push_back(std::move(*metar));
+            }
+        } catch (const std::exception& e) {
+            log(QStringLiteral("WeatherRepo.getMetars: cached METAR of %1 unreadable: %2").arg(id, errorText(e)));
+        }
+    }
+    state->rememberCached(cached);
+    co_return cachedOrFailure(std::move(cached), QStringLiteral("Failed to fetch METARs: "), fetchError);
+}
+
+QCoro::Task<Result<std::vector<Metar>>> WeatherRepositoryImpl::getMetarsNearby(LatLng position, double radiusNm)
+{
+    std::shared_ptr<State> state = m_state;
+    QString fetchError;
+    try {
+        auto fetching = state->service.getMetarsNearby(position.latitude, position.longitude, radiusNm);
+        std::vector<Metar> received = co_await std::move(fetching);
+        state->remember(received, state->clock->nowMs());
+        completeQuietly(state, state->cache.saveMetars(received), QStringLiteral("WeatherRepo: METAR cache write failed: "));
+        co_return received;
+    } catch (const std::exception& e) {
+        fetchError = errorText(e);
+    }
+
+    const Box box = boxAround(position, radiusNm);
+    auto reading = readOrEmpty(state->cache.getMetarsInBounds(box.minLat, box.minLon, box.maxLat, box.maxLon),
+        QStringLiteral("WeatherRepo.getMetarsNearby"));
+    std::vector<Metar> cached = co_await std::move(reading);
+    state->rememberCached(cached);
+    co_return cachedOrFailure(std::move(cached), QStringLiteral("Failed to fetch nearby METARs: "), fetchError);
+}
+
+QCoro::Task<Result<std::vector<Taf>>> WeatherRepositoryImpl::getTafs(QStringList stationIds)
+{
+    std::shared_ptr<State> state = m_state;
+    try {
+        std::vector<Taf> answer;
+        QStringList toFetch;
+        const QDateTime now = state->clock->now();
+        for (const QString& id : stationIds) {
+            const auto taf = state->tafs.constFind(id.toUpper());
+            if (taf != state->tafs.constEnd() && now > taf->validFrom && now < taf->validTo) {
+                answer.push_back(*taf);
+            } else {
+                toFetch.append(id);
+            }
+        }
+        if (toFetch.isEmpty()) {
+            co_return answer;
+        }
+        auto fetching = state->service.getTafs(toFetch);
+        const std::vector<Taf> received = co_await std::move(fetching);
+        for (const Taf& taf : received) {
+            state->tafs.insert(taf.stationId.toUpper(), taf);
+        }
+        answer.insert(answer.end(), received.begin(), received.end());
+        co_return answer;
+    } catch (const std::exception& e) {
+        co_return ServerFailure(QStringLiteral("Failed to fetch TAFs: ") + errorText(e));
+    }
+}
+
+QCoro::Task<Result<std::vector<WindsAloftForecast>>> WeatherRepositoryImpl::getWindsAloft(LatLng position)
+{
+    std::shared_ptr<State> state = m_state;
+    QString fetchError;
+    try {
+        auto fetching = state->service.getWindsAloft(position.latitude, position.longitude);
+        std::vector<WindsAloftForecast> received = co_await std::move(fetching);
+        completeQuietly(state, state->cache.saveWindsAloft(received), QStringLiteral("WeatherRepo: winds aloft cache write failed: "));
+        co_return received;
+    } catch (const std::exception& e) {
+        fetchError = errorText(e);
+    }
+
+    const Box box = boxAround(position, kWindsRadiusNm);
+    auto reading = readOrEmpty(state->cache.getWindsAloftInBounds(box.minLat, box.minLon, box.maxLat, box.maxLon),
+        QStringLiteral("WeatherRepo.getWindsAloft"));
+    std::vector<WindsAloftForecast> cached = co_await std::move(reading);
+    co_return cachedOrFailure(std::move(cached), QStringLiteral("Failed to fetch winds aloft: "), fetchError);
+}
+
+QCoro::Task<Result<std::vector<Sigmet>>> WeatherRepositoryImpl::getSigmets()
+{
+    std::shared_ptr<State> state = m_state;
+    try {
+        auto fetching = state->service.getSigmets();
+        co_return co_await std::move(fetching);
+    } catch (const std::exception& e) {
+        co_return ServerFailure(QStringLiteral("Failed to fetch SIGMETs: ") + errorText(e));
+    }
+}
+
+QCoro::Task<Result<std::vector<Pirep>>> WeatherRepositoryImpl::getPireps(double minLat, double minLon, double maxLat, double maxLon)
+{
+    std::shared_ptr<State> state = m_state;
+    try {
+        auto fetching = state->service.getPireps(minLat, minLon, maxLat, maxLon);
+        co_return co_await std::move(fetching);
+    } catch (const std::exception& e) {
+        co_return ServerFailure(QStringLiteral("Failed to fetch PIREPs: ") + errorText(e));
+    }
+}
+
+QCoro::Task<Result<std::vector<Metar>>> WeatherRepositoryImpl::loadCachedMetars()
+{
+    std::shared_ptr<State> state = m_state;
+    try {
+        auto reading = state->cache.getAllCachedMetars();
+        std::vector<Metar> cached = co_await std::move(reading);
+        state->rememberCached(cached);
+        co_return cached;
+    } catch (const std::exception& e) {
+        co_return CacheFailure(QStringLiteral("Failed to load cached METARs: ") + errorText(e));
+    }
+}
+
+} // namespace qm

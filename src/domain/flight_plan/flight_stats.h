@@ -1,0 +1,27 @@
+#pragma once
+
+#include "domain/flight_plan/flight_profile_result.h"
+
+#include <QDateTime>
+
+#include <chrono>
+#include <optional>
+
+namespace qm {
+
+// The summary row of the route being edited: length (NM), time enroute, arrival, fuel (gallons)
+// with and without a 45-minute reserve, and the climb/cruise/descent split.
+struct FlightStats {
+    double totalDistanceNm = 0;
+    std::chrono::minutes ete{0};
+    std::optional<QDateTime> eta;
+    double fuelGal = 0;
+    double fuelWithReserveGal = 0;
+    // A forecast was given and the route has a cruise altitude to look it up at.
+    bool windsApplied = false;
+    std::optional<FlightProfileResult> profile;
+
+    bool operator==(const FlightStats&) const = default;
+};
+
+} // namespace qm

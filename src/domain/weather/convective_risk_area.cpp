@@ -1,0 +1,26 @@
+#include "domain/weather/convective_risk_area.h"
+
+#include "domain/common/json_fields.h"
+
+namespace qm {
+
+ConvectiveRiskArea ConvectiveRiskArea::fromJson(const QJsonObject& json)
+{
+    const JsonFields fields(json);
+    return ConvectiveRiskArea{
+        .risk = ConvectiveRisk::fromString(fields.textForm(QStringLiteral("risk"))),
+        .label = fields.textForm(QStringLiteral("label")),
+        .geometry = fields.objectValue(QStringLiteral("geometry")).value_or(QJsonObject()),
+    };
+}
+
+QJsonObject ConvectiveRiskArea::toJson() const
+{
+    QJsonObject json;
+    json.insert(QStringLiteral("risk"), risk.code());
+    insertIfPresent(json, QStringLiteral("label"), label);
+    json.insert(QStringLiteral("geometry"), geometry);
+    return json;
+}
+
+} // namespace qm

@@ -1,0 +1,326 @@
+#include "data/aviation/database_helper.h"
+
+#include "support/run_task.h"
+#include "support/sqlite_fixture.h"
+#include "support/table_schema.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace qm {
+namespace {
+
+using test::runTask;
+
+QStringList tableNames(Database& db)
+{
+    QStringList names;
+    for (const Row& row : db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                  "AND name NOT LIKE 'sqlite%' ORDER BY name"))) {
+        names.append(row.text(QStringLiteral("name")));
+    }
+    return names;
+}
+
+int userVersionOf(const QString& path)
+{
+    auto db = Database::open(path, Database::OpenMode::readOnly);
+    return db->userVersion();
+}
+
+QString airportIds(Database& db)
+{
+    QStringList ids;
+    for (const Row& row : db.query(QStringLiteral("SELECT id FROM airports ORDER BY id"))) {
+        ids.append(row.text(QStringLiteral("id")));
+    }
+    return ids.join(QLatin1Char(','));
+}
+
+// A downloaded file: its own airports table, no version, none of the tables the helper adds.
+QString downloadedFile(const test::TempDir& dir, const QString& name, const QString& airportId)
+{
+    const QString path = dir.filePath(name);
+    test::buildSqliteFile(path, QStringLiteral("CREATE TABLE airports (id TEXT PRIMARY KEY, icao_id TEXT, name TEXT, "
+                                               "latitude REAL, longitude REAL);"
+                                               "INSERT INTO airports VALUES ('%1', NULL, 'Field', 39.5, -104.8);")
+                                    .arg(airportId));
+    return path;
+}
+
+// Coroutines started without being awaited take their state as parameters: a lambda's captures
+// would be gone before they resume.
+QCoro::Task<> importThenMark(DatabaseHelper* helper, QString source, bool* done)
+{
+    co_await helper->importDatabase(source);
+    *done = true;
+}
+
+QCoro::Task<> readIdsOnWorker(DatabaseHelper* helper, QString* ids)
+{
+    *ids = co_await helper->readOnWorker([](Database& db) { return airportIds(db); });
+}
+
+class DatabaseHelperTest : public ::testing::Test {
+protected:
+    test::TempDir m_dir;
+    QString m_dataDir = m_dir.filePath(QStringLiteral("support/app"));
+    QString m_dbPath = QDir(m_dataDir).filePath(QStringLiteral("quillmarsh.db"));
+};
+
+TEST_F(DatabaseHelperTest, FreshFolderGetsTheVersionedSkeleton)
+{
+    DatabaseHelper helper(m_dataDir);
+    Database* db = runTask(helper.database());
+    ASSERT_NE(db, nullptr);
+    EXPECT_TRUE(QFile::exists(m_dbPath)); // the missing folders were created
+    EXPECT_EQ(db->userVersion(), 4);
+    EXPECT_EQ(tableNames(*db), (QStringList{"airports", "airspace", "airways", "fixes", "frequencies", "metars_cache",
+                                   "navaids", "plate_state_bundles", "plates", "runways", "tafs_cache"}));
+    EXPECT_TRUE(db->query(QStringLiteral("SELECT * FROM airports")).empty());
+    // The next request reuses the connection.
+    EXPECT_EQ(runTask(helper.database()), db);
+}
+
+TEST_F(DatabaseHelperTest, MetarCacheTableHasTheWeatherCacheColumns)
+{
+    DatabaseHelper helper(m_dataDir);
+    Database* db = runTask(helper.database());
+    test::expectColumns(*db, QStringLiteral("metars_cache"),
+        {
+            {"station_id", "TEXT", false, 1, {}}, {"raw_text", "TEXT", true, 0, {}},
+            {"observation_time", "TEXT", true, 0, {}}, {"temp_c", "REAL", false, 0, {}},
+            {"dewpoint_c", "REAL", false, 0, {}}, {"wind_dir_degrees", "INTEGER", false, 0, {}},
+            {"wind_speed_kt", "INTEGER", false, 0, {}}, {"wind_gust_kt", "INTEGER", false, 0, {}},
+            {"wind_variable", "INTEGER", false, 0, "0"}, {"visibility_mi", "REAL", false, 0, {}},
+            {"altimeter_inhg", "REAL", false, 0, {}}, {"sea_level_pressure_mb", "REAL", false, 0, {}},
+            {"flight_category", "TEXT", true, 0, {}}, {"clouds_json", "TEXT", false, 0, {}},
+            {"weather_phenomena_json", "TEXT", false, 0, {}}, {"latitude", "REAL", true, 0, {}},
+            {"longitude", "REAL", true, 0, {}}, {"elevation_m", "REAL", false, 0, {}},
+            {"remarks", "TEXT", false, 0, {}}, {"cached_at", "TEXT", true, 0, {}},
+        });
+    EXPECT_EQ(test::indexNames(*db, QStringLiteral("metars_cache")), (QStringList{"idx_metars_cache_location", "idx_metars_cache_time"}));
+    EXPECT_EQ(test::indexNames(*db, QStringLiteral("tafs_cache")), (QStringList{"idx_tafs_cache_time"}));
+}
+
+TEST_F(DatabaseHelperTest, DownloadedFileIsUsedAsItIs)
+{
+    QDir().mkpath(m_dataDir);
+    test::TempDir source;
+    QFile::copy(downloadedFile(source, QStringLiteral("dl.db"), QStringLiteral("APA")), m_dbPath);
+
+    DatabaseHelper helper(m_dataDir);
+    Database* db = runTask(helper.database());
+    EXPECT_EQ(db->userVersion(), 0);
+    EXPECT_EQ(tableNames(*db),
+        (QStringList{"airports", "metars_cache", "plate_state_bundles", "plates", "tafs_cache"}));
+    EXPECT_EQ(airportIds(*db), QStringLiteral("APA"));
+}
+
+TEST_F(DatabaseHelperTest, StoredVersionsChooseTheSteps)
+{
+    struct Case {
+        int version;
+        QStringList tablesAfter;
+    };
+    // A file without airports goes through the versioned opening; only the missing steps run.
+    const std::vector<Case> cases = {
+        {2, {"airspace", "marker", "plate_state_bundles", "plates"}}, // weather group not run again
+        {1, {"airspace", "marker", "metars_cache", "plate_state_bundles", "plates", "tafs_cache"}},
+        {7, {"marker"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        test::TempDir dir;
+        test::buildSqliteFile(dir.filePath(QStringLiteral("quillmarsh.db")),
+            QStringLiteral("CREATE TABLE marker (n INTEGER); PRAGMA user_version = %1;").arg(c.version));
+        DatabaseHelper helper(dir.path());
+        Database* db = runTask(helper.database());
+        EXPECT_EQ(tableNames(*db), c.tablesAfter);
+        EXPECT_EQ(db->userVersion(), 4);
+    }
+}
+
+TEST_F(DatabaseHelperTest, FailedOpeningReachesTheCallerAndIsRetried)
+{
+    QDir().mkpath(m_dataDir);
+    // Version 0 without airports runs the create step, which fails on the existing navaids table.
+    test::buildSqliteFile(m_dbPath, QStringLiteral("CREATE TABLE navaids (id TEXT);"));
+    DatabaseHelper helper(m_dataDir);
+    EXPECT_THROW(runTask(helper.database()), DatabaseError);
+    EXPECT_EQ(userVersionOf(m_dbPath), 0); // rolled back
+    {
+        auto db = Database::open(m_dbPath);
+        db->executeScript(QStringLiteral("DROP TABLE navaids"));
+    }
+    Database* db = runTask(helper.database());
+    EXPECT_EQ(db->userVersion(), 4);
+}
+
+TEST_F(DatabaseHelperTest, TwoFirstRequestsShareOneOpening)
+{
+    DatabaseHelper helper(m_dataDir);
+    auto first = helper.database();
+    auto second = helper.database();
+    Database* a = runTask(std::move(first));
+    Database* b = runTask(std::move(second));
+    EXPECT_EQ(a, b);
+}
+
+TEST_F(DatabaseHelperTest, ImportReplacesTheDatabaseAndItsWeatherCache)
+{
+    DatabaseHelper helper(m_dataDir);
+    Database* old = runTask(helper.database());
+    old->execute(QStringLiteral("INSERT INTO metars_cache (station_id, raw_text, observation_time, flight_category, "
+                                "latitude, longitude, cached_at) VALUES ('KAPA', 'x', 't', 'VFR', 1, 2, 'c')"));
+
+    test::TempDir downloads;
+    const QString source = downloadedFile(downloads, QStringLiteral("aviation.db"), QStringLiteral("DEN"));
+    runTask(helper.importDatabase(source));
+
+    EXPECT_TRUE(QFile::exists(source)); // the source stays where it is
+    EXPECT_FALSE(QFile::exists(m_dbPath + QStringLiteral(".tmp")));
+    Database* db = runTask(helper.database());
+    EXPECT_EQ(airportIds(*db), QStringLiteral("DEN"));
+    EXPECT_EQ(db->userVersion(), 0);
+    EXPECT_TRUE(db->query(QStringLiteral("SELECT * FROM metars_cache")).empty());
+    // A connection handed out before the import reports that it is closed.
+    EXPECT_THROW(old->query(QStringLiteral("SELECT 1")), DatabaseError);
+}
+
+TEST_F(DatabaseHelperTest, ImportAddsTheQueryIndexesAndTheObstacleTree)
+{
+    test::TempDir downloads;
+    const QString source = downloads.filePath(QStringLiteral("aviation.db"));
+    // The file brings an index of its own under one of the helper's names; it is kept as it is.
+    test::buildSqliteFile(source, QStringLiteral(
+        "CREATE TABLE airports (id TEXT PRIMARY KEY, icao_id TEXT, latitude REAL, longitude REAL);"
+        "CREATE INDEX idx_airports_location ON airports(latitude);"
+        "CREATE TABLE obstacles (id TEXT, latitude REAL, longitude REAL, agl_height INTEGER, amsl_height INTEGER);"
+        "INSERT INTO obstacles VALUES ('A', 39.5, -104.5, 300, 5800), ('B', NULL, -104.5, 300, 5800), ('C', 39.6, -104.6, NULL, 5000);"
+        "CREATE TABLE fixes (id TEXT PRIMARY KEY, name TEXT);")); // no position columns: no location index
+    DatabaseHelper helper(m_dataDir);
+    runTask(helper.importDatabase(source));
+    Database* db = runTask(helper.database());
+    const auto sqlOf = [&](const QString& index) {
+        const auto row = db->queryOne(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"), {index});
+        return row ? row->optText(QStringLiteral("sql")).value_or(QStringLiteral("(no sql)")) : QString();
+    };
+    EXPECT_EQ(sqlOf(QStringLiteral("idx_airports_location")), QStringLiteral("CREATE INDEX idx_airports_location ON airports(latitude)"));
+    EXPECT_FALSE(sqlOf(QStringLiteral("idx_airports_icao")).isEmpty());
+    EXPECT_FALSE(sqlOf(QStringLiteral("idx_obstacles_location")).isEmpty());
+    EXPECT_TRUE(sqlOf(QStringLiteral("idx_fixes_location")).isEmpty());
+    EXPECT_EQ(db->queryOne(QStringLiteral("SELECT COUNT(*) AS n FROM obstacles_rtree"))->integer(QStringLiteral("n")), 2);
+    EXPECT_EQ(db->userVersion(), 0);
+}
+
+TEST_F(DatabaseHelperTest, ImportOfAMissingFileChangesNothing)
+{
+    DatabaseHelper helper(m_dataDir);
+    Database* db = runTask(helper.database());
+    const QString missing = m_dir.filePath(QStringLiteral("nowhere/aviation.db"));
+    try {
+        runTask(helper.importDatabase(missing));
+        FAIL() << "import of a missing file succeeded";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Source database file not found: ") + missing);
+    }
+    EXPECT_EQ(runTask(helper.database()), db);
+    EXPECT_EQ(db->userVersion(), 4);
+}
+
+TEST_F(DatabaseHelperTest, FailedImportKeepsThePreviousDatabaseWorking)
+{
+    test::TempDir downloads;
+    DatabaseHelper helper(m_dataDir);
+    runTask(helper.importDatabase(downloadedFile(downloads, QStringLiteral("good.db"), QStringLiteral("APA"))));
+
+    const QString noAirports = downloads.filePath(QStringLiteral("no_airports.db"));
+    test::buildSqliteFile(noAirports, QStringLiteral("CREATE TABLE navaids (id TEXT);"));
+    const QString notSqlite = downloads.write(QStringLiteral("garbage.db"), QByteArray(8192, 'x'));
+
+    struct Case {
+        QString path;
+        QString reason;
+    };
+    for (const Case& c : {Case{noAirports, QStringLiteral("has no airports table")},
+             Case{notSqlite, QStringLiteral("not a database")}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        try {
+            runTask(helper.importDatabase(c.path));
+            FAIL() << "a bad file was imported";
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(e.message().contains(c.reason)) << e.message().toStdString();
+        }
+        Database* db = runTask(helper.database());
+        EXPECT_EQ(airportIds(*db), QStringLiteral("APA"));
+        EXPECT_FALSE(QFile::exists(m_dbPath + QStringLiteral(".tmp")));
+    }
+    // After the failures a good import still goes through.
+    runTask(helper.importDatabase(downloadedFile(downloads, QStringLiteral("next.db"), QStringLiteral("BJC"))));
+    EXPECT_EQ(airportIds(*runTask(helper.database())), QStringLiteral("BJC"));
+}
+
+TEST_F(DatabaseHelperTest, RequestsDuringAnImportReceiveTheNewConnection)
+{
+    DatabaseHelper helper(m_dataDir);
+    runTask(helper.database());
+    test::TempDir downloads;
+    const QString source = downloadedFile(downloads, QStringLiteral("aviation.db"), QStringLiteral("DEN"));
+
+    bool importDone = false;
+    auto import = importThenMark(&helper, source, &importDone);
+    // The import is now copying on a worker; this request must wait for it.
+    Database* db = runTask(helper.database());
+    EXPECT_TRUE(importDone);
+    EXPECT_EQ(airportIds(*db), QStringLiteral("DEN"));
+    runTask(std::move(import));
+}
+
+TEST_F(DatabaseHelperTest, ImportWaitsForRunningWorkerReads)
+{
+    DatabaseHelper helper(m_dataDir);
+    test::TempDir downloads;
+    runTask(helper.importDatabase(downloadedFile(downloads, QStringLiteral("a.db"), QStringLiteral("APA"))));
+
+    QString readOnWorker;
+    auto read = readIdsOnWorker(&helper, &readOnWorker);
+    runTask(helper.importDatabase(downloadedFile(downloads, QStringLiteral("b.db"), QStringLiteral("BJC"))));
+    runTask(std::move(read));
+    EXPECT_EQ(readOnWorker, QStringLiteral("APA"));
+    EXPECT_EQ(runTask(helper.readOnWorker([](Database& db) { return airportIds(db); })), QStringLiteral("BJC"));
+}
+
+TEST_F(DatabaseHelperTest, WorkerErrorsReachTheCallerUnchanged)
+{
+    DatabaseHelper helper(m_dataDir);
+    EXPECT_THROW(runTask(helper.readOnWorker([](Database& db) { return db.query(QStringLiteral("SELECT * FROM nope")); })),
+        DatabaseError);
+    // The worker's connection is read-only.
+    EXPECT_THROW(runTask(helper.readOnWorker([](Database& db) {
+        return db.execute(QStringLiteral("CREATE TABLE t (n INTEGER)"));
+    })),
+        DatabaseError);
+}
+
+TEST_F(DatabaseHelperTest, ClearDeletesTheFileAndTheNextRequestStartsAfresh)
+{
+    test::TempDir downloads;
+    DatabaseHelper helper(m_dataDir);
+    runTask(helper.importDatabase(downloadedFile(downloads, QStringLiteral("a.db"), QStringLiteral("APA"))));
+    runTask(helper.clearAllData());
+    EXPECT_FALSE(QFile::exists(m_dbPath));
+    Database* db = runTask(helper.database());
+    EXPECT_EQ(db->userVersion(), 4);
+    EXPECT_EQ(airportIds(*db), QString());
+
+    runTask(helper.close());
+    runTask(helper.close()); // closing twice is harmless
+    EXPECT_EQ(runTask(helper.database())->userVersion(), 4);
+}
+
+} // namespace
+} // namespace qm

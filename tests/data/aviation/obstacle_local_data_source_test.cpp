@@ -1,0 +1,144 @@
+#include "data/aviation/obstacle_local_data_source.h"
+
+#include "bench/support/aviation_database_generator.h"
+#include "data/aviation/aviation_database_test.h"
+
+#include <algorithm>
+
+namespace qm {
+namespace {
+
+using test::idsOf;
+using test::runTask;
+
+class ObstacleLocalDataSourceTest : public test::AviationDatabaseTest {};
+
+const QString kSchema = QStringLiteral(
+    "CREATE TABLE airports (id TEXT PRIMARY KEY, latitude REAL, longitude REAL);"
+    "CREATE TABLE obstacles (id TEXT, latitude REAL, longitude REAL, obstacle_type TEXT, agl_height REAL, "
+    "amsl_height REAL, lighting TEXT);");
+
+
+TEST_F(ObstacleLocalDataSourceTest, MissingTableRaisesUnavailable)
+{
+    ObstacleLocalDataSourceImpl source(useDatabase(QStringLiteral("CREATE TABLE airports (id TEXT);")));
+    try {
+        runTask(source.getObstaclesInBounds(41, -104, 39, -106));
+        FAIL() << "no error without an obstacles table";
+    } catch (const ObstacleDataUnavailableException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("obstacles table not present in the aviation database"));
+    }
+}
+
+TEST_F(ObstacleLocalDataSourceTest, RectangleFilterOrderAndLimit)
+{
+    ObstacleLocalDataSourceImpl source(useDatabase(kSchema +
+        "INSERT INTO obstacles VALUES "
+        "('SHORT', 40.0, -105.0, 'POLE', 150, 5650, 'N'),"
+        "('TALL', 40.5, -105.5, 'TOWER', 1200.7, 7000.9, 'R'),"
+        "('EDGE', 41.0, -104.0, 'STACK', 300, 5500, 'D'),"   // on the north-east corner
+        "('MID', 39.0, -106.0, 'BLDG', 200, 6200, NULL),"     // on the south-west corner, exactly 200 ft
+        "('OUT', 41.01, -105.0, 'TOWER', 900, 6000, 'R'),"
+        "(NULL, 40.2, -105.2, NULL, NULL, NULL, NULL);"));
+    QStringList all = idsOf(runTask(source.getObstaclesInBounds(41, -104, 39, -106)));
+    all.sort();
+    EXPECT_EQ(all, (QStringList{"", "EDGE", "MID", "SHORT", "TALL"}));
+
+    const ObstacleFilter mapLayer{.limit = 1500, .minAglHeightFt = 200, .tallestFirst = true};
+    EXPECT_EQ(idsOf(runTask(source.getObstaclesInBounds(41, -104, 39, -106, mapLayer))), (QStringList{"TALL", "MID", "EDGE"}));
+    EXPECT_EQ(idsOf(runTask(source.getObstaclesInBounds(41, -104, 39, -106, {.limit = 2, .tallestFirst = true}))),
+        (QStringList{"TALL", "MID"}));
+    EXPECT_TRUE(runTask(source.getObstaclesInBounds(41, -104, 39, -106, {.limit = -1})).isEmpty());
+
+    const QList<Obstacle> tall = runTask(source.getObstaclesInBounds(40.6, -105.4, 40.4, -105.6));
+    ASSERT_EQ(tall.size(), 1);
+    EXPECT_EQ(tall.first(), (Obstacle{"TALL", {40.5, -105.5}, 1200, 7000, "TOWER", "R"}));
+    const QList<Obstacle> bare = runTask(source.getObstaclesInBounds(40.3, -105.1, 40.1, -105.3));
+    ASSERT_EQ(bare.size(), 1);
+    EXPECT_EQ(bare.first(), (Obstacle{"", {40.2, -105.2}, 0, 0, "", ""}));
+}
+
+TEST_F(ObstacleLocalDataSourceTest, MapQueryMatchesAFullScanOnARealisticDatabase)
+{
+    bench::generateAviationDatabase(databasePath(), bench::AviationDataSize::small(), 6);
+    ObstacleLocalDataSourceImpl source(helper());
+    Database* db = runTask(helper().database());
+    const double north = 42, east = -100, south = 36, west = -110;
+    const auto rows = db->query(QStringLiteral("SELECT id, agl_height, amsl_height FROM obstacles WHERE latitude BETWEEN 36 AND 42 "
+                                               "AND longitude BETWEEN -110 AND -100 AND agl_height >= 200"));
+    ASSERT_GT(rows.size(), 20u);
+    const QList<Obstacle> found =
+        runTask(source.getObstaclesInBounds(north, east, south, west, {.limit = 20, .minAglHeightFt = 200, .tallestFirst = true}));
+    ASSERT_EQ(found.size(), 20);
+    std::vector<qint64> heights;
+    for (const Row& row : rows) {
+        heights.push_back(row.integer("amsl_height"));
+    }
+    std::sort(heights.rbegin(), heights.rend());
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(found.at(i).amslHeight, heights[static_cast<std::size_t>(i)]);
+        EXPECT_GE(found.at(i).aglHeight, 200);
+    }
+}
+
+// The helper's R*Tree narrows the rows; the answers are those of the plain query, also for rows
+// whose position is text or null or whose height is null.
+TEST_F(ObstacleLocalDataSourceTest, TreeAndPlainQueryAgree)
+{
+    bench::generateAviationDatabase(databasePath(), bench::AviationDataSize::small(), 12);
+    {
+        auto db = Database::open(databasePath());
+        db->executeScript(QStringLiteral(
+            "INSERT INTO obstacles VALUES ('NULLAGL', 39.5, -105.5, 'TOWER', NULL, 6000, 'R'), "
+            "('TEXTLAT', 'north', -105.5, 'POLE', 300, 5000, 'N'), "
+            "('NULLLAT', NULL, -105.5, 'POLE', 300, 5000, 'N'), ('EDGE', 40.0, -104.0, 'BLDG', 200, 5300, 'D');"));
+    }
+    ObstacleLocalDataSourceImpl source(helper());
+    Database* db = runTask(helper().database());
+    ASSERT_TRUE(db->tableExists(DatabaseHelper::obstacleRtreeTable()));
+
+    struct Query {
+        double north, east, south, west;
+        ObstacleFilter filter;
+    };
+    const std::vector<Query> queries = {
+        {40.0, -104.0, 39.0, -106.0, {}},
+        {40.0, -104.0, 39.0, -106.0, {.minAglHeightFt = 200}},
+        {40.0, -104.0, 39.0, -106.0, {.minAglHeightFt = 0, .tallestFirst = true}},
+        {45.0, -95.0, 35.0, -110.0, {.limit = 40, .minAglHeightFt = 200, .tallestFirst = true}},
+        {49.0, -67.0, 25.0, -124.0, {.limit = 1500, .minAglHeightFt = 1000, .tallestFirst = true}},
+        {30.0, -100.0, 31.0, -99.0, {}}, // south above north: nothing
+    };
+    // Heights in order where the order is set (equal heights may come either way), else the ids.
+    const auto describe = [](QList<Obstacle> obstacles, bool ordered) {
+        QStringList items;
+        for (const Obstacle& o : obstacles) {
+            items.append(ordered ? QString::number(o.amslHeight) : QStringLiteral("%1/%2").arg(o.id).arg(o.amslHeight));
+        }
+        if (!ordered) {
+            items.sort();
+        }
+        return items.join(QLatin1Char(' ')).toStdString();
+    };
+    std::vector<std::string> withTree;
+    for (const Query& q : queries) {
+        withTree.push_back(describe(runTask(source.getObstaclesInBounds(q.north, q.east, q.south, q.west, q.filter)),
+            q.filter.tallestFirst));
+    }
+    EXPECT_NE(withTree[0].find("NULLAGL/6000"), std::string::npos);
+    EXPECT_NE(withTree[0].find("EDGE/5300"), std::string::npos);
+    EXPECT_EQ(withTree[1].find("NULLAGL/6000"), std::string::npos);
+    EXPECT_FALSE(withTree[4].empty());
+    EXPECT_TRUE(withTree[5].empty());
+
+    db->executeScript(QStringLiteral("DROP TABLE obstacles_rtree"));
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+        const Query& q = queries[i];
+        EXPECT_EQ(describe(runTask(source.getObstaclesInBounds(q.north, q.east, q.south, q.west, q.filter)), q.filter.tallestFirst),
+            withTree[i])
+            << "query " << i;
+    }
+}
+
+} // namespace
+} // namespace qm

@@ -1,0 +1,31 @@
+#include "domain/flight_plan/cruise_altitudes.h"
+
+#include <gtest/gtest.h>
+
+namespace qm {
+
+TEST(CruiseAltitudesTest, MeanCourseAndHemispheres)
+{
+    EXPECT_FALSE(meanCourse({{90, 1}, {270, 1}}).has_value());
+    EXPECT_FALSE(meanCourse({}).has_value());
+    EXPECT_NEAR(*meanCourse({{350, 1}, {10, 1}}), 0.0, 1e-9);
+    EXPECT_NEAR(*meanCourse({{80, 3}, {100, 1}}), 84.9, 0.1);
+
+    EXPECT_EQ(hemisphereForCourse(179.9), CruiseHemisphere::east);
+    EXPECT_EQ(hemisphereForCourse(180), CruiseHemisphere::west);
+    EXPECT_EQ(hemisphereForCourse(-10), CruiseHemisphere::west);
+    EXPECT_EQ(hemisphereForCourse(360), CruiseHemisphere::east);
+    EXPECT_FALSE(hemisphereForCourse(std::nullopt).has_value());
+}
+
+TEST(CruiseAltitudesTest, HemisphericLists)
+{
+    EXPECT_EQ(cruiseAltitudes(90, false), (std::vector{3500, 5500, 7500, 9500, 11500, 13500, 15500, 17500}));
+    EXPECT_EQ(cruiseAltitudes(270, true), (std::vector{4000, 6000, 8000, 10000, 12000, 14000, 16000}));
+    const auto any = cruiseAltitudes(std::nullopt, true);
+    ASSERT_EQ(any.size(), 15u);
+    EXPECT_EQ(any.front(), 3000);
+    EXPECT_EQ(any.back(), 17000);
+}
+
+} // namespace qm
