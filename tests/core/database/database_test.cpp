@@ -1,4 +1,5 @@
 #include "core/database/database.h"
+#include "core/database/open_versioned.h"
 
 #include "support/sqlite_fixture.h"
 #include "support/temp_dir.h"
@@ -77,4 +78,58 @@ TEST(DatabaseTest, OpeningAMissingFileReadOnlyFails)
     EXPECT_THROW(Database::open(dir.filePath(QStringLiteral("none.db")), Database::OpenMode::readOnly), DatabaseError);
 }
 
+} // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(OpenVersionedTest, CreatesUpgradesAndKeepsANewerFileAsItIs)
+{
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("v.db"));
+    QStringList steps;
+    auto schemaAt = [&](int version) {
+        VersionedSchema s;
+        s.version = version;
+        s.create = [&](Database& db) {
+            steps << QStringLiteral("create");
+            db.execute(QStringLiteral("CREATE TABLE t (a INTEGER)"));
+        };
+        s.upgrade = [&](Database& db, int from) {
+            steps << QStringLiteral("upgrade from %1").arg(from);
+            if (from < 2) {
+                db.execute(QStringLiteral("ALTER TABLE t ADD COLUMN b INTEGER"));
+            }
+        };
+        return s;
+    };
+
+    EXPECT_EQ(openVersioned(path, schemaAt(1))->userVersion(), 1);
+    EXPECT_EQ(openVersioned(path, schemaAt(2))->userVersion(), 2);
+    // A newer file is left alone: no step runs and its number stays.
+    EXPECT_EQ(openVersioned(path, schemaAt(1))->userVersion(), 2);
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("create"), QStringLiteral("upgrade from 1")}));
+    EXPECT_TRUE(openVersioned(path, schemaAt(2))->columnExists(QStringLiteral("t"), QStringLiteral("b")));
+}
+
+TEST(OpenVersionedTest, AFailedStepLeavesTheFileAtItsVersion)
+{
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("v.db"));
+    VersionedSchema s;
+    s.version = 1;
+    s.create = [](Database& db) { db.execute(QStringLiteral("CREATE TABLE t (a INTEGER)")); };
+    openVersioned(path, s);
+    s.version = 2;
+    s.upgrade = [](Database& db, int) {
+        db.execute(QStringLiteral("ALTER TABLE t ADD COLUMN b INTEGER"));
+        throw DatabaseError(QStringLiteral("disk full"));
+    };
+    EXPECT_THROW(openVersioned(path, s), DatabaseError);
+    auto db = Database::open(path);
+    EXPECT_EQ(db->userVersion(), 1);
+    EXPECT_FALSE(db->columnExists(QStringLiteral("t"), QStringLiteral("b")));
+}
+
+} // namespace
 } // namespace qm
