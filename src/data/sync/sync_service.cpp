@@ -4,16 +4,16 @@
 #include "data/backend/convex_client_provider.h"
 #include "data/connectivity/connectivity_service.h"
 
-#include <QDebug>
+#include "core/log/app_logger.h"
 
 #include <exception>
 
 namespace qm {
 namespace {
 
-void log(const QString& line) { qDebug().noquote() << QStringLiteral("SyncService: ") + line; }
+void syncServiceLog(const QString& line) { AppLogger::debug(QStringLiteral("SyncService"), line); }
 
-QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString syncServiceErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 } // namespace
 
@@ -52,14 +52,14 @@ QCoro::Task<void> SyncService::initialize()
     if (!m_connectivityConnection) {
         m_connectivityConnection = connect(connectivity, &ConnectivityService::connectivityChanged, this, [this](bool connected) {
             if (connected) {
-                log(QStringLiteral("Back online, triggering sync"));
+                syncServiceLog(QStringLiteral("Back online, triggering sync"));
                 syncNow();
             } else {
                 setStatus(SyncStatus::offline);
             }
         });
     }
-    log(QStringLiteral("Initialized"));
+    syncServiceLog(QStringLiteral("Initialized"));
 }
 
 QCoro::Task<int> SyncService::pendingCount()
@@ -77,7 +77,7 @@ void SyncService::signedIn(const QString& userId)
         return;
     }
     m_cache->setCurrentUser(userId);
-    log(QStringLiteral("Signed in, triggering sync"));
+    syncServiceLog(QStringLiteral("Signed in, triggering sync"));
     updateStatus();
     syncNow();
 }
@@ -140,7 +140,7 @@ void SyncService::setStatus(SyncStatus status)
         return;
     }
     m_status = status;
-    log(QStringLiteral("Status changed to ") + toString(status));
+    syncServiceLog(QStringLiteral("Status changed to ") + toString(status));
     Q_EMIT statusChanged(status);
 }
 
@@ -160,7 +160,7 @@ QCoro::Task<void> SyncService::updateStatus()
         count = co_await pendingCount();
     } catch (const std::exception& e) {
         if (self) {
-            log(QStringLiteral("Could not count queued operations: ") + errorText(e));
+            syncServiceLog(QStringLiteral("Could not count queued operations: ") + syncServiceErrorText(e));
         }
         co_return;
     }
@@ -179,7 +179,7 @@ QCoro::Task<void> SyncService::refreshPendingCount()
         }
     } catch (const std::exception& e) {
         if (self) {
-            log(QStringLiteral("Could not count queued operations: ") + errorText(e));
+            syncServiceLog(QStringLiteral("Could not count queued operations: ") + syncServiceErrorText(e));
         }
         co_return;
     }
@@ -199,21 +199,21 @@ QCoro::Task<void> SyncService::performSync()
 {
     if (m_syncing) {
         // Remembered: the changes that asked for it are sent by a pass right after this one.
-        log(QStringLiteral("Already syncing, another pass follows"));
+        syncServiceLog(QStringLiteral("Already syncing, another pass follows"));
         m_passRequested = true;
         co_return;
     }
     if (!m_connectivity || m_connectivity->isOffline()) {
-        log(QStringLiteral("Offline, cannot sync"));
+        syncServiceLog(QStringLiteral("Offline, cannot sync"));
         setStatus(SyncStatus::offline);
         co_return;
     }
     if (!m_convex || !m_convex->hasAuthSession()) {
-        log(QStringLiteral("Convex not initialized, skipping sync"));
+        syncServiceLog(QStringLiteral("Convex not initialized, skipping sync"));
         co_return;
     }
     if (!m_cache || !m_cache->currentUser()) {
-        log(QStringLiteral("No signed-in user, skipping sync"));
+        syncServiceLog(QStringLiteral("No signed-in user, skipping sync"));
         co_return;
     }
     QPointer<SyncService> self(this);
@@ -244,16 +244,16 @@ QCoro::Task<void> SyncService::runPass()
             co_return;
         }
         if (ops.empty()) {
-            log(QStringLiteral("No pending operations"));
+            syncServiceLog(QStringLiteral("No pending operations"));
             setStatus(SyncStatus::synced);
             co_return;
         }
-        log(QStringLiteral("Processing %1 pending operations").arg(ops.size()));
+        syncServiceLog(QStringLiteral("Processing %1 pending operations").arg(ops.size()));
         for (const SyncOperation& op : ops) {
             if (!mayContinue(owner)) {
                 // Another pilot signed in, the session ended or the connection went: the rest
                 // waits, untouched, for a pass of its owner.
-                log(QStringLiteral("Stopping this pass: the session or the connection changed"));
+                syncServiceLog(QStringLiteral("Stopping this pass: the session or the connection changed"));
                 break;
             }
             // Read again: an answer earlier in this pass may have moved it to a backend id, and a
@@ -273,13 +273,13 @@ QCoro::Task<void> SyncService::runPass()
                 }
                 co_await cache->removeSyncOperation(current->id);
             } catch (const std::exception& e) {
-                failure = errorText(e);
+                failure = syncServiceErrorText(e);
             }
             if (!self || !cache) {
                 co_return;
             }
             if (failure) {
-                log(QStringLiteral("Operation failed: ") + *failure);
+                syncServiceLog(QStringLiteral("Operation failed: ") + *failure);
                 co_await cache->markSyncFailed(current->id, *failure);
                 if (!self || !cache) {
                     co_return;
@@ -293,10 +293,24 @@ QCoro::Task<void> SyncService::runPass()
         setStatus(count < 1 ? SyncStatus::synced : SyncStatus::error);
     } catch (const std::exception& e) {
         if (self) {
-            log(QStringLiteral("Sync failed: ") + errorText(e));
+            syncServiceLog(QStringLiteral("Sync failed: ") + syncServiceErrorText(e));
             setStatus(SyncStatus::error);
         }
     }
+}
+
+QCoro::Task<void> SyncService::processSyncOperation(SyncOperation op)
+{
+    const QJsonObject data = op.data();
+    syncServiceLog(QStringLiteral("Processing %1 for %2:%3").arg(op.operation, op.entityType, op.entityId));
+    const SyncHandler* handler = m_handlers.find(op.entityType);
+    if (!handler) {
+        syncServiceLog(QStringLiteral("Unknown entity type: ") + op.entityType);
+        co_return;
+    }
+    // Named, not a temporary of the co_await expression: GCC 12 was seen to destroy that twice.
+    const SyncHandlerContext context{this, m_cache, m_convex};
+    co_await handler->process(op, data, context);
 }
 
 } // namespace qm

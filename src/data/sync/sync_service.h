@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/utils/clock.h"
+#include "data/sync/fuel_correction_sync_handler.h"
+#include "data/sync/sync_handler_registry.h"
 #include "data/sync/sync_operation.h"
+#include "data/sync/sync_protocol_error.h"
 #include "data/sync/sync_status.h"
 
 #include <qcoro/qcorotask.h>
@@ -13,7 +16,6 @@
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
 
 namespace qm {
 
@@ -21,24 +23,19 @@ class ConnectivityService;
 class ConvexClientProvider;
 class UserDataCache;
 
-// The backend's answer broke the rules of a sync call (no id where one is required).
-class SyncProtocolError : public std::runtime_error {
-public:
-    explicit SyncProtocolError(const QString& message) : std::runtime_error(message.toStdString()) {}
-};
-
 // Empties the signed-in pilot's queue of offline changes: when asked, it waits 500 ms for further
 // requests, then sends the queued operations to the backend one at a time in the order they were
 // queued, removes each one that succeeds, records the error on each one that fails (it stays and
 // is tried again on every later pass), and writes the backend's answers back into the user-data
 // cache. A request that arrives while a pass runs makes another pass follow it. Publishes its
-// status and the number of queued operations as signals.
+// status and the number of queued operations as signals. Each operation goes to the handler its
+// entity kind has in the registry; an operation of a kind without one is logged and dropped.
 class SyncService : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kDebounceMs = 500;
     // A fuel-price report is given up as "rejected" at this failed attempt.
-    static constexpr int kFuelCorrectionMaxAttempts = 5;
+    static constexpr int kFuelCorrectionMaxAttempts = FuelCorrectionSyncHandler::kMaxAttempts;
 
     static SyncService& instance();
     SyncService(UserDataCache& cache, ConnectivityService& connectivity, ConvexClientProvider& convex, Clock& clock = Clock::system(),
@@ -73,6 +70,9 @@ public:
     // Recomputes the status from connectivity and the queue.
     QCoro::Task<void> updateStatus();
 
+    // The handler of each entity kind (SyncHandlerRegistry::standard() unless changed).
+    SyncHandlerRegistry& handlers() { return m_handlers; }
+
 Q_SIGNALS:
     // One value per change of currentStatus().
     void statusChanged(qm::SyncStatus status);
@@ -87,20 +87,6 @@ private:
     QCoro::Task<void> processSyncOperation(SyncOperation op);
     QCoro::Task<void> refreshPendingCount();
     bool mayContinue(const QString& owner) const;
-    QCoro::Task<QJsonValue> call(QString path, QJsonObject args);
-
-    // The handlers: each sends one backend call and writes the answer back; each throws on failure.
-    QCoro::Task<void> syncEntity(QString entityType, QString module, SyncOperation op, QJsonObject data);
-    QCoro::Task<void> syncPreferences(QString operation, QJsonObject data);
-    QCoro::Task<void> syncScratchpad(QString operation, QJsonObject data);
-    QCoro::Task<void> syncScratchpadPad(SyncOperation op);
-    QCoro::Task<void> syncUserWaypoint(SyncOperation op);
-    QCoro::Task<void> syncPendingFlight(SyncOperation op, QJsonObject data);
-    QCoro::Task<void> syncPendingFlightStatus(SyncOperation op, QJsonObject data);
-    QCoro::Task<void> syncWeightBalance(SyncOperation op, QJsonObject data);
-    QCoro::Task<void> syncFuelCorrection(SyncOperation op, QJsonObject data);
-    QCoro::Task<void> syncLogbook(SyncOperation op, QJsonObject data);
-    QCoro::Task<void> syncLogbookBatch(QJsonObject data);
 
     QPointer<UserDataCache> m_cache;
     QPointer<ConnectivityService> m_connectivity;
@@ -114,6 +100,7 @@ private:
     QMetaObject::Connection m_connectivityConnection;
     // The pilot whose queue the running pass sends.
     std::optional<QString> m_passOwner;
+    SyncHandlerRegistry m_handlers = SyncHandlerRegistry::standard();
 };
 
 } // namespace qm

@@ -2,7 +2,11 @@
 
 #include "core/database/database.h"
 #include "core/utils/clock.h"
+#include "data/sync/fuel_correction_store.h"
+#include "data/sync/logbook_store.h"
 #include "data/sync/sync_operation.h"
+#include "data/sync/user_data_database.h"
+#include "data/sync/user_data_schema.h"
 #include "domain/aircraft/aircraft.h"
 #include "domain/flight_plan/flight_plan.h"
 #include "domain/logbook/logbook_entry.h"
@@ -22,11 +26,10 @@
 
 namespace qm {
 
-// An operation that needs the signed-in pilot ran while nobody was signed in.
-class NoSignedInUserError : public DatabaseError {
-public:
-    NoSignedInUserError() : DatabaseError(QStringLiteral("UserDataCache: no signed-in user")) {}
-};
+class ClientRecordStore;
+class CurrentRouteStore;
+class SyncQueueStore;
+class TypedRecordStore;
 
 // The pilot's local store of their own records in "user_data.db": flight plans, aircraft,
 // weight-and-balance profiles, logbook entries, scratchpad pads, user waypoints, fuel-price
@@ -41,11 +44,16 @@ public:
 // Each record write that has a queued operation stores the record and the operation in one
 // transaction, so a pass never sees one without the other. The connection is opened on first use
 // and never closed. All calls come from the UI thread.
+//
+// The cache is the one entry point over the stores of the file, each of which it delegates to:
+// UserDataDatabase (the connection, the schema and whose rows), SyncQueueStore, TypedRecordStore
+// (flight plans, aircraft, weight-and-balance profiles), ClientRecordStore (pads, user
+// waypoints), CurrentRouteStore, LogbookStore and FuelCorrectionStore.
 class UserDataCache : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kSchemaVersion = 6;
-    static constexpr int kLogbookBatchSize = 400;
+    static constexpr int kSchemaVersion = UserDataSchema::kVersion;
+    static constexpr int kLogbookBatchSize = LogbookStore::kBatchSize;
     static inline const QString kFileName = QStringLiteral("user_data.db");
 
     // The process-wide cache over getAppDataDirectory(); created on first use, never destroyed.
@@ -60,7 +68,7 @@ public:
     // The signed-in pilot whose rows the operations read and write; none after sign-out. Record
     // and queue operations throw NoSignedInUserError while nobody is signed in.
     void setCurrentUser(const std::optional<QString>& userId);
-    const std::optional<QString>& currentUser() const { return m_user; }
+    const std::optional<QString>& currentUser() const { return m_database->currentUser(); }
 
     // The open connection. The first access opens (creates or upgrades) the file; accesses made
     // while that runs share it. A failure reaches the caller and the next access tries again.
@@ -123,16 +131,7 @@ public:
 
     // --- Fuel-price reports (rows: the columns of fuel_price_corrections_cache) ---
 
-    struct FuelCorrectionReport {
-        QString airportId;
-        QString clientId;
-        qint64 createdAtMs = 0;
-        QString fboName;
-        QString fuelType;
-        std::optional<double> price;
-        QString serviceType;
-        bool unavailable = false;
-    };
+    using FuelCorrectionReport = qm::FuelCorrectionReport;
     // Stores the pilot's report as "pending_local" without queueing; prefer
     // insertPendingCorrectionWithQueuedOp.
     QCoro::Task<void> insertPendingCorrection(FuelCorrectionReport report);
@@ -210,56 +209,14 @@ Q_SIGNALS:
     void queueChanged();
 
 private:
-    // The connection for an operation on the signed-in pilot's rows; rows without an owner are
-    // taken first. Throws NoSignedInUserError.
-    QCoro::Task<Database*> userDatabase();
-    std::unique_ptr<Database> initDatabase();
-    static void onCreate(Database& db, int version);
-    static void onUpgrade(Database& db, int oldVersion, int newVersion);
-    void claimUnownedRows(Database& db, const QString& user);
-
-    // Shared steps of the typed record caches.
-    struct EntityTable;
-    static const EntityTable& entityTable(const QString& entityType);
-    QCoro::Task<void> cacheEntityList(QString entityType, std::vector<QJsonObject> records);
-    QCoro::Task<void> saveEntityWithQueuedOp(QString entityType, QJsonObject record, std::optional<QString> operation,
-                                             QJsonObject args);
-    QCoro::Task<void> deleteEntityWithQueuedOp(QString entityType, QString id, bool queue);
-    QCoro::Task<std::vector<QJsonObject>> entityRecords(QString entityType);
-
-    // Shared steps of pads and user waypoints.
-    QCoro::Task<void> saveWithQueuedUpsert(QString table, QString entityType, QString id, QString dataJson);
-    QCoro::Task<void> tombstone(QString table, QString entityType, QString id);
-    QCoro::Task<std::optional<Row>> ownedRecordRow(QString table, QString id);
-    QCoro::Task<std::optional<Row>> recordRow(QString table, QString id);
-    QCoro::Task<std::vector<Row>> visibleRecordRows(QString table);
-    QCoro::Task<void> markRecordSynced(QString table, QString entityType, QString serverId, QString localId,
-                                       std::optional<qint64> sentUpdatedAt, std::optional<qint64> processingQueueId);
-    QCoro::Task<void> purgeTombstone(QString table, QString id);
-    QCoro::Task<void> mergeFromServer(QString table, std::vector<QJsonObject> records, bool withDeletions);
-    QCoro::Task<void> setCorrectionStatus(QString clientId, QString status);
-
-    // Inside a transaction of the caller.
-    // Replaces the queued row of the same entity type, id and operation.
-    void insertQueueRow(Database& db, const QString& owner, const QString& entityType, const QString& entityId,
-                        const QString& operation, const std::optional<QJsonObject>& data, qint64 createdAt);
-    void upsertAccepted(Database& db, const std::vector<QJsonObject>& records, qint64 now);
-    void insertPendingLogbookRow(Database& db, const QString& owner, const LogbookEntry& entry, qint64 now);
-    // Moves the other queued operations of a record from localId to serverId.
-    void retargetQueuedOperations(Database& db, const QString& entityType, const QString& localId, const QString& serverId,
-                                  qint64 processingQueueId);
-    // Points the records and queued arguments that name localId (a plan's aircraft, a profile's
-    // aircraft, an entry's plan, the route being edited) at serverId.
-    void rewriteReferences(Database& db, const QString& entityType, const QString& localId, const QString& serverId);
-    static bool hasQueuedOperation(Database& db, const QString& entityType, const QString& id, qint64 exceptQueueId,
-                                   const std::optional<QString>& operation = std::nullopt);
-
-    QString m_directory;
-    Clock* m_clock;
-    std::unique_ptr<Database> m_db;
-    std::optional<QString> m_user;
-    // The pilot whose rows without an owner were taken in this process.
-    std::optional<QString> m_claimedFor;
+    std::unique_ptr<UserDataDatabase> m_database;
+    std::unique_ptr<SyncQueueStore> m_queue;
+    std::unique_ptr<TypedRecordStore> m_records;
+    std::unique_ptr<ClientRecordStore> m_pads;
+    std::unique_ptr<ClientRecordStore> m_waypoints;
+    std::unique_ptr<CurrentRouteStore> m_route;
+    std::unique_ptr<LogbookStore> m_logbook;
+    std::unique_ptr<FuelCorrectionStore> m_fuel;
 };
 
 } // namespace qm

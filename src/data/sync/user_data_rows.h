@@ -1,13 +1,11 @@
 #pragma once
 
-// Helpers shared by the source files of UserDataCache; not for other use.
-
-#include "core/database/database.h"
+// Row texts shared by the stores of "user_data.db"; not for other use.
 
 #include <QJsonObject>
 #include <QString>
 
-namespace qm::user_data_internal {
+namespace qm::user_data_rows {
 
 inline const QString kSynced = QStringLiteral("synced");
 inline const QString kPending = QStringLiteral("pending");
@@ -21,14 +19,13 @@ inline const QString kQueueColumns =
 inline const QString kCorrectionColumns = QStringLiteral(
     "client_id, airport_id, fbo_name, fuel_type, service_type, price, unavailable, status, created_at_ms, fetched_at_ms");
 
-// "UserDataCache: " and the line, as one debug line.
-void log(const QString& line);
+// The log source of every store of the file: their lines read as the cache's own.
+inline const QString kLogSource = QStringLiteral("UserDataCache");
+
 QString jsonText(const QJsonObject& object);
 // The object of a stored JSON text; throws JsonFormatError naming `what` when it is not one.
 QJsonObject parseObject(const QString& text, const QString& what);
-// An id made on this machine that the backend has not yet replaced.
-bool isLocalId(const QString& id);
 // "?, ?, ?" for n parameters.
 QString placeholders(int n);
 
-} // namespace qm::user_data_internal
+} // namespace qm::user_data_rows

@@ -1,19 +1,19 @@
-// The fuel-price reports of UserDataCache.
+#include "data/sync/fuel_correction_store.h"
 
-#include "data/sync/user_data_cache.h"
-
-#include "data/sync/user_data_cache_internal.h"
+#include "core/log/app_logger.h"
+#include "data/sync/sync_operation.h"
+#include "data/sync/sync_queue_store.h"
+#include "data/sync/user_data_database.h"
+#include "data/sync/user_data_rows.h"
 #include "domain/common/lenient_json.h"
 
 namespace qm {
 
-using namespace user_data_internal;
-
 namespace {
 
-const QString kAccepted = QStringLiteral("accepted");
+const QString kFuelCorrectionAccepted = QStringLiteral("accepted");
 
-struct CorrectionKeys {
+struct FuelCorrectionKeys {
     QString airportId;
     QString fboName;
     QString fuelType;
@@ -21,7 +21,7 @@ struct CorrectionKeys {
 };
 
 // The four values that name one fuel and service at one FBO; none when the record lacks one.
-std::optional<CorrectionKeys> keysOf(const QJsonObject& record)
+std::optional<FuelCorrectionKeys> fuelCorrectionKeysOf(const QJsonObject& record)
 {
     const auto airport = lenient_json::asText(record.value(QStringLiteral("airportId")));
     const auto fbo = lenient_json::asText(record.value(QStringLiteral("fboName")));
@@ -30,50 +30,52 @@ std::optional<CorrectionKeys> keysOf(const QJsonObject& record)
     if (!airport || !fbo || !fuel || !service) {
         return std::nullopt;
     }
-    return CorrectionKeys{*airport, *fbo, *fuel, *service};
+    return FuelCorrectionKeys{*airport, *fbo, *fuel, *service};
 }
 
-void insertReport(Database& db, const QString& owner, const UserDataCache::FuelCorrectionReport& report)
+void insertFuelCorrectionReport(Database& db, const QString& owner, const FuelCorrectionReport& report)
 {
     db.execute(QStringLiteral("INSERT OR REPLACE INTO fuel_price_corrections_cache (%1, owner_id) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, 'pending_local', ?, NULL, ?)")
-                   .arg(kCorrectionColumns),
+                   .arg(user_data_rows::kCorrectionColumns),
                {report.clientId, report.airportId.toUpper(), report.fboName, report.fuelType, report.serviceType, report.price,
                 report.unavailable ? 1 : 0, report.createdAtMs, owner});
 }
 
 } // namespace
 
-QCoro::Task<void> UserDataCache::insertPendingCorrection(FuelCorrectionReport report)
+FuelCorrectionStore::FuelCorrectionStore(UserDataDatabase& database, Clock& clock) : m_database(database), m_clock(clock) {}
+
+QCoro::Task<void> FuelCorrectionStore::insertPendingCorrection(FuelCorrectionReport report)
 {
-    Database* db = co_await userDatabase();
-    const QString owner = *m_user;
-    insertReport(*db, owner, report);
+    Database* db = co_await m_database.userDatabase();
+    const QString owner = *m_database.currentUser();
+    insertFuelCorrectionReport(*db, owner, report);
 }
 
-QCoro::Task<void> UserDataCache::insertPendingCorrectionWithQueuedOp(FuelCorrectionReport report, QJsonObject submitArgs)
+QCoro::Task<void> FuelCorrectionStore::insertPendingCorrectionWithQueuedOp(FuelCorrectionReport report, QJsonObject submitArgs)
 {
-    Database* db = co_await userDatabase();
-    const qint64 now = m_clock->nowMs();
-    const QString owner = *m_user;
+    Database* db = co_await m_database.userDatabase();
+    const qint64 now = m_clock.nowMs();
+    const QString owner = *m_database.currentUser();
     db->transaction([&] {
-        insertReport(*db, owner, report);
-        insertQueueRow(*db, owner, sync_entity::fuelPriceCorrection, report.clientId, sync_op::create, submitArgs, now);
+        insertFuelCorrectionReport(*db, owner, report);
+        SyncQueueStore::insertRow(*db, owner, sync_entity::fuelPriceCorrection, report.clientId, sync_op::create, submitArgs, now);
     });
-    log(QStringLiteral("Saved fuel price report + queued create for ") + report.clientId);
-    Q_EMIT queueChanged();
+    AppLogger::debug(user_data_rows::kLogSource, QStringLiteral("Saved fuel price report + queued create for ") + report.clientId);
+    m_database.notifyQueueChanged();
 }
 
-void UserDataCache::upsertAccepted(Database& db, const std::vector<QJsonObject>& records, qint64 now)
+void FuelCorrectionStore::upsertAccepted(Database& db, const std::vector<QJsonObject>& records, qint64 now)
 {
-    const QString owner = *m_user;
+    const QString owner = *m_database.currentUser();
     for (const QJsonObject& record : records) {
-        const auto keys = keysOf(record);
+        const auto keys = fuelCorrectionKeysOf(record);
         const auto id = lenient_json::asText(record.value(QStringLiteral("id")));
         const auto createdAt = lenient_json::readEpochMs(record.value(QStringLiteral("createdAt"))).ms;
         const QString status = lenient_json::asText(record.value(QStringLiteral("status"))).value_or(QString());
         if (!keys) {
-            log(QStringLiteral("Skipped a fuel price correction without its airport, FBO, fuel or service"));
+            AppLogger::debug(user_data_rows::kLogSource, QStringLiteral("Skipped a fuel price correction without its airport, FBO, fuel or service"));
             continue;
         }
         if (status == QStringLiteral("reverted")) {
@@ -83,13 +85,13 @@ void UserDataCache::upsertAccepted(Database& db, const std::vector<QJsonObject>&
             continue;
         }
         if (!id || id->isEmpty() || !createdAt) {
-            log(QStringLiteral("Skipped a fuel price correction without its id or creation time"));
+            AppLogger::debug(user_data_rows::kLogSource, QStringLiteral("Skipped a fuel price correction without its id or creation time"));
             continue;
         }
         const bool unavailable = lenient_json::asText(record.value(QStringLiteral("kind"))) == QStringLiteral("unavailable");
         db.execute(QStringLiteral("INSERT OR REPLACE INTO fuel_price_corrections_cache (%1, owner_id) "
                                   "VALUES (?, ?, ?, ?, ?, ?, ?, 'accepted', ?, ?, NULL)")
-                       .arg(kCorrectionColumns),
+                       .arg(user_data_rows::kCorrectionColumns),
                    {*id, keys->airportId, keys->fboName, keys->fuelType, keys->serviceType,
                     lenient_json::asReal(record.value(QStringLiteral("price"))), unavailable ? 1 : 0, *createdAt, now});
         // The accepted price supersedes this pilot's earlier reports of the same fuel and service.
@@ -99,20 +101,20 @@ void UserDataCache::upsertAccepted(Database& db, const std::vector<QJsonObject>&
     }
 }
 
-QCoro::Task<void> UserDataCache::upsertAcceptedCorrections(std::vector<QJsonObject> records)
+QCoro::Task<void> FuelCorrectionStore::upsertAcceptedCorrections(std::vector<QJsonObject> records)
 {
-    Database* db = co_await userDatabase();
-    const qint64 now = m_clock->nowMs();
+    Database* db = co_await m_database.userDatabase();
+    const qint64 now = m_clock.nowMs();
     db->transaction([&] { upsertAccepted(*db, records, now); });
 }
 
-QCoro::Task<void> UserDataCache::replaceAcceptedForAirport(QString airportId, std::vector<QJsonObject> records)
+QCoro::Task<void> FuelCorrectionStore::replaceAcceptedForAirport(QString airportId, std::vector<QJsonObject> records)
 {
-    Database* db = co_await userDatabase();
-    const qint64 now = m_clock->nowMs();
+    Database* db = co_await m_database.userDatabase();
+    const qint64 now = m_clock.nowMs();
     std::vector<QJsonObject> accepted;
     for (const QJsonObject& record : records) {
-        if (lenient_json::asText(record.value(QStringLiteral("status"))) == kAccepted) {
+        if (lenient_json::asText(record.value(QStringLiteral("status"))) == kFuelCorrectionAccepted) {
             accepted.push_back(record);
         }
     }
@@ -124,46 +126,46 @@ QCoro::Task<void> UserDataCache::replaceAcceptedForAirport(QString airportId, st
     });
 }
 
-QCoro::Task<std::vector<Row>> UserDataCache::getCorrectionsForAirport(QString airportId)
+QCoro::Task<std::vector<Row>> FuelCorrectionStore::getCorrectionsForAirport(QString airportId)
 {
-    Database* db = co_await userDatabase();
+    Database* db = co_await m_database.userDatabase();
     co_return db->query(QStringLiteral("SELECT %1 FROM fuel_price_corrections_cache WHERE airport_id = ? AND status <> 'rejected' "
                                        "AND (status = 'accepted' OR owner_id = ?) ORDER BY rowid")
-                            .arg(kCorrectionColumns),
-                        {airportId.toUpper(), *m_user});
+                            .arg(user_data_rows::kCorrectionColumns),
+                        {airportId.toUpper(), *m_database.currentUser()});
 }
 
-QCoro::Task<std::vector<Row>> UserDataCache::getAllCorrections()
+QCoro::Task<std::vector<Row>> FuelCorrectionStore::getAllCorrections()
 {
-    Database* db = co_await userDatabase();
+    Database* db = co_await m_database.userDatabase();
     co_return db->query(QStringLiteral("SELECT %1 FROM fuel_price_corrections_cache WHERE status <> 'rejected' "
                                        "AND (status = 'accepted' OR owner_id = ?) ORDER BY rowid")
-                            .arg(kCorrectionColumns),
-                        {*m_user});
+                            .arg(user_data_rows::kCorrectionColumns),
+                        {*m_database.currentUser()});
 }
 
-QCoro::Task<void> UserDataCache::purgeCorrectionsUpTo(qint64 timeMs)
+QCoro::Task<void> FuelCorrectionStore::purgeCorrectionsUpTo(qint64 timeMs)
 {
-    Database* db = co_await userDatabase();
-    const QString owner = *m_user;
+    Database* db = co_await m_database.userDatabase();
+    const QString owner = *m_database.currentUser();
     db->transaction([&] {
         db->execute(QStringLiteral("DELETE FROM fuel_price_corrections_cache WHERE status = 'accepted' AND created_at_ms <= ?"), {timeMs});
         db->execute(QStringLiteral("DELETE FROM fuel_price_corrections_cache WHERE status = 'rejected' AND owner_id = ?"), {owner});
     });
 }
 
-QCoro::Task<void> UserDataCache::setCorrectionStatus(QString clientId, QString status)
+QCoro::Task<void> FuelCorrectionStore::setCorrectionStatus(QString clientId, QString status)
 {
-    Database* db = co_await database();
+    Database* db = co_await m_database.database();
     db->execute(QStringLiteral("UPDATE fuel_price_corrections_cache SET status = ? WHERE client_id = ?"), {status, clientId});
 }
 
-QCoro::Task<void> UserDataCache::markFuelCorrectionSubmitted(QString clientId)
+QCoro::Task<void> FuelCorrectionStore::markFuelCorrectionSubmitted(QString clientId)
 {
     co_await setCorrectionStatus(std::move(clientId), QStringLiteral("submitted"));
 }
 
-QCoro::Task<void> UserDataCache::markFuelCorrectionRejected(QString clientId)
+QCoro::Task<void> FuelCorrectionStore::markFuelCorrectionRejected(QString clientId)
 {
     co_await setCorrectionStatus(std::move(clientId), QStringLiteral("rejected"));
 }

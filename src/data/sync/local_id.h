@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+namespace qm {
+
+// An id made on this machine ("local_…") that the backend has not yet replaced with its own.
+bool isLocalId(const QString& id);
+
+} // namespace qm

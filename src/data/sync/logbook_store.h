@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/database/database.h"
+#include "core/utils/clock.h"
+#include "domain/logbook/logbook_entry.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace qm {
+
+class UserDataDatabase;
+
+// The pilot's logbook entries (`logbook_cache`; rows: id, convex_id, client_id, data_json,
+// sync_state, updated_at, synced_at). An entry made here keeps the local id it was created under
+// as client_id after the backend answers with its own; a deleted entry the backend has stays as a
+// tombstone until its delete is sent.
+class LogbookStore {
+public:
+    // Imported entries are queued in batches of this many.
+    static constexpr int kBatchSize = 400;
+
+    LogbookStore(UserDataDatabase& database, Clock& clock);
+
+    QCoro::Task<void> saveLogbookEntryWithQueuedOp(QJsonObject args, QString entityId, LogbookEntry entry, QString operation);
+    QCoro::Task<void> deleteLogbookEntryLocal(QString id);
+    QCoro::Task<std::optional<LogbookEntry>> getCachedLogbookEntryById(QString id);
+    QCoro::Task<std::vector<LogbookEntry>> getMergedLogbookEntries();
+    QCoro::Task<void> cacheLogbookEntries(std::vector<QJsonObject> entries);
+    QCoro::Task<void> importLogbookEntriesWithQueuedOps(std::vector<QJsonObject> entries);
+    QCoro::Task<std::vector<Row>> getLogbookRowsBySyncStates(QStringList states);
+    // Whoever is signed in now.
+    QCoro::Task<std::vector<Row>> getLogbookRowsByIds(QStringList ids);
+
+    // Written back by the sync handlers, on the row of the given id whoever is signed in now.
+    QCoro::Task<void> markLogbookEntrySynced(QString localId, QString serverId, std::optional<qint64> processingQueueId);
+    QCoro::Task<void> markLogbookEntriesSynced(std::vector<std::pair<QString, QString>> answered, std::optional<qint64> processingQueueId);
+    QCoro::Task<void> purgeLogbookEntry(QString id);
+
+private:
+    static void insertPendingRow(Database& db, const QString& owner, const LogbookEntry& entry, qint64 now);
+
+    UserDataDatabase& m_database;
+    Clock& m_clock;
+};
+
+} // namespace qm

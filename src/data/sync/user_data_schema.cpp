@@ -1,0 +1,212 @@
+#include "data/sync/user_data_schema.h"
+
+#include "core/log/app_logger.h"
+#include "data/sync/user_data_rows.h"
+
+namespace qm {
+namespace {
+
+// The columns shared by the entity caches. owner_id, last, names the pilot the row belongs to.
+QString userDataEntityTableSql(const QString& table)
+{
+    return QStringLiteral(R"SQL(CREATE TABLE IF NOT EXISTS %1 (
+  id TEXT PRIMARY KEY,
+  convex_id TEXT,
+  data_json TEXT NOT NULL,
+  sync_state TEXT NOT NULL DEFAULT 'synced',
+  updated_at INTEGER NOT NULL,
+  synced_at INTEGER,
+  owner_id TEXT
+))SQL")
+        .arg(table);
+}
+
+QString userDataSyncStateIndexSql(const QString& index, const QString& table)
+{
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(sync_state)").arg(index, table);
+}
+
+const char* const kUserDataPreferencesCacheSql = R"SQL(CREATE TABLE IF NOT EXISTS preferences_cache (
+  id TEXT PRIMARY KEY DEFAULT 'user_preferences',
+  data_json TEXT NOT NULL,
+  sync_state TEXT NOT NULL DEFAULT 'synced',
+  updated_at INTEGER NOT NULL,
+  synced_at INTEGER
+))SQL";
+
+const char* const kUserDataScratchpadCacheSql = R"SQL(CREATE TABLE IF NOT EXISTS scratchpad_cache (
+  id TEXT PRIMARY KEY DEFAULT 'user_scratchpad',
+  data_json TEXT NOT NULL,
+  sync_state TEXT NOT NULL DEFAULT 'synced',
+  updated_at INTEGER NOT NULL,
+  synced_at INTEGER
+))SQL";
+
+const char* const kUserDataCurrentRouteCacheSql = R"SQL(CREATE TABLE IF NOT EXISTS current_route_cache (
+  id TEXT PRIMARY KEY DEFAULT 'current_route',
+  data_json TEXT NOT NULL,
+  updated_at INTEGER NOT NULL,
+  owner_id TEXT
+))SQL";
+
+const char* const kUserDataLogbookCacheSql = R"SQL(CREATE TABLE IF NOT EXISTS logbook_cache (
+  id TEXT PRIMARY KEY,
+  convex_id TEXT,
+  client_id TEXT,
+  data_json TEXT NOT NULL,
+  sync_state TEXT NOT NULL DEFAULT 'synced',
+  updated_at INTEGER NOT NULL,
+  synced_at INTEGER,
+  owner_id TEXT
+))SQL";
+
+const char* const kUserDataSyncQueueSql = R"SQL(CREATE TABLE IF NOT EXISTS sync_queue (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  entity_type TEXT NOT NULL,
+  entity_id TEXT NOT NULL,
+  operation TEXT NOT NULL,
+  data_json TEXT,
+  created_at INTEGER NOT NULL,
+  retry_count INTEGER DEFAULT 0,
+  last_error TEXT,
+  owner_id TEXT
+))SQL";
+
+const char* const kUserDataFuelCorrectionsSql = R"SQL(CREATE TABLE IF NOT EXISTS fuel_price_corrections_cache (
+  client_id TEXT PRIMARY KEY,
+  airport_id TEXT NOT NULL,
+  fbo_name TEXT NOT NULL,
+  fuel_type TEXT NOT NULL,
+  service_type TEXT NOT NULL,
+  price REAL,
+  unavailable INTEGER NOT NULL DEFAULT 0,
+  status TEXT NOT NULL,
+  created_at_ms INTEGER NOT NULL,
+  fetched_at_ms INTEGER,
+  owner_id TEXT
+))SQL";
+
+void userDataExec(Database& db, const QString& sql) { db.execute(sql); }
+void userDataExec(Database& db, const char* sql) { db.execute(QString::fromUtf8(sql)); }
+
+void userDataLog(const QString& line) { AppLogger::debug(user_data_rows::kLogSource, line); }
+
+void userDataCreateWeightBalanceCache(Database& db)
+{
+    userDataExec(db, userDataEntityTableSql(QStringLiteral("weight_balance_cache")));
+    userDataExec(db, userDataSyncStateIndexSql(QStringLiteral("idx_weight_balance_sync_state"), QStringLiteral("weight_balance_cache")));
+}
+
+void userDataCreateLogbookCache(Database& db)
+{
+    userDataExec(db, kUserDataLogbookCacheSql);
+    userDataExec(db, userDataSyncStateIndexSql(QStringLiteral("idx_logbook_sync_state"), QStringLiteral("logbook_cache")));
+}
+
+void userDataCreateFuelCorrections(Database& db)
+{
+    userDataExec(db, kUserDataFuelCorrectionsSql);
+    userDataExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fuel_corrections_airport ON fuel_price_corrections_cache(airport_id)"));
+}
+
+void userDataCreateScratchpadsCache(Database& db)
+{
+    userDataExec(db, userDataEntityTableSql(QStringLiteral("scratchpads_cache")));
+    userDataExec(db, userDataSyncStateIndexSql(QStringLiteral("idx_scratchpads_sync_state"), QStringLiteral("scratchpads_cache")));
+}
+
+void userDataCreateUserWaypointsCache(Database& db)
+{
+    userDataExec(db, userDataEntityTableSql(QStringLiteral("user_waypoints_cache")));
+    userDataExec(db, userDataSyncStateIndexSql(QStringLiteral("idx_user_waypoints_sync_state"), QStringLiteral("user_waypoints_cache")));
+}
+
+} // namespace
+
+VersionedSchema UserDataSchema::versioned()
+{
+    VersionedSchema schema;
+    schema.version = kVersion;
+    schema.create = &UserDataSchema::create;
+    schema.upgrade = &UserDataSchema::upgrade;
+    schema.afterMigration = &UserDataSchema::afterMigration;
+    return schema;
+}
+
+const QStringList& UserDataSchema::ownedTables()
+{
+    static const QStringList tables = {
+        QStringLiteral("aircraft_cache"),      QStringLiteral("flight_plans_cache"), QStringLiteral("weight_balance_cache"),
+        QStringLiteral("logbook_cache"),       QStringLiteral("scratchpads_cache"),  QStringLiteral("user_waypoints_cache"),
+        QStringLiteral("current_route_cache"), QStringLiteral("sync_queue"),         QStringLiteral("fuel_price_corrections_cache"),
+    };
+    return tables;
+}
+
+QString UserDataSchema::currentRouteTableSql() { return QString::fromUtf8(kUserDataCurrentRouteCacheSql); }
+
+void UserDataSchema::create(Database& db)
+{
+    userDataExec(db, userDataEntityTableSql(QStringLiteral("aircraft_cache")));
+    userDataExec(db, userDataEntityTableSql(QStringLiteral("flight_plans_cache")));
+    userDataExec(db, userDataEntityTableSql(QStringLiteral("checklists_cache")));
+    userDataExec(db, kUserDataPreferencesCacheSql);
+    userDataExec(db, kUserDataScratchpadCacheSql);
+    userDataExec(db, userDataEntityTableSql(QStringLiteral("weight_balance_cache")));
+    userDataExec(db, kUserDataLogbookCacheSql);
+    userDataExec(db, userDataEntityTableSql(QStringLiteral("scratchpads_cache")));
+    userDataExec(db, userDataEntityTableSql(QStringLiteral("user_waypoints_cache")));
+    userDataExec(db, kUserDataCurrentRouteCacheSql);
+    userDataExec(db, kUserDataSyncQueueSql);
+    userDataExec(db, userDataSyncStateIndexSql(QStringLiteral("idx_aircraft_sync_state"), QStringLiteral("aircraft_cache")));
+    userDataExec(db, userDataSyncStateIndexSql(QStringLiteral("idx_flight_plans_sync_state"), QStringLiteral("flight_plans_cache")));
+    userDataExec(db, userDataSyncStateIndexSql(QStringLiteral("idx_checklists_sync_state"), QStringLiteral("checklists_cache")));
+    userDataExec(db, userDataSyncStateIndexSql(QStringLiteral("idx_weight_balance_sync_state"), QStringLiteral("weight_balance_cache")));
+    userDataExec(db, userDataSyncStateIndexSql(QStringLiteral("idx_logbook_sync_state"), QStringLiteral("logbook_cache")));
+    userDataExec(db, userDataSyncStateIndexSql(QStringLiteral("idx_scratchpads_sync_state"), QStringLiteral("scratchpads_cache")));
+    userDataExec(db, userDataSyncStateIndexSql(QStringLiteral("idx_user_waypoints_sync_state"), QStringLiteral("user_waypoints_cache")));
+    userDataExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sync_queue_entity ON sync_queue(entity_type, entity_id)"));
+    userDataCreateFuelCorrections(db);
+    userDataLog(QStringLiteral("Database created with all tables"));
+}
+
+void UserDataSchema::upgrade(Database& db, int fromVersion)
+{
+    if (fromVersion < 2) {
+        userDataCreateWeightBalanceCache(db);
+        userDataLog(QStringLiteral("Migrated to version 2 (added weight_balance_cache)"));
+    }
+    if (fromVersion < 3) {
+        userDataCreateLogbookCache(db);
+        userDataLog(QStringLiteral("Migrated to version 3 (added logbook_cache)"));
+    }
+    if (fromVersion < 4) {
+        userDataCreateFuelCorrections(db);
+        userDataLog(QStringLiteral("Migrated to version 4 (added fuel_price_corrections_cache)"));
+    }
+    if (fromVersion < 5) {
+        userDataCreateScratchpadsCache(db);
+        userDataLog(QStringLiteral("Migrated to version 5 (added scratchpads_cache)"));
+    }
+    if (fromVersion < 6) {
+        userDataCreateUserWaypointsCache(db);
+        userDataLog(QStringLiteral("Migrated to version 6 (added user_waypoints_cache)"));
+    }
+}
+
+void UserDataSchema::afterMigration(Database& db, int storedVersion)
+{
+    if (storedVersion > kVersion) {
+        // Its tables are a superset of these; it keeps its version (openVersioned leaves it).
+        userDataLog(QStringLiteral("Database version %1 is newer than %2; using it as it is").arg(storedVersion).arg(kVersion));
+    }
+    // Files made before rows had owners get the column; their rows stay without an owner until a
+    // pilot takes them.
+    for (const QString& table : ownedTables()) {
+        if (db.tableExists(table) && !db.columnExists(table, QStringLiteral("owner_id"))) {
+            db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN owner_id TEXT").arg(table));
+        }
+    }
+}
+
+} // namespace qm

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/database/open_versioned.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace qm {
+
+// The tables of "user_data.db" and the steps from each earlier version: created at version 6,
+// upgraded from 1 to 5, and a file written by a later release used as it is. Every open also
+// gives the tables whose rows belong to one pilot their owner column, whatever the version.
+class UserDataSchema {
+public:
+    static constexpr int kVersion = 6;
+
+    static VersionedSchema versioned();
+
+    // The tables whose rows belong to one pilot (owner_id).
+    static const QStringList& ownedTables();
+    // CREATE TABLE IF NOT EXISTS of current_route_cache, which a save re-creates when missing.
+    static QString currentRouteTableSql();
+
+private:
+    static void create(Database& db);
+    static void upgrade(Database& db, int fromVersion);
+    static void afterMigration(Database& db, int storedVersion);
+};
+
+} // namespace qm
