@@ -2,6 +2,7 @@
 
 #include "support/log_capture.h"
 #include "support/sqlite_fixture.h"
+#include "user_data_schema_fixture.h"
 #include "sync_test_fixture.h"
 
 #include <gtest/gtest.h>
@@ -18,83 +19,13 @@ namespace {
 
 using test::SyncTestFixture;
 
-const QStringList kTables = {
-    QStringLiteral("aircraft_cache"),        QStringLiteral("flight_plans_cache"), QStringLiteral("checklists_cache"),
-    QStringLiteral("preferences_cache"),     QStringLiteral("scratchpad_cache"),   QStringLiteral("weight_balance_cache"),
-    QStringLiteral("logbook_cache"),         QStringLiteral("scratchpads_cache"),  QStringLiteral("user_waypoints_cache"),
-    QStringLiteral("current_route_cache"),   QStringLiteral("sync_queue"),         QStringLiteral("fuel_price_corrections_cache"),
-};
-const QStringList kIndexes = {
-    QStringLiteral("idx_aircraft_sync_state"),       QStringLiteral("idx_flight_plans_sync_state"),
-    QStringLiteral("idx_checklists_sync_state"),     QStringLiteral("idx_weight_balance_sync_state"),
-    QStringLiteral("idx_logbook_sync_state"),        QStringLiteral("idx_scratchpads_sync_state"),
-    QStringLiteral("idx_user_waypoints_sync_state"), QStringLiteral("idx_sync_queue_entity"),
-    QStringLiteral("idx_fuel_corrections_airport"),
-};
-
-QStringList names(Database& db, const QString& type)
-{
-    QStringList result;
-    for (const Row& row : db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%' ORDER BY name"), {type})) {
-        result.append(row.text(QStringLiteral("name")));
-    }
-    return result;
-}
-
-QStringList columns(Database& db, const QString& table)
-{
-    QStringList result;
-    for (const Row& row : db.query(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table})) {
-        result.append(row.text(QStringLiteral("name")));
-    }
-    return result;
-}
-
 QStringList sorted(QStringList list)
 {
     list.sort();
     return list;
 }
 
-// The tables of a version-1 file, each with one row.
-const char* const kVersion1Sql = R"SQL(
-CREATE TABLE aircraft_cache (id TEXT PRIMARY KEY, convex_id TEXT, data_json TEXT NOT NULL, sync_state TEXT NOT NULL DEFAULT 'synced', updated_at INTEGER NOT NULL, synced_at INTEGER);
-CREATE TABLE flight_plans_cache (id TEXT PRIMARY KEY, convex_id TEXT, data_json TEXT NOT NULL, sync_state TEXT NOT NULL DEFAULT 'synced', updated_at INTEGER NOT NULL, synced_at INTEGER);
-CREATE TABLE checklists_cache (id TEXT PRIMARY KEY, convex_id TEXT, data_json TEXT NOT NULL, sync_state TEXT NOT NULL DEFAULT 'synced', updated_at INTEGER NOT NULL, synced_at INTEGER);
-CREATE TABLE preferences_cache (id TEXT PRIMARY KEY DEFAULT 'user_preferences', data_json TEXT NOT NULL, sync_state TEXT NOT NULL DEFAULT 'synced', updated_at INTEGER NOT NULL, synced_at INTEGER);
-CREATE TABLE scratchpad_cache (id TEXT PRIMARY KEY DEFAULT 'user_scratchpad', data_json TEXT NOT NULL, sync_state TEXT NOT NULL DEFAULT 'synced', updated_at INTEGER NOT NULL, synced_at INTEGER);
-CREATE TABLE sync_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, entity_type TEXT NOT NULL, entity_id TEXT NOT NULL, operation TEXT NOT NULL, data_json TEXT, created_at INTEGER NOT NULL, retry_count INTEGER DEFAULT 0, last_error TEXT);
-CREATE INDEX idx_aircraft_sync_state ON aircraft_cache(sync_state);
-CREATE INDEX idx_flight_plans_sync_state ON flight_plans_cache(sync_state);
-CREATE INDEX idx_checklists_sync_state ON checklists_cache(sync_state);
-CREATE INDEX idx_sync_queue_entity ON sync_queue(entity_type, entity_id);
-INSERT INTO aircraft_cache VALUES ('a1', 'a1', '{"id":"a1","tailNumber":"N123AB","type":"C172"}', 'synced', 5, 5);
-INSERT INTO flight_plans_cache VALUES ('local_p1', NULL, '{"id":"local_p1","name":"Home"}', 'pending', 6, NULL);
-INSERT INTO checklists_cache VALUES ('c1', 'c1', '{"id":"c1"}', 'synced', 7, 7);
-INSERT INTO preferences_cache (data_json, updated_at) VALUES ('{"units":"nm"}', 8);
-INSERT INTO scratchpad_cache (data_json, updated_at) VALUES ('{"text":"ATIS K"}', 9);
-INSERT INTO sync_queue (entity_type, entity_id, operation, data_json, created_at) VALUES ('flight_plan', 'local_p1', 'create', '{"name":"Home"}', 10);
-)SQL";
-
 class UserDataCacheTest : public SyncTestFixture {};
-
-TEST_F(UserDataCacheTest, ANewFileHasEveryTableAndIndexAtVersionSix)
-{
-    test::LogCapture logs;
-    Database& database = db();
-    EXPECT_EQ(database.userVersion(), 6);
-    EXPECT_EQ(names(database, QStringLiteral("table")), sorted(kTables));
-    EXPECT_EQ(names(database, QStringLiteral("index")), sorted(kIndexes));
-    EXPECT_TRUE(logs.contains(QStringLiteral("UserDataCache: Database created with all tables")));
-    // The specified columns in their order; the owner column follows them.
-    EXPECT_EQ(columns(database, QStringLiteral("logbook_cache")),
-              (QStringList{"id", "convex_id", "client_id", "data_json", "sync_state", "updated_at", "synced_at", "owner_id"}));
-    EXPECT_EQ(columns(database, QStringLiteral("sync_queue")),
-              (QStringList{"id", "entity_type", "entity_id", "operation", "data_json", "created_at", "retry_count", "last_error", "owner_id"}));
-    EXPECT_EQ(columns(database, QStringLiteral("preferences_cache")), (QStringList{"id", "data_json", "sync_state", "updated_at", "synced_at"}));
-    // The same connection every time.
-    EXPECT_EQ(run(m_cache->database()), &database);
-}
 
 TEST_F(UserDataCacheTest, OlderFilesUpgradeToSixKeepingTheirRows)
 {
@@ -139,7 +70,7 @@ TEST_F(UserDataCacheTest, OlderFilesUpgradeToSixKeepingTheirRows)
         SCOPED_TRACE(c.version);
         test::TempDir dir;
         test::buildSqliteFile(dir.filePath(QStringLiteral("user_data.db")),
-                              QString::fromUtf8(kVersion1Sql) + c.extraSql + QStringLiteral("PRAGMA user_version = %1;").arg(c.version));
+                              QString::fromUtf8(test::kUserDataVersion1Sql) + c.extraSql + QStringLiteral("PRAGMA user_version = %1;").arg(c.version));
         UserDataCache cache(dir.path(), m_clock);
         test::LogCapture logs;
         Database* database = run(cache.database());
@@ -151,12 +82,12 @@ TEST_F(UserDataCacheTest, OlderFilesUpgradeToSixKeepingTheirRows)
         }
         EXPECT_EQ(migrations, c.migrations);
         EXPECT_EQ(database->userVersion(), 6);
-        for (const QString& table : kTables) {
+        for (const QString& table : test::kUserDataTables) {
             if (table != QStringLiteral("current_route_cache")) { // made by its first save
                 EXPECT_TRUE(database->tableExists(table)) << table.toStdString();
             }
         }
-        for (const QString& index : kIndexes) {
+        for (const QString& index : test::kUserDataIndexes) {
             EXPECT_TRUE(database->queryOne(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"), {index})) << index.toStdString();
         }
         // Every row is still there, and the first pilot to sign in sees it as theirs.
@@ -175,29 +106,6 @@ TEST_F(UserDataCacheTest, OlderFilesUpgradeToSixKeepingTheirRows)
             EXPECT_EQ(run(cache.getCorrectionsForAirport(QStringLiteral("ksql"))).size(), 1u);
         }
     }
-}
-
-TEST_F(UserDataCacheTest, AFileOfALaterVersionIsUsedAsItIs)
-{
-    test::TempDir dir;
-    test::buildSqliteFile(dir.filePath(QStringLiteral("user_data.db")), QString::fromUtf8(kVersion1Sql) + QStringLiteral("PRAGMA user_version = 9;"));
-    UserDataCache cache(dir.path(), m_clock);
-    test::LogCapture logs;
-    Database* database = run(cache.database());
-    EXPECT_EQ(database->userVersion(), 9);
-    EXPECT_FALSE(logs.contains(QStringLiteral("Migrated")));
-    EXPECT_TRUE(logs.contains(QStringLiteral("UserDataCache: Database version 9 is newer than 6; using it as it is")));
-}
-
-TEST_F(UserDataCacheTest, AFileThatCannotBeOpenedFailsTheOperationAndTheNextOneTriesAgain)
-{
-    test::TempDir dir;
-    const QString path = dir.write(QStringLiteral("user_data.db"), QByteArray("this is not a database, just text. ").repeated(100));
-    UserDataCache cache(dir.path(), m_clock);
-    cache.setCurrentUser(QStringLiteral("user_a"));
-    EXPECT_TRUE(test::exceptionOf<DatabaseError>(cache.getPendingSyncCount()));
-    QFile::remove(path);
-    EXPECT_EQ(run(cache.getPendingSyncCount()), 0);
 }
 
 // One kind of typed record through the cache's operations for it, by id and a shown name.
