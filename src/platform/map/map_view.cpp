@@ -259,7 +259,7 @@ void MapView::paintEvent(QPaintEvent*)
             }
         });
     }
-    const MapPaintContext context{m_camera, localViewport, devicePixelRatioF(), m_tiles, turning};
+    const MapPaintContext context{m_camera, localViewport, devicePixelRatioF(), &m_tiles->painter(), turning};
     const QTransform toScreen = m_camera.localToScreenTransform();
     painter.setTransform(toScreen);
     // Consecutive line and polygon layers are drawn together through the shape cache.
