@@ -7,6 +7,7 @@
 #include "platform/map/tile_layer.h"
 #include "platform/map/tile_loader.h"
 #include "platform/map/tile_network.h"
+#include "platform/map/tile_range.h"
 
 #include <QApplication>
 #include <QFile>
@@ -68,7 +69,7 @@ std::unique_ptr<Scene> buildScene(double zoom, double rotation)
     std::mt19937 rng(7);
     const MapCamera camera = *scene->view->camera();
     const int source = scene->cache.sourceId(tiles->identity());
-    const auto range = TileLoader::visibleRange(*tiles, camera);
+    const auto range = TileRange::visible(*tiles, camera);
     int cached = 0;
     for (int y = range.y0; y <= range.y1; ++y) {
         for (int x = range.x0; x <= range.x1; ++x) {

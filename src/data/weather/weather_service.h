@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/clock.h"
+#include "data/weather/weather_api_client.h"
 #include "domain/weather/convective_outlook.h"
 #include "domain/weather/metar.h"
 #include "domain/weather/notam.h"
@@ -24,18 +25,15 @@
 #include <optional>
 #include <vector>
 
-class QNetworkAccessManager;
-
 namespace qm {
 
 class AuthenticatedHttpClient;
-struct HttpResponse;
 
 // The client of the weather API's point products: METARs, TAFs, winds aloft, SIGMETs and AIRMETs,
 // PIREPs, TFRs, NOTAMs and convective outlooks, plus the radar tile URL template. Every request
-// is a GET below "/api/v1" carrying the pilot's bearer token, retried twice (after 300 and 600 ms)
-// when no connection could be made and once with a fresh token after a 401. Every answer is the
-// envelope {"success", "data", "error"}.
+// goes through a WeatherApiClient: a GET below "/api/v1" carrying the pilot's bearer token, retried
+// twice (after 300 and 600 ms) when no connection could be made and once with a fresh token after
+// a 401. Every answer is the envelope {"success", "data", "error"}.
 //
 // How failures reach the caller:
 //  - A rejected token (401 or 403) is thrown as HttpClientException, except by the NOTAM
@@ -53,13 +51,12 @@ struct HttpResponse;
 class WeatherService : public QObject {
     Q_OBJECT
 public:
-    using QueryItems = QList<QPair<QString, QString>>;
+    using QueryItems = WeatherApiClient::QueryItems;
 
-    static constexpr qint64 kConnectTimeoutMs = 10'000;
-    static constexpr qint64 kReceiveTimeoutMs = 30'000;
-    static constexpr int kMaxConnectRetries = 2;
-    // The n-th connect retry waits n times this.
-    static constexpr qint64 kConnectRetryStepMs = 300;
+    static constexpr qint64 kConnectTimeoutMs = WeatherApiClient::kConnectTimeoutMs;
+    static constexpr qint64 kReceiveTimeoutMs = WeatherApiClient::kReceiveTimeoutMs;
+    static constexpr int kMaxConnectRetries = WeatherApiClient::kMaxConnectRetries;
+    static constexpr qint64 kConnectRetryStepMs = WeatherApiClient::kConnectRetryStepMs;
 
     // apiHost is the scheme and host of the weather API ("https://api.example.com"); requests go
     // below apiHost + "/api/v1".
@@ -97,31 +94,15 @@ public:
     // The composite radar tile URL template: base URL + "/radar/composite/{z}/{x}/{y}.png".
     QString getRadarTileUrl() const;
     // apiHost + "/api/v1".
-    const QString& baseUrl() const { return m_baseUrl; }
+    const QString& baseUrl() const { return m_api->baseUrl(); }
 
     // The query text of a real number: the shortest form that reads back, integral ones with one
     // decimal zero (100.0).
     static QString queryReal(double value);
 
 private:
-    struct ListOperation;
-
-    // The 2xx answer of an authenticated GET, after the connect retries and the retry with a fresh
-    // token on a 401. Throws HttpClientException.
-    QCoro::Task<HttpResponse> get(QString path, QueryItems query);
-    // One run: attempts with connect retries. Throws HttpClientException.
-    QCoro::Task<HttpResponse> run(QString path, QueryItems query);
-    // The records array of a list operation, empty for the empty answer; see the class comment.
-    QCoro::Task<QJsonArray> fetchList(ListOperation operation, QString path, QueryItems query);
-    // The "data" of a 200 answer with a successful envelope; throws as the strict operations do,
-    // logging a rejection as "unauthorized" when asked to.
-    QCoro::Task<QJsonValue> fetchStrict(QString operationName, QString what, QString path, QueryItems query,
-                                        bool rejectionAsUnauthorized = false);
-
-    QString m_baseUrl;
-    AuthenticatedHttpClient* m_tokens;
     Clock* m_clock;
-    QNetworkAccessManager* m_network;
+    WeatherApiClient* m_api;
 };
 
 } // namespace qm

@@ -5,7 +5,6 @@
 #include "core/network/network_exception.h"
 
 #include <QCryptographicHash>
-#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -85,6 +84,25 @@ AuthError serverError(int status, const QJsonObject& body, const QStringList& se
     error.message = messages.isEmpty() ? QStringLiteral("the authentication service answered HTTP %1").arg(status)
                                        : messages.join(QStringLiteral("; "));
     return error;
+}
+
+// What differs between the e-mail code sign-in and sign-up.
+struct ClerkCodeSteps {
+    QString noun;             // in error texts: "sign-in"
+    QString collection;       // where it is created
+    QString emailField;       // the form field carrying the address
+    QString prepareStep;      // below the created one: has the code e-mailed
+    QString attemptStep;      // below the created one: takes the code
+    bool prepareNamesAddress; // the prepare step names the account's address to send to
+};
+
+const ClerkCodeSteps& clerkCodeSteps(bool signUp)
+{
+    static const ClerkCodeSteps signInSteps{QStringLiteral("sign-in"), QStringLiteral("/client/sign_ins"), QStringLiteral("identifier"),
+                                            QStringLiteral("prepare_first_factor"), QStringLiteral("attempt_first_factor"), true};
+    static const ClerkCodeSteps signUpSteps{QStringLiteral("sign-up"), QStringLiteral("/client/sign_ups"), QStringLiteral("email_address"),
+                                            QStringLiteral("prepare_verification"), QStringLiteral("attempt_verification"), false};
+    return signUp ? signUpSteps : signInSteps;
 }
 
 bool hasAnyCode(const AuthError& error, const QStringList& codes)
@@ -186,8 +204,8 @@ void ClerkClient::storeClientToken(const QString& token)
 void ClerkClient::dropClient()
 {
     ++m_clientEpoch;
-    m_pendingSignInId.clear();
-    m_pendingSignUpId.clear();
+    m_pendingFlow.reset();
+    m_pendingId.clear();
     m_clientToken.clear();
     try {
         m_storage->remove(m_tokenKey);
@@ -351,55 +369,64 @@ QCoro::Task<void> ClerkClient::ensureClient()
     }
 }
 
-QCoro::Task<void> ClerkClient::startEmailCodeSignIn(const QString& email)
+QCoro::Task<void> ClerkClient::startEmailCodeSignIn(const QString& email) { return startEmailCode(CodeFlow::signIn, email); }
+
+QCoro::Task<void> ClerkClient::attemptEmailCodeSignIn(const QString& code) { return attemptEmailCode(CodeFlow::signIn, code); }
+
+QCoro::Task<void> ClerkClient::startEmailCodeSignUp(const QString& email) { return startEmailCode(CodeFlow::signUp, email); }
+
+QCoro::Task<void> ClerkClient::attemptEmailCodeSignUp(const QString& code) { return attemptEmailCode(CodeFlow::signUp, code); }
+
+QCoro::Task<void> ClerkClient::startEmailCode(CodeFlow flow, QString email)
 {
     QPointer<ClerkClient> self(this);
-    const QString identifier = email.trimmed();
+    const ClerkCodeSteps& steps = clerkCodeSteps(flow == CodeFlow::signUp);
+    const QString address = email.trimmed();
     co_await ensureClient();
     // Arguments are built before the co_await: a braced list inside it trips GCC 12.
-    const Form createForm{{QStringLiteral("identifier"), identifier}};
-    const QJsonObject created = co_await request(kPost, QStringLiteral("/client/sign_ins"), createForm);
+    const Form createForm{{steps.emailField, address}};
+    const QJsonObject created = co_await request(kPost, steps.collection, createForm);
     if (!self) {
         co_return;
     }
-    const QJsonObject signIn = created.value(QStringLiteral("response")).toObject();
-    const QString signInId = signIn.value(QStringLiteral("id")).toString();
-    if (signInId.isEmpty()) {
-        fail(makeError(AuthErrorKind::invalidResponse, QStringLiteral("the authentication service started no sign-in")));
+    const QJsonObject started = created.value(QStringLiteral("response")).toObject();
+    const QString id = started.value(QStringLiteral("id")).toString();
+    if (id.isEmpty()) {
+        fail(makeError(AuthErrorKind::invalidResponse, QStringLiteral("the authentication service started no %1").arg(steps.noun)));
     }
-    QString emailAddressId;
-    for (const auto& entry : signIn.value(QStringLiteral("supported_first_factors")).toArray()) {
-        const QJsonObject factor = entry.toObject();
-        if (factor.value(QStringLiteral("strategy")).toString() == kEmailCode) {
-            emailAddressId = factor.value(QStringLiteral("email_address_id")).toString();
-            break;
+    Form prepareForm{{QStringLiteral("strategy"), kEmailCode}};
+    if (steps.prepareNamesAddress) {
+        // A sign-in names which of the account's addresses gets the code.
+        QString emailAddressId;
+        for (const auto& entry : started.value(QStringLiteral("supported_first_factors")).toArray()) {
+            const QJsonObject factor = entry.toObject();
+            if (factor.value(QStringLiteral("strategy")).toString() == kEmailCode) {
+                emailAddressId = factor.value(QStringLiteral("email_address_id")).toString();
+                break;
+            }
         }
+        if (emailAddressId.isEmpty()) {
+            fail(makeError(AuthErrorKind::clientSide, QStringLiteral("this account cannot sign in with an e-mailed code")));
+        }
+        prepareForm.append({QStringLiteral("email_address_id"), emailAddressId});
     }
-    if (emailAddressId.isEmpty()) {
-        fail(makeError(AuthErrorKind::clientSide, QStringLiteral("this account cannot sign in with an e-mailed code")));
-    }
-    const QString preparePath = QStringLiteral("/client/sign_ins/%1/prepare_first_factor").arg(encoded(signInId));
-    const Form prepareForm{{QStringLiteral("strategy"), kEmailCode}, {QStringLiteral("email_address_id"), emailAddressId}};
+    const QString preparePath = steps.collection + QLatin1Char('/') + encoded(id) + QLatin1Char('/') + steps.prepareStep;
     co_await request(kPost, preparePath, prepareForm);
     if (!self) {
         co_return;
     }
-    m_pendingSignInId = signInId;
-    m_pendingSignUpId.clear();
+    m_pendingFlow = flow;
+    m_pendingId = id;
 }
 
-QCoro::Task<void> ClerkClient::attemptEmailCodeSignIn(const QString& code)
-{
-    if (m_pendingSignInId.isEmpty()) {
-        fail(makeError(AuthErrorKind::clientSide, QStringLiteral("no sign-in is waiting for a code")));
-    }
-    const QString path = QStringLiteral("/client/sign_ins/%1/attempt_first_factor").arg(encoded(m_pendingSignInId));
-    co_await verifyCode(path, code, QStringLiteral("sign-in"));
-}
-
-QCoro::Task<void> ClerkClient::verifyCode(QString path, QString code, QString attempt)
+QCoro::Task<void> ClerkClient::attemptEmailCode(CodeFlow flow, QString code)
 {
     QPointer<ClerkClient> self(this);
+    const ClerkCodeSteps& steps = clerkCodeSteps(flow == CodeFlow::signUp);
+    if (m_pendingFlow != flow || m_pendingId.isEmpty()) {
+        fail(makeError(AuthErrorKind::clientSide, QStringLiteral("no %1 is waiting for a code").arg(steps.noun)));
+    }
+    const QString path = steps.collection + QLatin1Char('/') + encoded(m_pendingId) + QLatin1Char('/') + steps.attemptStep;
     const Form form{{QStringLiteral("strategy"), kEmailCode}, {QStringLiteral("code"), code.trimmed()}};
     const QJsonObject body = co_await request(kPost, path, form);
     if (!self) {
@@ -409,43 +436,11 @@ QCoro::Task<void> ClerkClient::verifyCode(QString path, QString code, QString at
     const QString status = answer.value(QStringLiteral("status")).toString();
     if (status != QLatin1String("complete")) {
         fail(makeError(AuthErrorKind::clientSide,
-                       QStringLiteral("the %1 needs a step this application does not offer (%2)").arg(attempt, status)));
+                       QStringLiteral("the %1 needs a step this application does not offer (%2)").arg(steps.noun, status)));
     }
-    m_pendingSignInId.clear();
-    m_pendingSignUpId.clear();
+    m_pendingFlow.reset();
+    m_pendingId.clear();
     co_await activate(answer.value(QStringLiteral("created_session_id")).toString());
-}
-
-QCoro::Task<void> ClerkClient::startEmailCodeSignUp(const QString& email)
-{
-    QPointer<ClerkClient> self(this);
-    co_await ensureClient();
-    const Form createForm{{QStringLiteral("email_address"), email.trimmed()}};
-    const QJsonObject created = co_await request(kPost, QStringLiteral("/client/sign_ups"), createForm);
-    if (!self) {
-        co_return;
-    }
-    const QString signUpId = created.value(QStringLiteral("response")).toObject().value(QStringLiteral("id")).toString();
-    if (signUpId.isEmpty()) {
-        fail(makeError(AuthErrorKind::invalidResponse, QStringLiteral("the authentication service started no sign-up")));
-    }
-    const QString preparePath = QStringLiteral("/client/sign_ups/%1/prepare_verification").arg(encoded(signUpId));
-    const Form prepareForm{{QStringLiteral("strategy"), kEmailCode}};
-    co_await request(kPost, preparePath, prepareForm);
-    if (!self) {
-        co_return;
-    }
-    m_pendingSignUpId = signUpId;
-    m_pendingSignInId.clear();
-}
-
-QCoro::Task<void> ClerkClient::attemptEmailCodeSignUp(const QString& code)
-{
-    if (m_pendingSignUpId.isEmpty()) {
-        fail(makeError(AuthErrorKind::clientSide, QStringLiteral("no sign-up is waiting for a code")));
-    }
-    const QString path = QStringLiteral("/client/sign_ups/%1/attempt_verification").arg(encoded(m_pendingSignUpId));
-    co_await verifyCode(path, code, QStringLiteral("sign-up"));
 }
 
 QCoro::Task<void> ClerkClient::activate(QString sessionId)

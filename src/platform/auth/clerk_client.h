@@ -77,10 +77,16 @@ private:
         bool sessionQuery;          // name the session in the query (calls on the user)
     };
 
+    // Sign-in and sign-up run the same steps: create, prepare (the service e-mails a code), then
+    // attempt with the code; they differ in paths, field names and texts only.
+    enum class CodeFlow { signIn, signUp };
+
     QCoro::Task<QJsonObject> request(QByteArray method, QString path, Form form = {}, Scope scope = {});
     QCoro::Task<void> ensureClient();
-    // Posts the e-mailed code of a pending sign-in or sign-up and activates the new session.
-    QCoro::Task<void> verifyCode(QString path, QString code, QString attempt);
+    // Creates a sign-in or sign-up for the address and has the service e-mail its code.
+    QCoro::Task<void> startEmailCode(CodeFlow flow, QString email);
+    // Posts the e-mailed code of the pending sign-in or sign-up and activates the new session.
+    QCoro::Task<void> attemptEmailCode(CodeFlow flow, QString code);
     QCoro::Task<void> activate(QString sessionId);
     void applyClient(const QJsonObject& client);
     void setState(State state);
@@ -96,8 +102,9 @@ private:
     QNetworkAccessManager* m_network;
     QString m_clientToken;
     State m_state;
-    QString m_pendingSignInId;
-    QString m_pendingSignUpId;
+    // The sign-in or sign-up waiting for its code, if any.
+    std::optional<CodeFlow> m_pendingFlow;
+    QString m_pendingId;
     bool m_initialized = false;
     // Moves on every drop of the client: an answer to a request sent before belongs to a client
     // that is gone and must not bring its credential back.

@@ -11,7 +11,7 @@ class QPainter;
 namespace qm {
 
 class MapView;
-class TileLoader;
+class TilePainter;
 
 // What a layer is given to paint one frame. The painter's transform maps local coordinates
 // (see MapCamera) to the widget, so layers draw positions with camera.latLngToLocal().
@@ -20,8 +20,8 @@ struct MapPaintContext {
     // The viewport in local coordinates (a box around the rotated screen).
     QRectF localViewport;
     qreal devicePixelRatio = 1.0;
-    // Holds the view's loaded tiles; tile layers draw through it.
-    const TileLoader* tileLoader = nullptr;
+    // Draws the view's loaded tiles; tile layers draw through it.
+    const TilePainter* tilePainter = nullptr;
     // The map turned since the view's last frame: tile layers sample nearest rather than
     // smoothly, at half the cost. The view draws a frame at rest once turning stops.
     bool turning = false;

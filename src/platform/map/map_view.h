@@ -3,21 +3,17 @@
 #include "core/utils/clock.h"
 #include "platform/map/map_camera.h"
 #include "platform/map/map_gestures.h"
+#include "platform/map/map_interaction.h"
 #include "platform/map/map_layer.h"
 #include "platform/map/tile_provider.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QMarginsF>
-#include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QPinchGesture;
 
 namespace qm {
 
@@ -113,17 +109,12 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    enum class DragMode { none, pending, pan, rotate, zoom, layer };
+    // The gestures move the camera and send the pointer signals.
+    friend class MapInteraction;
 
     void setCamera(const MapCamera& camera, bool byGesture);
     MapCamera clampZoom(const MapCamera& camera) const;
     void syncTileLayers();
-    void confirmTap(const QPointF& screen);
-    void cancelTimers();
-    void startFling(const QPointF& velocity);
-    void flingStep();
-    void handlePinch(QPinchGesture* pinch);
-    bool has(MapGesture gesture) const { return m_options.gestures.testFlag(gesture); }
 
     MapOptions m_options;
     Clock& m_clock;
@@ -134,33 +125,7 @@ private:
     std::unique_ptr<ShapeLayerCache> m_shapeCache;
     std::optional<double> m_paintedRotation; // of the last frame
     std::optional<Clock::TimerId> m_settleTimer;
-
-    // Pointer state.
-    DragMode m_drag = DragMode::none;
-    QPointF m_pressPos;
-    QPointF m_lastPos;
-    double m_pressZoom = 0.0;
-    double m_pressRotation = 0.0;
-    bool m_afterDoubleClick = false;
-    bool m_longPressFired = false;
-    std::shared_ptr<MapLayer> m_captureLayer;
-    std::optional<Clock::TimerId> m_longPressTimer;
-    std::optional<Clock::TimerId> m_tapTimer;
-    struct Sample {
-        qint64 ms;
-        QPointF pos;
-    };
-    std::vector<Sample> m_samples;
-    QElapsedTimer m_motionClock;
-
-    // Fling.
-    QTimer m_flingTimer;
-    QPointF m_flingVelocity; // pixels per second
-    qint64 m_flingLastMs = 0;
-
-    // Two-finger gestures, rebuilt from the camera at their start.
-    MapCamera m_pinchStart;
-    QPointF m_pinchCenter;
+    MapInteraction m_interaction{*this};
 };
 
 } // namespace qm

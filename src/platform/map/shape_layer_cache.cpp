@@ -86,7 +86,7 @@ void ShapeLayerCache::render(Entry& entry, Key key, const MapPaintContext& conte
         const QTransform toPicture = camera.localToScreenTransform() * QTransform::fromTranslate(-area.left(), -area.top());
         const QPolygonF corners{camera.screenToLocal(area.topLeft()), camera.screenToLocal(QPointF(area.right() + 1, area.top())),
             camera.screenToLocal(QPointF(area.right() + 1, area.bottom() + 1)), camera.screenToLocal(QPointF(area.left(), area.bottom() + 1))};
-        const MapPaintContext wide{camera, corners.boundingRect(), ratio, context.tileLoader};
+        const MapPaintContext wide{camera, corners.boundingRect(), ratio, context.tilePainter};
         for (const MapLayer* layer : run) {
             p.save();
             p.setTransform(toPicture);

@@ -1,6 +1,6 @@
 #include "platform/map/tile_layer.h"
 
-#include "platform/map/tile_loader.h"
+#include "platform/map/tile_painter.h"
 
 #include <QUrlQuery>
 
@@ -120,8 +120,8 @@ int TileLayer::fetchZoom(double cameraZoom) const
 
 void TileLayer::paint(QPainter& painter, const MapPaintContext& context) const
 {
-    if (context.tileLoader) {
-        context.tileLoader->paint(painter, context, *this);
+    if (context.tilePainter) {
+        context.tilePainter->paint(painter, context, *this);
     }
 }
 

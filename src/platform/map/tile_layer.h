@@ -79,7 +79,7 @@ public:
     int fetchZoom(double cameraZoom) const;
     bool isShownAt(double cameraZoom) const { return cameraZoom >= m_options.minZoom && cameraZoom <= m_options.maxZoom; }
 
-    // Drawn by the map view's tile loader (MapPaintContext::tileLoader).
+    // Drawn by the map view's tile painter (MapPaintContext::tilePainter).
     void paint(QPainter& painter, const MapPaintContext& context) const override;
 
 private:

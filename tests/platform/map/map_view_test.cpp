@@ -8,6 +8,7 @@
 #include "platform/map/tile_layer.h"
 #include "platform/map/tile_loader.h"
 #include "platform/map/tile_network.h"
+#include "platform/map/tile_range.h"
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
 
@@ -255,7 +256,7 @@ TEST_F(MapViewTest, CancelsRequestsForTilesThatLeftTheView)
         oldRequests += tileOf(r.path).x < 200 ? 1 : 0;
     }
     EXPECT_LE(oldRequests, 2) << "only the two already running may reach the server";
-    const auto range = TileLoader::visibleRange(*std::dynamic_pointer_cast<TileLayer>(view.layers().front()), *view.camera());
+    const auto range = TileRange::visible(*std::dynamic_pointer_cast<TileLayer>(view.layers().front()), *view.camera());
     EXPECT_EQ(static_cast<int>(server.requests().size()) - oldRequests, range.count()) << "the new view loaded whole";
 }
 

@@ -4,6 +4,7 @@
 #include "platform/map/tile_layer.h"
 #include "platform/map/tile_loader.h"
 #include "platform/map/tile_network.h"
+#include "platform/map/tile_range.h"
 #include "support/run_task.h"
 
 #include <QUrlQuery>
@@ -59,11 +60,11 @@ TEST(TileLayerTest, ChoosesTheLevelItFetches)
     options.lowestFetchZoom = 12;
     auto fine = TileLayer::fromProvider(QStringLiteral("chart"), nullptr, options);
     const MapCamera camera({39, -98}, 4, 0, QSizeF(1920, 1080));
-    const auto range = TileLoader::visibleRange(*fine, camera);
-    EXPECT_LE(range.count(), TileLoader::maxTilesPerLayer);
+    const auto range = TileRange::visible(*fine, camera);
+    EXPECT_LE(range.count(), TileRange::maxTilesPerLayer);
     EXPECT_LT(range.z, 12);
     // A margin widens the range but never changes its level.
-    EXPECT_EQ(TileLoader::visibleRange(*fine, camera, 20).z, range.z);
+    EXPECT_EQ(TileRange::visible(*fine, camera, 20).z, range.z);
 }
 
 TEST(TileImageCacheTest, DropsTheLeastRecentlyUsedBeyondItsBudget)
