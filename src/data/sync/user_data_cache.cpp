@@ -189,13 +189,6 @@ struct UserDataCache::EntityTable {
     QString noun;
 };
 
-UserDataCache& UserDataCache::instance()
-{
-    // Never torn down, not even at exit (after the application object is gone).
-    static auto* cache = new UserDataCache(getAppDataDirectory());
-    return *cache;
-}
-
 UserDataCache::UserDataCache(QString directory, Clock& clock, QObject* parent)
     : QObject(parent), m_directory(std::move(directory)), m_clock(&clock)
 {

@@ -1,6 +1,5 @@
 #include "data/weather/weather_service.h"
 
-#include "core/config/endpoints.h"
 #include "core/error/timeout_exception.h"
 #include "core/log/app_logger.h"
 #include "core/network/http_request.h"
@@ -146,8 +145,6 @@ WeatherService::WeatherService(QString apiHost, AuthenticatedHttpClient& tokens,
     }
     m_baseUrl = apiHost + kBasePath;
 }
-
-WeatherService::WeatherService() : WeatherService(Endpoints::builtIn().weatherApiHost, AuthenticatedHttpClient::instance()) {}
 
 WeatherService::~WeatherService() = default;
 
