@@ -1,3 +1,6 @@
+#include "app/app_services.h"
+#include "app/create_main_window.h"
+#include "core/utils/app_directory.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/common/main_window.h"
 
@@ -10,7 +13,9 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Quillmarsh"));
     qm::AppTheme::apply(app);
 
-    qm::MainWindow window;
-    window.show();
+    // The services outlive the window, which uses them.
+    qm::AppServices services(qm::Endpoints::builtIn(), qm::getAppDataDirectory(), qm::Clock::system(), qm::AppServices::Platform::system());
+    const auto window = qm::createMainWindow(services);
+    window->show();
     return QApplication::exec();
 }

@@ -1,7 +1,5 @@
 #include "core/preferences/preferences_store.h"
 
-#include "core/utils/app_directory.h"
-
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -19,12 +17,6 @@ const QString kBool = QStringLiteral("bool");
 const QString kInt = QStringLiteral("int");
 const QString kDouble = QStringLiteral("double");
 } // namespace
-
-PreferencesStore& PreferencesStore::instance()
-{
-    static PreferencesStore store(QDir(getAppDataDirectory()).filePath(QStringLiteral("preferences.json")));
-    return store;
-}
 
 PreferencesStore::PreferencesStore(QString filePath, QObject* parent) : QObject(parent), m_filePath(std::move(filePath))
 {

@@ -15,8 +15,7 @@ namespace qm {
 class PreferencesStore : public QObject {
     Q_OBJECT
 public:
-    // The store's file is "preferences.json" in the application data directory.
-    static PreferencesStore& instance();
+    // The application's store is "preferences.json" in the application data directory.
     explicit PreferencesStore(QString filePath, QObject* parent = nullptr);
 
     std::optional<QString> getString(const QString& key) const;

@@ -16,13 +16,6 @@ void log(const QString& line) { qDebug().noquote() << QStringLiteral("Authentica
 
 } // namespace
 
-AuthenticatedHttpClient& AuthenticatedHttpClient::instance()
-{
-    // Never torn down, not even at exit (after the application object is gone).
-    static auto* client = new AuthenticatedHttpClient();
-    return *client;
-}
-
 RevisionCounter& AuthenticatedHttpClient::sessionRevision()
 {
     static auto* counter = new RevisionCounter();

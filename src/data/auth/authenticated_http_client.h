@@ -37,7 +37,6 @@ public:
     static constexpr qint64 kResyncTimeoutMs = 12'000;
     static constexpr qint64 kSignOutTimeoutMs = 12'000;
 
-    static AuthenticatedHttpClient& instance();
     explicit AuthenticatedHttpClient(Clock& clock = Clock::system(), QObject* parent = nullptr);
 
     // Takes the signed-in pilot's authentication session; drops the cached token and clears the

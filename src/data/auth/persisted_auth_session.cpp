@@ -17,12 +17,6 @@ QString toString(AuthRecovery recovery)
     return QStringLiteral("AuthRecovery.transient");
 }
 
-PersistedAuthSession& PersistedAuthSession::instance()
-{
-    static PersistedAuthSession session(PreferencesStore::instance(), Clock::system());
-    return session;
-}
-
 PersistedAuthSession::PersistedAuthSession(PreferencesStore& store, Clock& clock) : m_store(&store), m_clock(&clock) {}
 
 void PersistedAuthSession::load()

@@ -39,7 +39,6 @@ public:
     static inline const QString kDisplayNameKey = QStringLiteral("auth_display_name");
     static inline const QString kEmailKey = QStringLiteral("auth_email");
 
-    static PersistedAuthSession& instance();
     PersistedAuthSession(PreferencesStore& store, Clock& clock);
 
     // Reads the five facts into memory.

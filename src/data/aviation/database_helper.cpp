@@ -397,12 +397,6 @@ void DatabaseHelper::tuneConnection(Database& db)
     }
 }
 
-DatabaseHelper& DatabaseHelper::instance()
-{
-    static DatabaseHelper* helper = new DatabaseHelper(getAppDataDirectory());
-    return *helper;
-}
-
 DatabaseHelper::DatabaseHelper(QString directory, QObject* parent) : QObject(parent), m_directory(std::move(directory)) {}
 
 DatabaseHelper::~DatabaseHelper() = default;

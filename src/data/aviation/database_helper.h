@@ -31,8 +31,6 @@ class DatabaseHelper : public QObject {
 public:
     static constexpr int kSchemaVersion = 4;
 
-    // The process-wide helper over getAppDataDirectory(); created on first use, never destroyed.
-    static DatabaseHelper& instance();
     // A helper over the file "quillmarsh.db" in `directory` (created when missing).
     explicit DatabaseHelper(QString directory, QObject* parent = nullptr);
     ~DatabaseHelper() override;

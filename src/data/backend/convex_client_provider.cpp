@@ -1,6 +1,5 @@
 #include "data/backend/convex_client_provider.h"
 
-#include "core/config/endpoints.h"
 #include "core/network/http_request.h"
 #include "data/backend/convex_query_exception.h"
 #include "data/backend/convex_subscription.h"
@@ -29,13 +28,6 @@ QString jsonText(const QJsonValue& value)
 }
 
 } // namespace
-
-ConvexClientProvider& ConvexClientProvider::instance()
-{
-    // Never torn down, not even at exit (after the application object is gone).
-    static auto* provider = new ConvexClientProvider(Endpoints::builtIn().backendUrl);
-    return *provider;
-}
 
 ConvexClientProvider::ConvexClientProvider(QString backendUrl, Clock& clock, QObject* parent)
     : QObject(parent), m_baseUrl(std::move(backendUrl)), m_clock(&clock), m_network(new QNetworkAccessManager(this))

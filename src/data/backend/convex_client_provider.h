@@ -32,7 +32,6 @@ public:
     static constexpr qint64 kTokenFetchTimeoutMs = SessionTokenCache::kFetchTimeoutMs;
     static constexpr qint64 kPollIntervalMs = 5'000;
 
-    static ConvexClientProvider& instance();
     explicit ConvexClientProvider(QString backendUrl, Clock& clock = Clock::system(), QObject* parent = nullptr);
     ~ConvexClientProvider() override;
 

@@ -1,8 +1,6 @@
 #include "data/connectivity/connectivity_service.h"
 
-#include "core/config/endpoints.h"
 #include "core/utils/with_timeout.h"
-#include "platform/network/qt_network_interface_monitor.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -15,14 +13,6 @@ void log(const QString& line) { qDebug().noquote() << QStringLiteral("Connectivi
 QString describe(bool connected) { return connected ? QStringLiteral("connected") : QStringLiteral("offline"); }
 
 } // namespace
-
-ConnectivityService& ConnectivityService::instance()
-{
-    // Never torn down, not even at exit (after the application object is gone).
-    static auto* service = new ConnectivityService(Endpoints::builtIn().reachabilityProbeHost,
-                                                   std::make_unique<QtNetworkInterfaceMonitor>(), std::make_unique<SystemHostResolver>());
-    return *service;
-}
 
 ConnectivityService::ConnectivityService(QString probeHost, std::unique_ptr<NetworkInterfaceMonitor> monitor,
                                          std::unique_ptr<HostResolver> resolver, Clock& clock, QObject* parent)

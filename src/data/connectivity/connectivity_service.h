@@ -21,7 +21,6 @@ public:
     static constexpr qint64 kCheckIntervalMs = 30'000;
     static constexpr qint64 kProbeTimeoutMs = 5'000;
 
-    static ConnectivityService& instance();
     ConnectivityService(QString probeHost, std::unique_ptr<NetworkInterfaceMonitor> monitor,
                         std::unique_ptr<HostResolver> resolver, Clock& clock = Clock::system(), QObject* parent = nullptr);
     ~ConnectivityService() override;

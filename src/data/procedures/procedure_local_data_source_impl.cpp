@@ -38,11 +38,6 @@ ProcedureLocalDataSourceImpl::ProcedureLocalDataSourceImpl(DatabaseHelper& datab
 {
 }
 
-ProcedureLocalDataSourceImpl::ProcedureLocalDataSourceImpl()
-    : ProcedureLocalDataSourceImpl(DatabaseHelper::instance())
-{
-}
-
 QCoro::Task<std::vector<Procedure>> ProcedureLocalDataSourceImpl::getProceduresForAirport(QString airportId,
     ProcedureType type)
 {

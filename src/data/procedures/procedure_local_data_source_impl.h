@@ -12,8 +12,6 @@ class DatabaseHelper;
 class ProcedureLocalDataSourceImpl : public ProcedureLocalDataSource {
 public:
     explicit ProcedureLocalDataSourceImpl(DatabaseHelper& databaseHelper);
-    // Over DatabaseHelper::instance().
-    ProcedureLocalDataSourceImpl();
 
     QCoro::Task<std::vector<Procedure>> getProceduresForAirport(QString airportId, ProcedureType type) override;
     QCoro::Task<bool> hasProcedureData() override;

@@ -17,13 +17,6 @@ QString syncServiceErrorText(const std::exception& e) { return QString::fromUtf8
 
 } // namespace
 
-SyncService& SyncService::instance()
-{
-    // Never torn down, not even at exit (after the application object is gone).
-    static auto* service = new SyncService(UserDataCache::instance(), ConnectivityService::instance(), ConvexClientProvider::instance());
-    return *service;
-}
-
 SyncService::SyncService(UserDataCache& cache, ConnectivityService& connectivity, ConvexClientProvider& convex, Clock& clock, QObject* parent)
     : QObject(parent), m_cache(&cache), m_connectivity(&connectivity), m_convex(&convex), m_clock(&clock)
 {

@@ -37,7 +37,6 @@ public:
     // A fuel-price report is given up as "rejected" at this failed attempt.
     static constexpr int kFuelCorrectionMaxAttempts = FuelCorrectionSyncHandler::kMaxAttempts;
 
-    static SyncService& instance();
     SyncService(UserDataCache& cache, ConnectivityService& connectivity, ConvexClientProvider& convex, Clock& clock = Clock::system(),
                 QObject* parent = nullptr);
     ~SyncService() override;

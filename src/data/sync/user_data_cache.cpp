@@ -8,13 +8,6 @@
 
 namespace qm {
 
-UserDataCache& UserDataCache::instance()
-{
-    // Never torn down, not even at exit (after the application object is gone).
-    static auto* cache = new UserDataCache(getAppDataDirectory());
-    return *cache;
-}
-
 UserDataCache::UserDataCache(QString directory, Clock& clock, QObject* parent)
     : QObject(parent),
       m_database(std::make_unique<UserDataDatabase>(std::move(directory))),

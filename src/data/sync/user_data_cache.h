@@ -56,10 +56,8 @@ public:
     static constexpr int kLogbookBatchSize = LogbookStore::kBatchSize;
     static inline const QString kFileName = QStringLiteral("user_data.db");
 
-    // The process-wide cache over getAppDataDirectory(); created on first use, never destroyed.
-    // Creating it does not open the file.
-    static UserDataCache& instance();
     // A cache over "user_data.db" in `directory` (created with its parents when missing).
+    // Creating it does not open the file.
     explicit UserDataCache(QString directory, Clock& clock = Clock::system(), QObject* parent = nullptr);
     ~UserDataCache() override;
 

@@ -35,13 +35,6 @@ struct TerrainService::State {
     quint64 generation = 0;
 };
 
-TerrainService& TerrainService::instance()
-{
-    // Never torn down, like every process-wide service.
-    static auto* service = new TerrainService();
-    return *service;
-}
-
 TerrainService::TerrainService() : m_state(std::make_shared<State>()) {}
 
 TerrainService::~TerrainService() = default;

@@ -14,9 +14,6 @@ namespace qm {
 // calls after installing a new file.
 class TerrainService {
 public:
-    static TerrainService& instance();
-
-    // Tests build their own instances.
     TerrainService();
     ~TerrainService();
     TerrainService(const TerrainService&) = delete;

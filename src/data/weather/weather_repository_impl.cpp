@@ -1,6 +1,5 @@
 #include "data/weather/weather_repository_impl.h"
 
-#include "core/config/endpoints.h"
 #include "data/aviation/database_helper.h"
 #include "data/weather/weather_cache.h"
 #include "data/auth/authenticated_http_client.h"
@@ -112,11 +111,6 @@ Result<std::vector<T>> cachedOrFailure(std::vector<T> cached, const QString& fai
 }
 
 } // namespace
-
-WeatherRepositoryImpl::WeatherRepositoryImpl()
-    : WeatherRepositoryImpl(Endpoints::builtIn().weatherApiHost, AuthenticatedHttpClient::instance(), DatabaseHelper::instance())
-{
-}
 
 WeatherRepositoryImpl::WeatherRepositoryImpl(QString apiHost, AuthenticatedHttpClient& tokens, DatabaseHelper& database, Clock& clock)
     : m_state(std::make_shared<State>(std::move(apiHost), tokens, database, clock))

@@ -27,8 +27,6 @@ public:
     static constexpr qint64 kMetarFreshMs = 180'000;
     static constexpr double kWindsRadiusNm = 100.0;
 
-    // Over the built-in weather API, the process-wide token provider and the aviation database.
-    WeatherRepositoryImpl();
     // apiHost as for WeatherService.
     WeatherRepositoryImpl(QString apiHost, AuthenticatedHttpClient& tokens, DatabaseHelper& database, Clock& clock = Clock::system());
     ~WeatherRepositoryImpl() override;

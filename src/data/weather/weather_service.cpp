@@ -1,6 +1,5 @@
 #include "data/weather/weather_service.h"
 
-#include "core/config/endpoints.h"
 #include "core/utils/number_text.h"
 #include "data/auth/authenticated_http_client.h"
 #include "data/weather/weather_service_exception.h"
@@ -40,8 +39,6 @@ WeatherService::WeatherService(QString apiHost, AuthenticatedHttpClient& tokens,
     : QObject(parent), m_clock(&clock), m_api(new WeatherApiClient(weatherHostWithoutSlash(std::move(apiHost)) + kWeatherBasePath, tokens, clock, this))
 {
 }
-
-WeatherService::WeatherService() : WeatherService(Endpoints::builtIn().weatherApiHost, AuthenticatedHttpClient::instance()) {}
 
 WeatherService::~WeatherService() = default;
 

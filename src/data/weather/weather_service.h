@@ -62,8 +62,6 @@ public:
     // below apiHost + "/api/v1".
     explicit WeatherService(QString apiHost, AuthenticatedHttpClient& tokens, Clock& clock = Clock::system(),
                             QObject* parent = nullptr);
-    // Over the built-in weather API host and the process-wide token provider.
-    WeatherService();
     ~WeatherService() override;
 
     virtual QCoro::Task<std::vector<Metar>> getMetars(QStringList stationIds);

@@ -46,11 +46,10 @@ struct MapOptions {
 class MapView : public QWidget {
     Q_OBJECT
 public:
-    explicit MapView(QWidget* parent = nullptr);
-    // Tests and benchmarks pass their own scheduler, cache and clock; nullptr takes the
-    // process-wide ones.
-    MapView(const MapOptions& options, QWidget* parent, TileNetwork* network = nullptr, TileImageCache* cache = nullptr,
-        Clock* clock = nullptr);
+    // The tile scheduler and image cache are shared by every view of the process; their owner
+    // keeps them alive longer than the view.
+    MapView(TileNetwork& network, TileImageCache& cache, QWidget* parent = nullptr);
+    MapView(const MapOptions& options, QWidget* parent, TileNetwork& network, TileImageCache& cache, Clock* clock = nullptr);
     ~MapView() override;
 
     bool isReady() const { return m_ready; }

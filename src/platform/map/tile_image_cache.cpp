@@ -4,12 +4,6 @@ namespace qm {
 
 TileImageCache::TileImageCache(qint64 maxBytes) : m_maxBytes(maxBytes) {}
 
-TileImageCache& TileImageCache::shared()
-{
-    static TileImageCache cache;
-    return cache;
-}
-
 int TileImageCache::sourceId(const QString& identity)
 {
     auto it = m_sources.constFind(identity);

@@ -24,8 +24,6 @@ public:
     };
 
     explicit TileImageCache(qint64 maxBytes = 256LL * 1024 * 1024);
-    // The process's cache, shared by every map view.
-    static TileImageCache& shared();
 
     int sourceId(const QString& identity);
 

@@ -44,12 +44,6 @@ TileNetwork::~TileNetwork()
     }
 }
 
-TileNetwork& TileNetwork::instance()
-{
-    static TileNetwork* network = new TileNetwork();
-    return *network;
-}
-
 TileNetwork::Ticket TileNetwork::fetch(Request request, double priority, Callback done)
 {
     auto job = std::make_shared<Job>();

@@ -49,8 +49,6 @@ public:
 
     explicit TileNetwork(QObject* parent = nullptr, int maxRequestsPerHost = 6);
     ~TileNetwork() override;
-    // The process's scheduler, shared by every map view.
-    static TileNetwork& instance();
 
     // Queues a request; lower priority values start first. The callback runs on this thread
     // unless the ticket was cancelled before.

@@ -1,33 +1,11 @@
 #include "presentation/common/main_window.h"
 
 #include "platform/map/map_view.h"
-#include "platform/map/tile_layer.h"
-
-#include <QLoggingCategory>
-#include <QPointer>
 
 namespace qm {
-namespace {
 
-Q_LOGGING_CATEGORY(lcMainWindow, "qm.main_window", QtInfoMsg)
-
-// Street-map tiles: the tile service asks for an identifying user agent; failed tiles stay
-// blank without a report, so an offline machine shows the plain background quietly.
-std::shared_ptr<TileLayer> streetMapLayer(const Endpoints& endpoints)
-{
-    TileLayerOptions options;
-    options.maxNativeZoom = 19;
-    options.timeoutMs = 6000;
-    options.reportErrors = false;
-    options.headers = {{"User-Agent", "Quillmarsh (com.quillmarsh.quillmarsh)"}};
-    return TileLayer::fromUrlTemplate(QString(), endpoints.streetMapTiles, options);
-}
-
-} // namespace
-
-MainWindow::MainWindow(QWidget* parent) : MainWindow(Endpoints::builtIn(), parent) {}
-
-MainWindow::MainWindow(const Endpoints& endpoints, QWidget* parent) : QMainWindow(parent), m_map(new MapView(this))
+MainWindow::MainWindow(TileNetwork& tileNetwork, TileImageCache& tileCache, QWidget* parent)
+    : QMainWindow(parent), m_map(new MapView(tileNetwork, tileCache, this))
 {
     setWindowTitle(QStringLiteral("Quillmarsh"));
     setObjectName(QStringLiteral("main_window"));
@@ -35,36 +13,11 @@ MainWindow::MainWindow(const Endpoints& endpoints, QWidget* parent) : QMainWindo
     setMinimumSize(360, 480);
 
     m_map->setObjectName(QStringLiteral("map_view"));
-    m_map->setLayers({streetMapLayer(endpoints)});
     setCentralWidget(m_map);
-    showInstalledChart();
 }
 
-QCoro::Task<void> MainWindow::showInstalledChart()
-{
-    const auto charts = m_charts.getAvailableCharts();
-    if (charts.empty()) {
-        co_return;
-    }
-    const ChartType chart = charts.front();
-    QPointer<MainWindow> self(this);
-    std::shared_ptr<MBTilesTileProvider> provider;
-    try {
-        provider = co_await m_charts.getProvider(chart.id);
-    } catch (const std::exception& e) {
-        qCWarning(lcMainWindow).noquote() << "MainWindow: chart " + chart.id + " not shown: " + QString::fromUtf8(e.what());
-        co_return;
-    }
-    if (!self || !provider) {
-        co_return;
-    }
-    TileLayerOptions options;
-    options.minNativeZoom = provider->minZoom().value_or(5);
-    options.maxNativeZoom = provider->maxZoom().value_or(11);
-    options.minZoom = options.minNativeZoom;
-    options.maxZoom = options.maxNativeZoom + 1;
-    options.reportErrors = false;
-    self->m_map->addLayer(TileLayer::fromProvider(QStringLiteral("chart_") + chart.id, provider, options));
-}
+void MainWindow::setMapLayers(std::vector<std::shared_ptr<MapLayer>> layers) { m_map->setLayers(std::move(layers)); }
+
+void MainWindow::addMapLayer(std::shared_ptr<MapLayer> layer) { m_map->addLayer(std::move(layer)); }
 
 } // namespace qm

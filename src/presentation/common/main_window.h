@@ -1,33 +1,35 @@
 #pragma once
 
-#include "core/config/endpoints.h"
-#include "data/charts/chart_tile_manager.h"
+#include "platform/map/map_layer.h"
 
 #include <QMainWindow>
 
-#include <qcoro/qcorotask.h>
+#include <memory>
+#include <vector>
 
 namespace qm {
 
 class MapView;
+class TileImageCache;
+class TileNetwork;
 
 // The application's one top-level window, titled "Quillmarsh"; the root view lives inside it.
-// Until the map screen exists it shows the map view with the street map and the first
-// installed offline chart.
+// Until the map screen exists it shows the map view with the layers its owner gives it.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
-    // Tests pass endpoints on 127.0.0.1.
-    explicit MainWindow(const Endpoints& endpoints, QWidget* parent = nullptr);
+    // The map's tile scheduler and image cache are the application's and outlive the window.
+    MainWindow(TileNetwork& tileNetwork, TileImageCache& tileCache, QWidget* parent = nullptr);
+
+    // The map's layers, bottom first.
+    void setMapLayers(std::vector<std::shared_ptr<MapLayer>> layers);
+    // Adds on top, or replaces the layer with the same key.
+    void addMapLayer(std::shared_ptr<MapLayer> layer);
 
     MapView* mapView() const { return m_map; }
 
 private:
-    QCoro::Task<void> showInstalledChart();
-
     MapView* m_map;
-    ChartTileManager m_charts;
 };
 
 } // namespace qm

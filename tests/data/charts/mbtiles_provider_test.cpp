@@ -2,6 +2,7 @@
 #include "data/charts/chart_tile_manager.h"
 #include "data/charts/mbtiles_provider.h"
 #include "support/app_data_dir_test.h"
+#include "support/mbtiles_fixture.h"
 #include "support/run_task.h"
 
 #include <QBuffer>
@@ -14,6 +15,7 @@ namespace qm {
 namespace {
 
 using test::runTask;
+using test::writeMbtiles;
 
 // A small PNG padded with zeros to exactly `size` bytes (decoders stop at the image's end).
 QByteArray paddedPng(const QColor& color, int size)
@@ -27,23 +29,6 @@ QByteArray paddedPng(const QColor& color, int size)
     EXPECT_LT(bytes.size(), size);
     bytes.append(QByteArray(size - bytes.size(), '\0'));
     return bytes;
-}
-
-// An MBTiles file; tiles are given in TMS rows as stored.
-void writeMbtiles(const QString& path, const std::vector<std::tuple<int, int, int, QByteArray>>& tiles,
-    const std::vector<std::pair<QString, QString>>& metadata)
-{
-    QFile::remove(path);
-    auto db = Database::open(path);
-    db->executeScript(QStringLiteral("CREATE TABLE metadata (name TEXT, value TEXT);"
-                                     "CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER, tile_data BLOB);"
-                                     "CREATE UNIQUE INDEX tile_index ON tiles (zoom_level, tile_column, tile_row);"));
-    for (const auto& [name, value] : metadata) {
-        db->execute(QStringLiteral("INSERT INTO metadata VALUES (?, ?)"), {name, value});
-    }
-    for (const auto& [z, x, row, data] : tiles) {
-        db->execute(QStringLiteral("INSERT INTO tiles VALUES (?, ?, ?, ?)"), {z, x, row, data});
-    }
 }
 
 class MBTilesTest : public test::AppDataDirTest {

@@ -1,34 +1,41 @@
 #include "platform/map/map_view.h"
+#include "platform/map/tile_image_cache.h"
 #include "platform/map/tile_layer.h"
+#include "platform/map/tile_network.h"
 #include "presentation/common/main_window.h"
-#include "support/app_data_dir_test.h"
-#include "support/fake_http_server.h"
-#include "support/run_task.h"
 
 #include <gtest/gtest.h>
 
 namespace qm {
 namespace {
 
-using MainWindowTest = test::AppDataDirTest;
-
-TEST_F(MainWindowTest, ShowsTheStreetMapFromTheConfiguredTileServer)
+QStringList mainWindowLayerKeys(const MapView& map)
 {
-    test::FakeHttpServer server;
-    ASSERT_TRUE(server.start());
-    Endpoints endpoints;
-    endpoints.streetMapTiles = server.baseUrl() + QStringLiteral("/osm/{z}/{x}/{y}.png");
-    MainWindow window(endpoints);
-    window.resize(800, 600);
-    window.show();
-    MapView* map = window.findChild<MapView*>(QStringLiteral("map_view"));
+    QStringList keys;
+    for (const auto& layer : map.layers()) {
+        keys << layer->key();
+    }
+    return keys;
+}
+
+// The window shows the layers it is given; what they are is decided by its owner.
+TEST(MainWindowTest, ShowsTheLayersItIsGivenInItsMap)
+{
+    TileNetwork network;
+    TileImageCache cache;
+    MainWindow window(network, cache);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quillmarsh"));
+    const MapView* map = window.findChild<MapView*>(QStringLiteral("map_view"));
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(window.centralWidget(), map);
-    ASSERT_EQ(map->layers().size(), 1u) << "no chart installed: the street map only";
-    ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() >= 4; }));
-    const auto& request = server.requests().front();
-    EXPECT_TRUE(request.path.startsWith(QStringLiteral("/osm/6/"))) << request.path.toStdString();
-    EXPECT_TRUE(request.header("user-agent").contains("com.quillmarsh.quillmarsh"));
+    EXPECT_TRUE(map->layers().empty());
+
+    const QString tiles = QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png");
+    window.setMapLayers({TileLayer::fromUrlTemplate(QStringLiteral("base"), tiles)});
+    window.addMapLayer(TileLayer::fromUrlTemplate(QStringLiteral("chart_a"), tiles));
+    window.addMapLayer(TileLayer::fromUrlTemplate(QStringLiteral("base"), tiles + QStringLiteral("?v=2")));
+    EXPECT_EQ(mainWindowLayerKeys(*map), (QStringList{QStringLiteral("base"), QStringLiteral("chart_a")}))
+        << "a layer with a known key replaces it in place";
 }
 
 } // namespace

@@ -1,0 +1,80 @@
+#include "app/app_services.h"
+
+#include "app/configure_dependencies.h"
+#include "core/log/app_logger.h"
+#include "core/preferences/preferences_store.h"
+#include "data/auth/authenticated_http_client.h"
+#include "data/auth/persisted_auth_session.h"
+#include "data/aviation/database_helper.h"
+#include "data/backend/convex_client_provider.h"
+#include "data/charts/chart_tile_manager.h"
+#include "data/connectivity/connectivity_service.h"
+#include "data/sync/sync_service.h"
+#include "data/sync/user_data_cache.h"
+#include "data/terrain/terrain_service.h"
+#include "platform/map/tile_image_cache.h"
+#include "platform/map/tile_network.h"
+#include "platform/network/host_resolver.h"
+#include "platform/network/qt_network_interface_monitor.h"
+
+#include <QDir>
+
+namespace qm {
+
+AppServices::Platform AppServices::Platform::system()
+{
+    return {[] { return std::make_unique<QtNetworkInterfaceMonitor>(); }, [] { return std::make_unique<SystemHostResolver>(); }};
+}
+
+template <typename T>
+T& AppServices::build(std::unique_ptr<T>& slot, const QString& name, std::unique_ptr<T> service)
+{
+    slot = std::move(service);
+    m_teardown.push_back([&slot, name] {
+        slot.reset();
+        AppLogger::debug(QStringLiteral("AppServices"), QStringLiteral("tore down ") + name);
+    });
+    AppLogger::debug(QStringLiteral("AppServices"), QStringLiteral("built ") + name);
+    return *slot;
+}
+
+AppServices::AppServices(Endpoints endpoints, QString dataDirectory, Clock& clock, Platform platform)
+    : m_endpoints(std::move(endpoints)), m_dataDirectory(std::move(dataDirectory)), m_clock(&clock)
+{
+    try {
+        auto& preferences = build(m_preferences, QStringLiteral("PreferencesStore"),
+            std::make_unique<PreferencesStore>(QDir(m_dataDirectory).filePath(QStringLiteral("preferences.json"))));
+        build(m_persistedAuthSession, QStringLiteral("PersistedAuthSession"), std::make_unique<PersistedAuthSession>(preferences, clock));
+        build(m_authenticatedHttpClient, QStringLiteral("AuthenticatedHttpClient"), std::make_unique<AuthenticatedHttpClient>(clock));
+        auto& convex = build(m_convexClient, QStringLiteral("ConvexClientProvider"),
+            std::make_unique<ConvexClientProvider>(m_endpoints.backendUrl, clock));
+        auto& connectivity = build(m_connectivity, QStringLiteral("ConnectivityService"),
+            std::make_unique<ConnectivityService>(m_endpoints.reachabilityProbeHost, platform.interfaceMonitor(), platform.hostResolver(), clock));
+        build(m_database, QStringLiteral("DatabaseHelper"), std::make_unique<DatabaseHelper>(m_dataDirectory));
+        auto& userData = build(m_userDataCache, QStringLiteral("UserDataCache"), std::make_unique<UserDataCache>(m_dataDirectory, clock));
+        build(m_sync, QStringLiteral("SyncService"), std::make_unique<SyncService>(userData, connectivity, convex, clock));
+        build(m_terrain, QStringLiteral("TerrainService"), std::make_unique<TerrainService>());
+        build(m_tileNetwork, QStringLiteral("TileNetwork"), std::make_unique<TileNetwork>());
+        build(m_tileImageCache, QStringLiteral("TileImageCache"), std::make_unique<TileImageCache>());
+        build(m_charts, QStringLiteral("ChartTileManager"), std::make_unique<ChartTileManager>());
+        auto& container = build(m_container, QStringLiteral("ServiceContainer"), std::make_unique<ServiceContainer>());
+        configureDependencies(container, *this);
+    } catch (...) {
+        // What was built goes in the same safe order as at the end.
+        tearDown();
+        throw;
+    }
+}
+
+AppServices::~AppServices() { tearDown(); }
+
+void AppServices::tearDown()
+{
+    while (!m_teardown.empty()) {
+        auto step = std::move(m_teardown.back());
+        m_teardown.pop_back();
+        step();
+    }
+}
+
+} // namespace qm

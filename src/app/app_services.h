@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/config/endpoints.h"
+#include "core/di/service_container.h"
+#include "core/utils/clock.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qm {
+
+class AuthenticatedHttpClient;
+class ChartTileManager;
+class ConnectivityService;
+class ConvexClientProvider;
+class DatabaseHelper;
+class HostResolver;
+class NetworkInterfaceMonitor;
+class PersistedAuthSession;
+class PreferencesStore;
+class SyncService;
+class TerrainService;
+class TileImageCache;
+class TileNetwork;
+class UserDataCache;
+
+// The composition root: builds every process-wide service once, each given its collaborators, in
+// dependency order; owns them all; and tears them down in the reverse order, so no service outlives
+// one it uses. Nothing else in the program creates these services; windows and screens receive
+// them from here. Building opens no file and sends nothing: the services do that on first use.
+class AppServices {
+public:
+    // What the operating system provides to the connectivity watch; tests pass fakes.
+    struct Platform {
+        std::function<std::unique_ptr<NetworkInterfaceMonitor>()> interfaceMonitor;
+        std::function<std::unique_ptr<HostResolver>()> hostResolver;
+
+        static Platform system();
+    };
+
+    // Files go below dataDirectory; the clock must outlive the services.
+    AppServices(Endpoints endpoints, QString dataDirectory, Clock& clock, Platform platform);
+    ~AppServices();
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    const Endpoints& endpoints() const { return m_endpoints; }
+    const QString& dataDirectory() const { return m_dataDirectory; }
+    Clock& clock() const { return *m_clock; }
+
+    PreferencesStore& preferences() const { return *m_preferences; }
+    PersistedAuthSession& persistedAuthSession() const { return *m_persistedAuthSession; }
+    AuthenticatedHttpClient& authenticatedHttpClient() const { return *m_authenticatedHttpClient; }
+    ConvexClientProvider& convexClient() const { return *m_convexClient; }
+    ConnectivityService& connectivity() const { return *m_connectivity; }
+    DatabaseHelper& database() const { return *m_database; }
+    UserDataCache& userDataCache() const { return *m_userDataCache; }
+    SyncService& sync() const { return *m_sync; }
+    TerrainService& terrain() const { return *m_terrain; }
+    TileNetwork& tileNetwork() const { return *m_tileNetwork; }
+    TileImageCache& tileImageCache() const { return *m_tileImageCache; }
+    ChartTileManager& charts() const { return *m_charts; }
+    // The shared objects created on first lookup (the traffic receiver and its holders).
+    ServiceContainer& container() const { return *m_container; }
+
+private:
+    // Builds one service into its slot and remembers how to tear it down.
+    template <typename T>
+    T& build(std::unique_ptr<T>& slot, const QString& name, std::unique_ptr<T> service);
+    void tearDown();
+
+    Endpoints m_endpoints;
+    QString m_dataDirectory;
+    Clock* m_clock;
+
+    std::unique_ptr<PreferencesStore> m_preferences;
+    std::unique_ptr<PersistedAuthSession> m_persistedAuthSession;
+    std::unique_ptr<AuthenticatedHttpClient> m_authenticatedHttpClient;
+    std::unique_ptr<ConvexClientProvider> m_convexClient;
+    std::unique_ptr<ConnectivityService> m_connectivity;
+    std::unique_ptr<DatabaseHelper> m_database;
+    std::unique_ptr<UserDataCache> m_userDataCache;
+    std::unique_ptr<SyncService> m_sync;
+    std::unique_ptr<TerrainService> m_terrain;
+    std::unique_ptr<TileNetwork> m_tileNetwork;
+    std::unique_ptr<TileImageCache> m_tileImageCache;
+    std::unique_ptr<ChartTileManager> m_charts;
+    std::unique_ptr<ServiceContainer> m_container;
+
+    // One step per built service, in the order they were built.
+    std::vector<std::function<void()>> m_teardown;
+};
+
+} // namespace qm

@@ -1,0 +1,92 @@
+#include "app/app_services.h"
+#include "app/create_main_window.h"
+#include "data/charts/chart_tile_manager.h"
+#include "platform/map/map_view.h"
+#include "platform/map/tile_layer.h"
+#include "presentation/common/main_window.h"
+#include "support/app_data_dir_test.h"
+#include "support/fake_http_server.h"
+#include "support/fake_network.h"
+#include "support/mbtiles_fixture.h"
+#include "support/run_task.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+class CreateMainWindowTest : public test::AppDataDirTest {
+protected:
+    void SetUp() override
+    {
+        AppDataDirTest::SetUp();
+        ASSERT_TRUE(m_server.start());
+        Endpoints endpoints;
+        endpoints.streetMapTiles = m_server.baseUrl() + QStringLiteral("/osm/{z}/{x}/{y}.png");
+        endpoints.backendUrl = m_server.baseUrl();
+        endpoints.reachabilityProbeHost = QStringLiteral("127.0.0.1");
+        AppServices::Platform platform{[] { return std::make_unique<test::FakeMonitor>(); },
+            [] { return std::make_unique<test::FakeResolver>(); }};
+        m_services = std::make_unique<AppServices>(endpoints, dir().path(), Clock::system(), std::move(platform));
+    }
+
+    void TearDown() override
+    {
+        m_services.reset();
+        AppDataDirTest::TearDown();
+    }
+
+    static QStringList layerKeys(const MapView& map)
+    {
+        QStringList keys;
+        for (const auto& layer : map.layers()) {
+            keys << layer->key();
+        }
+        return keys;
+    }
+
+    test::FakeHttpServer m_server;
+    std::unique_ptr<AppServices> m_services;
+};
+
+TEST_F(CreateMainWindowTest, ShowsTheStreetMapFromTheConfiguredTileServerOnly)
+{
+    const auto window = createMainWindow(*m_services);
+    window->resize(800, 600);
+    window->show();
+    const MapView* map = window->findChild<MapView*>(QStringLiteral("map_view"));
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return m_server.requests().size() >= 4; }));
+    EXPECT_EQ(layerKeys(*map), QStringList{QString()}) << "no chart installed: the street map only";
+    const auto& request = m_server.requests().front();
+    EXPECT_TRUE(request.path.startsWith(QStringLiteral("/osm/6/"))) << request.path.toStdString();
+    EXPECT_TRUE(request.header("user-agent").contains("com.quillmarsh.quillmarsh"));
+}
+
+TEST_F(CreateMainWindowTest, TheFirstInstalledChartGoesOverTheStreetMap)
+{
+    const QString charts = dir().mkdir(QStringLiteral("charts"));
+    test::writeMbtiles(QDir(charts).filePath(QStringLiteral("ifr_high.mbtiles")), {}, {});
+    test::writeMbtiles(QDir(charts).filePath(QStringLiteral("ifr_low.mbtiles")), {}, {});
+    const auto window = createMainWindow(*m_services);
+    const MapView* map = window->mapView();
+    ASSERT_TRUE(test::waitUntil([&] { return map->layers().size() == 2; }));
+    EXPECT_EQ(layerKeys(*map), (QStringList{QString(), QStringLiteral("chart_ifr_low")}));
+}
+
+TEST_F(CreateMainWindowTest, AWindowClosedBeforeItsChartOpensIsLeftAlone)
+{
+    test::writeMbtiles(QDir(dir().mkdir(QStringLiteral("charts"))).filePath(QStringLiteral("vfr_sectionals.mbtiles")), {}, {});
+    createMainWindow(*m_services).reset();
+    // The chart's opening finishes after the window is gone.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto reader = m_services->charts().providers().value(QStringLiteral("vfr_sectionals"));
+        return reader && reader->initialized();
+    }));
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+} // namespace qm
