@@ -1,10 +1,10 @@
 #include "data/backend/convex_client_provider.h"
 
 #include "core/config/endpoints.h"
-#include "core/network/http_request.h"
+#include "data/auth/authenticated_http_client.h"
 #include "data/backend/convex_query_exception.h"
 #include "data/backend/convex_subscription.h"
-#include "data/auth/authenticated_http_client.h"
+#include "platform/network/http_request.h"
 
 #include <QDebug>
 #include <QJsonArray>

@@ -3,13 +3,13 @@
 #include "core/config/endpoints.h"
 #include "core/error/timeout_exception.h"
 #include "core/log/app_logger.h"
-#include "core/network/http_request.h"
-#include "core/network/network_exception.h"
 #include "core/utils/number_text.h"
 #include "data/auth/authenticated_http_client.h"
 #include "data/auth/http_client_exception.h"
 #include "data/weather/weather_service_exception.h"
 #include "domain/common/record_list.h"
+#include "platform/network/http_request.h"
+#include "platform/network/network_exception.h"
 
 #include <QDebug>
 #include <QJsonArray>
