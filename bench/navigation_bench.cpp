@@ -1,4 +1,4 @@
-#include "domain/navigation/geodesy.h"
+#include "domain/common/geodesy.h"
 #include "domain/navigation/navigation_calculations.h"
 #include "support/route_generator.h"
 

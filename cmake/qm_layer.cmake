@@ -1,14 +1,15 @@
 # One static library per layer; every source file under src/<folder> belongs to it, so adding a
-# file needs no edit here.
+# file needs no edit here. PRIVATE libraries are the layer's own: the layers above it link them
+# but do not see their headers.
 function(qm_add_layer target folder)
-  cmake_parse_arguments(ARG "" "" "PUBLIC" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp"
     "${PROJECT_SOURCE_DIR}/src/${folder}/*.h"
     "${PROJECT_SOURCE_DIR}/src/${folder}/*.qrc")
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
-  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC})
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
 endfunction()
 
 # One GoogleTest executable per tested layer, from every test file under tests/<folder>.

@@ -1,6 +1,6 @@
 #include "support/route_generator.h"
 
-#include "domain/navigation/geodesy.h"
+#include "domain/common/geodesy.h"
 
 #include <random>
 

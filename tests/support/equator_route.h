@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/aviation/waypoint.h"
-#include "domain/navigation/geodesy.h"
+#include "domain/common/geodesy.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 #include "data/aviation/nearby_search.h"
 #include "data/aviation/row_models.h"
 #include "data/aviation/text_search_index.h"
-#include "domain/navigation/geodesy.h"
+#include "domain/common/geodesy.h"
 
 #include <algorithm>
 

@@ -1,35 +1,34 @@
 #pragma once
 
 #include "core/database/database.h"
-#include "core/utils/run_in_worker.h"
+#include "data/aviation/aviation_schema.h"
+#include "data/aviation/database_connection_coordinator.h"
 
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 #include <QObject>
 #include <QString>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace qm {
 
 // The one connection of the process to the aviation database "quillmarsh.db", which also holds
 // the weather cache tables. A downloaded file is used as it is; without one, an empty database
-// with a small versioned schema of its own is created. Readers ask for `database()` before every
-// operation and never keep the connection across a wait, so after an import the next query runs
-// against the new file.
+// with a small versioned schema of its own is created (AviationSchema). Readers ask for
+// `database()` before every operation and never keep the connection across a wait, so after an
+// import the next query runs against the new file.
 //
 // All calls come from the UI thread. The first opening is single-flight, and while an import or
-// a clear runs, requests for the connection wait for it and then receive the new connection.
+// a clear runs, requests for the connection wait for it and then receive the new connection
+// (DatabaseConnectionCoordinator); the file itself is replaced through AviationFileSwap.
 class DatabaseHelper : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = AviationSchema::kVersion;
 
     // A helper over the file "quillmarsh.db" in `directory` (created when missing).
     explicit DatabaseHelper(QString directory, QObject* parent = nullptr);
@@ -62,28 +61,25 @@ public:
     // returns values; its exceptions reach the awaiter unchanged. An import or a clear waits for
     // running workers before it touches the file.
     template <typename Fn>
-    auto readOnWorker(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn&, Database&>>;
+    auto readOnWorker(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn&, Database&>>
+    {
+        return m_connections.readOnWorker(std::move(fn));
+    }
 
     // Values derived from the file behind the open connection (in-memory search indexes). The
     // generation changes whenever the connection is closed or replaced, and the values go with
     // it: a value made for an older generation is never stored.
-    quint64 connectionGeneration() const { return m_generation; }
+    quint64 connectionGeneration() const { return m_connections.generation(); }
     // The stored value (possibly null), or nullopt when none is stored for this connection.
     template <typename T>
     std::optional<std::shared_ptr<const T>> derived(const QString& key) const
     {
-        const auto it = m_derived.find(key);
-        if (it == m_derived.end()) {
-            return std::nullopt;
-        }
-        return std::static_pointer_cast<const T>(it->second);
+        return m_connections.derived<T>(key);
     }
     template <typename T>
     void setDerived(const QString& key, quint64 generation, std::shared_ptr<const T> value)
     {
-        if (generation == m_generation && m_db) {
-            m_derived[key] = std::move(value);
-        }
+        m_connections.setDerived<T>(key, generation, std::move(value));
     }
 
     // The R*Tree the helper keeps beside a downloaded `obstacles` table (columns id = the
@@ -91,63 +87,9 @@ public:
     // file has no obstacles or could not take it.
     static const QString& obstacleRtreeTable();
 
-Q_SIGNALS:
-    // Wake-ups for requests waiting on an import or clear, and on workers; not for other use.
-    void exclusiveFinished();
-    void workersFinished();
-
 private:
-    class ExclusiveGuard;
-    class WorkerLease;
-
-    QCoro::Task<> waitWhileExclusive();
-    QCoro::Task<> acquireExclusive();
-    QCoro::Task<> waitForWorkers();
-    std::unique_ptr<Database> initDatabase();
-    static void tuneConnection(Database& db);
-    void retireConnection();
-
     QString m_directory;
-    std::unique_ptr<Database> m_db;
-    // Closed connections are kept so that a pointer handed out earlier raises "database is
-    // closed" instead of touching freed memory; one small object per import or clear.
-    std::vector<std::unique_ptr<Database>> m_retired;
-    std::map<QString, std::shared_ptr<const void>> m_derived;
-    quint64 m_generation = 0;
-    bool m_exclusive = false;
-    int m_activeWorkers = 0;
+    DatabaseConnectionCoordinator m_connections;
 };
-
-class DatabaseHelper::WorkerLease {
-public:
-    explicit WorkerLease(DatabaseHelper* helper) : m_helper(helper) { ++m_helper->m_activeWorkers; }
-    ~WorkerLease()
-    {
-        if (--m_helper->m_activeWorkers == 0) {
-            Q_EMIT m_helper->workersFinished();
-        }
-    }
-    WorkerLease(const WorkerLease&) = delete;
-    WorkerLease& operator=(const WorkerLease&) = delete;
-
-private:
-    DatabaseHelper* m_helper;
-};
-
-template <typename Fn>
-auto DatabaseHelper::readOnWorker(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn&, Database&>>
-{
-    // Opens (or creates) the file first and waits for a running import or clear.
-    co_await database();
-    const QString path = databasePath();
-    WorkerLease lease(this);
-    auto read = [path, fn = std::move(fn)]() mutable {
-        auto db = Database::open(path, Database::OpenMode::readOnly);
-        tuneConnection(*db);
-        return fn(*db);
-    };
-    auto task = runInWorker(std::move(read));
-    co_return co_await std::move(task);
-}
 
 } // namespace qm

@@ -1,9 +1,9 @@
 #include "data/backend/convex_client_provider.h"
 
-#include "core/network/http_request.h"
+#include "platform/network/http_request.h"
 #include "data/backend/convex_query_exception.h"
 #include "data/backend/convex_subscription.h"
-#include "data/auth/authenticated_http_client.h"
+#include "platform/network/http_request.h"
 
 #include <QDebug>
 #include <QJsonArray>

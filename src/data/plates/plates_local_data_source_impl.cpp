@@ -2,11 +2,13 @@
 
 #include "core/database/database.h"
 #include "core/database/insert_or_replace.h"
+#include "core/database/open_versioned.h"
+#include "core/log/app_logger.h"
 #include "core/utils/app_directory.h"
 #include "core/utils/run_in_worker.h"
 #include "core/utils/single_flight.h"
+#include "data/plates/plates_schema.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 
@@ -20,8 +22,6 @@ const QString kFileName = QStringLiteral("plates.db");
 const QString kPlates = QStringLiteral("plates");
 const QString kGeoref = QStringLiteral("plate_georef");
 const QString kBundles = QStringLiteral("plate_state_bundles");
-
-void logLine(const QString& line) { qDebug().noquote() << line; }
 
 // The connection of one plates file, shared by every instance on that file.
 struct Slot {
@@ -40,75 +40,19 @@ std::shared_ptr<Slot> slotFor(const QString& path)
     return slot;
 }
 
-void createGeorefTable(Database& db)
-{
-    // No PRAGMA foreign_keys: the cascade is declared for the record, and georeferences are
-    // removed explicitly with their plates.
-    db.executeScript(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS plate_georef ("
-        " plate_id TEXT PRIMARY KEY REFERENCES plates(id) ON DELETE CASCADE,"
-        " a REAL NOT NULL, b REAL NOT NULL, c REAL NOT NULL,"
-        " d REAL NOT NULL, e REAL NOT NULL, f REAL NOT NULL,"
-        " pdf_width_pts REAL NOT NULL, pdf_height_pts REAL NOT NULL,"
-        " rms_error_nm REAL, control_point_count INTEGER,"
-        " created_at TEXT NOT NULL, source TEXT)"));
-    logLine(QStringLiteral("PlatesDataSource: plate_georef table created"));
-}
-
-void createTables(Database& db, int version)
-{
-    logLine(QStringLiteral("PlatesDataSource: Creating plates tables (v%1)...").arg(version));
-    db.executeScript(QStringLiteral(
-        "CREATE TABLE plates ("
-        " id TEXT PRIMARY KEY, airport_id TEXT NOT NULL, state TEXT NOT NULL, name TEXT NOT NULL,"
-        " type TEXT NOT NULL, pdf_name TEXT NOT NULL, pdf_path TEXT, runway TEXT, amendment TEXT);"
-        "CREATE INDEX idx_plates_airport ON plates (airport_id);"
-        "CREATE INDEX idx_plates_state ON plates (state);"
-        "CREATE TABLE plate_state_bundles ("
-        " state TEXT PRIMARY KEY, version TEXT NOT NULL, downloaded_at TEXT NOT NULL,"
-        " checksum TEXT NOT NULL, airport_count INTEGER NOT NULL, plate_count INTEGER NOT NULL,"
-        " size_bytes INTEGER NOT NULL)"));
-    createGeorefTable(db);
-    logLine(QStringLiteral("PlatesDataSource: Tables created"));
-}
-
-void upgrade(Database& db, int from, int to)
-{
-    logLine(QStringLiteral("PlatesDataSource: Upgrading database from v%1 to v%2").arg(from).arg(to));
-    if (from < 2) {
-        createGeorefTable(db);
-    }
-}
-
 // Runs on a worker thread; the connection is handed to the UI thread only once this returns.
 std::shared_ptr<Database> openAndMigrate(const QString& directory, const QString& path)
 {
     if (!QDir().mkpath(directory)) {
         throw DatabaseError(QStringLiteral("Cannot create the directory %1").arg(directory));
     }
-    std::shared_ptr<Database> db = Database::open(path);
-    db->transaction(
-        [&] {
-            const int stored = db->userVersion();
-            if (stored == 0) {
-                createTables(*db, PlatesLocalDataSourceImpl::kSchemaVersion);
-            } else if (stored < PlatesLocalDataSourceImpl::kSchemaVersion) {
-                upgrade(*db, stored, PlatesLocalDataSourceImpl::kSchemaVersion);
-            }
-            // A file from a newer release keeps its number, so that release still knows which
-            // of its own steps have run.
-            if (stored <= PlatesLocalDataSourceImpl::kSchemaVersion) {
-                db->setUserVersion(PlatesLocalDataSourceImpl::kSchemaVersion);
-            }
-        },
-        Database::TransactionKind::exclusive);
-    return db;
+    return openVersioned(path, PlatesSchema::versioned());
 }
 
 // Off the UI thread, so a locked or slow file never stalls it.
 QCoro::Task<std::shared_ptr<Database>> openOffThread(QString directory, QString path)
 {
-    logLine(QStringLiteral("PlatesDataSource: Opening plates database at ") + path);
+    AppLogger::debug(QStringLiteral("PlatesDataSource"), QStringLiteral("Opening plates database at ") + path);
     auto opened = runInWorker([directory, path] { return openAndMigrate(directory, path); });
     co_return co_await std::move(opened);
 }
@@ -203,10 +147,10 @@ QCoro::Task<bool> PlatesLocalDataSourceImpl::hasPlatesForAirport(QString airport
     const std::optional<Row> counted =
         db->queryOne(QStringLiteral("SELECT COUNT(*) as count FROM plates WHERE airport_id = ?"), {airportId.toUpper()});
     const qint64 count = counted ? counted->optInteger(QStringLiteral("count")).value_or(0) : 0;
-    logLine(QStringLiteral("PlatesDataSource: hasPlates for %1 -> count=%2").arg(airportId, QString::number(count)));
+    AppLogger::debug(QStringLiteral("PlatesDataSource"), QStringLiteral("hasPlates for %1 -> count=%2").arg(airportId, QString::number(count)));
     const std::optional<Row> all = db->queryOne(QStringLiteral("SELECT COUNT(*) as count FROM plates"));
     const qint64 total = all ? all->optInteger(QStringLiteral("count")).value_or(0) : 0;
-    logLine(QStringLiteral("PlatesDataSource: Total plates in database: %1").arg(total));
+    AppLogger::debug(QStringLiteral("PlatesDataSource"), QStringLiteral("Total plates in database: %1").arg(total));
     co_return count > 0;
 }
 
@@ -271,7 +215,7 @@ QCoro::Task<void> PlatesLocalDataSourceImpl::rebasePaths(QString oldRoot, QStrin
     const QString to = withoutTrailingSeparators(newRoot);
     Database* db = co_await database();
     if (from.isEmpty()) {
-        logLine(QStringLiteral("PlatesDataSource: no old root to rebase pdf_path from"));
+        AppLogger::debug(QStringLiteral("PlatesDataSource"), QStringLiteral("no old root to rebase pdf_path from"));
         co_return;
     }
     // The root is compared as a plain prefix, never as a pattern; only that leading part is
@@ -283,7 +227,7 @@ QCoro::Task<void> PlatesLocalDataSourceImpl::rebasePaths(QString oldRoot, QStrin
                     " AND replace(lower(substr(pdf_path, 1, length(?1))), '\\', '/') = replace(lower(?1), '\\', '/')"
                     " AND substr(pdf_path, length(?1) + 1, 1) IN ('', '/', '\\')"),
                 {from, to});
-    logLine(QStringLiteral("PlatesDataSource: rebased pdf_path from %1 to %2").arg(oldRoot, newRoot));
+    AppLogger::debug(QStringLiteral("PlatesDataSource"), QStringLiteral("rebased pdf_path from %1 to %2").arg(oldRoot, newRoot));
 }
 
 } // namespace qm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/plates/plates_local_data_source.h"
+#include "data/plates/plates_schema.h"
 
 namespace qm {
 
@@ -13,7 +14,7 @@ class Database;
 // tried again by the next operation. Statements run on the calling (UI) thread.
 class PlatesLocalDataSourceImpl : public PlatesLocalDataSource {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = PlatesSchema::kVersion;
 
     // "plates.db" in getAppDataDirectory(), resolved at the first operation.
     PlatesLocalDataSourceImpl();

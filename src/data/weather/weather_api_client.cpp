@@ -2,8 +2,8 @@
 
 #include "core/error/timeout_exception.h"
 #include "core/log/app_logger.h"
-#include "core/network/http_request.h"
-#include "core/network/network_exception.h"
+#include "platform/network/http_request.h"
+#include "platform/network/network_exception.h"
 #include "data/auth/authenticated_http_client.h"
 #include "data/auth/http_client_exception.h"
 #include "domain/common/lenient_json.h"

@@ -1,6 +1,6 @@
 #include "domain/aviation/airport.h"
 
-#include "domain/navigation/geodesy.h"
+#include "domain/common/geodesy.h"
 #include "domain/common/value_hash.h"
 
 namespace qm {

@@ -1,6 +1,6 @@
 #include "domain/aviation/fix.h"
 
-#include "domain/navigation/geodesy.h"
+#include "domain/common/geodesy.h"
 
 namespace qm {
 

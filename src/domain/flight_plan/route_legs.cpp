@@ -1,6 +1,6 @@
 #include "domain/flight_plan/route_legs.h"
 
-#include "domain/navigation/geodesy.h"
+#include "domain/common/geodesy.h"
 #include "domain/navigation/navigation_calculations.h"
 
 #include <cmath>

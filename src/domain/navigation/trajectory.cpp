@@ -1,6 +1,6 @@
 #include "domain/navigation/trajectory.h"
 
-#include "domain/navigation/geodesy.h"
+#include "domain/common/geodesy.h"
 
 #include <cmath>
 

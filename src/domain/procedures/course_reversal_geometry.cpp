@@ -1,6 +1,6 @@
 #include "domain/procedures/course_reversal_geometry.h"
 
-#include "domain/navigation/geodesy.h"
+#include "domain/common/geodesy.h"
 #include "domain/navigation/wind_calculations.h"
 
 #include <algorithm>

@@ -44,27 +44,6 @@ QString ConvectiveRisk::label() const
     return QStringLiteral("None");
 }
 
-QColor ConvectiveRisk::color() const
-{
-    switch (m_value) {
-    case none:
-        return QColor::fromRgba(0x00000000);
-    case tstm:
-        return QColor::fromRgba(0xFF90EE90);
-    case marginal:
-        return QColor::fromRgba(0xFF00FFFF);
-    case slight:
-        return QColor::fromRgba(0xFFFFFF00);
-    case enhanced:
-        return QColor::fromRgba(0xFFFFA500);
-    case moderate:
-        return QColor::fromRgba(0xFFFF0000);
-    case high:
-        return QColor::fromRgba(0xFFFF00FF);
-    }
-    return QColor::fromRgba(0x00000000);
-}
-
 ConvectiveRisk ConvectiveRisk::fromString(const std::optional<QString>& text)
 {
     if (!text) {

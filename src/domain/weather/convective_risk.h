@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
 
 #include <array>
@@ -22,8 +21,6 @@ public:
     QString code() const;
     // "None", "General Thunderstorms", "Marginal Risk", ...
     QString label() const;
-    // The level's colour on the map and in the legends; fully transparent for none.
-    QColor color() const;
     // Upper-cased, then the codes and the long names ("SLIGHT", "GENTSTMS", ...); anything else,
     // and no text, is none.
     static ConvectiveRisk fromString(const std::optional<QString>& text);

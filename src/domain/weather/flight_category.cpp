@@ -19,21 +19,6 @@ QString FlightCategory::code() const
     return QStringLiteral("VFR");
 }
 
-QColor FlightCategory::color() const
-{
-    switch (m_value) {
-    case vfr:
-        return QColor::fromRgba(0xFF22C55E);
-    case mvfr:
-        return QColor::fromRgba(0xFF3B82F6);
-    case ifr:
-        return QColor::fromRgba(0xFFEF4444);
-    case lifr:
-        return QColor::fromRgba(0xFFD946EF);
-    }
-    return QColor::fromRgba(0xFF22C55E);
-}
-
 FlightCategory FlightCategory::fromString(const QString& text)
 {
     const QString upper = text.toUpper();

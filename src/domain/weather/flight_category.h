@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
 
 #include <array>
@@ -20,8 +19,6 @@ public:
 
     // "VFR", "MVFR", "IFR" or "LIFR": what JSON holds and what screens print.
     QString code() const;
-    // The category colour every view uses (opaque ARGB).
-    QColor color() const;
     // Upper-cased, then matched against the codes; any other text reads as vfr.
     static FlightCategory fromString(const QString& text);
 

@@ -1,8 +1,8 @@
 #include "platform/auth/clerk_client.h"
 
 #include "core/error/timeout_exception.h"
-#include "core/network/http_request.h"
-#include "core/network/network_exception.h"
+#include "platform/network/http_request.h"
+#include "platform/network/network_exception.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

@@ -1,5 +1,5 @@
 #include "core/utils/track_history.h"
-#include "domain/navigation/geodesy.h"
+#include "domain/common/geodesy.h"
 
 #include <gtest/gtest.h>
 

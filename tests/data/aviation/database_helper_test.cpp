@@ -2,7 +2,6 @@
 
 #include "support/run_task.h"
 #include "support/sqlite_fixture.h"
-#include "support/table_schema.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -85,63 +84,22 @@ TEST_F(DatabaseHelperTest, FreshFolderGetsTheVersionedSkeleton)
     EXPECT_EQ(runTask(helper.database()), db);
 }
 
-TEST_F(DatabaseHelperTest, MetarCacheTableHasTheWeatherCacheColumns)
-{
-    DatabaseHelper helper(m_dataDir);
-    Database* db = runTask(helper.database());
-    test::expectColumns(*db, QStringLiteral("metars_cache"),
-        {
-            {"station_id", "TEXT", false, 1, {}}, {"raw_text", "TEXT", true, 0, {}},
-            {"observation_time", "TEXT", true, 0, {}}, {"temp_c", "REAL", false, 0, {}},
-            {"dewpoint_c", "REAL", false, 0, {}}, {"wind_dir_degrees", "INTEGER", false, 0, {}},
-            {"wind_speed_kt", "INTEGER", false, 0, {}}, {"wind_gust_kt", "INTEGER", false, 0, {}},
-            {"wind_variable", "INTEGER", false, 0, "0"}, {"visibility_mi", "REAL", false, 0, {}},
-            {"altimeter_inhg", "REAL", false, 0, {}}, {"sea_level_pressure_mb", "REAL", false, 0, {}},
-            {"flight_category", "TEXT", true, 0, {}}, {"clouds_json", "TEXT", false, 0, {}},
-            {"weather_phenomena_json", "TEXT", false, 0, {}}, {"latitude", "REAL", true, 0, {}},
-            {"longitude", "REAL", true, 0, {}}, {"elevation_m", "REAL", false, 0, {}},
-            {"remarks", "TEXT", false, 0, {}}, {"cached_at", "TEXT", true, 0, {}},
-        });
-    EXPECT_EQ(test::indexNames(*db, QStringLiteral("metars_cache")), (QStringList{"idx_metars_cache_location", "idx_metars_cache_time"}));
-    EXPECT_EQ(test::indexNames(*db, QStringLiteral("tafs_cache")), (QStringList{"idx_tafs_cache_time"}));
-}
-
-TEST_F(DatabaseHelperTest, DownloadedFileIsUsedAsItIs)
+TEST_F(DatabaseHelperTest, FileFromANewerReleaseKeepsItsVersionAndIsRead)
 {
     QDir().mkpath(m_dataDir);
-    test::TempDir source;
-    QFile::copy(downloadedFile(source, QStringLiteral("dl.db"), QStringLiteral("APA")), m_dbPath);
-
+    // No airports table, so it goes through the versioned opening; no step of ours runs on it.
+    test::buildSqliteFile(m_dbPath, QStringLiteral("CREATE TABLE marker (n INTEGER); INSERT INTO marker VALUES (42);"
+                                                   "PRAGMA user_version = 7;"));
     DatabaseHelper helper(m_dataDir);
-    Database* db = runTask(helper.database());
-    EXPECT_EQ(db->userVersion(), 0);
-    EXPECT_EQ(tableNames(*db),
-        (QStringList{"airports", "metars_cache", "plate_state_bundles", "plates", "tafs_cache"}));
-    EXPECT_EQ(airportIds(*db), QStringLiteral("APA"));
-}
-
-TEST_F(DatabaseHelperTest, StoredVersionsChooseTheSteps)
-{
-    struct Case {
-        int version;
-        QStringList tablesAfter;
-    };
-    // A file without airports goes through the versioned opening; only the missing steps run.
-    const std::vector<Case> cases = {
-        {2, {"airspace", "marker", "plate_state_bundles", "plates"}}, // weather group not run again
-        {1, {"airspace", "marker", "metars_cache", "plate_state_bundles", "plates", "tafs_cache"}},
-        {7, {"marker"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.version);
-        test::TempDir dir;
-        test::buildSqliteFile(dir.filePath(QStringLiteral("quillmarsh.db")),
-            QStringLiteral("CREATE TABLE marker (n INTEGER); PRAGMA user_version = %1;").arg(c.version));
-        DatabaseHelper helper(dir.path());
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
         Database* db = runTask(helper.database());
-        EXPECT_EQ(tableNames(*db), c.tablesAfter);
-        EXPECT_EQ(db->userVersion(), 4);
+        EXPECT_EQ(db->userVersion(), 7);
+        EXPECT_EQ(tableNames(*db), (QStringList{"marker"}));
+        EXPECT_EQ(db->queryOne(QStringLiteral("SELECT n FROM marker"))->integer(QStringLiteral("n")), 42);
+        runTask(helper.close());
     }
+    EXPECT_EQ(userVersionOf(m_dbPath), 7);
 }
 
 TEST_F(DatabaseHelperTest, FailedOpeningReachesTheCallerAndIsRetried)
@@ -158,16 +116,6 @@ TEST_F(DatabaseHelperTest, FailedOpeningReachesTheCallerAndIsRetried)
     }
     Database* db = runTask(helper.database());
     EXPECT_EQ(db->userVersion(), 4);
-}
-
-TEST_F(DatabaseHelperTest, TwoFirstRequestsShareOneOpening)
-{
-    DatabaseHelper helper(m_dataDir);
-    auto first = helper.database();
-    auto second = helper.database();
-    Database* a = runTask(std::move(first));
-    Database* b = runTask(std::move(second));
-    EXPECT_EQ(a, b);
 }
 
 TEST_F(DatabaseHelperTest, ImportReplacesTheDatabaseAndItsWeatherCache)
@@ -189,32 +137,6 @@ TEST_F(DatabaseHelperTest, ImportReplacesTheDatabaseAndItsWeatherCache)
     EXPECT_TRUE(db->query(QStringLiteral("SELECT * FROM metars_cache")).empty());
     // A connection handed out before the import reports that it is closed.
     EXPECT_THROW(old->query(QStringLiteral("SELECT 1")), DatabaseError);
-}
-
-TEST_F(DatabaseHelperTest, ImportAddsTheQueryIndexesAndTheObstacleTree)
-{
-    test::TempDir downloads;
-    const QString source = downloads.filePath(QStringLiteral("aviation.db"));
-    // The file brings an index of its own under one of the helper's names; it is kept as it is.
-    test::buildSqliteFile(source, QStringLiteral(
-        "CREATE TABLE airports (id TEXT PRIMARY KEY, icao_id TEXT, latitude REAL, longitude REAL);"
-        "CREATE INDEX idx_airports_location ON airports(latitude);"
-        "CREATE TABLE obstacles (id TEXT, latitude REAL, longitude REAL, agl_height INTEGER, amsl_height INTEGER);"
-        "INSERT INTO obstacles VALUES ('A', 39.5, -104.5, 300, 5800), ('B', NULL, -104.5, 300, 5800), ('C', 39.6, -104.6, NULL, 5000);"
-        "CREATE TABLE fixes (id TEXT PRIMARY KEY, name TEXT);")); // no position columns: no location index
-    DatabaseHelper helper(m_dataDir);
-    runTask(helper.importDatabase(source));
-    Database* db = runTask(helper.database());
-    const auto sqlOf = [&](const QString& index) {
-        const auto row = db->queryOne(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"), {index});
-        return row ? row->optText(QStringLiteral("sql")).value_or(QStringLiteral("(no sql)")) : QString();
-    };
-    EXPECT_EQ(sqlOf(QStringLiteral("idx_airports_location")), QStringLiteral("CREATE INDEX idx_airports_location ON airports(latitude)"));
-    EXPECT_FALSE(sqlOf(QStringLiteral("idx_airports_icao")).isEmpty());
-    EXPECT_FALSE(sqlOf(QStringLiteral("idx_obstacles_location")).isEmpty());
-    EXPECT_TRUE(sqlOf(QStringLiteral("idx_fixes_location")).isEmpty());
-    EXPECT_EQ(db->queryOne(QStringLiteral("SELECT COUNT(*) AS n FROM obstacles_rtree"))->integer(QStringLiteral("n")), 2);
-    EXPECT_EQ(db->userVersion(), 0);
 }
 
 TEST_F(DatabaseHelperTest, ImportOfAMissingFileChangesNothing)

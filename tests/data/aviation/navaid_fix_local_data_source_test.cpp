@@ -3,7 +3,7 @@
 
 #include "bench/support/aviation_database_generator.h"
 #include "data/aviation/aviation_database_test.h"
-#include "domain/navigation/geodesy.h"
+#include "domain/common/geodesy.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #include "data/backend/convex_client_provider.h"
 
 #include "core/error/timeout_exception.h"
-#include "core/network/network_exception.h"
 #include "data/backend/convex_query_exception.h"
 #include "data/backend/convex_subscription.h"
 #include "platform/auth/clerk_client.h"
 #include "platform/auth/file_session_storage.h"
+#include "platform/network/network_exception.h"
 #include "support/fake_clerk_frontend_api.h"
 #include "support/fake_http_server.h"
 #include "support/log_capture.h"

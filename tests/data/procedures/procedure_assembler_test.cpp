@@ -1,6 +1,6 @@
 #include "core/database/database.h"
 #include "data/procedures/procedure_assembler.h"
-#include "domain/navigation/geodesy.h"
+#include "domain/common/geodesy.h"
 #include "support/procedure_fixture.h"
 #include "support/sqlite_fixture.h"
 #include "support/temp_dir.h"

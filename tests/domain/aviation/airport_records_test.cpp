@@ -3,7 +3,7 @@
 #include "domain/aviation/frequency.h"
 #include "domain/aviation/nearby_atc_frequency.h"
 #include "domain/aviation/runway.h"
-#include "domain/navigation/geodesy.h"
+#include "domain/common/geodesy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "domain/navigation/geodesy.h"
+#include "domain/common/geodesy.h"
 #include "domain/navigation/trajectory.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "domain/procedures/course_reversal_geometry.h"
-#include "domain/navigation/geodesy.h"
+
+#include "domain/common/geodesy.h"
 #include "support/procedure_fixture.h"
 
 #include <GeographicLib/Geodesic.hpp>

@@ -34,8 +34,6 @@ TEST(ConvectiveOutlookTest, RiskReadingAndMaxRisk)
         EXPECT_EQ(ConvectiveRisk::fromString(ConvectiveRisk(risk).code()), risk);
     }
     EXPECT_EQ(ConvectiveRisk(ConvectiveRisk::enhanced).label(), QStringLiteral("Enhanced Risk"));
-    EXPECT_EQ(ConvectiveRisk(ConvectiveRisk::enhanced).color(), QColor::fromRgba(0xFFFFA500));
-    EXPECT_EQ(ConvectiveRisk(ConvectiveRisk::none).color().alpha(), 0);
 
     ConvectiveOutlook outlook;
     EXPECT_EQ(outlook.maxRisk(), ConvectiveRisk::none);

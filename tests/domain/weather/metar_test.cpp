@@ -33,10 +33,6 @@ TEST(FlightCategoryTest, CodesOrderAndReading)
     EXPECT_LT(FlightCategory(FlightCategory::ifr), FlightCategory::lifr);
     EXPECT_EQ(FlightCategory::worse(FlightCategory::ifr, FlightCategory::mvfr), FlightCategory::ifr);
     EXPECT_EQ(FlightCategory(FlightCategory::mvfr).code(), QStringLiteral("MVFR"));
-    EXPECT_EQ(FlightCategory(FlightCategory::lifr).color(), QColor::fromRgba(0xFFD946EF));
-    EXPECT_EQ(FlightCategory(FlightCategory::vfr).color(), QColor::fromRgba(0xFF22C55E));
-    EXPECT_EQ(FlightCategory(FlightCategory::mvfr).color(), QColor::fromRgba(0xFF3B82F6));
-    EXPECT_EQ(FlightCategory(FlightCategory::ifr).color(), QColor::fromRgba(0xFFEF4444));
     EXPECT_EQ(FlightCategory::fromString(QStringLiteral("lifr")), FlightCategory::lifr);
     EXPECT_EQ(FlightCategory::fromString(QStringLiteral("Ifr")), FlightCategory::ifr);
     EXPECT_EQ(FlightCategory::fromString(QStringLiteral("IMC")), FlightCategory::vfr);

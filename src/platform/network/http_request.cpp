@@ -1,7 +1,7 @@
-#include "core/network/http_request.h"
+#include "platform/network/http_request.h"
 
 #include "core/error/timeout_exception.h"
-#include "core/network/network_exception.h"
+#include "platform/network/network_exception.h"
 
 #include <QBuffer>
 #include <QNetworkAccessManager>

@@ -1,4 +1,4 @@
-#include "domain/navigation/geodesy.h"
+#include "domain/common/geodesy.h"
 
 #include <cmath>
 #include <numbers>
