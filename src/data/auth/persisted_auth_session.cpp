@@ -4,19 +4,6 @@
 
 namespace qm {
 
-QString toString(AuthRecovery recovery)
-{
-    switch (recovery) {
-    case AuthRecovery::recovered:
-        return QStringLiteral("AuthRecovery.recovered");
-    case AuthRecovery::transient:
-        return QStringLiteral("AuthRecovery.transient");
-    case AuthRecovery::needsSignIn:
-        return QStringLiteral("AuthRecovery.needsSignIn");
-    }
-    return QStringLiteral("AuthRecovery.transient");
-}
-
 PersistedAuthSession& PersistedAuthSession::instance()
 {
     static PersistedAuthSession session(PreferencesStore::instance(), Clock::system());
