@@ -126,7 +126,7 @@ void BM_ObstaclesInViewBox(benchmark::State& state)
     const ObstacleFilter mapLayer{.limit = 1500, .minAglHeightFt = 200, .tallestFirst = true};
     measure(state, f.points, "obstacles", [&](LatLng c) {
         return QCoro::waitFor(
-            source.getObstaclesInBounds(c.latitude + 1.0, c.longitude + 2.0, c.latitude - 1.0, c.longitude - 2.0, mapLayer))
+            source.getObstaclesInBounds({.south = c.latitude - 1.0, .west = c.longitude - 2.0, .north = c.latitude + 1.0, .east = c.longitude + 2.0}, mapLayer))
             .size();
     });
 }

@@ -2,6 +2,9 @@
 
 #include "core/utils/number_text.h"
 
+#include <QJsonDocument>
+#include <QJsonParseError>
+
 #include <limits>
 
 namespace qm {
@@ -214,6 +217,66 @@ std::optional<double> Row::optLenientReal(const QString& column) const
         throw RowTypeError(column, QStringLiteral("Column '%1' holds text '%2' that is not a number").arg(column, v.text()));
     }
     return parsed;
+}
+
+int Row::requiredInt(const QString& column) const
+{
+    // The required reader fails a null, absent or mistyped column; the narrowing check follows.
+    integer(column);
+    return *optInt(column);
+}
+
+QDateTime Row::time(const QString& column, IsoDateTime::Zoneless zoneless) const
+{
+    const QString t = text(column);
+    const std::optional<QDateTime> parsed = IsoDateTime::parse(t, zoneless);
+    if (!parsed) {
+        failColumn(column, QStringLiteral("'%1' is not an ISO-8601 time").arg(t));
+    }
+    return *parsed;
+}
+
+std::optional<QDateTime> Row::optTime(const QString& column, IsoDateTime::Zoneless zoneless) const
+{
+    if (isNull(column)) {
+        return std::nullopt;
+    }
+    return time(column, zoneless);
+}
+
+QJsonArray Row::jsonArray(const QString& column) const
+{
+    const std::optional<QString> t = optText(column);
+    if (!t) {
+        return {};
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(t->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        failColumn(column, QStringLiteral("not JSON: ") + error.errorString());
+    }
+    if (!document.isArray()) {
+        failColumn(column, QStringLiteral("not a JSON array"));
+    }
+    return document.array();
+}
+
+QStringList Row::jsonTexts(const QString& column) const
+{
+    QStringList texts;
+    const QJsonArray items = jsonArray(column);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!items.at(i).isString()) {
+            failColumn(column, QStringLiteral("element %1 is not a text").arg(i));
+        }
+        texts.append(items.at(i).toString());
+    }
+    return texts;
+}
+
+void Row::failColumn(const QString& column, const QString& problem)
+{
+    throw RowTypeError(column, QStringLiteral("Column '%1': %2").arg(column, problem));
 }
 
 } // namespace qm

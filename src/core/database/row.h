@@ -1,8 +1,13 @@
 #pragma once
 
 #include "core/database/sql_value.h"
+#include "core/utils/iso_date_time.h"
 
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <stdexcept>
@@ -72,10 +77,44 @@ public:
     std::optional<qint64> optLenientInteger(const QString& column) const;
     std::optional<double> optLenientReal(const QString& column) const;
 
+    // Columns of cache rows that hold whole numbers, times and JSON texts; every failure names
+    // the column, so a bad row fails as a whole, like one of the wrong kind.
+    // An integer column narrowed to int; absent, null, a wrong kind or a value beyond int fails.
+    int requiredInt(const QString& column) const;
+    // A text column that must parse as an ISO-8601 time.
+    QDateTime time(const QString& column, IsoDateTime::Zoneless zoneless) const;
+    // Likewise, or nullopt when null.
+    std::optional<QDateTime> optTime(const QString& column, IsoDateTime::Zoneless zoneless) const;
+    // A text column holding a JSON array; empty when null.
+    QJsonArray jsonArray(const QString& column) const;
+    // The elements of a JSON array column as texts; a non-text element fails.
+    QStringList jsonTexts(const QString& column) const;
+    // The elements of a JSON array column, each an object given to read(QJsonObject); an element
+    // that is no object, or that read rejects with a std::runtime_error, fails the row.
+    template <typename Read>
+    auto jsonObjects(const QString& column, Read&& read) const -> std::vector<decltype(read(QJsonObject()))>
+    {
+        const QJsonArray items = jsonArray(column);
+        std::vector<decltype(read(QJsonObject()))> result;
+        result.reserve(static_cast<std::size_t>(items.size()));
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (!items.at(i).isObject()) {
+                failColumn(column, QStringLiteral("element %1 is not an object").arg(i));
+            }
+            try {
+                result.push_back(read(items.at(i).toObject()));
+            } catch (const std::runtime_error& e) {
+                failColumn(column, QStringLiteral("element %1: %2").arg(i).arg(QString::fromUtf8(e.what())));
+            }
+        }
+        return result;
+    }
+
     bool operator==(const Row& other) const = default;
 
 private:
     [[noreturn]] static void fail(const QString& column, const SqlValue& value, const char* expected);
+    [[noreturn]] static void failColumn(const QString& column, const QString& problem);
     std::vector<std::pair<QString, SqlValue>> m_columns;
 };
 

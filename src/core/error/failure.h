@@ -4,6 +4,14 @@
 
 namespace qm {
 
+// Exceptions are named by what failed:
+// - "…Exception": something outside the program failed or refused (the network, the backend,
+//   the authentication service, a file or storage the program reads or writes, data not
+//   present); callers catch it at the repository boundary and turn it into a Failure.
+// - "…Error": a value broke a rule of the program's own readers and calculations (a row or
+//   JSON field of the wrong kind, an SQL statement the database refused, a geodesic that does
+//   not converge), and what derives from those.
+// Repositories return a Failure and never throw either kind across their boundary.
 enum class FailureKind { cache, server, network, notFound, database };
 
 // What a repository returns instead of throwing. Equal by kind and message.

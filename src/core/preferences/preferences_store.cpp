@@ -1,6 +1,6 @@
 #include "core/preferences/preferences_store.h"
 
-#include <QDebug>
+#include "core/log/app_logger.h"
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -30,14 +30,14 @@ void PreferencesStore::load()
         return;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "PreferencesStore: Cannot read" << m_filePath << file.errorString();
+        AppLogger::debug(QStringLiteral("PreferencesStore"), QStringLiteral("Cannot read ") + m_filePath + QStringLiteral(" ") + file.errorString());
         return;
     }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         // Keep the unreadable file aside rather than overwrite what a person may want to recover.
-        qDebug().noquote() << "PreferencesStore: Unreadable preferences file, starting empty:" << error.errorString();
+        AppLogger::debug(QStringLiteral("PreferencesStore"), QStringLiteral("Unreadable preferences file, starting empty: ") + error.errorString());
         file.close();
         QFile::remove(m_filePath + QStringLiteral(".bad"));
         QFile::rename(m_filePath, m_filePath + QStringLiteral(".bad"));
@@ -51,12 +51,12 @@ bool PreferencesStore::save()
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
-        qDebug().noquote() << "PreferencesStore: Cannot write" << m_filePath << file.errorString();
+        AppLogger::debug(QStringLiteral("PreferencesStore"), QStringLiteral("Cannot write ") + m_filePath + QStringLiteral(" ") + file.errorString());
         return false;
     }
     file.write(QJsonDocument(m_values).toJson(QJsonDocument::Compact));
     if (!file.commit()) {
-        qDebug().noquote() << "PreferencesStore: Cannot save" << m_filePath << file.errorString();
+        AppLogger::debug(QStringLiteral("PreferencesStore"), QStringLiteral("Cannot save ") + m_filePath + QStringLiteral(" ") + file.errorString());
         return false;
     }
     return true;

@@ -3,6 +3,8 @@
 #include "core/utils/lat_lng.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace qm {
@@ -45,6 +47,17 @@ struct LatLngBounds {
             b.east -= 360.0;
         }
         return b;
+    }
+
+    // The box radiusNm either way of a centre: a degree of latitude is 60 nm, a degree of longitude
+    // 60 nm times the cosine of the latitude. Not clamped at the poles nor wrapped at the
+    // antimeridian, so west may lie below -180 and east above 180.
+    static LatLngBounds around(LatLng centre, double radiusNm)
+    {
+        const double halfHeight = radiusNm / 60.0;
+        const double halfWidth = radiusNm / (60.0 * std::cos(centre.latitude * std::numbers::pi / 180.0));
+        return {centre.latitude - halfHeight, centre.longitude - halfWidth, centre.latitude + halfHeight,
+            centre.longitude + halfWidth};
     }
 
     LatLng center() const { return {(south + north) / 2.0, (west + east) / 2.0}; }

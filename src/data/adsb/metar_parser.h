@@ -17,7 +17,7 @@ class MetarParser {
 public:
     // Nothing for an empty text, fewer than 3 groups, or no four-character station. Single groups
     // that can't be read are skipped or left absent. Never throws.
-    static std::optional<Metar> parse(const QString& text, const Clock& clock = Clock::system());
+    static std::optional<Metar> parse(const QString& text, const Clock& clock);
 };
 
 } // namespace qm

@@ -1,8 +1,8 @@
 #include "data/auth/authenticated_http_client.h"
 
+#include "core/log/app_logger.h"
 #include "core/utils/with_timeout.h"
 
-#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -10,11 +10,6 @@
 #include <limits>
 
 namespace qm {
-namespace {
-
-void log(const QString& line) { qDebug().noquote() << QStringLiteral("AuthenticatedHttpClient: ") + line; }
-
-} // namespace
 
 RevisionCounter& AuthenticatedHttpClient::sessionRevision()
 {
@@ -29,7 +24,7 @@ void AuthenticatedHttpClient::initialize(AuthSession* session)
     m_session = session;
     m_cache.invalidate();
     setSessionDead(false);
-    log(QStringLiteral("Initialized with Clerk auth"));
+    AppLogger::debug(QStringLiteral("AuthenticatedHttpClient"), QStringLiteral("Initialized with Clerk auth"));
 }
 
 std::optional<qint64> AuthenticatedHttpClient::decodeExpClaim(const QString& token)
@@ -108,7 +103,7 @@ QCoro::Task<std::optional<QString>> AuthenticatedHttpClient::refreshToken(quint6
 {
     QPointer<AuthenticatedHttpClient> self(this);
     Clock* clock = m_clock;
-    std::optional<QString> token = co_await SessionTokenCache::fetch(m_session, *clock, QStringLiteral("AuthenticatedHttpClient: "));
+    std::optional<QString> token = co_await SessionTokenCache::fetch(m_session, *clock, QStringLiteral("AuthenticatedHttpClient"));
     if (token && self) {
         self->m_cache.store(*token, generation, *clock);
     }
@@ -143,7 +138,7 @@ void AuthenticatedHttpClient::notifyAuthFailure(int httpStatus)
     // The refused token goes; a fetch in flight brings a fresh one and may still fill the cache.
     m_cache.evict();
     setAuthFailureCount(m_authFailureCount + 1);
-    log(QStringLiteral("auth failure #%1 (HTTP %2) — token evicted").arg(m_authFailureCount).arg(httpStatus));
+    AppLogger::debug(QStringLiteral("AuthenticatedHttpClient"), QStringLiteral("auth failure #%1 (HTTP %2) — token evicted").arg(m_authFailureCount).arg(httpStatus));
 }
 
 void AuthenticatedHttpClient::notifyAuthSuccess()
@@ -165,7 +160,7 @@ QCoro::Task<AuthRecovery> AuthenticatedHttpClient::attemptRecovery()
         try {
             co_await withTimeout(*clock, kResyncTimeoutMs, session->refreshClient());
         } catch (const std::exception& error) {
-            log(QStringLiteral("client re-sync failed: ") + QString::fromStdString(error.what()));
+            AppLogger::debug(QStringLiteral("AuthenticatedHttpClient"), QStringLiteral("client re-sync failed: ") + QString::fromStdString(error.what()));
             resyncFailed = true;
         }
         if (!self) {
@@ -180,14 +175,14 @@ QCoro::Task<AuthRecovery> AuthenticatedHttpClient::attemptRecovery()
         setAuthFailureCount(0);
         setSessionDead(false);
         sessionRevision().increment();
-        log(QStringLiteral("session recovered"));
+        AppLogger::debug(QStringLiteral("AuthenticatedHttpClient"), QStringLiteral("session recovered"));
         co_return AuthRecovery::recovered;
     }
     if (resyncFailed || (session && session->hasActiveSession())) {
         co_return AuthRecovery::transient;
     }
     setSessionDead(true);
-    log(QStringLiteral("session is DEAD — sign-in needed"));
+    AppLogger::debug(QStringLiteral("AuthenticatedHttpClient"), QStringLiteral("session is DEAD — sign-in needed"));
     co_return AuthRecovery::needsSignIn;
 }
 
@@ -200,7 +195,7 @@ QCoro::Task<void> AuthenticatedHttpClient::signOutForReauth()
         try {
             co_await withTimeout(*clock, kSignOutTimeoutMs, session->signOut());
         } catch (const std::exception& error) {
-            log(QStringLiteral("signOutForReauth failed: ") + QString::fromStdString(error.what()));
+            AppLogger::debug(QStringLiteral("AuthenticatedHttpClient"), QStringLiteral("signOutForReauth failed: ") + QString::fromStdString(error.what()));
         }
         if (!self) {
             co_return;
@@ -216,7 +211,7 @@ void AuthenticatedHttpClient::clearAuth()
     m_refresh.forget();
     setAuthFailureCount(0);
     setSessionDead(false);
-    log(QStringLiteral("Auth cleared"));
+    AppLogger::debug(QStringLiteral("AuthenticatedHttpClient"), QStringLiteral("Auth cleared"));
 }
 
 void AuthenticatedHttpClient::setSessionDead(bool dead)

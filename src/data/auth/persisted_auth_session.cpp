@@ -4,19 +4,6 @@
 
 namespace qm {
 
-QString toString(AuthRecovery recovery)
-{
-    switch (recovery) {
-    case AuthRecovery::recovered:
-        return QStringLiteral("AuthRecovery.recovered");
-    case AuthRecovery::transient:
-        return QStringLiteral("AuthRecovery.transient");
-    case AuthRecovery::needsSignIn:
-        return QStringLiteral("AuthRecovery.needsSignIn");
-    }
-    return QStringLiteral("AuthRecovery.transient");
-}
-
 PersistedAuthSession::PersistedAuthSession(PreferencesStore& store, Clock& clock) : m_store(&store), m_clock(&clock) {}
 
 void PersistedAuthSession::load()

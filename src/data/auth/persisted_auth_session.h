@@ -2,6 +2,7 @@
 
 #include "core/preferences/preferences_store.h"
 #include "core/utils/clock.h"
+#include "domain/common/enum_names.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,8 +15,11 @@ namespace qm {
 // The result of a bearer-token recovery attempt.
 enum class AuthRecovery { recovered, transient, needsSignIn };
 
-// "AuthRecovery." followed by the value's name.
-QString toString(AuthRecovery recovery);
+template <>
+struct EnumNames<AuthRecovery> {
+    static constexpr std::string_view type = "AuthRecovery";
+    static constexpr std::array<std::string_view, 3> members = {"recovered", "transient", "needsSignIn"};
+};
 
 // A fact of the persisted session could not be written to the preferences store.
 class PreferencesWriteException : public std::runtime_error {

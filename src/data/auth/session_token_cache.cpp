@@ -1,9 +1,9 @@
 #include "data/auth/session_token_cache.h"
 
+#include "core/log/app_logger.h"
 #include "core/utils/with_timeout.h"
 #include "data/auth/authenticated_http_client.h"
 
-#include <QDebug>
 
 namespace qm {
 
@@ -36,7 +36,7 @@ void SessionTokenCache::evict()
     m_expiry.reset();
 }
 
-QCoro::Task<std::optional<QString>> SessionTokenCache::fetch(QPointer<AuthSession> session, Clock& clock, QString logPrefix)
+QCoro::Task<std::optional<QString>> SessionTokenCache::fetch(QPointer<AuthSession> session, Clock& clock, QString logSource)
 {
     if (!session) {
         co_return std::nullopt;
@@ -46,7 +46,7 @@ QCoro::Task<std::optional<QString>> SessionTokenCache::fetch(QPointer<AuthSessio
         co_return token;
     } catch (const std::exception& error) {
         // The error's text is the authentication client's own, which never carries a token.
-        qDebug().noquote() << logPrefix + QStringLiteral("Failed to get token: ") + QString::fromStdString(error.what());
+        AppLogger::debug(logSource, QStringLiteral("Failed to get token: ") + QString::fromStdString(error.what()));
     }
     co_return std::nullopt;
 }

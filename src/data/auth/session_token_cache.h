@@ -30,8 +30,8 @@ public:
     void evict();
 
     // Asks the session for a token, at most 10 s. A failure or time-out is logged as
-    // "<logPrefix>Failed to get token: <error>" and gives none; it never throws.
-    static QCoro::Task<std::optional<QString>> fetch(QPointer<AuthSession> session, Clock& clock, QString logPrefix);
+    // "<logSource>: Failed to get token: <error>" and gives none; it never throws.
+    static QCoro::Task<std::optional<QString>> fetch(QPointer<AuthSession> session, Clock& clock, QString logSource);
 
 private:
     std::optional<QString> m_token;

@@ -38,7 +38,7 @@ QList<NearbyAtcFrequency> frequenciesNearby(
                .replace(QStringLiteral("{name}"), QStringLiteral("f.") + nameColumn);
 
     std::vector<std::pair<double, NearbyAtcFrequency>> found;
-    for (const Row& row : db.query(sql, SearchBox::around(centre, radiusNm).params())) {
+    for (const Row& row : db.query(sql, NearbySearch::betweenParams(LatLngBounds::around(centre, radiusNm)))) {
         const LatLng airport{row.real(QStringLiteral("apt_lat")), row.real(QStringLiteral("apt_lon"))};
         const double distance = Geodesy::distanceNm(centre, airport);
         if (distance > radiusNm) {
@@ -101,13 +101,13 @@ QCoro::Task<QList<AirportModel>> AirportLocalDataSourceImpl::getAirportsNearby(
         [centre](const AirportModel& airport) { return airport.distanceFrom(centre); });
 }
 
-QCoro::Task<QList<AirportModel>> AirportLocalDataSourceImpl::getIcaoAirportsInBounds(LatLng northEast, LatLng southWest)
+QCoro::Task<QList<AirportModel>> AirportLocalDataSourceImpl::getIcaoAirportsInBounds(LatLngBounds bounds)
 {
     Database* db = co_await m_helper.database();
     co_return RowModels::of<AirportModel>(db->query(
         QStringLiteral("SELECT * FROM airports WHERE icao_id IS NOT NULL AND icao_id != '' "
                        "AND latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?"),
-        {southWest.latitude, northEast.latitude, southWest.longitude, northEast.longitude}));
+        NearbySearch::betweenParams(bounds)));
 }
 
 QList<QStringList> AirportLocalDataSourceImpl::batches(const QStringList& ids, int size)

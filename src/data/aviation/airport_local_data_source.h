@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/lat_lng.h"
+#include "core/utils/lat_lng_bounds.h"
 #include "data/aviation/airport_model.h"
 #include "data/aviation/frequency_model.h"
 #include "data/aviation/runway_model.h"
@@ -35,7 +36,7 @@ public:
     virtual QCoro::Task<QList<AirportModel>> getAirportsNearby(
         LatLng centre, double radiusNm, std::optional<int> limit = std::nullopt) = 0;
     // Airports with an ICAO id inside the rectangle (bounds included), in no particular order.
-    virtual QCoro::Task<QList<AirportModel>> getIcaoAirportsInBounds(LatLng northEast, LatLng southWest) = 0;
+    virtual QCoro::Task<QList<AirportModel>> getIcaoAirportsInBounds(LatLngBounds bounds) = 0;
     // Positions by stored id and, when present, also by ICAO id.
     virtual QCoro::Task<QHash<QString, LatLng>> getAirportLocations(QSet<QString> ids) = 0;
     // Ordered by frequency_type, then frequency.
@@ -61,7 +62,7 @@ public:
     QCoro::Task<QList<AirportModel>> searchAirports(QString query) override;
     QCoro::Task<QList<AirportModel>> getAirportsNearby(
         LatLng centre, double radiusNm, std::optional<int> limit = std::nullopt) override;
-    QCoro::Task<QList<AirportModel>> getIcaoAirportsInBounds(LatLng northEast, LatLng southWest) override;
+    QCoro::Task<QList<AirportModel>> getIcaoAirportsInBounds(LatLngBounds bounds) override;
     QCoro::Task<QHash<QString, LatLng>> getAirportLocations(QSet<QString> ids) override;
     QCoro::Task<QList<FrequencyModel>> getFrequenciesForAirport(QString airportId) override;
     QCoro::Task<QList<RunwayModel>> getRunwaysForAirport(QString airportId) override;

@@ -27,7 +27,7 @@ QJsonObject FixModel::toJson() const
     json.insert(QLatin1String("name"), name);
     json.insert(QLatin1String("latitude"), location.latitude);
     json.insert(QLatin1String("longitude"), location.longitude);
-    json.insert(QLatin1String("category"), code(category));
+    json.insert(QLatin1String("category"), storedText(category));
     json.insert(QLatin1String("artccId"), jsonOrNull(artccId));
     json.insert(QLatin1String("state"), jsonOrNull(state));
     return json;

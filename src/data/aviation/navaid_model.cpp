@@ -26,7 +26,7 @@ QJsonObject NavaidModel::toJson() const
     QJsonObject json;
     json.insert(QLatin1String("id"), id);
     json.insert(QLatin1String("name"), name);
-    json.insert(QLatin1String("type"), jsonText(type));
+    json.insert(QLatin1String("type"), storedText(type));
     json.insert(QLatin1String("latitude"), location.latitude);
     json.insert(QLatin1String("longitude"), location.longitude);
     json.insert(QLatin1String("frequency"), jsonOrNull(frequency));

@@ -2,6 +2,7 @@
 
 #include "core/database/database.h"
 #include "core/utils/lat_lng.h"
+#include "core/utils/lat_lng_bounds.h"
 
 #include <QList>
 #include <QString>
@@ -13,24 +14,13 @@
 
 namespace qm {
 
-// The latitude/longitude box around a centre that the nearby queries select from before they
-// measure distances: R/60 degrees of latitude and R/(60 cos lat) of longitude either way, not
-// wrapped at the antimeridian.
-struct SearchBox {
-    double minLatitude = 0;
-    double maxLatitude = 0;
-    double minLongitude = 0;
-    double maxLongitude = 0;
-
-    static SearchBox around(LatLng centre, double radiusNm);
-    // The four bounds in the order of "latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?".
-    SqlParams params() const { return {minLatitude, maxLatitude, minLongitude, maxLongitude}; }
-};
-
-// The nearby queries of the airport, navaid and fix tables: box, then ellipsoidal distance, then
-// limit.
+// The nearby queries of the airport, navaid and fix tables: box (LatLngBounds::around), then
+// ellipsoidal distance, then limit.
 class NearbySearch {
 public:
+    // The box's bounds in the order of "latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?".
+    static SqlParams betweenParams(const LatLngBounds& box) { return {box.south, box.north, box.west, box.east}; }
+
     // Every row of `table` inside the box of radius R around the centre. `table` is one of the
     // data sources' own table names, never outside text.
     static std::vector<Row> rowsInBox(Database& db, const QString& table, LatLng centre, double radiusNm);

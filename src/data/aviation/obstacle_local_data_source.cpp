@@ -7,8 +7,12 @@
 namespace qm {
 
 QCoro::Task<QList<Obstacle>> ObstacleLocalDataSourceImpl::getObstaclesInBounds(
-    double north, double east, double south, double west, ObstacleFilter filter)
+    const LatLngBounds& bounds, ObstacleFilter filter)
 {
+    const double north = bounds.north;
+    const double east = bounds.east;
+    const double south = bounds.south;
+    const double west = bounds.west;
     Database* db = co_await m_helper.database();
     if (!db->tableExists(QStringLiteral("obstacles"))) {
         throw ObstacleDataUnavailableException(QStringLiteral("obstacles table not present in the aviation database"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/lat_lng_bounds.h"
 #include "domain/aviation/obstacle.h"
 #include "domain/aviation/obstacle_data_unavailable_exception.h"
 
@@ -31,7 +32,7 @@ public:
     // ObstacleDataUnavailableException when the database has no `obstacles` table; other
     // database errors reach the caller.
     virtual QCoro::Task<QList<Obstacle>> getObstaclesInBounds(
-        double north, double east, double south, double west, ObstacleFilter filter = {}) = 0;
+        const LatLngBounds& bounds, ObstacleFilter filter = {}) = 0;
 };
 
 class ObstacleLocalDataSourceImpl : public ObstacleLocalDataSource {
@@ -39,7 +40,7 @@ public:
     explicit ObstacleLocalDataSourceImpl(DatabaseHelper& helper) : m_helper(helper) {}
 
     QCoro::Task<QList<Obstacle>> getObstaclesInBounds(
-        double north, double east, double south, double west, ObstacleFilter filter = {}) override;
+        const LatLngBounds& bounds, ObstacleFilter filter = {}) override;
 
 private:
     DatabaseHelper& m_helper;

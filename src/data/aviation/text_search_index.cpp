@@ -1,10 +1,10 @@
 #include "data/aviation/text_search_index.h"
 
+#include "core/log/app_logger.h"
 #include "core/database/database.h"
 #include "core/database/sql_like.h"
 #include "data/aviation/database_helper.h"
 
-#include <QDebug>
 
 #include <algorithm>
 #include <functional>
@@ -97,7 +97,7 @@ QCoro::Task<std::optional<std::vector<Row>>> TextSearchIndex::findRows(
             try {
                 return build(db, table, columns);
             } catch (const DatabaseError& e) {
-                qDebug().noquote() << QStringLiteral("TextSearchIndex: No index for %1: %2").arg(table, e.message());
+                AppLogger::debug(QStringLiteral("TextSearchIndex"), QStringLiteral("No index for %1: %2").arg(table, e.message()));
                 return nullptr;
             }
         };
@@ -105,7 +105,7 @@ QCoro::Task<std::optional<std::vector<Row>>> TextSearchIndex::findRows(
         try {
             index = co_await std::move(built);
         } catch (const DatabaseError& e) {
-            qDebug().noquote() << QStringLiteral("TextSearchIndex: No index for %1: %2").arg(table, e.message());
+            AppLogger::debug(QStringLiteral("TextSearchIndex"), QStringLiteral("No index for %1: %2").arg(table, e.message()));
         }
         helper.setDerived(key, generation, index);
     }

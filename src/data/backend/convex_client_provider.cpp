@@ -1,11 +1,11 @@
 #include "data/backend/convex_client_provider.h"
 
+#include "core/log/app_logger.h"
 #include "platform/network/http_request.h"
 #include "data/backend/convex_query_exception.h"
 #include "data/backend/convex_subscription.h"
 #include "platform/network/http_request.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -18,7 +18,6 @@ namespace {
 // Named, not literal: a string literal inside a co_await expression trips GCC 12.
 const QByteArray kPost = QByteArrayLiteral("POST");
 
-void log(const QString& line) { qDebug().noquote() << QStringLiteral("ConvexClientProvider: ") + line; }
 
 QString jsonText(const QJsonValue& value)
 {
@@ -43,13 +42,13 @@ void ConvexClientProvider::initialize(AuthSession* session)
 {
     m_session = session;
     m_cache.invalidate();
-    log(QStringLiteral("Initialized with Clerk auth"));
+    AppLogger::debug(QStringLiteral("ConvexClientProvider"), QStringLiteral("Initialized with Clerk auth"));
 }
 
 void ConvexClientProvider::clearAuth()
 {
     m_cache.invalidate();
-    log(QStringLiteral("Auth cleared"));
+    AppLogger::debug(QStringLiteral("ConvexClientProvider"), QStringLiteral("Auth cleared"));
 }
 
 QCoro::Task<std::optional<QString>> ConvexClientProvider::getToken()
@@ -65,12 +64,12 @@ QCoro::Task<std::optional<QString>> ConvexClientProvider::getToken()
     }
     // Not coalesced: each caller that finds no valid token asks the service itself.
     const quint64 generation = m_cache.generation();
-    std::optional<QString> token = co_await SessionTokenCache::fetch(m_session, *clock, QStringLiteral("ConvexClientProvider: "));
+    std::optional<QString> token = co_await SessionTokenCache::fetch(m_session, *clock, QStringLiteral("ConvexClientProvider"));
     if (token) {
         if (self) {
             self->m_cache.store(*token, generation, *clock);
         }
-        log(QStringLiteral("Got JWT token from Clerk"));
+        AppLogger::debug(QStringLiteral("ConvexClientProvider"), QStringLiteral("Got JWT token from Clerk"));
     }
     co_return token;
 }

@@ -1,9 +1,9 @@
 #include "data/backend/convex_subscription.h"
 
+#include "core/log/app_logger.h"
 #include "data/backend/convex_client_provider.h"
 #include "data/backend/convex_query_exception.h"
 
-#include <QDebug>
 
 #include <qcoro/qcorotask.h>
 
@@ -22,7 +22,7 @@ QCoro::Task<std::optional<QJsonValue>> pollOnce(QPointer<ConvexClientProvider> p
     } catch (const std::exception& error) {
         failure = QString::fromStdString(error.what());
     }
-    qDebug().noquote() << QStringLiteral("ConvexClientProvider: Subscription error: ") + failure;
+    AppLogger::debug(QStringLiteral("ConvexClientProvider"), QStringLiteral("Subscription error: ") + failure);
     co_return std::nullopt;
 }
 

@@ -1,17 +1,12 @@
 #include "data/charts/chart_tile_manager.h"
 
+#include "core/log/app_logger.h"
 #include "core/utils/app_directory.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLoggingCategory>
 
 namespace qm {
-namespace {
-
-Q_LOGGING_CATEGORY(lcCharts, "qm.charts", QtInfoMsg)
-
-} // namespace
 
 ChartTileManager::~ChartTileManager() { dispose(); }
 
@@ -50,10 +45,10 @@ QCoro::Task<std::shared_ptr<MBTilesTileProvider>> ChartTileManager::getProvider(
     }
     const QString path = QDir(*m_chartsDirectory).filePath(chart->fileName);
     if (!QFileInfo(path).isFile()) {
-        qCInfo(lcCharts).noquote() << "ChartTileManager: File not found: " + path;
+        AppLogger::debug(QStringLiteral("ChartTileManager"), QStringLiteral("File not found: ") + path);
         co_return std::shared_ptr<MBTilesTileProvider>();
     }
-    qCInfo(lcCharts).noquote() << "ChartTileManager: Loading chart from " + path;
+    AppLogger::debug(QStringLiteral("ChartTileManager"), QStringLiteral("Loading chart from ") + path);
     auto reader = std::make_shared<MBTilesTileProvider>(path);
     providers->insert(chartId, reader);
     try {

@@ -1,19 +1,16 @@
 #include "data/charts/mbtiles_provider.h"
 
 #include "core/database/database.h"
+#include "core/log/app_logger.h"
 #include "core/utils/run_in_worker.h"
 #include "platform/map/tile_decoder.h"
 
 #include <QAtomicInteger>
 #include <QFileInfo>
 #include <QHash>
-#include <QLoggingCategory>
 
 namespace qm {
 namespace {
-
-// Per-tile lines are debug (off unless asked for); opening a chart logs at info.
-Q_LOGGING_CATEGORY(lcMbtiles, "qm.mbtiles", QtInfoMsg)
 
 constexpr qsizetype kMinDecodedBytes = 1000;
 
@@ -46,17 +43,17 @@ Metadata readMetadata(const QString& path)
     try {
         db = Database::open(path, Database::OpenMode::readOnly);
     } catch (const DatabaseError& e) {
-        qCWarning(lcMbtiles).noquote() << "Error reading MBTiles metadata: " + e.message();
+        AppLogger::warning(QStringLiteral("MBTiles"), QStringLiteral("Error reading MBTiles metadata: ") + e.message());
         return meta;
     }
     try {
         const auto rows = db->query(QStringLiteral("SELECT name, value FROM metadata"));
-        qCInfo(lcMbtiles).noquote() << "MBTiles: Metadata entries: " + QString::number(rows.size());
+        AppLogger::debug(QStringLiteral("MBTiles"), QStringLiteral("Metadata entries: ") + QString::number(rows.size()));
         for (const Row& row : rows) {
             const SqlValue name = row.value(QStringLiteral("name"));
             const SqlValue value = row.value(QStringLiteral("value"));
             const QString key = name.isText() ? name.text() : name.toDisplayString();
-            qCInfo(lcMbtiles).noquote() << "MBTiles: Metadata " + key + " = " + value.toDisplayString();
+            AppLogger::debug(QStringLiteral("MBTiles"), QStringLiteral("Metadata ") + key + QStringLiteral(" = ") + value.toDisplayString());
             if (key == QLatin1String("format")) {
                 meta.format = value.isText() ? value.text() : value.toDisplayString();
             } else if (key == QLatin1String("minzoom")) {
@@ -66,18 +63,17 @@ Metadata readMetadata(const QString& path)
             }
         }
     } catch (const std::exception& e) {
-        qCWarning(lcMbtiles).noquote() << "Error reading MBTiles metadata: " + QString::fromUtf8(e.what());
+        AppLogger::warning(QStringLiteral("MBTiles"), QStringLiteral("Error reading MBTiles metadata: ") + QString::fromUtf8(e.what()));
     }
     try {
         const auto total = db->queryOne(QStringLiteral("SELECT COUNT(*) as count FROM tiles"));
-        qCInfo(lcMbtiles).noquote() << "MBTiles: Total tiles in database: " + (total ? total->value(QStringLiteral("count")).toDisplayString() : QStringLiteral("0"));
+        AppLogger::debug(QStringLiteral("MBTiles"), QStringLiteral("Total tiles in database: ") + (total ? total->value(QStringLiteral("count")).toDisplayString() : QStringLiteral("0")));
         const auto levels = db->query(QStringLiteral("SELECT zoom_level, COUNT(*) as count FROM tiles GROUP BY zoom_level ORDER BY zoom_level"));
         for (const Row& row : levels) {
-            qCInfo(lcMbtiles).noquote() << "MBTiles: Zoom " + row.value(QStringLiteral("zoom_level")).toDisplayString() + ": "
-                    + row.value(QStringLiteral("count")).toDisplayString() + " tiles";
+            AppLogger::debug(QStringLiteral("MBTiles"), QStringLiteral("Zoom ") + row.value(QStringLiteral("zoom_level")).toDisplayString() + QStringLiteral(": ") + row.value(QStringLiteral("count")).toDisplayString() + QStringLiteral(" tiles"));
         }
     } catch (const std::exception& e) {
-        qCWarning(lcMbtiles).noquote() << "Error querying tile counts: " + QString::fromUtf8(e.what());
+        AppLogger::warning(QStringLiteral("MBTiles"), QStringLiteral("Error querying tile counts: ") + QString::fromUtf8(e.what()));
     }
     return meta;
 }
@@ -102,12 +98,12 @@ QCoro::Task<void> MBTilesTileProvider::initialize()
     }
     // The caller's reference may be the only one: keep the reader alive across the wait.
     const auto keep = weak_from_this().lock();
-    qCInfo(lcMbtiles).noquote() << "MBTiles: Initializing provider for " + m_path;
+    AppLogger::debug(QStringLiteral("MBTiles"), QStringLiteral("Initializing provider for ") + m_path);
     const QFileInfo file(m_path);
     if (!file.exists()) {
-        throw MBTilesError(QStringLiteral("MBTiles file not found: ") + m_path);
+        throw MBTilesException(QStringLiteral("MBTiles file not found: ") + m_path);
     }
-    qCInfo(lcMbtiles).noquote() << QStringLiteral("MBTiles: File exists, size=%1 bytes").arg(file.size());
+    AppLogger::debug(QStringLiteral("MBTiles"), QStringLiteral("File exists, size=%1 bytes").arg(file.size()));
     if (!m_database) {
         m_database = Database::open(m_path, Database::OpenMode::readOnly);
         // Reads only, one query per tile: keeping the shared lock between queries (nobody writes
@@ -131,14 +127,12 @@ QCoro::Task<void> MBTilesTileProvider::initialize()
     m_minZoom = meta.minZoom;
     m_maxZoom = meta.maxZoom;
     m_initialized = true;
-    qCInfo(lcMbtiles).noquote() << "MBTiles: Initialization complete - format=" + optionalText(m_format)
-            + ", minZoom=" + optionalText(m_minZoom) + ", maxZoom=" + optionalText(m_maxZoom);
+    AppLogger::debug(QStringLiteral("MBTiles"), QStringLiteral("Initialization complete - format=") + optionalText(m_format) + QStringLiteral(", minZoom=") + optionalText(m_minZoom) + QStringLiteral(", maxZoom=") + optionalText(m_maxZoom));
 }
 
 std::optional<QByteArray> MBTilesTileProvider::getTileData(int z, int x, int y)
 {
     if (!m_initialized || !m_database) {
-        qCDebug(lcMbtiles) << "MBTiles: Not initialized or no database";
         return std::nullopt;
     }
     if (z < 0 || z > 63) {
@@ -153,14 +147,11 @@ std::optional<QByteArray> MBTilesTileProvider::getTileData(int z, int x, int y)
             const SqlValue data = row->value(QStringLiteral("tile_data"));
             if (!data.isNull()) {
                 QByteArray bytes = data.isBlob() ? data.blob() : data.isText() ? data.text().toUtf8() : QByteArray();
-                qCDebug(lcMbtiles).noquote() << QStringLiteral("MBTiles: Found tile z=%1 x=%2 y=%3 (tmsY=%4), size=%5 bytes")
-                                                    .arg(z).arg(x).arg(y).arg(tmsY).arg(bytes.size());
                 return bytes;
             }
         }
-        qCDebug(lcMbtiles).noquote() << QStringLiteral("MBTiles: No tile found for z=%1 x=%2 y=%3 (tmsY=%4)").arg(z).arg(x).arg(y).arg(tmsY);
     } catch (const std::exception& e) {
-        qCWarning(lcMbtiles).noquote() << QStringLiteral("Error getting tile (%1/%2/%3): ").arg(z).arg(x).arg(y) + QString::fromUtf8(e.what());
+        AppLogger::warning(QStringLiteral("MBTiles"), QStringLiteral("Error getting tile (%1/%2/%3): ").arg(z).arg(x).arg(y) + QString::fromUtf8(e.what()));
     }
     return std::nullopt;
 }
@@ -219,7 +210,7 @@ QCoro::Task<QImage> MBTilesImageProvider::loadDecoded(MBTilesTileProvider& provi
     });
     const Decoded decoded = co_await std::move(decoding);
     if (decoded.image.isNull()) {
-        qCWarning(lcMbtiles).noquote() << QStringLiteral("MBTiles: Failed to decode tile z=%1 x=%2 y=%3: ").arg(z).arg(x).arg(y) + decoded.error;
+        AppLogger::warning(QStringLiteral("MBTiles"), QStringLiteral("Failed to decode tile z=%1 x=%2 y=%3: ").arg(z).arg(x).arg(y) + decoded.error);
     }
     co_return decoded.image;
 }

@@ -16,9 +16,9 @@ class Database;
 class MBTilesImageProvider;
 
 // An MBTiles file could not be used (missing file).
-class MBTilesError : public std::runtime_error {
+class MBTilesException : public std::runtime_error {
 public:
-    explicit MBTilesError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit MBTilesException(const QString& message) : std::runtime_error(message.toStdString()) {}
     QString message() const { return QString::fromStdString(what()); }
 };
 
@@ -38,7 +38,7 @@ public:
     std::optional<int> maxZoom() const { return m_maxZoom; }
 
     // Opens the file and reads its metadata and tile counts (the counting, a scan of the file,
-    // runs on a worker). Does nothing when already initialised. Throws MBTilesError when the
+    // runs on a worker). Does nothing when already initialised. Throws MBTilesException when the
     // file is missing, DatabaseError when SQLite cannot open it.
     QCoro::Task<void> initialize();
     // The encoded tile at map-view numbering (row 0 at the north); none when absent, closed or

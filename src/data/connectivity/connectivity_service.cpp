@@ -1,14 +1,12 @@
 #include "data/connectivity/connectivity_service.h"
 
+#include "core/log/app_logger.h"
 #include "core/utils/with_timeout.h"
 
-#include <QDebug>
 #include <QPointer>
 
 namespace qm {
 namespace {
-
-void log(const QString& line) { qDebug().noquote() << QStringLiteral("ConnectivityService: ") + line; }
 
 QString describe(bool connected) { return connected ? QStringLiteral("connected") : QStringLiteral("offline"); }
 
@@ -53,7 +51,7 @@ QCoro::Task<bool> ConnectivityService::runInitialization()
         co_return false;
     }
     m_connected = connected; // the initial state is set without a change signal
-    log(QStringLiteral("Initial state - ") + describe(connected));
+    AppLogger::debug(QStringLiteral("ConnectivityService"), QStringLiteral("Initial state - ") + describe(connected));
     connect(m_monitor.get(), &NetworkInterfaceMonitor::interfacesChanged, this,
             [this](const QList<NetworkInterfaceKind>& interfaces) { check(interfaces); });
     scheduleTick();
@@ -146,7 +144,7 @@ void ConnectivityService::updateConnected(bool connected)
     }
     m_connected = connected;
     Q_EMIT connectivityChanged(connected);
-    log(QStringLiteral("Connectivity changed - ") + describe(connected));
+    AppLogger::debug(QStringLiteral("ConnectivityService"), QStringLiteral("Connectivity changed - ") + describe(connected));
 }
 
 } // namespace qm

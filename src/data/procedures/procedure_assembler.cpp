@@ -131,7 +131,7 @@ std::vector<Procedure> ProcedureAssembler::proceduresForAirport(const QString& a
     const std::vector<Row> rows = m_db.query(
         QStringLiteral("SELECT * FROM procedures WHERE airport_id = ? AND procedure_type = ? "
                        "ORDER BY procedure_id, transition_id"),
-        {normalizeAirportId(airportId), code(type)});
+        {normalizeAirportId(airportId), storedText(type)});
     std::vector<Procedure> procedures;
     procedures.reserve(rows.size());
     for (const Row& row : rows) {
@@ -172,7 +172,7 @@ std::vector<qint64> ProcedureAssembler::transitionRowIds(const QString& airportI
 {
     return rowIds(m_db.query(QStringLiteral("SELECT id FROM procedures WHERE airport_id = ? AND procedure_id = ? "
                                             "AND procedure_type = ? AND transition_id = ? ORDER BY id"),
-        {airportId, procedureId, code(type), transitionId.toUpper()}));
+        {airportId, procedureId, storedText(type), transitionId.toUpper()}));
 }
 
 std::vector<qint64> ProcedureAssembler::commonRouteRowIds(const QString& airportId, const QString& procedureId,
@@ -181,7 +181,7 @@ std::vector<qint64> ProcedureAssembler::commonRouteRowIds(const QString& airport
     // Route types are one character; a database that stored them as numbers still matches.
     return rowIds(m_db.query(QStringLiteral("SELECT id FROM procedures WHERE airport_id = ? AND procedure_id = ? "
                                             "AND procedure_type = ? AND route_type IN ('2', '5', 2, 5) ORDER BY id"),
-        {airportId, procedureId, code(type)}));
+        {airportId, procedureId, storedText(type)}));
 }
 
 ProcedureAssembly ProcedureAssembler::assembleApproach(const QString& airportId, const QString& procedureId,
@@ -207,7 +207,7 @@ ProcedureAssembly ProcedureAssembler::assembleApproach(const QString& airportId,
     const std::vector<Row> finalRows = m_db.query(
         QStringLiteral("SELECT * FROM procedures WHERE airport_id = ? AND procedure_id = ? AND procedure_type = ? "
                        "AND (transition_id IS NULL OR transition_id = '') ORDER BY id"),
-        {airport, procedure, code(ProcedureType::approach)});
+        {airport, procedure, storedText(ProcedureType::approach)});
     assembly.procedureFound = assembly.procedureFound || !finalRows.empty();
     std::vector<ProcedureWaypoint> main;
     std::vector<ProcedureWaypoint> missed;

@@ -1,9 +1,9 @@
 #include "data/procedures/procedure_local_data_source_impl.h"
 
+#include "core/log/app_logger.h"
 #include "data/aviation/database_helper.h"
 #include "data/procedures/procedure_assembler.h"
 
-#include <QDebug>
 #include <QStringList>
 
 namespace qm {
@@ -26,9 +26,9 @@ void logGaps(const ProcedureAssembly& assembly, const QString& airportId, const 
     if (!assembly.unresolvedFixIds.isEmpty()) {
         gaps.append(QStringLiteral("no position for ") + assembly.unresolvedFixIds.join(QStringLiteral(", ")));
     }
-    qDebug().noquote() << QStringLiteral("ProcedureLocalDataSourceImpl: %1 %2: %3")
-                              .arg(ProcedureAssembler::normalizeAirportId(airportId), procedureId.toUpper(),
-                                  gaps.join(QStringLiteral("; ")));
+    AppLogger::debug(QStringLiteral("ProcedureLocalDataSourceImpl"),
+        QStringLiteral("%1 %2: %3")
+            .arg(ProcedureAssembler::normalizeAirportId(airportId), procedureId.toUpper(), gaps.join(QStringLiteral("; "))));
 }
 
 } // namespace

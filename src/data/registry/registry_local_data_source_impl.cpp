@@ -1,9 +1,9 @@
 #include "data/registry/registry_local_data_source_impl.h"
 
+#include "core/log/app_logger.h"
 #include "core/database/database.h"
 #include "core/utils/app_directory.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -46,7 +46,7 @@ QCoro::Task<std::optional<AircraftRegistration>> RegistryLocalDataSourceImpl::lo
             answer = fromRow(*row);
         }
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("RegistryLocalDataSource: Error querying by icao24: %1").arg(QString::fromUtf8(e.what()));
+        AppLogger::debug(QStringLiteral("RegistryLocalDataSource"), QStringLiteral("Error querying by icao24: %1").arg(QString::fromUtf8(e.what())));
         co_return std::nullopt;
     }
     m_cache.put(address, answer);
@@ -73,7 +73,7 @@ Database* RegistryLocalDataSourceImpl::database()
     try {
         m_db = Database::open(path, Database::OpenMode::readOnly);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("RegistryLocalDataSource: Error opening registry.db: %1").arg(QString::fromUtf8(e.what()));
+        AppLogger::debug(QStringLiteral("RegistryLocalDataSource"), QStringLiteral("Error opening registry.db: %1").arg(QString::fromUtf8(e.what())));
         return nullptr;
     }
     return m_db.get();

@@ -1,10 +1,10 @@
 #include "data/terrain/terrain_data_provider.h"
 
+#include "core/log/app_logger.h"
 #include "core/database/database.h"
+#include "core/utils/run_in_worker.h"
 
-#include <QDebug>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtEndian>
 
 #include <qcoro/qcorofuture.h>
@@ -35,7 +35,7 @@ std::shared_ptr<LoadedGrid> readGrid(const QString& path)
         const auto header = db.queryOne(QStringLiteral(
             "SELECT lat_min, lon_min, lat_max, lon_max, rows, cols, resolution_arcsec FROM elevation_grid WHERE id = 1"));
         if (!header) {
-            throw TerrainLoadError(QStringLiteral("Terrain database has no elevation grid"));
+            throw TerrainLoadException(QStringLiteral("Terrain database has no elevation grid"));
         }
         TerrainGridHeader& h = out->header;
         h.latMin = header->real(QStringLiteral("lat_min"));
@@ -50,19 +50,19 @@ std::shared_ptr<LoadedGrid> readGrid(const QString& path)
         const bool boundsOk = std::isfinite(h.latMin) && std::isfinite(h.lonMin) && std::isfinite(h.latMax)
             && std::isfinite(h.lonMax) && h.latMin <= h.latMax && h.lonMin <= h.lonMax;
         if (!boundsOk || !(h.resolutionArcsec > 0.0) || !std::isfinite(h.resolutionArcsec)) {
-            throw TerrainLoadError(QStringLiteral("Terrain grid has invalid bounds or resolution"));
+            throw TerrainLoadException(QStringLiteral("Terrain grid has invalid bounds or resolution"));
         }
         // The largest blob SQLite can hold is below 2^31 bytes; this keeps rows × cols × 2 exact.
         constexpr qint64 kMaxDimension = std::numeric_limits<qint32>::max();
         if (h.rows < 1 || h.cols < 1 || h.rows > kMaxDimension || h.cols > kMaxDimension) {
-            throw TerrainLoadError(QStringLiteral("Terrain grid has invalid dimensions: %1x%2").arg(h.rows).arg(h.cols));
+            throw TerrainLoadException(QStringLiteral("Terrain grid has invalid dimensions: %1x%2").arg(h.rows).arg(h.cols));
         }
 
         const qint64 expected = h.rows * h.cols * 2;
         const auto lengthRow = db.queryOne(QStringLiteral("SELECT length(grid_data) as len FROM elevation_grid WHERE id = 1"));
         const qint64 length = lengthRow && !lengthRow->isNull(QStringLiteral("len")) ? lengthRow->integer(QStringLiteral("len")) : 0;
         if (length != expected) {
-            throw TerrainLoadError(QStringLiteral("Grid data size mismatch: expected %1, got %2").arg(expected).arg(length));
+            throw TerrainLoadException(QStringLiteral("Grid data size mismatch: expected %1, got %2").arg(expected).arg(length));
         }
 
         out->grid.resize(static_cast<std::size_t>(h.rows * h.cols));
@@ -74,7 +74,7 @@ std::shared_ptr<LoadedGrid> readGrid(const QString& path)
                                               {offset + 1, size});
             const QByteArray chunk = chunkRow ? chunkRow->blob(QStringLiteral("chunk")) : QByteArray();
             if (chunk.size() != size) {
-                throw TerrainLoadError(QStringLiteral("Grid data read failed at byte %1: expected %2, got %3").arg(offset + 1).arg(size).arg(chunk.size()));
+                throw TerrainLoadException(QStringLiteral("Grid data read failed at byte %1: expected %2, got %3").arg(offset + 1).arg(size).arg(chunk.size()));
             }
             std::memcpy(target + offset, chunk.constData(), static_cast<std::size_t>(size));
             offset += size;
@@ -108,29 +108,29 @@ QCoro::Task<void> TerrainDataProvider::initialize(const QString& path)
         co_return;
     }
     if (!QFileInfo::exists(path)) {
-        throw TerrainLoadError(QStringLiteral("Terrain database not found: %1").arg(path));
+        throw TerrainLoadException(QStringLiteral("Terrain database not found: %1").arg(path));
     }
-    qDebug().noquote() << QStringLiteral("Terrain: Opening database at %1").arg(path);
+    AppLogger::debug(QStringLiteral("Terrain"), QStringLiteral("Opening database at %1").arg(path));
     // Reading tens of megabytes through SQLite must not stall the UI thread.
-    // A named future: GCC 12 destroys some temporaries of a co_await expression twice.
-    QFuture<std::shared_ptr<LoadedGrid>> reading = QtConcurrent::run(readGrid, path);
-    const std::shared_ptr<LoadedGrid> loaded = co_await reading;
+    // A named task: GCC 12 destroys some temporaries of a co_await expression twice.
+    auto reading = runInWorker([path] { return readGrid(path); });
+    const std::shared_ptr<LoadedGrid> loaded = co_await std::move(reading);
     if (!loaded->error.isEmpty()) {
-        throw TerrainLoadError(loaded->error);
+        throw TerrainLoadException(loaded->error);
     }
     m_db = std::move(loaded->db);
     m_header = loaded->header;
     m_grid = std::move(loaded->grid);
     m_loaded = true;
     const qint64 bytes = m_header.rows * m_header.cols * 2;
-    qDebug().noquote() << QStringLiteral("Terrain: Loaded %1x%2 grid (%3MB), bounds: %4,%5 to %6,%7")
-                              .arg(m_header.rows)
-                              .arg(m_header.cols)
-                              .arg(bytes / kChunkBytes)
-                              .arg(m_header.latMin)
-                              .arg(m_header.lonMin)
-                              .arg(m_header.latMax)
-                              .arg(m_header.lonMax);
+    AppLogger::debug(QStringLiteral("Terrain"), QStringLiteral("Loaded %1x%2 grid (%3MB), bounds: %4,%5 to %6,%7")
+                                                     .arg(m_header.rows)
+                                                     .arg(m_header.cols)
+                                                     .arg(bytes / kChunkBytes)
+                                                     .arg(m_header.latMin)
+                                                     .arg(m_header.lonMin)
+                                                     .arg(m_header.latMax)
+                                                     .arg(m_header.lonMax));
 }
 
 std::optional<int> TerrainDataProvider::getElevationAt(LatLng position) const

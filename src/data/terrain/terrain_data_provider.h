@@ -16,9 +16,9 @@ namespace qm {
 class Database;
 
 // Loading the terrain grid failed; the message says why.
-class TerrainLoadError : public std::runtime_error {
+class TerrainLoadException : public std::runtime_error {
 public:
-    explicit TerrainLoadError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit TerrainLoadException(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
 // The header row of a terrain grid: bounds in degrees, size in cells, and the spacing of rows
@@ -53,7 +53,7 @@ public:
     TerrainDataProvider& operator=(const TerrainDataProvider&) = delete;
 
     // Loads the grid from the file (read-only); does nothing when already loaded. Throws
-    // TerrainLoadError. The provider must outlive the call.
+    // TerrainLoadException. The provider must outlive the call.
     QCoro::Task<void> initialize(const QString& path);
 
     // The elevation in feet of the cell holding the point (no interpolation); nullopt outside the

@@ -1,8 +1,8 @@
 #include "data/terrain/terrain_service.h"
 
+#include "core/log/app_logger.h"
 #include "core/utils/app_directory.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
@@ -66,14 +66,14 @@ QCoro::Task<std::shared_ptr<TerrainDataProvider>> TerrainService::getProvider()
     std::shared_ptr<TerrainDataProvider> result;
     const QString path = databasePath();
     if (!QFileInfo::exists(path)) {
-        qDebug().noquote() << QStringLiteral("Terrain: No terrain.db found at %1").arg(path);
+        AppLogger::debug(QStringLiteral("Terrain"), QStringLiteral("No terrain.db found at %1").arg(path));
     } else {
         auto provider = std::make_shared<TerrainDataProvider>();
         try {
             co_await provider->initialize(path);
             result = std::move(provider);
         } catch (const std::exception& e) {
-            qDebug().noquote() << QStringLiteral("Terrain: Failed to initialize: %1").arg(QString::fromUtf8(e.what()));
+            AppLogger::debug(QStringLiteral("Terrain"), QStringLiteral("Failed to initialize: %1").arg(QString::fromUtf8(e.what())));
         }
     }
 

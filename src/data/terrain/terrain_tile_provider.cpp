@@ -1,9 +1,7 @@
 #include "data/terrain/terrain_tile_provider.h"
 
-#include <QDebug>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
+#include "core/log/app_logger.h"
+#include "core/utils/run_in_worker.h"
 
 #include <algorithm>
 #include <atomic>
@@ -116,9 +114,9 @@ QCoro::Task<std::optional<QByteArray>> renderShared(std::shared_ptr<TerrainTileP
         co_return std::nullopt;
     }
     TileRenderParams params{std::move(*samples), TerrainDataProvider::kTileGrid, 4, band.altitudeFt};
-    // The future is a named local: GCC 12 destroys some temporaries of a co_await expression twice.
-    QFuture<QByteArray> rendering = QtConcurrent::run(&TerrainTileProvider::renderPixels, std::move(params));
-    QByteArray pixels = co_await rendering;
+    // The task is a named local: GCC 12 destroys some temporaries of a co_await expression twice.
+    auto rendering = runInWorker([params = std::move(params)] { return TerrainTileProvider::renderPixels(params); });
+    QByteArray pixels = co_await std::move(rendering);
     // A tile of a band that has since changed lands under its old key, which nothing asks for any
     // more; it ages out.
     shared->cache.put(key, pixels);
@@ -134,7 +132,7 @@ QCoro::Task<QImage> loadShared(std::shared_ptr<TerrainTileProvider::Shared> shar
         }
         co_return imageFromPixels(*pixels);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Terrain: Failed to render tile z=%1 x=%2 y=%3: %4").arg(z).arg(x).arg(y).arg(QString::fromUtf8(e.what()));
+        AppLogger::debug(QStringLiteral("Terrain"), QStringLiteral("Failed to render tile z=%1 x=%2 y=%3: %4").arg(z).arg(x).arg(y).arg(QString::fromUtf8(e.what())));
     }
     co_return transparentPixel();
 }

@@ -1,11 +1,11 @@
 #include "data/weather/tfr_disk_cache.h"
 
+#include "core/log/app_logger.h"
 #include "core/utils/app_directory.h"
 #include "core/utils/iso_date_time.h"
 #include "domain/common/json_fields.h"
 #include "domain/common/record_list.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,11 +23,10 @@ namespace qm {
 
 namespace {
 
-const QString kFileName = QStringLiteral("tfr_cache.json");
+const QString kTfrDiskCacheFileName = QStringLiteral("tfr_cache.json");
 const QString kFetchedAt = QStringLiteral("fetchedAt");
 const QString kTfrs = QStringLiteral("tfrs");
 
-void log(const QString& line) { qDebug().noquote() << QStringLiteral("TfrDiskCache: ") + line; }
 
 void writeReplacing(const QString& path, const QByteArray& bytes)
 {
@@ -57,7 +56,7 @@ void writeReplacing(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-QString TfrDiskCache::filePath() { return QDir(getAppDataDirectory()).filePath(kFileName); }
+QString TfrDiskCache::filePath() { return QDir(getAppDataDirectory()).filePath(kTfrDiskCacheFileName); }
 
 QCoro::Task<> TfrDiskCache::save(std::vector<Tfr> tfrs, QDateTime fetchedAt)
 {
@@ -70,7 +69,7 @@ QCoro::Task<> TfrDiskCache::save(std::vector<Tfr> tfrs, QDateTime fetchedAt)
         const QJsonObject content{{kFetchedAt, IsoDateTime::format(fetchedAt.toUTC())}, {kTfrs, items}};
         writeReplacing(path, QJsonDocument(content).toJson(QJsonDocument::Compact));
     } catch (const std::exception& e) {
-        log(QStringLiteral("save failed: ") + QString::fromUtf8(e.what()));
+        AppLogger::debug(QStringLiteral("TfrDiskCache"), QStringLiteral("save failed: ") + QString::fromUtf8(e.what()));
     }
     co_return;
 }
@@ -108,7 +107,7 @@ QCoro::Task<std::optional<TfrDiskCache::Entry>> TfrDiskCache::load()
         }
         co_return Entry{fetchedAt, std::move(list.records)};
     } catch (const std::exception& e) {
-        log(QStringLiteral("load failed (treating as empty): ") + QString::fromUtf8(e.what()));
+        AppLogger::debug(QStringLiteral("TfrDiskCache"), QStringLiteral("load failed (treating as empty): ") + QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
 }

@@ -1,11 +1,11 @@
 #include "data/weather/weather_cache.h"
 
+#include "core/log/app_logger.h"
 #include "core/database/insert_or_replace.h"
 #include "core/utils/iso_date_time.h"
 #include "data/aviation/database_helper.h"
 #include "domain/common/record_list.h"
 
-#include <QDebug>
 
 namespace qm {
 
@@ -35,7 +35,6 @@ const QStringList kWindsSchema = {
 
 const QString kInBox = QStringLiteral("latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?");
 
-void log(const QString& line) { qDebug().noquote() << QStringLiteral("WeatherCache: ") + line; }
 
 // The rows that could be read; the others are logged and left out, so one damaged row never
 // hides the rest of the cache.
@@ -44,7 +43,7 @@ std::vector<T> readRows(const std::vector<Row>& rows, Read&& read, const QString
 {
     RecordList<T> list = readEachRecord<T>(rows, std::forward<Read>(read));
     for (const RecordError& error : list.errors) {
-        log(QStringLiteral("skipped an unreadable row of ") + table + QStringLiteral(": ") + error.message);
+        AppLogger::debug(QStringLiteral("WeatherCache"), QStringLiteral("skipped an unreadable row of ") + table + QStringLiteral(": ") + error.message);
     }
     return std::move(list.records);
 }
@@ -81,14 +80,14 @@ QCoro::Task<std::optional<Metar>> WeatherCache::getMetar(QString stationId)
     co_return Metar::fromMap(*row);
 }
 
-QCoro::Task<std::vector<Metar>> WeatherCache::getMetarsInBounds(double minLat, double minLon, double maxLat, double maxLon)
+QCoro::Task<std::vector<Metar>> WeatherCache::getMetarsInBounds(LatLngBounds bounds)
 {
     const QString since = IsoDateTime::format(m_clock->now().addMSecs(-kMetarMaxAgeMs));
     auto opening = m_database->database();
     Database* db = co_await std::move(opening);
     const std::vector<Row> rows = db->query(
         QStringLiteral("SELECT * FROM metars_cache WHERE ") + kInBox + QStringLiteral(" AND observation_time > ?"),
-        {minLat, maxLat, minLon, maxLon, since});
+        {bounds.south, bounds.north, bounds.west, bounds.east, since});
     co_return readRows<Metar>(rows, Metar::fromMap, kMetarsTable);
 }
 
@@ -119,8 +118,7 @@ QCoro::Task<> WeatherCache::saveWindsAloft(std::vector<WindsAloftForecast> forec
     });
 }
 
-QCoro::Task<std::vector<WindsAloftForecast>> WeatherCache::getWindsAloftInBounds(double minLat, double minLon, double maxLat,
-                                                                                 double maxLon)
+QCoro::Task<std::vector<WindsAloftForecast>> WeatherCache::getWindsAloftInBounds(LatLngBounds bounds)
 {
     const QString since = IsoDateTime::format(m_clock->now().toLocalTime().addMSecs(-kWindsMaxAgeMs));
     auto opening = m_database->database();
@@ -128,9 +126,9 @@ QCoro::Task<std::vector<WindsAloftForecast>> WeatherCache::getWindsAloftInBounds
     std::vector<Row> rows;
     try {
         rows = db->query(QStringLiteral("SELECT * FROM winds_aloft_cache_v2 WHERE ") + kInBox + QStringLiteral(" AND cached_at > ?"),
-            {minLat, maxLat, minLon, maxLon, since});
+            {bounds.south, bounds.north, bounds.west, bounds.east, since});
     } catch (const DatabaseError& e) {
-        log(QStringLiteral("winds aloft query failed: ") + e.message());
+        AppLogger::debug(QStringLiteral("WeatherCache"), QStringLiteral("winds aloft query failed: ") + e.message());
         co_return std::vector<WindsAloftForecast>();
     }
     co_return readRows<WindsAloftForecast>(rows, WindsAloftForecast::fromMap, kWindsTable);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/clock.h"
+#include "core/utils/lat_lng_bounds.h"
 #include "domain/weather/metar.h"
 #include "domain/weather/winds_aloft_forecast.h"
 
@@ -40,7 +41,7 @@ public:
     QCoro::Task<std::optional<Metar>> getMetar(QString stationId);
     // Rows within the box (edges included) observed less than 2 hours ago. Rows that cannot be
     // read are left out and logged.
-    QCoro::Task<std::vector<Metar>> getMetarsInBounds(double minLat, double minLon, double maxLat, double maxLon);
+    QCoro::Task<std::vector<Metar>> getMetarsInBounds(LatLngBounds bounds);
     // Every row observed less than 75 minutes ago; unreadable rows are left out and logged.
     QCoro::Task<std::vector<Metar>> getAllCachedMetars();
 
@@ -49,7 +50,7 @@ public:
     QCoro::Task<> saveWindsAloft(std::vector<WindsAloftForecast> forecasts);
     // Rows within the box written less than 6 hours ago. A failing query (no table yet) answers
     // empty and unreadable rows are left out; only a failure to open the database is thrown.
-    QCoro::Task<std::vector<WindsAloftForecast>> getWindsAloftInBounds(double minLat, double minLon, double maxLat, double maxLon);
+    QCoro::Task<std::vector<WindsAloftForecast>> getWindsAloftInBounds(LatLngBounds bounds);
 
 private:
     DatabaseHelper* m_database;

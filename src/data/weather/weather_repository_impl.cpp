@@ -1,11 +1,11 @@
 #include "data/weather/weather_repository_impl.h"
 
+#include "core/log/app_logger.h"
 #include "data/aviation/database_helper.h"
 #include "data/weather/weather_cache.h"
 #include "data/auth/authenticated_http_client.h"
 #include "data/weather/weather_service.h"
 
-#include <QDebug>
 #include <QHash>
 
 #include <cmath>
@@ -56,35 +56,17 @@ struct WeatherRepositoryImpl::State {
 
 namespace {
 
-void log(const QString& line) { qDebug().noquote() << line; }
-
-QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
-struct Box {
-    double minLat;
-    double minLon;
-    double maxLat;
-    double maxLon;
-};
-
-// The box radiusNm around a position: a degree of latitude is 60 nm, a degree of longitude 60 nm
-// times the cosine of the latitude. No clamping at the poles or at the antimeridian.
-Box boxAround(LatLng position, double radiusNm)
-{
-    const double latSpan = radiusNm / 60.0;
-    const double lonSpan = radiusNm / (60.0 * std::cos(position.latitude * std::numbers::pi / 180.0));
-    return {position.latitude - latSpan, position.longitude - lonSpan, position.latitude + latSpan, position.longitude + lonSpan};
-}
+QString weatherRepositoryImplErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 // A cache write the caller does not wait for (it may have to wait for an import of the database)
 // and whose failure is logged, never thrown at anyone. keepAlive holds what the work uses until it
 // is done.
-QCoro::Task<> completeQuietly(std::shared_ptr<void> keepAlive, QCoro::Task<> work, QString failureLine)
+QCoro::Task<> completeQuietly(std::shared_ptr<void> keepAlive, QCoro::Task<> work, QString failure)
 {
     try {
         co_await std::move(work);
     } catch (const std::exception& e) {
-        log(failureLine + errorText(e));
+        AppLogger::debug(QStringLiteral("WeatherRepo"), failure + weatherRepositoryImplErrorText(e));
     }
 }
 
@@ -96,7 +78,7 @@ QCoro::Task<std::vector<T>> readOrEmpty(QCoro::Task<std::vector<T>> reading, QSt
     try {
         co_return co_await std::move(reading);
     } catch (const std::exception& e) {
-        log(operation + QStringLiteral(": cache read failed: ") + errorText(e));
+        AppLogger::debug(operation, QStringLiteral("cache read failed: ") + weatherRepositoryImplErrorText(e));
     }
     co_return std::vector<T>();
 }
@@ -124,7 +106,7 @@ QString WeatherRepositoryImpl::getRadarTileUrl() const { return m_state->service
 QCoro::Task<Result<std::vector<Metar>>> WeatherRepositoryImpl::getMetars(QStringList stationIds)
 {
     std::shared_ptr<State> state = m_state;
-    log(QStringLiteral("WeatherRepo.getMetars: Called with %1 stations: %2").arg(stationIds.size()).arg(stationIds.join(QStringLiteral(", "))));
+    AppLogger::debug(QStringLiteral("WeatherRepo.getMetars"), QStringLiteral("Called with %1 stations: %2").arg(stationIds.size()).arg(stationIds.join(QStringLiteral(", "))));
     QString fetchError;
     try {
         std::vector<Metar> answer;
@@ -136,26 +118,26 @@ QCoro::Task<Result<std::vector<Metar>>> WeatherRepositoryImpl::getMetars(QString
             const auto fetchedAt = state->fetchedAtMs.constFind(key);
             if (metar != state->metars.constEnd() && fetchedAt != state->fetchedAtMs.constEnd() && nowMs - *fetchedAt < kMetarFreshMs) {
                 answer.push_back(*metar);
-                log(QStringLiteral("WeatherRepo.getMetars: Found %1 in memory cache (fetched %2s ago)").arg(key).arg((nowMs - *fetchedAt) / 1000));
+                AppLogger::debug(QStringLiteral("WeatherRepo.getMetars"), QStringLiteral("Found %1 in memory cache (fetched %2s ago)").arg(key).arg((nowMs - *fetchedAt) / 1000));
             } else {
                 // Sent as asked; only the memory lookup is by upper case.
                 toFetch.append(id);
             }
         }
         if (toFetch.isEmpty()) {
-            log(QStringLiteral("WeatherRepo.getMetars: All %1 from memory cache").arg(answer.size()));
+            AppLogger::debug(QStringLiteral("WeatherRepo.getMetars"), QStringLiteral("All %1 from memory cache").arg(answer.size()));
             co_return answer;
         }
-        log(QStringLiteral("WeatherRepo.getMetars: Fetching %1 from network").arg(toFetch.size()));
+        AppLogger::debug(QStringLiteral("WeatherRepo.getMetars"), QStringLiteral("Fetching %1 from network").arg(toFetch.size()));
         auto fetching = state->service.getMetars(toFetch);
         std::vector<Metar> received = co_await std::move(fetching);
-        log(QStringLiteral("WeatherRepo.getMetars: Got %1 from service").arg(received.size()));
+        AppLogger::debug(QStringLiteral("WeatherRepo.getMetars"), QStringLiteral("Got %1 from service").arg(received.size()));
         state->remember(received, state->clock->nowMs());
-        completeQuietly(state, state->cache.saveMetars(received), QStringLiteral("WeatherRepo: METAR cache write failed: "));
+        completeQuietly(state, state->cache.saveMetars(received), QStringLiteral("METAR cache write failed: "));
         answer.insert(answer.end(), received.begin(), received.end());
         co_return answer;
     } catch (const std::exception& e) {
-        fetchError = errorText(e);
+        fetchError = weatherRepositoryImplErrorText(e);
     }
 
     // The fetch failed: METARs observed in the last 2 hours stand in, station by station.
@@ -168,7 +150,7 @@ QCoro::Task<Result<std::vector<Metar>>> WeatherRepositoryImpl::getMetars(QString
                 cached.push_back(std::move(*metar));
             }
         } catch (const std::exception& e) {
-            log(QStringLiteral("WeatherRepo.getMetars: cached METAR of %1 unreadable: %2").arg(id, errorText(e)));
+            AppLogger::debug(QStringLiteral("WeatherRepo.getMetars"), QStringLiteral("cached METAR of %1 unreadable: %2").arg(id, weatherRepositoryImplErrorText(e)));
         }
     }
     state->rememberCached(cached);
@@ -183,14 +165,13 @@ QCoro::Task<Result<std::vector<Metar>>> WeatherRepositoryImpl::getMetarsNearby(L
         auto fetching = state->service.getMetarsNearby(position.latitude, position.longitude, radiusNm);
         std::vector<Metar> received = co_await std::move(fetching);
         state->remember(received, state->clock->nowMs());
-        completeQuietly(state, state->cache.saveMetars(received), QStringLiteral("WeatherRepo: METAR cache write failed: "));
+        completeQuietly(state, state->cache.saveMetars(received), QStringLiteral("METAR cache write failed: "));
         co_return received;
     } catch (const std::exception& e) {
-        fetchError = errorText(e);
+        fetchError = weatherRepositoryImplErrorText(e);
     }
 
-    const Box box = boxAround(position, radiusNm);
-    auto reading = readOrEmpty(state->cache.getMetarsInBounds(box.minLat, box.minLon, box.maxLat, box.maxLon),
+    auto reading = readOrEmpty(state->cache.getMetarsInBounds(LatLngBounds::around(position, radiusNm)),
         QStringLiteral("WeatherRepo.getMetarsNearby"));
     std::vector<Metar> cached = co_await std::move(reading);
     state->rememberCached(cached);
@@ -223,7 +204,7 @@ QCoro::Task<Result<std::vector<Taf>>> WeatherRepositoryImpl::getTafs(QStringList
         answer.insert(answer.end(), received.begin(), received.end());
         co_return answer;
     } catch (const std::exception& e) {
-        co_return ServerFailure(QStringLiteral("Failed to fetch TAFs: ") + errorText(e));
+        co_return ServerFailure(QStringLiteral("Failed to fetch TAFs: ") + weatherRepositoryImplErrorText(e));
     }
 }
 
@@ -234,14 +215,13 @@ QCoro::Task<Result<std::vector<WindsAloftForecast>>> WeatherRepositoryImpl::getW
     try {
         auto fetching = state->service.getWindsAloft(position.latitude, position.longitude);
         std::vector<WindsAloftForecast> received = co_await std::move(fetching);
-        completeQuietly(state, state->cache.saveWindsAloft(received), QStringLiteral("WeatherRepo: winds aloft cache write failed: "));
+        completeQuietly(state, state->cache.saveWindsAloft(received), QStringLiteral("winds aloft cache write failed: "));
         co_return received;
     } catch (const std::exception& e) {
-        fetchError = errorText(e);
+        fetchError = weatherRepositoryImplErrorText(e);
     }
 
-    const Box box = boxAround(position, kWindsRadiusNm);
-    auto reading = readOrEmpty(state->cache.getWindsAloftInBounds(box.minLat, box.minLon, box.maxLat, box.maxLon),
+    auto reading = readOrEmpty(state->cache.getWindsAloftInBounds(LatLngBounds::around(position, kWindsRadiusNm)),
         QStringLiteral("WeatherRepo.getWindsAloft"));
     std::vector<WindsAloftForecast> cached = co_await std::move(reading);
     co_return cachedOrFailure(std::move(cached), QStringLiteral("Failed to fetch winds aloft: "), fetchError);
@@ -254,18 +234,18 @@ QCoro::Task<Result<std::vector<Sigmet>>> WeatherRepositoryImpl::getSigmets()
         auto fetching = state->service.getSigmets();
         co_return co_await std::move(fetching);
     } catch (const std::exception& e) {
-        co_return ServerFailure(QStringLiteral("Failed to fetch SIGMETs: ") + errorText(e));
+        co_return ServerFailure(QStringLiteral("Failed to fetch SIGMETs: ") + weatherRepositoryImplErrorText(e));
     }
 }
 
-QCoro::Task<Result<std::vector<Pirep>>> WeatherRepositoryImpl::getPireps(double minLat, double minLon, double maxLat, double maxLon)
+QCoro::Task<Result<std::vector<Pirep>>> WeatherRepositoryImpl::getPireps(LatLngBounds bounds)
 {
     std::shared_ptr<State> state = m_state;
     try {
-        auto fetching = state->service.getPireps(minLat, minLon, maxLat, maxLon);
+        auto fetching = state->service.getPireps(bounds.south, bounds.west, bounds.north, bounds.east);
         co_return co_await std::move(fetching);
     } catch (const std::exception& e) {
-        co_return ServerFailure(QStringLiteral("Failed to fetch PIREPs: ") + errorText(e));
+        co_return ServerFailure(QStringLiteral("Failed to fetch PIREPs: ") + weatherRepositoryImplErrorText(e));
     }
 }
 
@@ -278,7 +258,7 @@ QCoro::Task<Result<std::vector<Metar>>> WeatherRepositoryImpl::loadCachedMetars(
         state->rememberCached(cached);
         co_return cached;
     } catch (const std::exception& e) {
-        co_return CacheFailure(QStringLiteral("Failed to load cached METARs: ") + errorText(e));
+        co_return CacheFailure(QStringLiteral("Failed to load cached METARs: ") + weatherRepositoryImplErrorText(e));
     }
 }
 

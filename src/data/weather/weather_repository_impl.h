@@ -36,7 +36,7 @@ public:
     QCoro::Task<Result<std::vector<Taf>>> getTafs(QStringList stationIds) override;
     QCoro::Task<Result<std::vector<WindsAloftForecast>>> getWindsAloft(LatLng position) override;
     QCoro::Task<Result<std::vector<Sigmet>>> getSigmets() override;
-    QCoro::Task<Result<std::vector<Pirep>>> getPireps(double minLat, double minLon, double maxLat, double maxLon) override;
+    QCoro::Task<Result<std::vector<Pirep>>> getPireps(LatLngBounds bounds) override;
     QString getRadarTileUrl() const override;
     QCoro::Task<Result<std::vector<Metar>>> loadCachedMetars() override;
 

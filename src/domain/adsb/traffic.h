@@ -31,7 +31,7 @@ struct Traffic {
 
     // Whole seconds since lastUpdate (truncated) above 30: fresh at 30.9 s, stale from 31 s.
     bool isStaleAt(const QDateTime& now) const;
-    bool isStale(const Clock& clock = Clock::system()) const { return isStaleAt(clock.now()); }
+    bool isStale(const Clock& clock) const { return isStaleAt(clock.now()); }
 
     // The callsign when there is one, else the ICAO address.
     QString displayCallsign() const;

@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QString>
+#include "domain/common/enum_names.h"
 
 namespace qm {
 
 // The receiver's traffic alert flag for a target.
 enum class TrafficAlertStatus { noAlert, trafficAdvisory };
 
-// "TrafficAlertStatus." followed by the value's name.
-inline QString toString(TrafficAlertStatus status)
-{
-    return status == TrafficAlertStatus::trafficAdvisory ? QStringLiteral("TrafficAlertStatus.trafficAdvisory")
-                                                         : QStringLiteral("TrafficAlertStatus.noAlert");
-}
+template <>
+struct EnumNames<TrafficAlertStatus> {
+    static constexpr std::string_view type = "TrafficAlertStatus";
+    static constexpr std::array<std::string_view, 2> members = {"noAlert", "trafficAdvisory"};
+};
 
 } // namespace qm

@@ -6,41 +6,8 @@ namespace qm {
 
 namespace {
 
-struct CategoryInfo {
-    TrafficCategory value;
-    int code;
-    const char* label;
-    const char* name;
-};
-
-// Declaration order; fromCode takes the first match.
-constexpr std::array<CategoryInfo, 19> kCategories{{
-    {TrafficCategory::noInfo, 0, "Unknown", "noInfo"},
-    {TrafficCategory::light, 1, "Light", "light"},
-    {TrafficCategory::small, 2, "Small", "small"},
-    {TrafficCategory::large, 3, "Large", "large"},
-    {TrafficCategory::highVortex, 4, "High Vortex", "highVortex"},
-    {TrafficCategory::heavy, 5, "Heavy", "heavy"},
-    {TrafficCategory::highlyManeuverable, 6, "Highly Maneuverable", "highlyManeuverable"},
-    {TrafficCategory::rotorcraft, 7, "Rotorcraft", "rotorcraft"},
-    {TrafficCategory::glider, 9, "Glider", "glider"},
-    {TrafficCategory::lighterThanAir, 10, "Lighter Than Air", "lighterThanAir"},
-    {TrafficCategory::parachutist, 11, "Parachutist", "parachutist"},
-    {TrafficCategory::ultralight, 12, "Ultralight", "ultralight"},
-    {TrafficCategory::uav, 14, "UAV", "uav"},
-    {TrafficCategory::spaceVehicle, 15, "Space Vehicle", "spaceVehicle"},
-    {TrafficCategory::surfaceEmergency, 17, "Surface Emergency", "surfaceEmergency"},
-    {TrafficCategory::surfaceService, 18, "Surface Service", "surfaceService"},
-    {TrafficCategory::pointObstacle, 19, "Point Obstacle", "pointObstacle"},
-    {TrafficCategory::clusterObstacle, 20, "Cluster Obstacle", "clusterObstacle"},
-    {TrafficCategory::lineObstacle, 21, "Line Obstacle", "lineObstacle"},
-}};
-
-const CategoryInfo& infoOf(TrafficCategory category)
-{
-    const auto index = static_cast<std::size_t>(category);
-    return index < kCategories.size() ? kCategories[index] : kCategories[0];
-}
+// The report's category byte of each value, in declaration order; fromCode takes the first match.
+constexpr std::array<int, 19> kTrafficCategoryCodes{0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 14, 15, 17, 18, 19, 20, 21};
 
 // Category byte → value, built once; the byte is 0-255 on the wire.
 const std::array<TrafficCategory, 256>& codeTable()
@@ -48,8 +15,8 @@ const std::array<TrafficCategory, 256>& codeTable()
     static const auto table = [] {
         std::array<TrafficCategory, 256> t{};
         t.fill(TrafficCategory::noInfo);
-        for (auto it = kCategories.rbegin(); it != kCategories.rend(); ++it) {
-            t[static_cast<std::size_t>(it->code)] = it->value;
+        for (std::size_t i = kTrafficCategoryCodes.size(); i-- > 0;) {
+            t[static_cast<std::size_t>(kTrafficCategoryCodes[i])] = static_cast<TrafficCategory>(i);
         }
         return t;
     }();
@@ -60,9 +27,11 @@ const std::array<TrafficCategory, 256>& codeTable()
 
 namespace TrafficCategories {
 
-int code(TrafficCategory category) { return infoOf(category).code; }
-
-QString label(TrafficCategory category) { return QString::fromLatin1(infoOf(category).label); }
+int code(TrafficCategory category)
+{
+    const auto index = static_cast<std::size_t>(category);
+    return index < kTrafficCategoryCodes.size() ? kTrafficCategoryCodes[index] : kTrafficCategoryCodes[0];
+}
 
 TrafficCategory fromCode(int code)
 {
@@ -70,11 +39,6 @@ TrafficCategory fromCode(int code)
         return TrafficCategory::noInfo;
     }
     return codeTable()[static_cast<std::size_t>(code)];
-}
-
-QString toString(TrafficCategory category)
-{
-    return QStringLiteral("TrafficCategory.") + QString::fromLatin1(infoOf(category).name);
 }
 
 } // namespace TrafficCategories

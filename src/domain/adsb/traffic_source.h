@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QString>
+#include "domain/common/enum_names.h"
 
 namespace qm {
 
 // Where the traffic picture comes from: the ADS-B receiver or the internet traffic service.
 enum class TrafficSource { gdl90, openSky };
 
-// "TrafficSource." followed by the value's name.
-inline QString toString(TrafficSource source)
-{
-    return source == TrafficSource::openSky ? QStringLiteral("TrafficSource.openSky")
-                                            : QStringLiteral("TrafficSource.gdl90");
-}
+template <>
+struct EnumNames<TrafficSource> {
+    static constexpr std::string_view type = "TrafficSource";
+    static constexpr std::array<std::string_view, 2> members = {"gdl90", "openSky"};
+};
 
 } // namespace qm

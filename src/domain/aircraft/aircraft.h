@@ -52,7 +52,7 @@ struct Aircraft {
     // Lenient: a malformed value falls back to its default (times to nowMs). Throws
     // JsonFormatError only when "performanceProfiles" is not a list, holds a non-object, or a
     // profile's speed or burn is not a number.
-    static Aircraft fromJson(const QJsonObject& json, qint64 nowMs = QDateTime::currentMSecsSinceEpoch());
+    static Aircraft fromJson(const QJsonObject& json, qint64 nowMs);
     // The id always goes under "id" (never "_id"); optional figures only when present; the
     // profile list only when not empty; times as whole milliseconds.
     QJsonObject toJson() const;

@@ -54,7 +54,7 @@ struct WeightBalanceProfile {
     // Lenient: a malformed value falls back to its default (numbers to 0, times to nowMs).
     // Throws JsonFormatError when "stations" or "envelope" is not a list of objects or a time
     // lies beyond what a date can hold.
-    static WeightBalanceProfile fromJson(const QJsonObject& json, qint64 nowMs = QDateTime::currentMSecsSinceEpoch());
+    static WeightBalanceProfile fromJson(const QJsonObject& json, qint64 nowMs);
     // "stations" and "envelope" only when not empty; times as whole milliseconds.
     QJsonObject toJson() const;
 

@@ -10,22 +10,6 @@
 
 namespace qm {
 
-QString label(AirspaceClass airspaceClass)
-{
-    switch (airspaceClass) {
-    case AirspaceClass::classB: return QStringLiteral("Class B");
-    case AirspaceClass::classC: return QStringLiteral("Class C");
-    case AirspaceClass::classD: return QStringLiteral("Class D");
-    case AirspaceClass::classE: return QStringLiteral("Class E");
-    case AirspaceClass::artcc: return QStringLiteral("ARTCC");
-    case AirspaceClass::moa: return QStringLiteral("MOA");
-    case AirspaceClass::restricted: return QStringLiteral("Restricted");
-    case AirspaceClass::prohibited: return QStringLiteral("Prohibited");
-    case AirspaceClass::other: break;
-    }
-    return QStringLiteral("Other");
-}
-
 AirspaceClass airspaceClassFromString(const std::optional<QString>& text)
 {
     if (!text) {
@@ -60,17 +44,6 @@ AirspaceClass airspaceClassFromString(const std::optional<QString>& text)
         return AirspaceClass::prohibited;
     }
     return AirspaceClass::other;
-}
-
-QString label(AltitudeReference reference)
-{
-    switch (reference) {
-    case AltitudeReference::msl: return QStringLiteral("MSL");
-    case AltitudeReference::agl: return QStringLiteral("AGL");
-    case AltitudeReference::sfc: return QStringLiteral("SFC");
-    case AltitudeReference::unlimited: break;
-    }
-    return QStringLiteral("Unlimited");
 }
 
 AltitudeReference altitudeReferenceFromString(const std::optional<QString>& text)
@@ -126,11 +99,11 @@ QJsonObject Airspace::toJson() const
     QJsonObject json;
     json.insert(QLatin1String("id"), id);
     json.insert(QLatin1String("name"), name);
-    json.insert(QLatin1String("airspaceClass"), label(airspaceClass));
+    json.insert(QLatin1String("airspaceClass"), enumLabel(airspaceClass));
     json.insert(QLatin1String("lowerAltitudeFt"), jsonOrNull(lowerAltitudeFt));
     json.insert(QLatin1String("upperAltitudeFt"), jsonOrNull(upperAltitudeFt));
-    json.insert(QLatin1String("lowerAltitudeRef"), label(lowerAltitudeRef));
-    json.insert(QLatin1String("upperAltitudeRef"), label(upperAltitudeRef));
+    json.insert(QLatin1String("lowerAltitudeRef"), enumLabel(lowerAltitudeRef));
+    json.insert(QLatin1String("upperAltitudeRef"), enumLabel(upperAltitudeRef));
     json.insert(QLatin1String("controllingAgency"), jsonOrNull(controllingAgency));
     json.insert(QLatin1String("localType"), jsonOrNull(localType));
     json.insert(QLatin1String("timesOfUse"), jsonOrNull(timesOfUse));

@@ -18,10 +18,10 @@ struct EnumNames<AirspaceClass> {
     static constexpr std::string_view type = "AirspaceClass";
     static constexpr std::array<std::string_view, 9> members = {
         "classB", "classC", "classD", "classE", "artcc", "moa", "restricted", "prohibited", "other"};
+    static constexpr std::array<std::string_view, 9> labels = {
+        "Class B", "Class C", "Class D", "Class E", "ARTCC", "MOA", "Restricted", "Prohibited", "Other"};
 };
 
-// "Class B", …, "MOA", "Restricted", "Other".
-QString label(AirspaceClass airspaceClass);
 // Trimmed and upper-cased: "B" or "... CLASS B ..." is class B (and so on for C, D, E);
 // "ARTCC", "MOA", "R"/"RESTRICTED", "P"/"PROHIBITED"; anything else (TRACON) is other.
 AirspaceClass airspaceClassFromString(const std::optional<QString>& text);
@@ -32,10 +32,9 @@ template <>
 struct EnumNames<AltitudeReference> {
     static constexpr std::string_view type = "AltitudeReference";
     static constexpr std::array<std::string_view, 4> members = {"msl", "agl", "sfc", "unlimited"};
+    static constexpr std::array<std::string_view, 4> labels = {"MSL", "AGL", "SFC", "Unlimited"};
 };
 
-// "MSL", "AGL", "SFC", "Unlimited".
-QString label(AltitudeReference reference);
 // Trimmed and upper-cased: containing "AGL" is agl; "SFC"/"SURFACE" sfc; "UNL"/"UNLIMITED"
 // unlimited; anything else, null included, msl.
 AltitudeReference altitudeReferenceFromString(const std::optional<QString>& text);

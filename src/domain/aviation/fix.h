@@ -15,12 +15,10 @@ template <>
 struct EnumNames<FixCategory> {
     static constexpr std::string_view type = "FixCategory";
     static constexpr std::array<std::string_view, 4> members = {"enroute", "terminal", "rnav", "unknown"};
+    static constexpr std::array<std::string_view, 4> labels = {"Enroute", "Terminal", "RNAV", "Unknown"};
+    static constexpr std::array<std::string_view, 4> stored = {"ENROUTE", "TERMINAL", "RNAV", "UNKNOWN"};
 };
 
-// Stored and JSON code: "ENROUTE", "TERMINAL", "RNAV", "UNKNOWN".
-QString code(FixCategory category);
-// "Enroute", "Terminal", "RNAV", "Unknown".
-QString label(FixCategory category);
 // The category whose code equals the upper-cased text (not trimmed); unknown otherwise.
 FixCategory fixCategoryFromString(const std::optional<QString>& text);
 

@@ -2,21 +2,6 @@
 
 namespace qm {
 
-QString jsonText(NavaidType type)
-{
-    switch (type) {
-    case NavaidType::vor: return QStringLiteral("VOR");
-    case NavaidType::vorDme: return QStringLiteral("VOR-DME");
-    case NavaidType::vortac: return QStringLiteral("VORTAC");
-    case NavaidType::tacan: return QStringLiteral("TACAN");
-    case NavaidType::ndb: return QStringLiteral("NDB");
-    case NavaidType::ndbDme: return QStringLiteral("NDB-DME");
-    case NavaidType::dme: return QStringLiteral("DME");
-    case NavaidType::unknown: break;
-    }
-    return QStringLiteral("UNKNOWN");
-}
-
 NavaidType navaidTypeFromString(const std::optional<QString>& text)
 {
     if (!text) {
@@ -25,10 +10,10 @@ NavaidType navaidTypeFromString(const std::optional<QString>& text)
     QString key = text->toUpper();
     key.remove(QLatin1Char('-'));
     key.remove(QLatin1Char(' '));
-    // The JSON texts with their separators removed are exactly the accepted keys.
+    // The stored texts with their separators removed are exactly the accepted keys.
     for (NavaidType type : {NavaidType::vor, NavaidType::vorDme, NavaidType::vortac, NavaidType::tacan, NavaidType::ndb,
                             NavaidType::ndbDme, NavaidType::dme}) {
-        if (key == QString(jsonText(type)).remove(QLatin1Char('-'))) {
+        if (key == storedText(type).remove(QLatin1Char('-'))) {
             return type;
         }
     }

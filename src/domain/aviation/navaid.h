@@ -16,10 +16,10 @@ struct EnumNames<NavaidType> {
     static constexpr std::string_view type = "NavaidType";
     static constexpr std::array<std::string_view, 8> members = {
         "vor", "vorDme", "vortac", "tacan", "ndb", "ndbDme", "dme", "unknown"};
+    static constexpr std::array<std::string_view, 8> stored = {
+        "VOR", "VOR-DME", "VORTAC", "TACAN", "NDB", "NDB-DME", "DME", "UNKNOWN"};
 };
 
-// The text written to JSON: "VOR-DME", "VORTAC", "UNKNOWN", …
-QString jsonText(NavaidType type);
 // Upper-cased with every "-" and blank removed, then matched exactly ("vor-dme" and "VOR DME"
 // are vorDme); anything else, "VOR/DME" included, is unknown.
 NavaidType navaidTypeFromString(const std::optional<QString>& text);

@@ -5,38 +5,17 @@
 
 namespace qm {
 
-QString jsonText(WaypointType type)
-{
-    return enumName(type);
-}
-
-QString label(WaypointType type)
-{
-    switch (type) {
-    case WaypointType::airport: return QStringLiteral("Airport");
-    case WaypointType::navaid: return QStringLiteral("Navaid");
-    case WaypointType::fix: return QStringLiteral("Fix");
-    case WaypointType::coordinate: break;
-    }
-    return QStringLiteral("Coordinate");
-}
 
 WaypointType waypointTypeFromString(const QString& text)
 {
-    const QString lower = text.toLower();
-    for (WaypointType type : {WaypointType::airport, WaypointType::navaid, WaypointType::fix}) {
-        if (lower == jsonText(type)) {
-            return type;
-        }
-    }
-    return WaypointType::coordinate;
+    return enumFromStored<WaypointType>(text.toLower()).value_or(WaypointType::coordinate);
 }
 
 QJsonObject Waypoint::toJson() const
 {
     QJsonObject json;
     const auto insertIf = [&json](const char* key, const auto& value) { jsonInsertIfPresent(json, QLatin1String(key), value); };
-    json.insert(QLatin1String("type"), jsonText(type));
+    json.insert(QLatin1String("type"), storedText(type));
     json.insert(QLatin1String("identifier"), identifier);
     json.insert(QLatin1String("lat"), location.latitude);
     json.insert(QLatin1String("lon"), location.longitude);

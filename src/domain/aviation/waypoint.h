@@ -16,12 +16,9 @@ template <>
 struct EnumNames<WaypointType> {
     static constexpr std::string_view type = "WaypointType";
     static constexpr std::array<std::string_view, 4> members = {"airport", "navaid", "fix", "coordinate"};
+    static constexpr std::array<std::string_view, 4> labels = {"Airport", "Navaid", "Fix", "Coordinate"};
 };
 
-// "airport", "navaid", "fix", "coordinate".
-QString jsonText(WaypointType type);
-// "Airport", "Navaid", "Fix", "Coordinate".
-QString label(WaypointType type);
 // The member whose JSON text equals the lower-cased text; coordinate when none does.
 WaypointType waypointTypeFromString(const QString& text);
 

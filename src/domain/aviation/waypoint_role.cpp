@@ -15,19 +15,6 @@ QString code(WaypointRole role)
     return {};
 }
 
-QString label(WaypointRole role)
-{
-    switch (role) {
-    case WaypointRole::iaf: return QStringLiteral("Initial Approach Fix");
-    case WaypointRole::ifFix: return QStringLiteral("Intermediate Fix");
-    case WaypointRole::faf: return QStringLiteral("Final Approach Fix");
-    case WaypointRole::map: return QStringLiteral("Missed Approach Point");
-    case WaypointRole::stepDown: return QStringLiteral("Step-Down Fix");
-    case WaypointRole::normal: break;
-    }
-    return QStringLiteral("Waypoint");
-}
-
 WaypointRole waypointRoleFromWaypointDesc(const std::optional<QString>& code)
 {
     if (!code || code->isEmpty()) {

@@ -73,7 +73,7 @@ QString WaypointSearchResult::subtitle() const
         return QStringLiteral("Navaid");
     case WaypointSearchResultType::fix:
         if (const Fix* f = fix()) {
-            return label(f->category);
+            return enumLabel(f->category);
         }
         return QStringLiteral("Fix");
     case WaypointSearchResultType::coordinate: return QStringLiteral("Coordinate");

@@ -2,7 +2,6 @@
 
 #include "domain/common/json_fields.h"
 #include "domain/common/lenient_json.h"
-#include "domain/common/stored_enum.h"
 
 #include <QJsonArray>
 #include <QUuid>
@@ -14,30 +13,9 @@ namespace qm {
 
 namespace {
 
-struct CategoryInfo {
-    ChecklistCategory kind;
-    const char* value;
-    const char* label;
-    const char* icon;
-};
-
-constexpr std::array<CategoryInfo, 10> categories{{
-    {ChecklistCategory::preflight, "preflight", "Preflight", "fact_check"},
-    {ChecklistCategory::engineStart, "engine_start", "Engine Start", "power_settings_new"},
-    {ChecklistCategory::taxi, "taxi", "Taxi", "directions_car"},
-    {ChecklistCategory::takeoff, "takeoff", "Takeoff", "flight_takeoff"},
-    {ChecklistCategory::cruise, "cruise", "Cruise", "flight"},
-    {ChecklistCategory::descent, "descent", "Descent", "trending_down"},
-    {ChecklistCategory::approach, "approach", "Approach", "call_merge"},
-    {ChecklistCategory::landing, "landing", "Landing", "flight_land"},
-    {ChecklistCategory::shutdown, "shutdown", "Shutdown", "power_off"},
-    {ChecklistCategory::emergency, "emergency", "Emergency", "warning"},
-}};
-
-const CategoryInfo& infoOf(ChecklistCategory category)
-{
-    return StoredEnum::rowOf(categories, category);
-}
+// Glyph names in ChecklistCategory's declaration order.
+constexpr std::array<const char*, 10> kChecklistCategoryIcons{"fact_check", "power_settings_new", "directions_car",
+    "flight_takeoff", "flight", "trending_down", "call_merge", "flight_land", "power_off", "warning"};
 
 QDateTime readTime(const QJsonObject& json, QLatin1StringView key, const Clock& clock)
 {
@@ -55,30 +33,14 @@ std::optional<QString> optionalText(const QJsonObject& json, QLatin1StringView k
 
 } // namespace
 
-const std::vector<ChecklistCategory>& allChecklistCategories()
-{
-    static const std::vector<ChecklistCategory> all = StoredEnum::all(categories);
-    return all;
-}
-
-QString checklistCategoryValue(ChecklistCategory category)
-{
-    return QString::fromLatin1(infoOf(category).value);
-}
-
-QString checklistCategoryLabel(ChecklistCategory category)
-{
-    return QString::fromLatin1(infoOf(category).label);
-}
-
 QString checklistCategoryIcon(ChecklistCategory category)
 {
-    return QString::fromLatin1(infoOf(category).icon);
+    return QString::fromLatin1(kChecklistCategoryIcons.at(static_cast<std::size_t>(category)));
 }
 
 ChecklistCategory checklistCategoryFromString(const QString& text)
 {
-    return StoredEnum::fromStored(categories, text).value_or(ChecklistCategory::preflight);
+    return enumFromStored<ChecklistCategory>(text.toLower()).value_or(ChecklistCategory::preflight);
 }
 
 QString ChecklistItem::newId()
@@ -118,7 +80,7 @@ QJsonObject Checklist::toJson() const
     json.insert(QStringLiteral("id"), id);
     insertIfPresent(json, QStringLiteral("aircraftId"), aircraftId);
     json.insert(QStringLiteral("name"), name);
-    json.insert(QStringLiteral("category"), checklistCategoryValue(category));
+    json.insert(QStringLiteral("category"), storedText(category));
     json.insert(QStringLiteral("items"), toJsonArray(items));
     json.insert(QStringLiteral("isTemplate"), isTemplate);
     json.insert(QStringLiteral("sortOrder"), sortOrder);

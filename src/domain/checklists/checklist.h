@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/clock.h"
+#include "domain/common/enum_names.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -17,11 +18,18 @@ enum class ChecklistCategory {
     preflight, engineStart, taxi, takeoff, cruise, descent, approach, landing, shutdown, emergency
 };
 
-const std::vector<ChecklistCategory>& allChecklistCategories();
-// The stored lower-case value ("engine_start").
-QString checklistCategoryValue(ChecklistCategory category);
-// The display name ("Engine Start").
-QString checklistCategoryLabel(ChecklistCategory category);
+// Stored as the lower-case value ("engine_start"); the label is the display name ("Engine Start").
+template <>
+struct EnumNames<ChecklistCategory> {
+    static constexpr std::string_view type = "ChecklistCategory";
+    static constexpr std::array<std::string_view, 10> members = {
+        "preflight", "engineStart", "taxi", "takeoff", "cruise", "descent", "approach", "landing", "shutdown", "emergency"};
+    static constexpr std::array<std::string_view, 10> stored = {"preflight", "engine_start", "taxi", "takeoff", "cruise",
+        "descent", "approach", "landing", "shutdown", "emergency"};
+    static constexpr std::array<std::string_view, 10> labels = {"Preflight", "Engine Start", "Taxi", "Takeoff", "Cruise",
+        "Descent", "Approach", "Landing", "Shutdown", "Emergency"};
+};
+
 // The Material Icons glyph name.
 QString checklistCategoryIcon(ChecklistCategory category);
 // The category whose value equals the text lower-cased; preflight when none does.
@@ -64,7 +72,7 @@ struct Checklist {
     QJsonObject toJson() const;
     // Lenient per field; throws JsonFormatError when "items" is not an array, a row is not an
     // object, or a time lies more than 100 million days from the epoch.
-    static Checklist fromJson(const QJsonObject& json, const Clock& clock = Clock::system());
+    static Checklist fromJson(const QJsonObject& json, const Clock& clock);
 };
 
 // One local run of one checklist; checklistId and startedAt identify it.

@@ -69,7 +69,7 @@ QJsonObject FlightPlan::toJson() const
     }
     insertIfPresent(json, QStringLiteral("cruiseAltitude"), cruiseAltitude);
     insertIfPresent(json, QStringLiteral("remarks"), remarks);
-    json.insert(QLatin1String("status"), jsonText(status));
+    json.insert(QLatin1String("status"), storedText(status));
     json.insert(QLatin1String("createdAt"), createdAt.toMSecsSinceEpoch());
     json.insert(QLatin1String("updatedAt"), updatedAt.toMSecsSinceEpoch());
     return json;

@@ -34,7 +34,7 @@ struct FlightPlan {
     // JsonFormatError when "waypoints" is not a list of objects, a waypoint's position is text
     // that is no number, or "departureTime" is present but not a whole number of milliseconds
     // a clock can hold. Missing or unreadable "createdAt"/"updatedAt" read as nowMs.
-    static FlightPlan fromJson(const QJsonObject& json, qint64 nowMs = QDateTime::currentMSecsSinceEpoch());
+    static FlightPlan fromJson(const QJsonObject& json, qint64 nowMs);
     // The id under "id"; absent optional keys left out; times as integer milliseconds.
     QJsonObject toJson() const;
 

@@ -13,12 +13,9 @@ template <>
 struct EnumNames<FlightPlanStatus> {
     static constexpr std::string_view type = "FlightPlanStatus";
     static constexpr std::array<std::string_view, 5> members = {"draft", "filed", "active", "completed", "cancelled"};
+    static constexpr std::array<std::string_view, 5> labels = {"Draft", "Filed", "Active", "Completed", "Cancelled"};
 };
 
-// "draft", "filed", "active", "completed", "cancelled".
-QString jsonText(FlightPlanStatus status);
-// "Draft", "Filed", "Active", "Completed", "Cancelled".
-QString label(FlightPlanStatus status);
 // The member whose JSON text equals the lower-cased text; draft when none does.
 FlightPlanStatus flightPlanStatusFromString(const QString& text);
 

@@ -12,14 +12,4 @@ std::chrono::minutes reserveTime(FuelReserveType type)
     return std::chrono::minutes(45);
 }
 
-QString label(FuelReserveType type)
-{
-    switch (type) {
-    case FuelReserveType::vfrDay: return QStringLiteral("VFR Day (30min)");
-    case FuelReserveType::vfrNight: return QStringLiteral("VFR Night (45min)");
-    case FuelReserveType::ifr: return QStringLiteral("IFR (45min)");
-    }
-    return {};
-}
-
 } // namespace qm

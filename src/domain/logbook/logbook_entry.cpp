@@ -4,24 +4,12 @@
 #include "domain/logbook/flight_date.h"
 #include "domain/common/json_fields.h"
 #include "domain/common/lenient_json.h"
-#include "domain/common/stored_enum.h"
 
 #include <array>
 
 namespace qm {
 
 namespace {
-
-struct RulesName {
-    LogbookEntry::FlightRules kind;
-    const char* value;
-};
-
-constexpr std::array<RulesName, 3> ruleNames{{
-    {LogbookEntry::FlightRules::vfr, "vfr"},
-    {LogbookEntry::FlightRules::ifr, "ifr"},
-    {LogbookEntry::FlightRules::svfr, "svfr"},
-}};
 
 // A time beyond what a backend date can hold reads as absent.
 std::optional<qint64> epochMs(const QJsonObject& json, QLatin1StringView key)
@@ -138,7 +126,7 @@ QJsonObject LogbookEntry::toJson() const
     json.insert(QStringLiteral("landingsNightFullStop"), landingsNightFullStop);
     json.insert(QStringLiteral("instrumentApproaches"), instrumentApproaches);
     json.insert(QStringLiteral("holds"), holds);
-    json.insert(QStringLiteral("flightRules"), flightRulesName(flightRules));
+    json.insert(QStringLiteral("flightRules"), storedText(flightRules));
     json.insert(QStringLiteral("isCrossCountry"), isCrossCountry);
     insertIfPresent(json, QStringLiteral("remarks"), remarks);
     insertIfPresent(json, QStringLiteral("trackJson"), trackJson);
@@ -188,14 +176,9 @@ LogbookEntry LogbookEntry::fromJson(const QJsonObject& json, const Clock& clock)
     return entry;
 }
 
-QString LogbookEntry::flightRulesName(FlightRules rules)
-{
-    return QString::fromLatin1(StoredEnum::rowOf(ruleNames, rules).value);
-}
-
 std::optional<LogbookEntry::FlightRules> LogbookEntry::flightRulesFromName(const QString& name)
 {
-    return StoredEnum::fromStored(ruleNames, name);
+    return enumFromStored<FlightRules>(name.toLower());
 }
 
 } // namespace qm

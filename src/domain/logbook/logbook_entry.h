@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/clock.h"
+#include "domain/common/enum_names.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -93,11 +94,17 @@ struct LogbookEntry {
 
     QJsonObject toJson() const;
     // Never fails on a missing key; a missing date or time is taken from the clock.
-    static LogbookEntry fromJson(const QJsonObject& json, const Clock& clock = Clock::system());
+    static LogbookEntry fromJson(const QJsonObject& json, const Clock& clock);
 
-    static QString flightRulesName(FlightRules rules);
     // The rules whose name equals the text lower-cased; none when nothing matches.
     static std::optional<FlightRules> flightRulesFromName(const QString& name);
+};
+
+// Stored by the member name ("vfr", "ifr", "svfr").
+template <>
+struct EnumNames<LogbookEntry::FlightRules> {
+    static constexpr std::string_view type = "FlightRules";
+    static constexpr std::array<std::string_view, 3> members = {"vfr", "ifr", "svfr"};
 };
 
 } // namespace qm

@@ -9,17 +9,17 @@ namespace qm {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kDegToRad = kPi / 180.0;
-constexpr double kRadToDeg = 180.0 / kPi;
+constexpr double kNavigationCalculationsPi = std::numbers::pi;
+constexpr double kNavigationCalculationsDegToRad = kNavigationCalculationsPi / 180.0;
+constexpr double kNavigationCalculationsRadToDeg = 180.0 / kNavigationCalculationsPi;
 
 // Central angle between two points in radians (haversine).
 double centralAngle(LatLng from, LatLng to)
 {
-    const double phi1 = from.latitude * kDegToRad;
-    const double phi2 = to.latitude * kDegToRad;
+    const double phi1 = from.latitude * kNavigationCalculationsDegToRad;
+    const double phi2 = to.latitude * kNavigationCalculationsDegToRad;
     const double sinHalfDPhi = std::sin((phi2 - phi1) / 2.0);
-    const double sinHalfDLambda = std::sin((to.longitude - from.longitude) * kDegToRad / 2.0);
+    const double sinHalfDLambda = std::sin((to.longitude - from.longitude) * kNavigationCalculationsDegToRad / 2.0);
     const double a = sinHalfDPhi * sinHalfDPhi + std::cos(phi1) * std::cos(phi2) * sinHalfDLambda * sinHalfDLambda;
     return 2.0 * std::atan2(std::sqrt(a), std::sqrt(1.0 - a));
 }
@@ -27,9 +27,9 @@ double centralAngle(LatLng from, LatLng to)
 // Initial great-circle bearing in radians, in [-π, π].
 double bearingRadians(LatLng from, LatLng to)
 {
-    const double phi1 = from.latitude * kDegToRad;
-    const double phi2 = to.latitude * kDegToRad;
-    const double deltaLambda = (to.longitude - from.longitude) * kDegToRad;
+    const double phi1 = from.latitude * kNavigationCalculationsDegToRad;
+    const double phi2 = to.latitude * kNavigationCalculationsDegToRad;
+    const double deltaLambda = (to.longitude - from.longitude) * kNavigationCalculationsDegToRad;
     return std::atan2(std::sin(deltaLambda) * std::cos(phi2),
         std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(deltaLambda));
 }
@@ -52,12 +52,12 @@ LegGeometry legGeometry(LatLng position, LatLng legStart, LatLng legEnd)
     const double ratio = std::cos(deltaAP) / std::cos(crossTrackAngle);
     const double alongTrackAngle = std::acos(std::clamp(ratio, -1.0, 1.0));
 
-    double h = std::fmod(thetaAP - thetaAB + kPi, 2.0 * kPi);
+    double h = std::fmod(thetaAP - thetaAB + kNavigationCalculationsPi, 2.0 * kNavigationCalculationsPi);
     if (h < 0.0) {
-        h += 2.0 * kPi;
+        h += 2.0 * kNavigationCalculationsPi;
     }
-    h = std::abs(h - kPi);
-    const double sign = h > kPi / 2.0 ? -1.0 : 1.0;
+    h = std::abs(h - kNavigationCalculationsPi);
+    const double sign = h > kNavigationCalculationsPi / 2.0 ? -1.0 : 1.0;
 
     const double crossTrackNm = crossTrackAngle * NavigationCalculations::earthRadiusNm;
     return {crossTrackNm, sign * alongTrackAngle * NavigationCalculations::earthRadiusNm};
@@ -72,7 +72,7 @@ double NavigationCalculations::calculateDistanceNm(LatLng from, LatLng to)
 
 double NavigationCalculations::calculateBearingDegrees(LatLng from, LatLng to)
 {
-    double degrees = bearingRadians(from, to) * kRadToDeg;
+    double degrees = bearingRadians(from, to) * kNavigationCalculationsRadToDeg;
     if (degrees < 0.0) {
         degrees += 360.0;
         // A bearing a hair west of north rounds up to 360 when the turn is added; it is north.

@@ -6,10 +6,10 @@
 
 namespace qm {
 
-NavigationMetrics NavigationMetrics::empty(const QDateTime& now)
+NavigationMetrics NavigationMetrics::empty(const Clock& clock)
 {
     NavigationMetrics m;
-    m.timestamp = now;
+    m.timestamp = clock.now();
     return m;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/clock.h"
 #include "domain/navigation/units.h"
 #include "domain/aviation/waypoint.h"
 
@@ -27,7 +28,8 @@ struct NavigationMetrics {
     double groundSpeedKts = 0;
     QDateTime timestamp;
 
-    static NavigationMetrics empty(const QDateTime& now = QDateTime::currentDateTime());
+    // No leg yet, stamped with the clock's now (UTC).
+    static NavigationMetrics empty(const Clock& clock);
     NavigationMetrics copyWith(int legIndex) const;
 
     QString distanceToNextFormatted(DistanceUnits units) const { return formatDistance(distanceToNextNm, units); }

@@ -6,7 +6,7 @@
 
 namespace qm {
 
-BoundingBox RouteCorridor::boundingBox() const
+LatLngBounds RouteCorridor::boundingBox() const
 {
     if (m_points.empty()) {
         return {};
@@ -30,7 +30,7 @@ BoundingBox RouteCorridor::boundingBox() const
 
 bool RouteCorridor::containsPoint(LatLng position) const
 {
-    const BoundingBox box = boundingBox();
+    const LatLngBounds box = boundingBox();
     return position.latitude >= box.south && position.latitude <= box.north && position.longitude >= box.west &&
            position.longitude <= box.east;
 }

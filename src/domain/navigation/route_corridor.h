@@ -1,19 +1,11 @@
 #pragma once
 
 #include "core/utils/lat_lng.h"
+#include "core/utils/lat_lng_bounds.h"
 
 #include <vector>
 
 namespace qm {
-
-// South, west, north, east in degrees.
-struct BoundingBox {
-    double south = 0;
-    double west = 0;
-    double north = 0;
-    double east = 0;
-    bool operator==(const BoundingBox&) const = default;
-};
 
 // A route's points widened by widthNm on every side: the box used to query obstacles along a
 // route profile and hazards for a route briefing.
@@ -24,7 +16,7 @@ public:
     const std::vector<LatLng>& points() const { return m_points; }
     double widthNm() const { return m_widthNm; }
 
-    BoundingBox boundingBox() const;
+    LatLngBounds boundingBox() const;
     // Tests the box only (edges included), not the distance from the route line.
     bool containsPoint(LatLng position) const;
     // The mean of the points; (0, 0) for none.

@@ -1,7 +1,6 @@
 #include "domain/pads/scratchpad_pad.h"
 
 #include "domain/common/json_text_writer.h"
-#include "domain/common/stored_enum.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,29 +14,25 @@ namespace qm {
 
 namespace {
 
-struct TemplateInfo {
-    PadTemplate kind;
-    const char* value;
-    const char* label;
+// The picker's description and glyph of each template, in PadTemplate's declaration order.
+struct PadTemplatePicker {
     const char* description;
     const char* icon;
 };
 
-constexpr std::array<TemplateInfo, 7> templates{{
-    {PadTemplate::blank, "blank", "Blank", "Free-form handwriting", "gesture"},
-    {PadTemplate::craft, "craft", "CRAFT Clearance", "Copy an IFR clearance: C-R-A-F-T rows", "assignment"},
-    {PadTemplate::atis, "atis", "ATIS", "Wind, visibility, ceiling, altimeter, runway", "cloud"},
-    {PadTemplate::flightFollowing, "flight_following", "Flight Following",
-     "Pre-write your request call, then copy the reply", "radar"},
-    {PadTemplate::popupIfr, "popup_ifr", "Pop-up IFR", "Pre-write your request, then copy the CRAFT clearance",
-     "cloud_upload"},
-    {PadTemplate::hold, "hold", "Holding", "Fix, direction, radial, legs, turns, EFC", "loop"},
-    {PadTemplate::text, "text", "Text Note", "Typed notes", "notes"},
+constexpr std::array<PadTemplatePicker, 7> kPadTemplatePickers{{
+    {"Free-form handwriting", "gesture"},
+    {"Copy an IFR clearance: C-R-A-F-T rows", "assignment"},
+    {"Wind, visibility, ceiling, altimeter, runway", "cloud"},
+    {"Pre-write your request call, then copy the reply", "radar"},
+    {"Pre-write your request, then copy the CRAFT clearance", "cloud_upload"},
+    {"Fix, direction, radial, legs, turns, EFC", "loop"},
+    {"Typed notes", "notes"},
 }};
 
-const TemplateInfo& infoOf(PadTemplate padTemplate)
+const PadTemplatePicker& pickerOf(PadTemplate padTemplate)
 {
-    return StoredEnum::rowOf(templates, padTemplate);
+    return kPadTemplatePickers.at(static_cast<std::size_t>(padTemplate));
 }
 
 std::optional<QJsonObject> contentObject(const QString& content)
@@ -109,35 +104,19 @@ double roundCoordinate(double value)
 
 } // namespace
 
-const std::vector<PadTemplate>& allPadTemplates()
-{
-    static const std::vector<PadTemplate> all = StoredEnum::all(templates);
-    return all;
-}
-
-QString padTemplateValue(PadTemplate padTemplate)
-{
-    return QString::fromLatin1(infoOf(padTemplate).value);
-}
-
-QString padTemplateLabel(PadTemplate padTemplate)
-{
-    return QString::fromLatin1(infoOf(padTemplate).label);
-}
-
 QString padTemplateDescription(PadTemplate padTemplate)
 {
-    return QString::fromLatin1(infoOf(padTemplate).description);
+    return QString::fromLatin1(pickerOf(padTemplate).description);
 }
 
 QString padTemplateIcon(PadTemplate padTemplate)
 {
-    return QString::fromLatin1(infoOf(padTemplate).icon);
+    return QString::fromLatin1(pickerOf(padTemplate).icon);
 }
 
 PadTemplate padTemplateFromString(const QString& text)
 {
-    return StoredEnum::fromStored(templates, text).value_or(PadTemplate::blank);
+    return enumFromStored<PadTemplate>(text.toLower()).value_or(PadTemplate::blank);
 }
 
 ScratchpadPad ScratchpadPad::copyWith(const QString& newContent) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/common/enum_names.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -11,11 +13,19 @@ namespace qm {
 // The printed form a pad is drawn on; text pads hold typed text instead of ink.
 enum class PadTemplate { blank, craft, atis, flightFollowing, popupIfr, hold, text };
 
-const std::vector<PadTemplate>& allPadTemplates();
-// The lower-case value stored in records and on the backend ("flight_following").
-QString padTemplateValue(PadTemplate padTemplate);
-// The display name, also the default name of a new pad ("CRAFT Clearance").
-QString padTemplateLabel(PadTemplate padTemplate);
+// Stored in records and on the backend as the lower-case value ("flight_following"); the label is
+// the display name, also the default name of a new pad ("CRAFT Clearance").
+template <>
+struct EnumNames<PadTemplate> {
+    static constexpr std::string_view type = "PadTemplate";
+    static constexpr std::array<std::string_view, 7> members = {
+        "blank", "craft", "atis", "flightFollowing", "popupIfr", "hold", "text"};
+    static constexpr std::array<std::string_view, 7> stored = {
+        "blank", "craft", "atis", "flight_following", "popup_ifr", "hold", "text"};
+    static constexpr std::array<std::string_view, 7> labels = {
+        "Blank", "CRAFT Clearance", "ATIS", "Flight Following", "Pop-up IFR", "Holding", "Text Note"};
+};
+
 // The line shown under the label in the template picker.
 QString padTemplateDescription(PadTemplate padTemplate);
 // The Material Icons glyph name.

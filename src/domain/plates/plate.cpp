@@ -26,7 +26,7 @@ Row Plate::toMap() const
         {QStringLiteral("airport_id"), airportId},
         {QStringLiteral("state"), state},
         {QStringLiteral("name"), name},
-        {QStringLiteral("type"), code(type)},
+        {QStringLiteral("type"), storedText(type)},
         {QStringLiteral("pdf_name"), pdfName},
         {QStringLiteral("pdf_path"), pdfPath},
         {QStringLiteral("runway"), runway},

@@ -3,7 +3,6 @@
 #include "core/database/row.h"
 #include "core/utils/iso_date_time.h"
 #include "core/utils/number_text.h"
-#include "domain/common/row_fields.h"
 
 #include <cmath>
 
@@ -24,7 +23,6 @@ QString LatLonResult::toString() const
 
 PlateGeoref PlateGeoref::fromMap(const Row& row)
 {
-    const RowFields fields(row);
     return PlateGeoref{
         .plateId = row.text(QStringLiteral("plate_id")),
         .a = row.real(QStringLiteral("a")),
@@ -36,8 +34,8 @@ PlateGeoref PlateGeoref::fromMap(const Row& row)
         .pdfWidthPts = row.real(QStringLiteral("pdf_width_pts")),
         .pdfHeightPts = row.real(QStringLiteral("pdf_height_pts")),
         .rmsErrorNm = row.optReal(QStringLiteral("rms_error_nm")),
-        .controlPointCount = fields.optInt(QStringLiteral("control_point_count")),
-        .createdAt = fields.time(QStringLiteral("created_at"), IsoDateTime::Zoneless::localTime),
+        .controlPointCount = row.optInt(QStringLiteral("control_point_count")),
+        .createdAt = row.time(QStringLiteral("created_at"), IsoDateTime::Zoneless::localTime),
         .source = row.optText(QStringLiteral("source")),
     };
 }

@@ -2,20 +2,18 @@
 
 #include "core/database/row.h"
 #include "core/utils/iso_date_time.h"
-#include "domain/common/row_fields.h"
 
 namespace qm {
 
 PlateStateBundle PlateStateBundle::fromMap(const Row& row)
 {
-    const RowFields fields(row);
     return PlateStateBundle{
         .state = row.text(QStringLiteral("state")),
         .version = row.text(QStringLiteral("version")),
-        .downloadedAt = fields.time(QStringLiteral("downloaded_at"), IsoDateTime::Zoneless::localTime),
+        .downloadedAt = row.time(QStringLiteral("downloaded_at"), IsoDateTime::Zoneless::localTime),
         .checksum = row.text(QStringLiteral("checksum")),
-        .airportCount = fields.requiredInt(QStringLiteral("airport_count")),
-        .plateCount = fields.requiredInt(QStringLiteral("plate_count")),
+        .airportCount = row.requiredInt(QStringLiteral("airport_count")),
+        .plateCount = row.requiredInt(QStringLiteral("plate_count")),
         .sizeBytes = row.integer(QStringLiteral("size_bytes")),
     };
 }

@@ -14,11 +14,12 @@ struct EnumNames<PlateType> {
     static constexpr std::string_view type = "PlateType";
     static constexpr std::array<std::string_view, 8> members = {
         "approach", "sid", "star", "airportDiagram", "minimums", "hotSpots", "visual", "other"};
+    static constexpr std::array<std::string_view, 8> stored = {
+        "APPROACH", "SID", "STAR", "AIRPORT_DIAGRAM", "MINIMUMS", "HOT_SPOT", "VISUAL", "OTHER"};
 };
 
-// The stored code: "APPROACH", "SID", "STAR", "AIRPORT_DIAGRAM", "MINIMUMS", "HOT_SPOT", "VISUAL",
-// "OTHER".
-QString code(PlateType type);
+// The stored code (storedText), under the name the plate store's queries use.
+inline QString code(PlateType type) { return storedText(type); }
 
 struct PlateTypeExtension {
     // The type of a code in any case; "TAKEOFF_MINIMUMS" is minimums and any other unknown text

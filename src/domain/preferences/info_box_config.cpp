@@ -4,22 +4,6 @@
 #include <array>
 
 namespace qm {
-namespace {
-
-constexpr std::array<std::pair<InfoBoxType, const char*>, 10> kNames{{
-    {InfoBoxType::heading, "heading"},
-    {InfoBoxType::groundSpeed, "groundSpeed"},
-    {InfoBoxType::altitude, "altitude"},
-    {InfoBoxType::distanceToNext, "distanceToNext"},
-    {InfoBoxType::bearingToNext, "bearingToNext"},
-    {InfoBoxType::eteToNext, "eteToNext"},
-    {InfoBoxType::distanceRemaining, "distanceRemaining"},
-    {InfoBoxType::eteRemaining, "eteRemaining"},
-    {InfoBoxType::crossTrackError, "crossTrackError"},
-    {InfoBoxType::nextWaypoint, "nextWaypoint"},
-}};
-
-} // namespace
 
 InfoBoxCategory category(InfoBoxType type)
 {
@@ -35,16 +19,6 @@ InfoBoxCategory category(InfoBoxType type)
 
 bool requiresNavigation(InfoBoxType type) { return category(type) == InfoBoxCategory::navigation; }
 
-QString memberName(InfoBoxType type)
-{
-    for (const auto& [member, name] : kNames) {
-        if (member == type) {
-            return QString::fromLatin1(name);
-        }
-    }
-    return {};
-}
-
 InfoBoxConfig InfoBoxConfig::defaults()
 {
     return InfoBoxConfig({InfoBoxType::heading, InfoBoxType::groundSpeed, InfoBoxType::altitude, InfoBoxType::nextWaypoint,
@@ -59,12 +33,8 @@ InfoBoxConfig InfoBoxConfig::fromJson(const QJsonArray& json)
         if (!element.isString()) {
             continue;
         }
-        const QString text = element.toString();
-        for (const auto& [member, name] : kNames) {
-            if (text == QLatin1String(name)) {
-                boxes.push_back(member);
-                break;
-            }
+        if (const std::optional<InfoBoxType> type = enumFromStored<InfoBoxType>(element.toString())) {
+            boxes.push_back(*type);
         }
     }
     return InfoBoxConfig(std::move(boxes));
@@ -74,7 +44,7 @@ QJsonArray InfoBoxConfig::toJson() const
 {
     QJsonArray json;
     for (InfoBoxType type : m_enabledBoxes) {
-        json.append(memberName(type));
+        json.append(storedText(type));
     }
     return json;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/common/enum_names.h"
+
 #include <QJsonArray>
 #include <QString>
 
@@ -20,13 +22,19 @@ enum class InfoBoxType {
     nextWaypoint,
 };
 
+// Stored by the member name ("heading", "groundSpeed", …).
+template <>
+struct EnumNames<InfoBoxType> {
+    static constexpr std::string_view type = "InfoBoxType";
+    static constexpr std::array<std::string_view, 10> members = {"heading", "groundSpeed", "altitude", "distanceToNext",
+        "bearingToNext", "eteToNext", "distanceRemaining", "eteRemaining", "crossTrackError", "nextWaypoint"};
+};
+
 // gps boxes need only a position fix; navigation boxes need an active route.
 enum class InfoBoxCategory { gps, navigation };
 
 InfoBoxCategory category(InfoBoxType type);
 bool requiresNavigation(InfoBoxType type);
-// The member name ("heading", "groundSpeed", …), as stored.
-QString memberName(InfoBoxType type);
 
 // The ordered info boxes shown on the map, left to right.
 class InfoBoxConfig {

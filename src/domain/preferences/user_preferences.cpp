@@ -48,12 +48,12 @@ UserPreferences UserPreferences::fromJson(const QJsonObject& json, qint64 nowMs)
 {
     UserPreferences p = defaults(nowMs);
     p.id = lenient_json::recordId(json);
-    p.mapStyle = mapStyleFromString(enumText(json, QStringLiteral("mapStyle"), jsonText(MapStyle::vfr)));
-    p.distanceUnits = distanceUnitsFromString(enumText(json, QStringLiteral("distanceUnits"), jsonText(DistanceUnits::nm)));
-    p.altitudeUnits = altitudeUnitsFromString(enumText(json, QStringLiteral("altitudeUnits"), jsonText(AltitudeUnits::ft)));
-    p.speedUnits = speedUnitsFromString(enumText(json, QStringLiteral("speedUnits"), jsonText(SpeedUnits::kts)));
-    p.temperatureUnits = temperatureUnitsFromString(enumText(json, QStringLiteral("temperatureUnits"), jsonText(TemperatureUnits::c)));
-    p.timeDisplay = timeDisplayFromString(enumText(json, QStringLiteral("timeDisplay"), jsonText(TimeDisplay::zulu)));
+    p.mapStyle = mapStyleFromString(enumText(json, QStringLiteral("mapStyle"), storedText(MapStyle::vfr)));
+    p.distanceUnits = distanceUnitsFromString(enumText(json, QStringLiteral("distanceUnits"), storedText(DistanceUnits::nm)));
+    p.altitudeUnits = altitudeUnitsFromString(enumText(json, QStringLiteral("altitudeUnits"), storedText(AltitudeUnits::ft)));
+    p.speedUnits = speedUnitsFromString(enumText(json, QStringLiteral("speedUnits"), storedText(SpeedUnits::kts)));
+    p.temperatureUnits = temperatureUnitsFromString(enumText(json, QStringLiteral("temperatureUnits"), storedText(TemperatureUnits::c)));
+    p.timeDisplay = timeDisplayFromString(enumText(json, QStringLiteral("timeDisplay"), storedText(TimeDisplay::zulu)));
 
     // The legacy key wins when both are present.
     QJsonValue radius = json.value(QStringLiteral("defaultWeatherRadius"));
@@ -91,12 +91,12 @@ QJsonObject UserPreferences::toJson() const
     if (id) {
         json.insert(QStringLiteral("id"), *id);
     }
-    json.insert(QStringLiteral("mapStyle"), jsonText(mapStyle));
-    json.insert(QStringLiteral("distanceUnits"), jsonText(distanceUnits));
-    json.insert(QStringLiteral("altitudeUnits"), jsonText(altitudeUnits));
-    json.insert(QStringLiteral("speedUnits"), jsonText(speedUnits));
-    json.insert(QStringLiteral("temperatureUnits"), jsonText(temperatureUnits));
-    json.insert(QStringLiteral("timeDisplay"), jsonText(timeDisplay));
+    json.insert(QStringLiteral("mapStyle"), storedText(mapStyle));
+    json.insert(QStringLiteral("distanceUnits"), storedText(distanceUnits));
+    json.insert(QStringLiteral("altitudeUnits"), storedText(altitudeUnits));
+    json.insert(QStringLiteral("speedUnits"), storedText(speedUnits));
+    json.insert(QStringLiteral("temperatureUnits"), storedText(temperatureUnits));
+    json.insert(QStringLiteral("timeDisplay"), storedText(timeDisplay));
     json.insert(QStringLiteral("defaultWeatherRadiusNm"), defaultWeatherRadiusNm);
     json.insert(QStringLiteral("defaultLayers"), defaultLayers.toJson());
     if (defaultAircraftId) {

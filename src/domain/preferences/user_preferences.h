@@ -43,11 +43,11 @@ struct UserPreferences {
     QDateTime updatedAt;
 
     // The defaults, updated now.
-    static UserPreferences defaults(qint64 nowMs = QDateTime::currentMSecsSinceEpoch());
+    static UserPreferences defaults(qint64 nowMs);
 
     // Reads field by field: a missing, unknown or wrongly typed value gives that field's default
     // and never fails the rest. nowMs stands in for a missing "updatedAt".
-    static UserPreferences fromJson(const QJsonObject& json, qint64 nowMs = QDateTime::currentMSecsSinceEpoch());
+    static UserPreferences fromJson(const QJsonObject& json, qint64 nowMs);
     QJsonObject toJson() const;
 
     struct Changes {

@@ -6,38 +6,12 @@
 
 namespace qm {
 
-QString code(ProcedureType type)
-{
-    switch (type) {
-    case ProcedureType::sid: return QStringLiteral("SID");
-    case ProcedureType::star: return QStringLiteral("STAR");
-    case ProcedureType::approach: break;
-    }
-    return QStringLiteral("APPROACH");
-}
-
-QString label(ProcedureType type)
-{
-    switch (type) {
-    case ProcedureType::sid: return QStringLiteral("Standard Instrument Departure");
-    case ProcedureType::star: return QStringLiteral("Standard Terminal Arrival Route");
-    case ProcedureType::approach: break;
-    }
-    return QStringLiteral("Instrument Approach");
-}
-
 ProcedureType procedureTypeFromString(const std::optional<QString>& text)
 {
     if (!text) {
         return ProcedureType::approach;
     }
-    const QString upper = text->toUpper();
-    for (ProcedureType type : {ProcedureType::sid, ProcedureType::star}) {
-        if (upper == code(type)) {
-            return type;
-        }
-    }
-    return ProcedureType::approach;
+    return enumFromStored<ProcedureType>(text->toUpper()).value_or(ProcedureType::approach);
 }
 
 Procedure Procedure::fromMap(const Row& row)
@@ -59,7 +33,7 @@ QJsonObject Procedure::toJson() const
     json.insert(QLatin1String("id"), id);
     json.insert(QLatin1String("airportId"), airportId);
     json.insert(QLatin1String("procedureId"), procedureId);
-    json.insert(QLatin1String("type"), code(type));
+    json.insert(QLatin1String("type"), storedText(type));
     jsonInsertIfPresent(json, QLatin1String("transitionId"), transitionId);
     jsonInsertIfPresent(json, QLatin1String("runway"), runway);
     jsonInsertIfPresent(json, QLatin1String("routeType"), routeType);

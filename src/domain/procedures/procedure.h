@@ -17,12 +17,11 @@ template <>
 struct EnumNames<ProcedureType> {
     static constexpr std::string_view type = "ProcedureType";
     static constexpr std::array<std::string_view, 3> members = {"sid", "star", "approach"};
+    static constexpr std::array<std::string_view, 3> stored = {"SID", "STAR", "APPROACH"};
+    static constexpr std::array<std::string_view, 3> labels = {
+        "Standard Instrument Departure", "Standard Terminal Arrival Route", "Instrument Approach"};
 };
 
-// Stored and JSON code: "SID", "STAR", "APPROACH".
-QString code(ProcedureType type);
-// "Standard Instrument Departure", "Standard Terminal Arrival Route", "Instrument Approach".
-QString label(ProcedureType type);
 // The type whose code equals the upper-cased text; approach for anything else.
 ProcedureType procedureTypeFromString(const std::optional<QString>& text);
 

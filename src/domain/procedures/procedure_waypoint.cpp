@@ -22,30 +22,6 @@ std::optional<int> lenientInt(const Row& row, const QString& column)
 
 } // namespace
 
-QString code(AltitudeDescriptor descriptor)
-{
-    switch (descriptor) {
-    case AltitudeDescriptor::at: return QStringLiteral("@");
-    case AltitudeDescriptor::atOrAbove: return QStringLiteral("A");
-    case AltitudeDescriptor::atOrBelow: return QStringLiteral("B");
-    case AltitudeDescriptor::between: return QStringLiteral("C");
-    case AltitudeDescriptor::none: break;
-    }
-    return {};
-}
-
-QString label(AltitudeDescriptor descriptor)
-{
-    switch (descriptor) {
-    case AltitudeDescriptor::at: return QStringLiteral("At");
-    case AltitudeDescriptor::atOrAbove: return QStringLiteral("At or Above");
-    case AltitudeDescriptor::atOrBelow: return QStringLiteral("At or Below");
-    case AltitudeDescriptor::between: return QStringLiteral("Between");
-    case AltitudeDescriptor::none: break;
-    }
-    return QStringLiteral("None");
-}
-
 AltitudeDescriptor altitudeDescriptorFromString(const std::optional<QString>& text)
 {
     if (!text || text->size() != 1) {
@@ -102,7 +78,7 @@ QJsonObject ProcedureWaypoint::toJson() const
     }
     insertIf("pathTerm", pathTerm);
     insertIf("turnDirection", turnDirection);
-    json.insert(QLatin1String("altitudeDesc"), code(altitudeDesc));
+    json.insert(QLatin1String("altitudeDesc"), storedText(altitudeDesc));
     insertIf("altitude1", altitude1);
     insertIf("altitude2", altitude2);
     insertIf("speedLimit", speedLimit);

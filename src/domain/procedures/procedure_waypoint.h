@@ -18,12 +18,10 @@ template <>
 struct EnumNames<AltitudeDescriptor> {
     static constexpr std::string_view type = "AltitudeDescriptor";
     static constexpr std::array<std::string_view, 5> members = {"at", "atOrAbove", "atOrBelow", "between", "none"};
+    static constexpr std::array<std::string_view, 5> labels = {"At", "At or Above", "At or Below", "Between", "None"};
+    static constexpr std::array<std::string_view, 5> stored = {"@", "A", "B", "C", ""};
 };
 
-// "@", "A", "B", "C", and the empty text for none.
-QString code(AltitudeDescriptor descriptor);
-// "At", "At or Above", "At or Below", "Between", "None".
-QString label(AltitudeDescriptor descriptor);
 // Exact and case-sensitive: "@", "G", "V" at; "+", "A" at or above; "-", "B" at or below;
 // "C" between; anything else, null and empty included, none.
 AltitudeDescriptor altitudeDescriptorFromString(const std::optional<QString>& text);

@@ -6,17 +6,6 @@
 
 namespace qm {
 
-QString label(SuggestedRouteSource source)
-{
-    switch (source) {
-    case SuggestedRouteSource::tec: return QStringLiteral("TEC route");
-    case SuggestedRouteSource::preferred: return QStringLiteral("FAA preferred");
-    case SuggestedRouteSource::cdr: return QStringLiteral("Coded departure");
-    case SuggestedRouteSource::flightService: break;
-    }
-    return QStringLiteral("Flight Service");
-}
-
 QString SuggestedRoute::display() const
 {
     if (!route.isEmpty()) {

@@ -16,10 +16,10 @@ template <>
 struct EnumNames<SuggestedRouteSource> {
     static constexpr std::string_view type = "SuggestedRouteSource";
     static constexpr std::array<std::string_view, 4> members = {"tec", "preferred", "cdr", "flightService"};
+    static constexpr std::array<std::string_view, 4> labels = {
+        "TEC route", "FAA preferred", "Coded departure", "Flight Service"};
 };
 
-// "TEC route", "FAA preferred", "Coded departure", "Flight Service".
-QString label(SuggestedRouteSource source);
 
 // A published or flight-service route suggestion between two airports.
 struct SuggestedRoute {

@@ -24,7 +24,7 @@ struct ConvectiveOutlook {
     // "day" as a lenient integer (1 when absent or unreadable). The times accept an ISO-8601 text
     // or whole seconds since the epoch; when absent or unreadable they are the clock's current
     // local time. A risk area or geometry that is not an object throws JsonFormatError.
-    static ConvectiveOutlook fromJson(const QJsonObject& json, const Clock& clock = Clock::system());
+    static ConvectiveOutlook fromJson(const QJsonObject& json, const Clock& clock);
     QJsonObject toJson() const;
 
     // The highest risk of any area; none without areas.

@@ -2,7 +2,6 @@
 
 #include "core/utils/iso_date_time.h"
 #include "domain/common/json_fields.h"
-#include "domain/common/row_fields.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,25 +10,25 @@ namespace qm {
 
 namespace {
 
-const QString kStationId = QStringLiteral("stationId");
-const QString kRawText = QStringLiteral("rawText");
-const QString kObservationTime = QStringLiteral("observationTime");
-const QString kTempC = QStringLiteral("tempC");
-const QString kDewpointC = QStringLiteral("dewpointC");
-const QString kWindDir = QStringLiteral("windDirDegrees");
-const QString kWindSpeed = QStringLiteral("windSpeedKt");
-const QString kWindGust = QStringLiteral("windGustKt");
-const QString kWindVariable = QStringLiteral("windVariable");
-const QString kVisibility = QStringLiteral("visibilityMi");
-const QString kAltimeter = QStringLiteral("altimeterInHg");
-const QString kSeaLevelPressure = QStringLiteral("seaLevelPressureMb");
-const QString kFlightCategory = QStringLiteral("flightCategory");
-const QString kClouds = QStringLiteral("clouds");
-const QString kWeather = QStringLiteral("weatherPhenomena");
-const QString kLatitude = QStringLiteral("latitude");
-const QString kLongitude = QStringLiteral("longitude");
-const QString kElevation = QStringLiteral("elevationM");
-const QString kRemarks = QStringLiteral("remarks");
+const QString kMetarStationId = QStringLiteral("stationId");
+const QString kMetarRawText = QStringLiteral("rawText");
+const QString kMetarObservationTime = QStringLiteral("observationTime");
+const QString kMetarTempC = QStringLiteral("tempC");
+const QString kMetarDewpointC = QStringLiteral("dewpointC");
+const QString kMetarWindDir = QStringLiteral("windDirDegrees");
+const QString kMetarWindSpeed = QStringLiteral("windSpeedKt");
+const QString kMetarWindGust = QStringLiteral("windGustKt");
+const QString kMetarWindVariable = QStringLiteral("windVariable");
+const QString kMetarVisibility = QStringLiteral("visibilityMi");
+const QString kMetarAltimeter = QStringLiteral("altimeterInHg");
+const QString kMetarSeaLevelPressure = QStringLiteral("seaLevelPressureMb");
+const QString kMetarFlightCategory = QStringLiteral("flightCategory");
+const QString kMetarClouds = QStringLiteral("clouds");
+const QString kMetarWeather = QStringLiteral("weatherPhenomena");
+const QString kMetarLatitude = QStringLiteral("latitude");
+const QString kMetarLongitude = QStringLiteral("longitude");
+const QString kMetarElevation = QStringLiteral("elevationM");
+const QString kMetarRemarks = QStringLiteral("remarks");
 
 QString twoDigits(int value) { return QString::number(value).rightJustified(2, QLatin1Char('0')); }
 
@@ -43,19 +42,19 @@ Metar Metar::fromJson(const QJsonObject& json, const Clock& clock)
 
     // A zoneless time is UTC already: the API sends UTC fields without a designator.
     QDateTime observed;
-    const std::optional<QString> timeText = fields.textForm(kObservationTime);
+    const std::optional<QString> timeText = fields.textForm(kMetarObservationTime);
     if (!timeText || timeText->isEmpty()) {
         observed = clock.now();
     } else {
         const std::optional<QDateTime> parsed = IsoDateTime::parse(*timeText, IsoDateTime::Zoneless::utc);
         if (!parsed) {
-            JsonFields::fail(QStringLiteral("\"observationTime\""), QStringLiteral("an ISO-8601 time"), fields.value(kObservationTime));
+            JsonFields::fail(QStringLiteral("\"observationTime\""), QStringLiteral("an ISO-8601 time"), fields.value(kMetarObservationTime));
         }
         observed = parsed->toUTC();
     }
 
     QStringList weather;
-    for (const QJsonValue item : fields.array(kWeather)) {
+    for (const QJsonValue item : fields.array(kMetarWeather)) {
         // A null entry carries no weather group; it is not the text "null".
         if (const std::optional<QString> text = lenient_json::asText(item)) {
             weather.append(*text);
@@ -63,73 +62,71 @@ Metar Metar::fromJson(const QJsonObject& json, const Clock& clock)
     }
 
     return Metar{
-        .stationId = fields.textForm(kStationId).value_or(QString()),
-        .rawText = fields.textForm(kRawText).value_or(QString()),
+        .stationId = fields.textForm(kMetarStationId).value_or(QString()),
+        .rawText = fields.textForm(kMetarRawText).value_or(QString()),
         .observationTime = observed,
-        .tempC = fields.lenientDouble(kTempC),
-        .dewpointC = fields.lenientDouble(kDewpointC),
-        .windDirDegrees = fields.lenientInt(kWindDir),
-        .windSpeedKt = fields.lenientInt(kWindSpeed),
-        .windGustKt = fields.lenientInt(kWindGust),
-        .windVariable = fields.isTrue(kWindVariable),
-        .visibilityMi = fields.lenientDouble(kVisibility),
-        .altimeterInHg = fields.lenientDouble(kAltimeter),
-        .seaLevelPressureMb = fields.lenientDouble(kSeaLevelPressure),
-        .flightCategory = FlightCategory::fromString(fields.textForm(kFlightCategory).value_or(QStringLiteral("VFR"))),
-        .clouds = fields.objects(kClouds, CloudLayer::fromJson),
+        .tempC = fields.lenientDouble(kMetarTempC),
+        .dewpointC = fields.lenientDouble(kMetarDewpointC),
+        .windDirDegrees = fields.lenientInt(kMetarWindDir),
+        .windSpeedKt = fields.lenientInt(kMetarWindSpeed),
+        .windGustKt = fields.lenientInt(kMetarWindGust),
+        .windVariable = fields.isTrue(kMetarWindVariable),
+        .visibilityMi = fields.lenientDouble(kMetarVisibility),
+        .altimeterInHg = fields.lenientDouble(kMetarAltimeter),
+        .seaLevelPressureMb = fields.lenientDouble(kMetarSeaLevelPressure),
+        .flightCategory = FlightCategory::fromString(fields.textForm(kMetarFlightCategory).value_or(QStringLiteral("VFR"))),
+        .clouds = fields.objects(kMetarClouds, CloudLayer::fromJson),
         .weatherPhenomena = weather,
-        .location = LatLng{fields.lenientDouble(kLatitude).value_or(0.0), fields.lenientDouble(kLongitude).value_or(0.0)},
-        .elevationM = fields.lenientDouble(kElevation),
-        .remarks = fields.textForm(kRemarks),
+        .location = LatLng{fields.lenientDouble(kMetarLatitude).value_or(0.0), fields.lenientDouble(kMetarLongitude).value_or(0.0)},
+        .elevationM = fields.lenientDouble(kMetarElevation),
+        .remarks = fields.textForm(kMetarRemarks),
     };
 }
 
 QJsonObject Metar::toJson() const
 {
     QJsonObject json;
-    json.insert(kStationId, stationId);
-    json.insert(kRawText, rawText);
-    json.insert(kObservationTime, IsoDateTime::format(observationTime.toUTC()));
-    insertIfPresent(json, kTempC, tempC);
-    insertIfPresent(json, kDewpointC, dewpointC);
-    insertIfPresent(json, kWindDir, windDirDegrees);
-    insertIfPresent(json, kWindSpeed, windSpeedKt);
-    insertIfPresent(json, kWindGust, windGustKt);
-    json.insert(kWindVariable, windVariable);
-    insertIfPresent(json, kVisibility, visibilityMi);
-    insertIfPresent(json, kAltimeter, altimeterInHg);
-    insertIfPresent(json, kSeaLevelPressure, seaLevelPressureMb);
-    json.insert(kFlightCategory, flightCategory.code());
-    json.insert(kClouds, toJsonArray(clouds));
-    json.insert(kWeather, QJsonArray::fromStringList(weatherPhenomena));
-    json.insert(kLatitude, location.latitude);
-    json.insert(kLongitude, location.longitude);
-    insertIfPresent(json, kElevation, elevationM);
-    insertIfPresent(json, kRemarks, remarks);
+    json.insert(kMetarStationId, stationId);
+    json.insert(kMetarRawText, rawText);
+    json.insert(kMetarObservationTime, IsoDateTime::format(observationTime.toUTC()));
+    insertIfPresent(json, kMetarTempC, tempC);
+    insertIfPresent(json, kMetarDewpointC, dewpointC);
+    insertIfPresent(json, kMetarWindDir, windDirDegrees);
+    insertIfPresent(json, kMetarWindSpeed, windSpeedKt);
+    insertIfPresent(json, kMetarWindGust, windGustKt);
+    json.insert(kMetarWindVariable, windVariable);
+    insertIfPresent(json, kMetarVisibility, visibilityMi);
+    insertIfPresent(json, kMetarAltimeter, altimeterInHg);
+    insertIfPresent(json, kMetarSeaLevelPressure, seaLevelPressureMb);
+    json.insert(kMetarFlightCategory, flightCategory.code());
+    json.insert(kMetarClouds, toJsonArray(clouds));
+    json.insert(kMetarWeather, QJsonArray::fromStringList(weatherPhenomena));
+    json.insert(kMetarLatitude, location.latitude);
+    json.insert(kMetarLongitude, location.longitude);
+    insertIfPresent(json, kMetarElevation, elevationM);
+    insertIfPresent(json, kMetarRemarks, remarks);
     return json;
 }
 
 Metar Metar::fromMap(const Row& row)
 {
-    const RowFields fields(row);
     const SqlValue variable = row.value(QStringLiteral("wind_variable"));
-
     return Metar{
         .stationId = row.text(QStringLiteral("station_id")),
         .rawText = row.text(QStringLiteral("raw_text")),
-        .observationTime = fields.time(QStringLiteral("observation_time"), IsoDateTime::Zoneless::utc).toUTC(),
+        .observationTime = row.time(QStringLiteral("observation_time"), IsoDateTime::Zoneless::utc).toUTC(),
         .tempC = row.optReal(QStringLiteral("temp_c")),
         .dewpointC = row.optReal(QStringLiteral("dewpoint_c")),
-        .windDirDegrees = fields.optInt(QStringLiteral("wind_dir_degrees")),
-        .windSpeedKt = fields.optInt(QStringLiteral("wind_speed_kt")),
-        .windGustKt = fields.optInt(QStringLiteral("wind_gust_kt")),
+        .windDirDegrees = row.optInt(QStringLiteral("wind_dir_degrees")),
+        .windSpeedKt = row.optInt(QStringLiteral("wind_speed_kt")),
+        .windGustKt = row.optInt(QStringLiteral("wind_gust_kt")),
         .windVariable = variable.isNumber() && variable.number() == 1.0,
         .visibilityMi = row.optReal(QStringLiteral("visibility_mi")),
         .altimeterInHg = row.optReal(QStringLiteral("altimeter_inhg")),
         .seaLevelPressureMb = row.optReal(QStringLiteral("sea_level_pressure_mb")),
         .flightCategory = FlightCategory::fromString(row.text(QStringLiteral("flight_category"))),
-        .clouds = fields.jsonObjects(QStringLiteral("clouds_json"), CloudLayer::fromJson),
-        .weatherPhenomena = fields.jsonTexts(QStringLiteral("weather_phenomena_json")),
+        .clouds = row.jsonObjects(QStringLiteral("clouds_json"), CloudLayer::fromJson),
+        .weatherPhenomena = row.jsonTexts(QStringLiteral("weather_phenomena_json")),
         .location = LatLng{row.real(QStringLiteral("latitude")), row.real(QStringLiteral("longitude"))},
         .elevationM = row.optReal(QStringLiteral("elevation_m")),
         .remarks = row.optText(QStringLiteral("remarks")),

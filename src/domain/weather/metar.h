@@ -47,7 +47,7 @@ struct Metar {
     // absent or empty "observationTime" is the clock's current time); numbers sent as text are
     // accepted. Throws JsonFormatError for an "observationTime" that is not ISO-8601, for
     // "clouds" or "weatherPhenomena" that is not an array, and for a cloud that is not an object.
-    static Metar fromJson(const QJsonObject& json, const Clock& clock = Clock::system());
+    static Metar fromJson(const QJsonObject& json, const Clock& clock);
     QJsonObject toJson() const;
 
     // A "metars_cache" row. Throws RowTypeError naming the column for a value of the wrong kind
@@ -65,11 +65,11 @@ struct Metar {
     QString windDescription() const;
 
     // Time since the observation; negative for a time in the future.
-    std::chrono::milliseconds age(const Clock& clock = Clock::system()) const;
+    std::chrono::milliseconds age(const Clock& clock) const;
     // More than 60 whole minutes old.
-    bool isStale(const Clock& clock = Clock::system()) const;
+    bool isStale(const Clock& clock) const;
     // "1453Z (12 min ago)", "0953Z (5 hrs ago)", "1453Z (just now)".
-    QString ageDescription(const Clock& clock = Clock::system()) const;
+    QString ageDescription(const Clock& clock) const;
     // Hour and minute of the observation and "Z": 0753Z.
     QString observationTimeZulu() const;
 

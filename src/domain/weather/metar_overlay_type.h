@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/common/enum_names.h"
+
 #include <QString>
 
 namespace qm {
@@ -7,16 +9,12 @@ namespace qm {
 // What the map's METAR markers show.
 enum class MetarOverlayType { flightCategories, ceilings, visibility, temperature, dewPointSpread };
 
-inline QString label(MetarOverlayType type)
-{
-    switch (type) {
-    case MetarOverlayType::flightCategories: return QStringLiteral("Flt Cat");
-    case MetarOverlayType::ceilings: return QStringLiteral("Ceiling");
-    case MetarOverlayType::visibility: return QStringLiteral("Vis");
-    case MetarOverlayType::temperature: return QStringLiteral("Temp");
-    case MetarOverlayType::dewPointSpread: return QStringLiteral("Td Spread");
-    }
-    return {};
-}
+template <>
+struct EnumNames<MetarOverlayType> {
+    static constexpr std::string_view type = "MetarOverlayType";
+    static constexpr std::array<std::string_view, 5> members = {
+        "flightCategories", "ceilings", "visibility", "temperature", "dewPointSpread"};
+    static constexpr std::array<std::string_view, 5> labels = {"Flt Cat", "Ceiling", "Vis", "Temp", "Td Spread"};
+};
 
 } // namespace qm

@@ -8,21 +8,21 @@ namespace qm {
 
 namespace {
 
-const QString kNotamNumber = QStringLiteral("notamNumber");
-const QString kNmsId = QStringLiteral("nmsId");
-const QString kLocation = QStringLiteral("location");
-const QString kIcaoLocation = QStringLiteral("icaoLocation");
-const QString kClassification = QStringLiteral("classification");
-const QString kFeature = QStringLiteral("feature");
-const QString kEffectiveStart = QStringLiteral("effectiveStart");
-const QString kEffectiveEnd = QStringLiteral("effectiveEnd");
-const QString kIssued = QStringLiteral("issued");
-const QString kText = QStringLiteral("text");
-const QString kFullText = QStringLiteral("fullText");
-const QString kLastUpdated = QStringLiteral("lastUpdated");
-const QString kMinimumFl = QStringLiteral("minimumFl");
-const QString kMaximumFl = QStringLiteral("maximumFl");
-const QString kGeometry = QStringLiteral("geometry");
+const QString kNotamNotamNumber = QStringLiteral("notamNumber");
+const QString kNotamNmsId = QStringLiteral("nmsId");
+const QString kNotamLocation = QStringLiteral("location");
+const QString kNotamIcaoLocation = QStringLiteral("icaoLocation");
+const QString kNotamClassification = QStringLiteral("classification");
+const QString kNotamFeature = QStringLiteral("feature");
+const QString kNotamEffectiveStart = QStringLiteral("effectiveStart");
+const QString kNotamEffectiveEnd = QStringLiteral("effectiveEnd");
+const QString kNotamIssued = QStringLiteral("issued");
+const QString kNotamText = QStringLiteral("text");
+const QString kNotamFullText = QStringLiteral("fullText");
+const QString kNotamLastUpdated = QStringLiteral("lastUpdated");
+const QString kNotamMinimumFl = QStringLiteral("minimumFl");
+const QString kNotamMaximumFl = QStringLiteral("maximumFl");
+const QString kNotamGeometry = QStringLiteral("geometry");
 
 // Unlike TFR dates, a number is no NOTAM date.
 std::optional<QDateTime> date(const JsonFields& fields, const QString& key)
@@ -42,42 +42,42 @@ Notam Notam::fromJson(const QJsonObject& json, const Clock& clock)
 {
     const JsonFields fields(json);
     return Notam{
-        .notamNumber = fields.text(kNotamNumber).value_or(QStringLiteral("UNKNOWN")),
-        .nmsId = fields.text(kNmsId),
-        .location = fields.text(kLocation).value_or(QString()),
-        .icaoLocation = fields.text(kIcaoLocation),
-        .classification = NotamClassification::fromString(fields.text(kClassification)),
-        .feature = NotamFeature::fromString(fields.text(kFeature)),
-        .effectiveStart = date(fields, kEffectiveStart).value_or(clock.now().toLocalTime()),
-        .effectiveEnd = date(fields, kEffectiveEnd),
-        .issued = date(fields, kIssued),
-        .text = fields.text(kText).value_or(QString()),
-        .fullText = fields.text(kFullText),
-        .lastUpdated = date(fields, kLastUpdated),
-        .minimumFl = fields.text(kMinimumFl),
-        .maximumFl = fields.text(kMaximumFl),
-        .geometry = fields.objectValue(kGeometry),
+        .notamNumber = fields.text(kNotamNotamNumber).value_or(QStringLiteral("UNKNOWN")),
+        .nmsId = fields.text(kNotamNmsId),
+        .location = fields.text(kNotamLocation).value_or(QString()),
+        .icaoLocation = fields.text(kNotamIcaoLocation),
+        .classification = NotamClassification::fromString(fields.text(kNotamClassification)),
+        .feature = NotamFeature::fromString(fields.text(kNotamFeature)),
+        .effectiveStart = date(fields, kNotamEffectiveStart).value_or(clock.now().toLocalTime()),
+        .effectiveEnd = date(fields, kNotamEffectiveEnd),
+        .issued = date(fields, kNotamIssued),
+        .text = fields.text(kNotamText).value_or(QString()),
+        .fullText = fields.text(kNotamFullText),
+        .lastUpdated = date(fields, kNotamLastUpdated),
+        .minimumFl = fields.text(kNotamMinimumFl),
+        .maximumFl = fields.text(kNotamMaximumFl),
+        .geometry = fields.objectValue(kNotamGeometry),
     };
 }
 
 QJsonObject Notam::toJson() const
 {
     return QJsonObject{
-        {kNotamNumber, notamNumber},
-        {kNmsId, jsonOrNull(nmsId)},
-        {kLocation, location},
-        {kIcaoLocation, jsonOrNull(icaoLocation)},
-        {kClassification, classification.code()},
-        {kFeature, feature.code()},
-        {kEffectiveStart, IsoDateTime::format(effectiveStart)},
-        {kEffectiveEnd, dateOrNull(effectiveEnd)},
-        {kIssued, dateOrNull(issued)},
-        {kText, text},
-        {kFullText, jsonOrNull(fullText)},
-        {kLastUpdated, dateOrNull(lastUpdated)},
-        {kMinimumFl, jsonOrNull(minimumFl)},
-        {kMaximumFl, jsonOrNull(maximumFl)},
-        {kGeometry, jsonOrNull(geometry)},
+        {kNotamNotamNumber, notamNumber},
+        {kNotamNmsId, jsonOrNull(nmsId)},
+        {kNotamLocation, location},
+        {kNotamIcaoLocation, jsonOrNull(icaoLocation)},
+        {kNotamClassification, classification.code()},
+        {kNotamFeature, feature.code()},
+        {kNotamEffectiveStart, IsoDateTime::format(effectiveStart)},
+        {kNotamEffectiveEnd, dateOrNull(effectiveEnd)},
+        {kNotamIssued, dateOrNull(issued)},
+        {kNotamText, text},
+        {kNotamFullText, jsonOrNull(fullText)},
+        {kNotamLastUpdated, dateOrNull(lastUpdated)},
+        {kNotamMinimumFl, jsonOrNull(minimumFl)},
+        {kNotamMaximumFl, jsonOrNull(maximumFl)},
+        {kNotamGeometry, jsonOrNull(geometry)},
     };
 }
 

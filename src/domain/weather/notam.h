@@ -37,7 +37,7 @@ struct Notam {
     // JsonFormatError naming the key. The dates take an ISO-8601 text (local time without a
     // zone); anything else, numbers included, is no date, and a missing "effectiveStart" is the
     // clock's now.
-    static Notam fromJson(const QJsonObject& json, const Clock& clock = Clock::system());
+    static Notam fromJson(const QJsonObject& json, const Clock& clock);
     // All fifteen keys; absent optional fields as null, classification and feature as codes, the
     // dates as ISO-8601 texts in their own zone.
     QJsonObject toJson() const;

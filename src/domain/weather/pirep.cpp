@@ -7,28 +7,28 @@ namespace qm {
 
 namespace {
 
-const QString kRawText = QStringLiteral("rawText");
-const QString kReceiptTime = QStringLiteral("receiptTime");
-const QString kObservationTime = QStringLiteral("observationTime");
-const QString kLatitude = QStringLiteral("latitude");
-const QString kLongitude = QStringLiteral("longitude");
-const QString kAltitude = QStringLiteral("altitudeFt");
-const QString kAircraftType = QStringLiteral("aircraftType");
-const QString kReportType = QStringLiteral("reportType");
-const QString kVisibility = QStringLiteral("flightVisibilityMi");
-const QString kTurbulenceIntensity = QStringLiteral("turbulenceIntensity");
-const QString kTurbulenceType = QStringLiteral("turbulenceType");
-const QString kTurbulenceBase = QStringLiteral("turbulenceBaseFt");
-const QString kTurbulenceTop = QStringLiteral("turbulenceTopFt");
-const QString kIcingIntensity = QStringLiteral("icingIntensity");
-const QString kIcingType = QStringLiteral("icingType");
-const QString kIcingBase = QStringLiteral("icingBaseFt");
-const QString kIcingTop = QStringLiteral("icingTopFt");
-const QString kWeather = QStringLiteral("weatherPhenomena");
-const QString kSkyCover = QStringLiteral("skyCover");
-const QString kCeiling = QStringLiteral("ceilingFt");
+const QString kPirepRawText = QStringLiteral("rawText");
+const QString kPirepReceiptTime = QStringLiteral("receiptTime");
+const QString kPirepObservationTime = QStringLiteral("observationTime");
+const QString kPirepLatitude = QStringLiteral("latitude");
+const QString kPirepLongitude = QStringLiteral("longitude");
+const QString kPirepAltitude = QStringLiteral("altitudeFt");
+const QString kPirepAircraftType = QStringLiteral("aircraftType");
+const QString kPirepReportType = QStringLiteral("reportType");
+const QString kPirepVisibility = QStringLiteral("flightVisibilityMi");
+const QString kPirepTurbulenceIntensity = QStringLiteral("turbulenceIntensity");
+const QString kPirepTurbulenceType = QStringLiteral("turbulenceType");
+const QString kPirepTurbulenceBase = QStringLiteral("turbulenceBaseFt");
+const QString kPirepTurbulenceTop = QStringLiteral("turbulenceTopFt");
+const QString kPirepIcingIntensity = QStringLiteral("icingIntensity");
+const QString kPirepIcingType = QStringLiteral("icingType");
+const QString kPirepIcingBase = QStringLiteral("icingBaseFt");
+const QString kPirepIcingTop = QStringLiteral("icingTopFt");
+const QString kPirepWeather = QStringLiteral("weatherPhenomena");
+const QString kPirepSkyCover = QStringLiteral("skyCover");
+const QString kPirepCeiling = QStringLiteral("ceilingFt");
 
-constexpr auto local = IsoDateTime::Zoneless::localTime;
+constexpr auto pirepLocal = IsoDateTime::Zoneless::localTime;
 
 QStringList texts(const JsonFields& fields, const QString& key)
 {
@@ -49,54 +49,54 @@ Pirep Pirep::fromJson(const QJsonObject& json)
 {
     const JsonFields fields(json);
     return Pirep{
-        .rawText = fields.text(kRawText).value_or(QString()),
-        .receiptTime = fields.requiredTime(kReceiptTime, local),
-        .observationTime = fields.time(kObservationTime, local),
-        .latitude = fields.number(kLatitude).value_or(0.0),
-        .longitude = fields.number(kLongitude).value_or(0.0),
-        .altitudeFt = fields.integer(kAltitude),
-        .aircraftType = fields.text(kAircraftType),
-        .reportType = fields.text(kReportType).value_or(QStringLiteral("UA")),
-        .flightVisibilityMi = fields.number(kVisibility),
-        .turbulenceIntensity = fields.text(kTurbulenceIntensity),
-        .turbulenceType = fields.text(kTurbulenceType),
-        .turbulenceBaseFt = fields.integer(kTurbulenceBase),
-        .turbulenceTopFt = fields.integer(kTurbulenceTop),
-        .icingIntensity = fields.text(kIcingIntensity),
-        .icingType = fields.text(kIcingType),
-        .icingBaseFt = fields.integer(kIcingBase),
-        .icingTopFt = fields.integer(kIcingTop),
-        .weatherPhenomena = texts(fields, kWeather),
-        .skyCover = fields.text(kSkyCover),
-        .ceilingFt = fields.integer(kCeiling),
+        .rawText = fields.text(kPirepRawText).value_or(QString()),
+        .receiptTime = fields.requiredTime(kPirepReceiptTime, pirepLocal),
+        .observationTime = fields.time(kPirepObservationTime, pirepLocal),
+        .latitude = fields.number(kPirepLatitude).value_or(0.0),
+        .longitude = fields.number(kPirepLongitude).value_or(0.0),
+        .altitudeFt = fields.integer(kPirepAltitude),
+        .aircraftType = fields.text(kPirepAircraftType),
+        .reportType = fields.text(kPirepReportType).value_or(QStringLiteral("UA")),
+        .flightVisibilityMi = fields.number(kPirepVisibility),
+        .turbulenceIntensity = fields.text(kPirepTurbulenceIntensity),
+        .turbulenceType = fields.text(kPirepTurbulenceType),
+        .turbulenceBaseFt = fields.integer(kPirepTurbulenceBase),
+        .turbulenceTopFt = fields.integer(kPirepTurbulenceTop),
+        .icingIntensity = fields.text(kPirepIcingIntensity),
+        .icingType = fields.text(kPirepIcingType),
+        .icingBaseFt = fields.integer(kPirepIcingBase),
+        .icingTopFt = fields.integer(kPirepIcingTop),
+        .weatherPhenomena = texts(fields, kPirepWeather),
+        .skyCover = fields.text(kPirepSkyCover),
+        .ceilingFt = fields.integer(kPirepCeiling),
     };
 }
 
 QJsonObject Pirep::toJson() const
 {
     QJsonObject json;
-    json.insert(kRawText, rawText);
-    json.insert(kReceiptTime, IsoDateTime::format(receiptTime));
+    json.insert(kPirepRawText, rawText);
+    json.insert(kPirepReceiptTime, IsoDateTime::format(receiptTime));
     if (observationTime) {
-        json.insert(kObservationTime, IsoDateTime::format(*observationTime));
+        json.insert(kPirepObservationTime, IsoDateTime::format(*observationTime));
     }
-    json.insert(kLatitude, latitude);
-    json.insert(kLongitude, longitude);
-    insertIfPresent(json, kAltitude, altitudeFt);
-    insertIfPresent(json, kAircraftType, aircraftType);
-    json.insert(kReportType, reportType);
-    insertIfPresent(json, kVisibility, flightVisibilityMi);
-    insertIfPresent(json, kTurbulenceIntensity, turbulenceIntensity);
-    insertIfPresent(json, kTurbulenceType, turbulenceType);
-    insertIfPresent(json, kTurbulenceBase, turbulenceBaseFt);
-    insertIfPresent(json, kTurbulenceTop, turbulenceTopFt);
-    insertIfPresent(json, kIcingIntensity, icingIntensity);
-    insertIfPresent(json, kIcingType, icingType);
-    insertIfPresent(json, kIcingBase, icingBaseFt);
-    insertIfPresent(json, kIcingTop, icingTopFt);
-    json.insert(kWeather, QJsonArray::fromStringList(weatherPhenomena));
-    insertIfPresent(json, kSkyCover, skyCover);
-    insertIfPresent(json, kCeiling, ceilingFt);
+    json.insert(kPirepLatitude, latitude);
+    json.insert(kPirepLongitude, longitude);
+    insertIfPresent(json, kPirepAltitude, altitudeFt);
+    insertIfPresent(json, kPirepAircraftType, aircraftType);
+    json.insert(kPirepReportType, reportType);
+    insertIfPresent(json, kPirepVisibility, flightVisibilityMi);
+    insertIfPresent(json, kPirepTurbulenceIntensity, turbulenceIntensity);
+    insertIfPresent(json, kPirepTurbulenceType, turbulenceType);
+    insertIfPresent(json, kPirepTurbulenceBase, turbulenceBaseFt);
+    insertIfPresent(json, kPirepTurbulenceTop, turbulenceTopFt);
+    insertIfPresent(json, kPirepIcingIntensity, icingIntensity);
+    insertIfPresent(json, kPirepIcingType, icingType);
+    insertIfPresent(json, kPirepIcingBase, icingBaseFt);
+    insertIfPresent(json, kPirepIcingTop, icingTopFt);
+    json.insert(kPirepWeather, QJsonArray::fromStringList(weatherPhenomena));
+    insertIfPresent(json, kPirepSkyCover, skyCover);
+    insertIfPresent(json, kPirepCeiling, ceilingFt);
     return json;
 }
 

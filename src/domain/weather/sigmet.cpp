@@ -6,21 +6,21 @@ namespace qm {
 
 namespace {
 
-const QString kRawText = QStringLiteral("rawText");
-const QString kValidFrom = QStringLiteral("validFrom");
-const QString kValidTo = QStringLiteral("validTo");
+const QString kSigmetRawText = QStringLiteral("rawText");
+const QString kSigmetValidFrom = QStringLiteral("validFrom");
+const QString kSigmetValidTo = QStringLiteral("validTo");
 const QString kSigmetType = QStringLiteral("sigmetType");
-const QString kHazard = QStringLiteral("hazard");
-const QString kSeverity = QStringLiteral("severity");
-const QString kAreaId = QStringLiteral("areaId");
-const QString kFir = QStringLiteral("fir");
-const QString kAltitudeLow = QStringLiteral("altitudeLowFt");
-const QString kAltitudeHigh = QStringLiteral("altitudeHighFt");
-const QString kGeometry = QStringLiteral("geometry");
-const QString kMovementDir = QStringLiteral("movementDirDegrees");
-const QString kMovementSpeed = QStringLiteral("movementSpeedKt");
+const QString kSigmetHazard = QStringLiteral("hazard");
+const QString kSigmetSeverity = QStringLiteral("severity");
+const QString kSigmetAreaId = QStringLiteral("areaId");
+const QString kSigmetFir = QStringLiteral("fir");
+const QString kSigmetAltitudeLow = QStringLiteral("altitudeLowFt");
+const QString kSigmetAltitudeHigh = QStringLiteral("altitudeHighFt");
+const QString kSigmetGeometry = QStringLiteral("geometry");
+const QString kSigmetMovementDir = QStringLiteral("movementDirDegrees");
+const QString kSigmetMovementSpeed = QStringLiteral("movementSpeedKt");
 
-constexpr auto local = IsoDateTime::Zoneless::localTime;
+constexpr auto sigmetLocal = IsoDateTime::Zoneless::localTime;
 
 } // namespace
 
@@ -28,38 +28,38 @@ Sigmet Sigmet::fromJson(const QJsonObject& json)
 {
     const JsonFields fields(json);
     return Sigmet{
-        .rawText = fields.text(kRawText).value_or(QString()),
-        .validFrom = fields.requiredTime(kValidFrom, local),
-        .validTo = fields.requiredTime(kValidTo, local),
+        .rawText = fields.text(kSigmetRawText).value_or(QString()),
+        .validFrom = fields.requiredTime(kSigmetValidFrom, sigmetLocal),
+        .validTo = fields.requiredTime(kSigmetValidTo, sigmetLocal),
         .sigmetType = fields.text(kSigmetType).value_or(QStringLiteral("AIRMET")),
-        .hazard = fields.text(kHazard).value_or(QStringLiteral("UNKNOWN")),
-        .severity = fields.text(kSeverity),
-        .areaId = fields.text(kAreaId),
-        .fir = fields.text(kFir),
-        .altitudeLowFt = fields.integer(kAltitudeLow),
-        .altitudeHighFt = fields.integer(kAltitudeHigh),
-        .geometry = fields.objectValue(kGeometry),
-        .movementDirDegrees = fields.integer(kMovementDir),
-        .movementSpeedKt = fields.integer(kMovementSpeed),
+        .hazard = fields.text(kSigmetHazard).value_or(QStringLiteral("UNKNOWN")),
+        .severity = fields.text(kSigmetSeverity),
+        .areaId = fields.text(kSigmetAreaId),
+        .fir = fields.text(kSigmetFir),
+        .altitudeLowFt = fields.integer(kSigmetAltitudeLow),
+        .altitudeHighFt = fields.integer(kSigmetAltitudeHigh),
+        .geometry = fields.objectValue(kSigmetGeometry),
+        .movementDirDegrees = fields.integer(kSigmetMovementDir),
+        .movementSpeedKt = fields.integer(kSigmetMovementSpeed),
     };
 }
 
 QJsonObject Sigmet::toJson() const
 {
     QJsonObject json;
-    json.insert(kRawText, rawText);
-    json.insert(kValidFrom, IsoDateTime::format(validFrom));
-    json.insert(kValidTo, IsoDateTime::format(validTo));
+    json.insert(kSigmetRawText, rawText);
+    json.insert(kSigmetValidFrom, IsoDateTime::format(validFrom));
+    json.insert(kSigmetValidTo, IsoDateTime::format(validTo));
     json.insert(kSigmetType, sigmetType);
-    json.insert(kHazard, hazard);
-    insertIfPresent(json, kSeverity, severity);
-    insertIfPresent(json, kAreaId, areaId);
-    insertIfPresent(json, kFir, fir);
-    insertIfPresent(json, kAltitudeLow, altitudeLowFt);
-    insertIfPresent(json, kAltitudeHigh, altitudeHighFt);
-    insertIfPresent(json, kGeometry, geometry);
-    insertIfPresent(json, kMovementDir, movementDirDegrees);
-    insertIfPresent(json, kMovementSpeed, movementSpeedKt);
+    json.insert(kSigmetHazard, hazard);
+    insertIfPresent(json, kSigmetSeverity, severity);
+    insertIfPresent(json, kSigmetAreaId, areaId);
+    insertIfPresent(json, kSigmetFir, fir);
+    insertIfPresent(json, kSigmetAltitudeLow, altitudeLowFt);
+    insertIfPresent(json, kSigmetAltitudeHigh, altitudeHighFt);
+    insertIfPresent(json, kSigmetGeometry, geometry);
+    insertIfPresent(json, kSigmetMovementDir, movementDirDegrees);
+    insertIfPresent(json, kSigmetMovementSpeed, movementSpeedKt);
     return json;
 }
 

@@ -8,17 +8,17 @@ namespace qm {
 
 namespace {
 
-const QString kStationId = QStringLiteral("stationId");
-const QString kRawText = QStringLiteral("rawText");
-const QString kIssueTime = QStringLiteral("issueTime");
-const QString kBulletinTime = QStringLiteral("bulletinTime");
-const QString kValidFrom = QStringLiteral("validFrom");
-const QString kValidTo = QStringLiteral("validTo");
-const QString kLatitude = QStringLiteral("latitude");
-const QString kLongitude = QStringLiteral("longitude");
-const QString kElevation = QStringLiteral("elevationM");
-const QString kForecasts = QStringLiteral("forecasts");
-const QString kRemarks = QStringLiteral("remarks");
+const QString kTafStationId = QStringLiteral("stationId");
+const QString kTafRawText = QStringLiteral("rawText");
+const QString kTafIssueTime = QStringLiteral("issueTime");
+const QString kTafBulletinTime = QStringLiteral("bulletinTime");
+const QString kTafValidFrom = QStringLiteral("validFrom");
+const QString kTafValidTo = QStringLiteral("validTo");
+const QString kTafLatitude = QStringLiteral("latitude");
+const QString kTafLongitude = QStringLiteral("longitude");
+const QString kTafElevation = QStringLiteral("elevationM");
+const QString kTafForecasts = QStringLiteral("forecasts");
+const QString kTafRemarks = QStringLiteral("remarks");
 
 QString dayHour(const QDateTime& time)
 {
@@ -32,35 +32,35 @@ Taf Taf::fromJson(const QJsonObject& json)
     const JsonFields fields(json);
     constexpr auto local = IsoDateTime::Zoneless::localTime;
     return Taf{
-        .stationId = fields.text(kStationId).value_or(QString()),
-        .rawText = fields.text(kRawText).value_or(QString()),
-        .issueTime = fields.requiredTime(kIssueTime, local),
-        .bulletinTime = fields.time(kBulletinTime, local),
-        .validFrom = fields.requiredTime(kValidFrom, local),
-        .validTo = fields.requiredTime(kValidTo, local),
-        .location = LatLng{fields.number(kLatitude).value_or(0.0), fields.number(kLongitude).value_or(0.0)},
-        .elevationM = fields.number(kElevation),
-        .forecasts = fields.objects(kForecasts, TafForecast::fromJson),
-        .remarks = fields.text(kRemarks),
+        .stationId = fields.text(kTafStationId).value_or(QString()),
+        .rawText = fields.text(kTafRawText).value_or(QString()),
+        .issueTime = fields.requiredTime(kTafIssueTime, local),
+        .bulletinTime = fields.time(kTafBulletinTime, local),
+        .validFrom = fields.requiredTime(kTafValidFrom, local),
+        .validTo = fields.requiredTime(kTafValidTo, local),
+        .location = LatLng{fields.number(kTafLatitude).value_or(0.0), fields.number(kTafLongitude).value_or(0.0)},
+        .elevationM = fields.number(kTafElevation),
+        .forecasts = fields.objects(kTafForecasts, TafForecast::fromJson),
+        .remarks = fields.text(kTafRemarks),
     };
 }
 
 QJsonObject Taf::toJson() const
 {
     QJsonObject json;
-    json.insert(kStationId, stationId);
-    json.insert(kRawText, rawText);
-    json.insert(kIssueTime, IsoDateTime::format(issueTime));
+    json.insert(kTafStationId, stationId);
+    json.insert(kTafRawText, rawText);
+    json.insert(kTafIssueTime, IsoDateTime::format(issueTime));
     if (bulletinTime) {
-        json.insert(kBulletinTime, IsoDateTime::format(*bulletinTime));
+        json.insert(kTafBulletinTime, IsoDateTime::format(*bulletinTime));
     }
-    json.insert(kValidFrom, IsoDateTime::format(validFrom));
-    json.insert(kValidTo, IsoDateTime::format(validTo));
-    json.insert(kLatitude, location.latitude);
-    json.insert(kLongitude, location.longitude);
-    insertIfPresent(json, kElevation, elevationM);
-    json.insert(kForecasts, toJsonArray(forecasts));
-    insertIfPresent(json, kRemarks, remarks);
+    json.insert(kTafValidFrom, IsoDateTime::format(validFrom));
+    json.insert(kTafValidTo, IsoDateTime::format(validTo));
+    json.insert(kTafLatitude, location.latitude);
+    json.insert(kTafLongitude, location.longitude);
+    insertIfPresent(json, kTafElevation, elevationM);
+    json.insert(kTafForecasts, toJsonArray(forecasts));
+    insertIfPresent(json, kTafRemarks, remarks);
     return json;
 }
 

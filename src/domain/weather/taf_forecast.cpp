@@ -8,20 +8,20 @@ namespace qm {
 
 namespace {
 
-const QString kFromTime = QStringLiteral("fromTime");
-const QString kToTime = QStringLiteral("toTime");
-const QString kChangeIndicator = QStringLiteral("changeIndicator");
-const QString kProbability = QStringLiteral("probability");
-const QString kWindDir = QStringLiteral("windDirDegrees");
-const QString kWindSpeed = QStringLiteral("windSpeedKt");
-const QString kWindGust = QStringLiteral("windGustKt");
-const QString kShearHeight = QStringLiteral("windShearHeightFt");
-const QString kShearDir = QStringLiteral("windShearDirDegrees");
-const QString kShearSpeed = QStringLiteral("windShearSpeedKt");
-const QString kVisibility = QStringLiteral("visibilityMi");
-const QString kFlightCategory = QStringLiteral("flightCategory");
-const QString kClouds = QStringLiteral("clouds");
-const QString kWeather = QStringLiteral("weatherPhenomena");
+const QString kTafForecastFromTime = QStringLiteral("fromTime");
+const QString kTafForecastToTime = QStringLiteral("toTime");
+const QString kTafForecastChangeIndicator = QStringLiteral("changeIndicator");
+const QString kTafForecastProbability = QStringLiteral("probability");
+const QString kTafForecastWindDir = QStringLiteral("windDirDegrees");
+const QString kTafForecastWindSpeed = QStringLiteral("windSpeedKt");
+const QString kTafForecastWindGust = QStringLiteral("windGustKt");
+const QString kTafForecastShearHeight = QStringLiteral("windShearHeightFt");
+const QString kTafForecastShearDir = QStringLiteral("windShearDirDegrees");
+const QString kTafForecastShearSpeed = QStringLiteral("windShearSpeedKt");
+const QString kTafForecastVisibility = QStringLiteral("visibilityMi");
+const QString kTafForecastFlightCategory = QStringLiteral("flightCategory");
+const QString kTafForecastClouds = QStringLiteral("clouds");
+const QString kTafForecastWeather = QStringLiteral("weatherPhenomena");
 
 } // namespace
 
@@ -31,29 +31,29 @@ TafForecast TafForecast::fromJson(const QJsonObject& json)
     constexpr auto local = IsoDateTime::Zoneless::localTime;
 
     QStringList weather;
-    const QJsonArray weatherArray = fields.array(kWeather);
+    const QJsonArray weatherArray = fields.array(kTafForecastWeather);
     for (qsizetype i = 0; i < weatherArray.size(); ++i) {
         if (!weatherArray.at(i).isString()) {
             JsonFields::fail(QStringLiteral("\"weatherPhenomena\"[%1]").arg(i), QStringLiteral("a text"), weatherArray.at(i));
         }
         weather.append(weatherArray.at(i).toString());
     }
-    const std::optional<QString> category = fields.text(kFlightCategory);
+    const std::optional<QString> category = fields.text(kTafForecastFlightCategory);
 
     return TafForecast{
-        .fromTime = fields.requiredTime(kFromTime, local),
-        .toTime = fields.requiredTime(kToTime, local),
-        .changeIndicator = fields.text(kChangeIndicator),
-        .probability = fields.integer(kProbability),
-        .windDirDegrees = fields.integer(kWindDir),
-        .windSpeedKt = fields.integer(kWindSpeed),
-        .windGustKt = fields.integer(kWindGust),
-        .windShearHeightFt = fields.integer(kShearHeight),
-        .windShearDirDegrees = fields.integer(kShearDir),
-        .windShearSpeedKt = fields.integer(kShearSpeed),
-        .visibilityMi = fields.number(kVisibility),
+        .fromTime = fields.requiredTime(kTafForecastFromTime, local),
+        .toTime = fields.requiredTime(kTafForecastToTime, local),
+        .changeIndicator = fields.text(kTafForecastChangeIndicator),
+        .probability = fields.integer(kTafForecastProbability),
+        .windDirDegrees = fields.integer(kTafForecastWindDir),
+        .windSpeedKt = fields.integer(kTafForecastWindSpeed),
+        .windGustKt = fields.integer(kTafForecastWindGust),
+        .windShearHeightFt = fields.integer(kTafForecastShearHeight),
+        .windShearDirDegrees = fields.integer(kTafForecastShearDir),
+        .windShearSpeedKt = fields.integer(kTafForecastShearSpeed),
+        .visibilityMi = fields.number(kTafForecastVisibility),
         .flightCategory = category ? std::optional<FlightCategory>(FlightCategory::fromString(*category)) : std::nullopt,
-        .clouds = fields.objects(kClouds, CloudLayer::fromJson),
+        .clouds = fields.objects(kTafForecastClouds, CloudLayer::fromJson),
         .weatherPhenomena = weather,
     };
 }
@@ -61,22 +61,22 @@ TafForecast TafForecast::fromJson(const QJsonObject& json)
 QJsonObject TafForecast::toJson() const
 {
     QJsonObject json;
-    json.insert(kFromTime, IsoDateTime::format(fromTime));
-    json.insert(kToTime, IsoDateTime::format(toTime));
-    insertIfPresent(json, kChangeIndicator, changeIndicator);
-    insertIfPresent(json, kProbability, probability);
-    insertIfPresent(json, kWindDir, windDirDegrees);
-    insertIfPresent(json, kWindSpeed, windSpeedKt);
-    insertIfPresent(json, kWindGust, windGustKt);
-    insertIfPresent(json, kShearHeight, windShearHeightFt);
-    insertIfPresent(json, kShearDir, windShearDirDegrees);
-    insertIfPresent(json, kShearSpeed, windShearSpeedKt);
-    insertIfPresent(json, kVisibility, visibilityMi);
+    json.insert(kTafForecastFromTime, IsoDateTime::format(fromTime));
+    json.insert(kTafForecastToTime, IsoDateTime::format(toTime));
+    insertIfPresent(json, kTafForecastChangeIndicator, changeIndicator);
+    insertIfPresent(json, kTafForecastProbability, probability);
+    insertIfPresent(json, kTafForecastWindDir, windDirDegrees);
+    insertIfPresent(json, kTafForecastWindSpeed, windSpeedKt);
+    insertIfPresent(json, kTafForecastWindGust, windGustKt);
+    insertIfPresent(json, kTafForecastShearHeight, windShearHeightFt);
+    insertIfPresent(json, kTafForecastShearDir, windShearDirDegrees);
+    insertIfPresent(json, kTafForecastShearSpeed, windShearSpeedKt);
+    insertIfPresent(json, kTafForecastVisibility, visibilityMi);
     if (flightCategory) {
-        json.insert(kFlightCategory, flightCategory->code());
+        json.insert(kTafForecastFlightCategory, flightCategory->code());
     }
-    json.insert(kClouds, toJsonArray(clouds));
-    json.insert(kWeather, QJsonArray::fromStringList(weatherPhenomena));
+    json.insert(kTafForecastClouds, toJsonArray(clouds));
+    json.insert(kTafForecastWeather, QJsonArray::fromStringList(weatherPhenomena));
     return json;
 }
 

@@ -11,20 +11,20 @@ namespace qm {
 
 namespace {
 
-const QString kNotamNumber = QStringLiteral("notamNumber");
-const QString kFacility = QStringLiteral("facility");
-const QString kEffectiveDate = QStringLiteral("effectiveDate");
-const QString kExpireDate = QStringLiteral("expireDate");
+const QString kTfrNotamNumber = QStringLiteral("notamNumber");
+const QString kTfrFacility = QStringLiteral("facility");
+const QString kTfrEffectiveDate = QStringLiteral("effectiveDate");
+const QString kTfrExpireDate = QStringLiteral("expireDate");
 const QString kTfrType = QStringLiteral("tfrType");
-const QString kCity = QStringLiteral("city");
-const QString kState = QStringLiteral("state");
-const QString kAltitudeLow = QStringLiteral("altitudeLowFt");
-const QString kAltitudeHigh = QStringLiteral("altitudeHighFt");
-const QString kRadius = QStringLiteral("radiusNm");
-const QString kCenterLat = QStringLiteral("centerLat");
-const QString kCenterLon = QStringLiteral("centerLon");
-const QString kGeometry = QStringLiteral("geometry");
-const QString kDescription = QStringLiteral("description");
+const QString kTfrCity = QStringLiteral("city");
+const QString kTfrState = QStringLiteral("state");
+const QString kTfrAltitudeLow = QStringLiteral("altitudeLowFt");
+const QString kTfrAltitudeHigh = QStringLiteral("altitudeHighFt");
+const QString kTfrRadius = QStringLiteral("radiusNm");
+const QString kTfrCenterLat = QStringLiteral("centerLat");
+const QString kTfrCenterLon = QStringLiteral("centerLon");
+const QString kTfrGeometry = QStringLiteral("geometry");
+const QString kTfrDescription = QStringLiteral("description");
 
 // Any JSON number, cut toward zero; another kind, or a value an int cannot hold, fails.
 std::optional<int> wholeFeet(const JsonFields& fields, const QString& key)
@@ -47,40 +47,40 @@ Tfr Tfr::fromJson(const QJsonObject& json, const Clock& clock)
     const JsonFields fields(json);
     const QDateTime now = clock.now().toLocalTime();
     return Tfr{
-        .notamNumber = fields.text(kNotamNumber).value_or(QStringLiteral("UNKNOWN")),
-        .facility = fields.text(kFacility).value_or(QString()),
-        .effectiveDate = JsonFields::lenientDateTime(fields.value(kEffectiveDate)).value_or(now),
-        .expireDate = JsonFields::lenientDateTime(fields.value(kExpireDate)).value_or(now.addSecs(86'400)),
+        .notamNumber = fields.text(kTfrNotamNumber).value_or(QStringLiteral("UNKNOWN")),
+        .facility = fields.text(kTfrFacility).value_or(QString()),
+        .effectiveDate = JsonFields::lenientDateTime(fields.value(kTfrEffectiveDate)).value_or(now),
+        .expireDate = JsonFields::lenientDateTime(fields.value(kTfrExpireDate)).value_or(now.addSecs(86'400)),
         .tfrType = TfrType::fromString(fields.text(kTfrType)),
-        .city = fields.text(kCity),
-        .state = fields.text(kState),
-        .altitudeLowFt = wholeFeet(fields, kAltitudeLow).value_or(0),
-        .altitudeHighFt = wholeFeet(fields, kAltitudeHigh).value_or(60000),
-        .radiusNm = fields.number(kRadius),
-        .centerLat = fields.number(kCenterLat),
-        .centerLon = fields.number(kCenterLon),
-        .geometry = fields.objectValue(kGeometry),
-        .description = fields.text(kDescription),
+        .city = fields.text(kTfrCity),
+        .state = fields.text(kTfrState),
+        .altitudeLowFt = wholeFeet(fields, kTfrAltitudeLow).value_or(0),
+        .altitudeHighFt = wholeFeet(fields, kTfrAltitudeHigh).value_or(60000),
+        .radiusNm = fields.number(kTfrRadius),
+        .centerLat = fields.number(kTfrCenterLat),
+        .centerLon = fields.number(kTfrCenterLon),
+        .geometry = fields.objectValue(kTfrGeometry),
+        .description = fields.text(kTfrDescription),
     };
 }
 
 QJsonObject Tfr::toJson() const
 {
     return QJsonObject{
-        {kNotamNumber, notamNumber},
-        {kFacility, facility},
-        {kEffectiveDate, IsoDateTime::format(effectiveDate)},
-        {kExpireDate, IsoDateTime::format(expireDate)},
+        {kTfrNotamNumber, notamNumber},
+        {kTfrFacility, facility},
+        {kTfrEffectiveDate, IsoDateTime::format(effectiveDate)},
+        {kTfrExpireDate, IsoDateTime::format(expireDate)},
         {kTfrType, tfrType.label()},
-        {kCity, jsonOrNull(city)},
-        {kState, jsonOrNull(state)},
-        {kAltitudeLow, altitudeLowFt},
-        {kAltitudeHigh, altitudeHighFt},
-        {kRadius, jsonOrNull(radiusNm)},
-        {kCenterLat, jsonOrNull(centerLat)},
-        {kCenterLon, jsonOrNull(centerLon)},
-        {kGeometry, jsonOrNull(geometry)},
-        {kDescription, jsonOrNull(description)},
+        {kTfrCity, jsonOrNull(city)},
+        {kTfrState, jsonOrNull(state)},
+        {kTfrAltitudeLow, altitudeLowFt},
+        {kTfrAltitudeHigh, altitudeHighFt},
+        {kTfrRadius, jsonOrNull(radiusNm)},
+        {kTfrCenterLat, jsonOrNull(centerLat)},
+        {kTfrCenterLon, jsonOrNull(centerLon)},
+        {kTfrGeometry, jsonOrNull(geometry)},
+        {kTfrDescription, jsonOrNull(description)},
     };
 }
 

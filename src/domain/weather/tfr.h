@@ -35,7 +35,7 @@ struct Tfr {
     // ISO-8601 text (local time without a zone) or whole seconds since the epoch; anything else
     // is no date, and a missing "effectiveDate" is the clock's now, a missing "expireDate" 24
     // hours later.
-    static Tfr fromJson(const QJsonObject& json, const Clock& clock = Clock::system());
+    static Tfr fromJson(const QJsonObject& json, const Clock& clock);
     // All fourteen keys; absent optional fields as null, the type as its label, the dates as
     // ISO-8601 texts in their own zone. fromJson reads it back equal.
     QJsonObject toJson() const;

@@ -2,6 +2,7 @@
 
 #include "core/error/result.h"
 #include "core/utils/lat_lng.h"
+#include "core/utils/lat_lng_bounds.h"
 #include "domain/weather/metar.h"
 #include "domain/weather/pirep.h"
 #include "domain/weather/sigmet.h"
@@ -30,7 +31,7 @@ public:
     virtual QCoro::Task<Result<std::vector<WindsAloftForecast>>> getWindsAloft(LatLng position) = 0;
     virtual QCoro::Task<Result<std::vector<Sigmet>>> getSigmets() = 0;
     // Reports of the last 2 hours within the box.
-    virtual QCoro::Task<Result<std::vector<Pirep>>> getPireps(double minLat, double minLon, double maxLat, double maxLon) = 0;
+    virtual QCoro::Task<Result<std::vector<Pirep>>> getPireps(LatLngBounds bounds) = 0;
     virtual QString getRadarTileUrl() const = 0;
     // The cached METARs observed less than 75 minutes ago; a CacheFailure when the cache cannot
     // be read.

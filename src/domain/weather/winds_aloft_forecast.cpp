@@ -2,7 +2,6 @@
 
 #include "core/utils/iso_date_time.h"
 #include "domain/common/json_fields.h"
-#include "domain/common/row_fields.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,17 +13,17 @@ namespace qm {
 
 namespace {
 
-const QString kStationId = QStringLiteral("stationId");
-const QString kLatitude = QStringLiteral("latitude");
-const QString kLongitude = QStringLiteral("longitude");
-const QString kValidTime = QStringLiteral("validTime");
-const QString kBasedOn = QStringLiteral("basedOn");
-const QString kLevels = QStringLiteral("levels");
-const QString kForecastPeriod = QStringLiteral("forecastPeriod");
-const QString kValidFrom = QStringLiteral("validFrom");
-const QString kValidTo = QStringLiteral("validTo");
+const QString kWindsAloftForecastStationId = QStringLiteral("stationId");
+const QString kWindsAloftForecastLatitude = QStringLiteral("latitude");
+const QString kWindsAloftForecastLongitude = QStringLiteral("longitude");
+const QString kWindsAloftForecastValidTime = QStringLiteral("validTime");
+const QString kWindsAloftForecastBasedOn = QStringLiteral("basedOn");
+const QString kWindsAloftForecastLevels = QStringLiteral("levels");
+const QString kWindsAloftForecastForecastPeriod = QStringLiteral("forecastPeriod");
+const QString kWindsAloftForecastValidFrom = QStringLiteral("validFrom");
+const QString kWindsAloftForecastValidTo = QStringLiteral("validTo");
 
-constexpr auto local = IsoDateTime::Zoneless::localTime;
+constexpr auto windsAloftForecastLocal = IsoDateTime::Zoneless::localTime;
 
 // Halves away from zero; the values are bounded by the two ints they lie between.
 int roundToInt(double value) { return static_cast<int>(std::round(value)); }
@@ -35,17 +34,17 @@ std::optional<QDateTime> lenientUtc(const JsonFields& fields, const QString& key
     if (!text) {
         return std::nullopt;
     }
-    const std::optional<QDateTime> parsed = IsoDateTime::parse(*text, local);
+    const std::optional<QDateTime> parsed = IsoDateTime::parse(*text, windsAloftForecastLocal);
     return parsed ? std::optional<QDateTime>(parsed->toUTC()) : std::nullopt;
 }
 
-QDateTime timeOrNow(const JsonFields& fields, const QString& key, const Clock& clock)
+QDateTime windsAloftForecastTimeOrNow(const JsonFields& fields, const QString& key, const Clock& clock)
 {
     const std::optional<QString> text = fields.textForm(key);
     if (!text) {
         return clock.now().toLocalTime();
     }
-    const std::optional<QDateTime> parsed = IsoDateTime::parse(*text, local);
+    const std::optional<QDateTime> parsed = IsoDateTime::parse(*text, windsAloftForecastLocal);
     if (!parsed) {
         JsonFields::fail(QLatin1Char('"') + key + QLatin1Char('"'), QStringLiteral("an ISO-8601 time"), fields.value(key));
     }
@@ -79,51 +78,50 @@ WindsAloftForecast WindsAloftForecast::fromJson(const QJsonObject& json, const C
 {
     const JsonFields fields(json);
     return WindsAloftForecast{
-        .stationId = fields.textForm(kStationId).value_or(QString()),
-        .location = LatLng{fields.lenientDouble(kLatitude).value_or(0.0), fields.lenientDouble(kLongitude).value_or(0.0)},
-        .validTime = timeOrNow(fields, kValidTime, clock),
-        .basedOn = timeOrNow(fields, kBasedOn, clock),
-        .levels = fields.objects(kLevels, WindsAloftLevel::fromJson),
-        .forecastPeriod = fields.textForm(kForecastPeriod),
-        .validFrom = lenientUtc(fields, kValidFrom),
-        .validTo = lenientUtc(fields, kValidTo),
+        .stationId = fields.textForm(kWindsAloftForecastStationId).value_or(QString()),
+        .location = LatLng{fields.lenientDouble(kWindsAloftForecastLatitude).value_or(0.0), fields.lenientDouble(kWindsAloftForecastLongitude).value_or(0.0)},
+        .validTime = windsAloftForecastTimeOrNow(fields, kWindsAloftForecastValidTime, clock),
+        .basedOn = windsAloftForecastTimeOrNow(fields, kWindsAloftForecastBasedOn, clock),
+        .levels = fields.objects(kWindsAloftForecastLevels, WindsAloftLevel::fromJson),
+        .forecastPeriod = fields.textForm(kWindsAloftForecastForecastPeriod),
+        .validFrom = lenientUtc(fields, kWindsAloftForecastValidFrom),
+        .validTo = lenientUtc(fields, kWindsAloftForecastValidTo),
     };
 }
 
 QJsonObject WindsAloftForecast::toJson() const
 {
     QJsonObject json;
-    json.insert(kStationId, stationId);
-    json.insert(kLatitude, location.latitude);
-    json.insert(kLongitude, location.longitude);
-    json.insert(kValidTime, IsoDateTime::format(validTime));
-    json.insert(kBasedOn, IsoDateTime::format(basedOn));
-    json.insert(kLevels, toJsonArray(levels));
-    insertIfPresent(json, kForecastPeriod, forecastPeriod);
+    json.insert(kWindsAloftForecastStationId, stationId);
+    json.insert(kWindsAloftForecastLatitude, location.latitude);
+    json.insert(kWindsAloftForecastLongitude, location.longitude);
+    json.insert(kWindsAloftForecastValidTime, IsoDateTime::format(validTime));
+    json.insert(kWindsAloftForecastBasedOn, IsoDateTime::format(basedOn));
+    json.insert(kWindsAloftForecastLevels, toJsonArray(levels));
+    insertIfPresent(json, kWindsAloftForecastForecastPeriod, forecastPeriod);
     if (validFrom) {
-        json.insert(kValidFrom, IsoDateTime::format(*validFrom));
+        json.insert(kWindsAloftForecastValidFrom, IsoDateTime::format(*validFrom));
     }
     if (validTo) {
-        json.insert(kValidTo, IsoDateTime::format(*validTo));
+        json.insert(kWindsAloftForecastValidTo, IsoDateTime::format(*validTo));
     }
     return json;
 }
 
 WindsAloftForecast WindsAloftForecast::fromMap(const Row& row)
 {
-    const RowFields fields(row);
     const std::optional<QString> period = row.optText(QStringLiteral("forecast_period"));
     const auto utc = [](const std::optional<QDateTime>& t) { return t ? std::optional<QDateTime>(t->toUTC()) : std::nullopt; };
     return WindsAloftForecast{
         .stationId = row.text(QStringLiteral("station_id")),
         .location = LatLng{row.real(QStringLiteral("latitude")), row.real(QStringLiteral("longitude"))},
-        .validTime = fields.time(QStringLiteral("valid_time"), local),
-        .basedOn = fields.time(QStringLiteral("based_on"), local),
-        .levels = fields.jsonObjects(QStringLiteral("levels_json"), WindsAloftLevel::fromJson),
+        .validTime = row.time(QStringLiteral("valid_time"), windsAloftForecastLocal),
+        .basedOn = row.time(QStringLiteral("based_on"), windsAloftForecastLocal),
+        .levels = row.jsonObjects(QStringLiteral("levels_json"), WindsAloftLevel::fromJson),
         // The empty text stands for no period, so that it can be part of the primary key.
         .forecastPeriod = period && !period->isEmpty() ? period : std::nullopt,
-        .validFrom = utc(fields.optTime(QStringLiteral("valid_from"), local)),
-        .validTo = utc(fields.optTime(QStringLiteral("valid_to"), local)),
+        .validFrom = utc(row.optTime(QStringLiteral("valid_from"), windsAloftForecastLocal)),
+        .validTo = utc(row.optTime(QStringLiteral("valid_to"), windsAloftForecastLocal)),
     };
 }
 

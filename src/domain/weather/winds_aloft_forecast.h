@@ -33,7 +33,7 @@ struct WindsAloftForecast {
     // clock's current local time; an unreadable one throws JsonFormatError, as do "levels" that is
     // not an array and a level that is not an object. "validFrom" and "validTo" are lenient: text
     // that does not parse gives nullopt. Times without a zone are local time.
-    static WindsAloftForecast fromJson(const QJsonObject& json, const Clock& clock = Clock::system());
+    static WindsAloftForecast fromJson(const QJsonObject& json, const Clock& clock);
     QJsonObject toJson() const;
 
     // A "winds_aloft_cache_v2" row. Throws RowTypeError naming the column.

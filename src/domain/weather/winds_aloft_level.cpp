@@ -6,10 +6,10 @@ namespace qm {
 
 namespace {
 
-const QString kAltitude = QStringLiteral("altitudeFt");
-const QString kWindDir = QStringLiteral("windDirDegrees");
-const QString kWindSpeed = QStringLiteral("windSpeedKt");
-const QString kTemperature = QStringLiteral("temperatureC");
+const QString kWindsAloftLevelAltitude = QStringLiteral("altitudeFt");
+const QString kWindsAloftLevelWindDir = QStringLiteral("windDirDegrees");
+const QString kWindsAloftLevelWindSpeed = QStringLiteral("windSpeedKt");
+const QString kWindsAloftLevelTemperature = QStringLiteral("temperatureC");
 
 } // namespace
 
@@ -17,20 +17,20 @@ WindsAloftLevel WindsAloftLevel::fromJson(const QJsonObject& json)
 {
     const JsonFields fields(json);
     return WindsAloftLevel{
-        .altitudeFt = fields.lenientInt(kAltitude).value_or(0),
-        .windDirDegrees = fields.lenientInt(kWindDir),
-        .windSpeedKt = fields.lenientInt(kWindSpeed).value_or(0),
-        .temperatureC = fields.lenientInt(kTemperature),
+        .altitudeFt = fields.lenientInt(kWindsAloftLevelAltitude).value_or(0),
+        .windDirDegrees = fields.lenientInt(kWindsAloftLevelWindDir),
+        .windSpeedKt = fields.lenientInt(kWindsAloftLevelWindSpeed).value_or(0),
+        .temperatureC = fields.lenientInt(kWindsAloftLevelTemperature),
     };
 }
 
 QJsonObject WindsAloftLevel::toJson() const
 {
     QJsonObject json;
-    json.insert(kAltitude, altitudeFt);
-    insertIfPresent(json, kWindDir, windDirDegrees);
-    json.insert(kWindSpeed, windSpeedKt);
-    insertIfPresent(json, kTemperature, temperatureC);
+    json.insert(kWindsAloftLevelAltitude, altitudeFt);
+    insertIfPresent(json, kWindsAloftLevelWindDir, windDirDegrees);
+    json.insert(kWindsAloftLevelWindSpeed, windSpeedKt);
+    insertIfPresent(json, kWindsAloftLevelTemperature, temperatureC);
     return json;
 }
 

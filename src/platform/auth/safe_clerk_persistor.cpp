@@ -1,8 +1,8 @@
 #include "platform/auth/safe_clerk_persistor.h"
 
+#include "core/log/app_logger.h"
 #include "platform/auth/file_session_storage.h"
 
-#include <QDebug>
 
 namespace qm {
 
@@ -16,8 +16,9 @@ void SafeClerkPersistor::warn(const char* operation, const std::exception& error
         return;
     }
     m_warned = true;
-    qDebug().noquote() << QStringLiteral("SafeClerkPersistor: %1 failed — session persistence degraded (likely out of storage): %2")
-                              .arg(QString::fromLatin1(operation), QString::fromStdString(error.what()));
+    AppLogger::debug(QStringLiteral("SafeClerkPersistor"),
+        QStringLiteral("%1 failed — session persistence degraded (likely out of storage): %2")
+            .arg(QString::fromLatin1(operation), QString::fromStdString(error.what())));
 }
 
 void SafeClerkPersistor::initialize()

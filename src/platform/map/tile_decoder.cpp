@@ -1,8 +1,9 @@
 #include "platform/map/tile_decoder.h"
 
+#include "core/utils/run_in_worker.h"
+
 #include <QBuffer>
 #include <QImageReader>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace qm::TileDecoder {
 
@@ -30,9 +31,9 @@ QImage prepare(QImage image)
     return image;
 }
 
-QFuture<QImage> decodeAsync(QByteArray bytes)
+QCoro::Task<QImage> decodeAsync(QByteArray bytes)
 {
-    return QtConcurrent::run([bytes = std::move(bytes)] { return decode(bytes); });
+    return runInWorker([bytes = std::move(bytes)] { return decode(bytes); });
 }
 
 } // namespace qm::TileDecoder

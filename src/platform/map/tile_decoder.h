@@ -1,7 +1,8 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QByteArray>
-#include <QFuture>
 #include <QImage>
 #include <QString>
 
@@ -15,6 +16,6 @@ QImage decode(const QByteArray& bytes, QString* error = nullptr);
 QImage prepare(QImage image);
 
 // The same as decode on a worker thread of the global pool.
-QFuture<QImage> decodeAsync(QByteArray bytes);
+QCoro::Task<QImage> decodeAsync(QByteArray bytes);
 
 } // namespace qm::TileDecoder

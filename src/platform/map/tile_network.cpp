@@ -2,7 +2,6 @@
 
 #include "platform/map/tile_decoder.h"
 
-#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -173,15 +172,14 @@ void TileNetwork::finished(const std::shared_ptr<Job>& job)
         result.outcome = Result::Outcome::empty;
     } else {
         // Decoding runs on a worker; the slot is free again already.
-        auto* watcher = new QFutureWatcher<QImage>(this);
         std::weak_ptr<Job> weak = job;
-        connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, weak, result]() mutable {
-            watcher->deleteLater();
+        QCoro::connect(TileDecoder::decodeAsync(body), this, [this, weak, decoding = result](QImage image) {
             auto j = weak.lock();
             if (!j) {
                 return;
             }
-            result.image = watcher->result();
+            Result result = decoding;
+            result.image = std::move(image);
             if (result.image.isNull()) {
                 result.outcome = Result::Outcome::failed;
                 result.error = QStringLiteral("not an image");
@@ -190,7 +188,6 @@ void TileNetwork::finished(const std::shared_ptr<Job>& job)
             }
             deliver(j, result);
         });
-        watcher->setFuture(TileDecoder::decodeAsync(body));
         pump(job->host);
         return;
     }

@@ -131,7 +131,7 @@ TEST_F(AirportLocalDataSourceTest, IcaoAirportsInBoundsSkipThoseWithoutIcao)
                                                   "INSERT INTO airports VALUES ('BLANK', '', 'F', 'T', 'CO', 39.6, -104.7, NULL);" +
                                                   airportRow("DEN", "KDEN", 39.86, -104.67) +
                                                   airportRow("FAR", "KFAR", 46.9, -96.8)));
-    QStringList ids = idsOf(runTask(source.getIcaoAirportsInBounds({40.0, -104.67}, {39.5, -105.0})));
+    QStringList ids = idsOf(runTask(source.getIcaoAirportsInBounds({.south = 39.5, .west = -105.0, .north = 40.0, .east = -104.67})));
     ids.sort();
     EXPECT_EQ(ids, (QStringList{"APA", "DEN"})); // both bounds included
 }

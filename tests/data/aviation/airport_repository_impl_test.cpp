@@ -39,7 +39,7 @@ public:
         lastLimit = limit;
         co_return QList<AirportModel>(airports);
     }
-    QCoro::Task<QList<AirportModel>> getIcaoAirportsInBounds(LatLng, LatLng) override { co_return {}; }
+    QCoro::Task<QList<AirportModel>> getIcaoAirportsInBounds(LatLngBounds) override { co_return {}; }
     QCoro::Task<QHash<QString, LatLng>> getAirportLocations(QSet<QString>) override { co_return {}; }
     QCoro::Task<QList<FrequencyModel>> getFrequenciesForAirport(QString) override
     {

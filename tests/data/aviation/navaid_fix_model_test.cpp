@@ -24,7 +24,7 @@ TEST(NavaidModelTest, TypeParserAndJsonText)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(navaidTypeFromString(c.text), c.expected) << c.text.value_or(QStringLiteral("null")).toStdString();
-        EXPECT_EQ(jsonText(c.expected), QString::fromLatin1(c.json));
+        EXPECT_EQ(storedText(c.expected), QString::fromLatin1(c.json));
     }
 }
 

@@ -13,7 +13,7 @@ using test::runTask;
 
 class ObstacleLocalDataSourceTest : public test::AviationDatabaseTest {};
 
-const QString kSchema = QStringLiteral(
+const QString kObstacleLocalDataSourceSchema = QStringLiteral(
     "CREATE TABLE airports (id TEXT PRIMARY KEY, latitude REAL, longitude REAL);"
     "CREATE TABLE obstacles (id TEXT, latitude REAL, longitude REAL, obstacle_type TEXT, agl_height REAL, "
     "amsl_height REAL, lighting TEXT);");
@@ -23,7 +23,7 @@ TEST_F(ObstacleLocalDataSourceTest, MissingTableRaisesUnavailable)
 {
     ObstacleLocalDataSourceImpl source(useDatabase(QStringLiteral("CREATE TABLE airports (id TEXT);")));
     try {
-        runTask(source.getObstaclesInBounds(41, -104, 39, -106));
+        runTask(source.getObstaclesInBounds({.south = 39, .west = -106, .north = 41, .east = -104}));
         FAIL() << "no error without an obstacles table";
     } catch (const ObstacleDataUnavailableException& e) {
         EXPECT_EQ(e.message(), QStringLiteral("obstacles table not present in the aviation database"));
@@ -32,7 +32,7 @@ TEST_F(ObstacleLocalDataSourceTest, MissingTableRaisesUnavailable)
 
 TEST_F(ObstacleLocalDataSourceTest, RectangleFilterOrderAndLimit)
 {
-    ObstacleLocalDataSourceImpl source(useDatabase(kSchema +
+    ObstacleLocalDataSourceImpl source(useDatabase(kObstacleLocalDataSourceSchema +
         "INSERT INTO obstacles VALUES "
         "('SHORT', 40.0, -105.0, 'POLE', 150, 5650, 'N'),"
         "('TALL', 40.5, -105.5, 'TOWER', 1200.7, 7000.9, 'R'),"
@@ -40,20 +40,20 @@ TEST_F(ObstacleLocalDataSourceTest, RectangleFilterOrderAndLimit)
         "('MID', 39.0, -106.0, 'BLDG', 200, 6200, NULL),"     // on the south-west corner, exactly 200 ft
         "('OUT', 41.01, -105.0, 'TOWER', 900, 6000, 'R'),"
         "(NULL, 40.2, -105.2, NULL, NULL, NULL, NULL);"));
-    QStringList all = idsOf(runTask(source.getObstaclesInBounds(41, -104, 39, -106)));
+    QStringList all = idsOf(runTask(source.getObstaclesInBounds({.south = 39, .west = -106, .north = 41, .east = -104})));
     all.sort();
     EXPECT_EQ(all, (QStringList{"", "EDGE", "MID", "SHORT", "TALL"}));
 
     const ObstacleFilter mapLayer{.limit = 1500, .minAglHeightFt = 200, .tallestFirst = true};
-    EXPECT_EQ(idsOf(runTask(source.getObstaclesInBounds(41, -104, 39, -106, mapLayer))), (QStringList{"TALL", "MID", "EDGE"}));
-    EXPECT_EQ(idsOf(runTask(source.getObstaclesInBounds(41, -104, 39, -106, {.limit = 2, .tallestFirst = true}))),
+    EXPECT_EQ(idsOf(runTask(source.getObstaclesInBounds({.south = 39, .west = -106, .north = 41, .east = -104}, mapLayer))), (QStringList{"TALL", "MID", "EDGE"}));
+    EXPECT_EQ(idsOf(runTask(source.getObstaclesInBounds({.south = 39, .west = -106, .north = 41, .east = -104}, {.limit = 2, .tallestFirst = true}))),
         (QStringList{"TALL", "MID"}));
-    EXPECT_TRUE(runTask(source.getObstaclesInBounds(41, -104, 39, -106, {.limit = -1})).isEmpty());
+    EXPECT_TRUE(runTask(source.getObstaclesInBounds({.south = 39, .west = -106, .north = 41, .east = -104}, {.limit = -1})).isEmpty());
 
-    const QList<Obstacle> tall = runTask(source.getObstaclesInBounds(40.6, -105.4, 40.4, -105.6));
+    const QList<Obstacle> tall = runTask(source.getObstaclesInBounds({.south = 40.4, .west = -105.6, .north = 40.6, .east = -105.4}));
     ASSERT_EQ(tall.size(), 1);
     EXPECT_EQ(tall.first(), (Obstacle{"TALL", {40.5, -105.5}, 1200, 7000, "TOWER", "R"}));
-    const QList<Obstacle> bare = runTask(source.getObstaclesInBounds(40.3, -105.1, 40.1, -105.3));
+    const QList<Obstacle> bare = runTask(source.getObstaclesInBounds({.south = 40.1, .west = -105.3, .north = 40.3, .east = -105.1}));
     ASSERT_EQ(bare.size(), 1);
     EXPECT_EQ(bare.first(), (Obstacle{"", {40.2, -105.2}, 0, 0, "", ""}));
 }
@@ -68,7 +68,7 @@ TEST_F(ObstacleLocalDataSourceTest, MapQueryMatchesAFullScanOnARealisticDatabase
                                                "AND longitude BETWEEN -110 AND -100 AND agl_height >= 200"));
     ASSERT_GT(rows.size(), 20u);
     const QList<Obstacle> found =
-        runTask(source.getObstaclesInBounds(north, east, south, west, {.limit = 20, .minAglHeightFt = 200, .tallestFirst = true}));
+        runTask(source.getObstaclesInBounds({.south = south, .west = west, .north = north, .east = east}, {.limit = 20, .minAglHeightFt = 200, .tallestFirst = true}));
     ASSERT_EQ(found.size(), 20);
     std::vector<qint64> heights;
     for (const Row& row : rows) {
@@ -122,7 +122,7 @@ TEST_F(ObstacleLocalDataSourceTest, TreeAndPlainQueryAgree)
     };
     std::vector<std::string> withTree;
     for (const Query& q : queries) {
-        withTree.push_back(describe(runTask(source.getObstaclesInBounds(q.north, q.east, q.south, q.west, q.filter)),
+        withTree.push_back(describe(runTask(source.getObstaclesInBounds({.south = q.south, .west = q.west, .north = q.north, .east = q.east}, q.filter)),
             q.filter.tallestFirst));
     }
     EXPECT_NE(withTree[0].find("NULLAGL/6000"), std::string::npos);
@@ -134,7 +134,7 @@ TEST_F(ObstacleLocalDataSourceTest, TreeAndPlainQueryAgree)
     db->executeScript(QStringLiteral("DROP TABLE obstacles_rtree"));
     for (std::size_t i = 0; i < queries.size(); ++i) {
         const Query& q = queries[i];
-        EXPECT_EQ(describe(runTask(source.getObstaclesInBounds(q.north, q.east, q.south, q.west, q.filter)), q.filter.tallestFirst),
+        EXPECT_EQ(describe(runTask(source.getObstaclesInBounds({.south = q.south, .west = q.west, .north = q.north, .east = q.east}, q.filter)), q.filter.tallestFirst),
             withTree[i])
             << "query " << i;
     }

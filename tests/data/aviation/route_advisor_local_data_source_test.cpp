@@ -13,7 +13,7 @@ const LatLng kApa{40.0, -105.0};
 const LatLng kSlc{40.78, -111.97};
 
 // APA with BJC 20 NM and FNL 45 NM north of it, and SLC far to the west.
-const QString kAirports = QStringLiteral(
+const QString kRouteAdvisorLocalDataSourceAirports = QStringLiteral(
     "CREATE TABLE airports (id TEXT PRIMARY KEY, icao_id TEXT, latitude REAL, longitude REAL);"
     "INSERT INTO airports VALUES ('APA', 'KAPA', 40.0, -105.0), ('BJC', 'KBJC', %1, -105.0), "
     "('FNL', 'KFNL', %2, -105.0), ('SLC', 'KSLC', 40.78, -111.97), ('1V6', NULL, 40.1, -105.1);")
@@ -63,14 +63,14 @@ TEST(RouteAdvisorIdFormsTest, FormsOfAnIdentifier)
 
 TEST_F(RouteAdvisorLocalDataSourceTest, WithoutRouteTablesThereIsNothing)
 {
-    RouteAdvisorLocalDataSourceImpl source(useDatabase(kAirports));
+    RouteAdvisorLocalDataSourceImpl source(useDatabase(kRouteAdvisorLocalDataSourceAirports));
     EXPECT_FALSE(runTask(source.hasRouteData()));
     EXPECT_TRUE(runTask(source.getSuggestedRoutes("KAPA", "KSLC", kApa, kSlc)).isEmpty());
 }
 
 TEST_F(RouteAdvisorLocalDataSourceTest, ExactRoutesComeFirstThenByType)
 {
-    RouteAdvisorLocalDataSourceImpl source(useDatabase(kAirports + kPreferred + kCoded + preferred("BJC", "SLC", "H") +
+    RouteAdvisorLocalDataSourceImpl source(useDatabase(kRouteAdvisorLocalDataSourceAirports + kPreferred + kCoded + preferred("BJC", "SLC", "H") +
         preferred("APA", "SLC", "TEC") + preferred("APA", "SLC", "L", 2) + preferred("APA", "DEN", "L") +
         "INSERT INTO coded_departure_routes VALUES ('KAPA', 'KSLC', 'APASLCN1', 'KAPA J10 KSLC', 'Y'), "
         "('KAPA', 'KSLC', 'APASLCN2', NULL, 'y');"));
@@ -95,13 +95,13 @@ TEST_F(RouteAdvisorLocalDataSourceTest, NearbyAirportsWidenOnlyWhenNothingIsFoun
 {
     // BJC (20 NM out) is found in the 30 NM pass, so the 60 NM pass that would add FNL never runs.
     RouteAdvisorLocalDataSourceImpl both(
-        useDatabase(kAirports + kPreferred + preferred("FNL", "SLC", "L") + preferred("BJC", "SLC", "H")));
+        useDatabase(kRouteAdvisorLocalDataSourceAirports + kPreferred + preferred("FNL", "SLC", "L") + preferred("BJC", "SLC", "H")));
     EXPECT_EQ(summary(runTask(both.getSuggestedRoutes("KAPA", "KSLC", kApa, kSlc))), (QStringList{"BJC-SLC H"}));
 }
 
 TEST_F(RouteAdvisorLocalDataSourceTest, AnAirportFortyFiveMilesOutIsFoundInTheSixtyMilePass)
 {
-    RouteAdvisorLocalDataSourceImpl source(useDatabase(kAirports + kCoded +
+    RouteAdvisorLocalDataSourceImpl source(useDatabase(kRouteAdvisorLocalDataSourceAirports + kCoded +
         "INSERT INTO coded_departure_routes VALUES ('KFNL', 'KSLC', 'FNLSLCN1', 'KFNL J10 KSLC', 'N');"));
     EXPECT_EQ(summary(runTask(source.getSuggestedRoutes("KAPA", "KSLC", kApa, kSlc))), (QStringList{"KFNL-KSLC CDR"}));
     // A destination without routes near it: nothing at all.

@@ -103,7 +103,7 @@ TEST_F(MBTilesTest, MissingFilesDisableTheirCharts)
     ASSERT_TRUE(unknown.has_value());
     EXPECT_STREQ(unknown->what(), "Unknown chart type: wac");
     auto missing = std::make_shared<MBTilesTileProvider>(chartPath(QStringLiteral("nowhere.mbtiles")));
-    const auto notFound = test::exceptionOf<MBTilesError>(missing->initialize());
+    const auto notFound = test::exceptionOf<MBTilesException>(missing->initialize());
     ASSERT_TRUE(notFound.has_value());
     EXPECT_EQ(notFound->message(), QStringLiteral("MBTiles file not found: ") + missing->path());
 }

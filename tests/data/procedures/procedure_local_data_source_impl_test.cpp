@@ -18,13 +18,13 @@ using test::runTask;
 using test::texts;
 
 // A downloaded database is recognised by its airports table.
-const QString kAirports = QStringLiteral("CREATE TABLE airports (id TEXT PRIMARY KEY, name TEXT);\n");
+const QString kProcedureLocalDataSourceImplAirports = QStringLiteral("CREATE TABLE airports (id TEXT PRIMARY KEY, name TEXT);\n");
 
 class ProcedureLocalDataSourceImplTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::buildSqliteFile(m_dir.filePath(QStringLiteral("quillmarsh.db")), kAirports + test::procedureFixtureSql());
+        test::buildSqliteFile(m_dir.filePath(QStringLiteral("quillmarsh.db")), kProcedureLocalDataSourceImplAirports + test::procedureFixtureSql());
     }
 
     test::TempDir m_dir;
@@ -94,7 +94,7 @@ TEST_F(ProcedureLocalDataSourceImplTest, ReplacedDatabaseIsSeenByTheNextCall)
     EXPECT_EQ(runTask(m_source.getApproachesForAirport(QStringLiteral("KSFO"))).size(), 9u);
 
     const QString replacement = m_dir.filePath(QStringLiteral("download.db"));
-    test::buildSqliteFile(replacement, kAirports + test::procedureSchemaSql() + QStringLiteral(R"(
+    test::buildSqliteFile(replacement, kProcedureLocalDataSourceImplAirports + test::procedureSchemaSql() + QStringLiteral(R"(
 INSERT INTO procedures VALUES (1, 'KSFO', 'R28R', 'APPROACH', NULL, '28R', 'R');
 INSERT INTO procedure_waypoints (id, procedure_id, sequence, fix_id, latitude, longitude) VALUES
     (1, 1, 10, 'FIRST', 37.7, -122.6);

@@ -21,7 +21,7 @@ std::string loadError(const QString& path)
     TerrainDataProvider provider;
     try {
         runTask(provider.initialize(path));
-    } catch (const TerrainLoadError& e) {
+    } catch (const TerrainLoadException& e) {
         EXPECT_FALSE(provider.isLoaded());
         return e.what();
     }

@@ -116,12 +116,12 @@ TEST_F(WeatherCacheTest, MetarReadsKeepToTheirObservationAgeLimits)
     EXPECT_FALSE(runTask(m_cache.getMetar(QStringLiteral("K121"))));
 
     QStringList inBox;
-    for (const Metar& m : runTask(m_cache.getMetarsInBounds(39.0, -105.0, 40.0, -104.0))) { // edges included
+    for (const Metar& m : runTask(m_cache.getMetarsInBounds({39.0, -105.0, 40.0, -104.0}))) { // edges included
         inBox.append(m.stationId);
     }
     inBox.sort();
     EXPECT_EQ(inBox, (QStringList{"K074", "K119"}));
-    EXPECT_TRUE(runTask(m_cache.getMetarsInBounds(39.1, -105.0, 40.0, -104.0)).size() == 1u);
+    EXPECT_TRUE(runTask(m_cache.getMetarsInBounds({39.1, -105.0, 40.0, -104.0})).size() == 1u);
 
     const std::vector<Metar> all = runTask(m_cache.getAllCachedMetars()); // 75 minutes
     ASSERT_EQ(all.size(), 1u);
@@ -142,13 +142,13 @@ TEST_F(WeatherCacheTest, DamagedRowFailsItsStationButNeverHidesTheRest)
 
 TEST_F(WeatherCacheTest, WindsAreKeyedByStationAndPeriodAndKeptSixHours)
 {
-    EXPECT_TRUE(runTask(m_cache.getWindsAloftInBounds(39, -105, 40, -104)).empty()); // no table yet
+    EXPECT_TRUE(runTask(m_cache.getWindsAloftInBounds({39, -105, 40, -104})).empty()); // no table yet
 
     runTask(m_cache.saveWindsAloft({winds(QStringLiteral("DEN"), QStringLiteral("06"), 20), winds(QStringLiteral("DEN"), std::nullopt, 25)}));
     runTask(m_cache.saveWindsAloft({winds(QStringLiteral("DEN"), std::nullopt, 30)})); // replaces the period-less row only
     auto speeds = [&] {
         QList<int> result;
-        for (const WindsAloftForecast& f : runTask(m_cache.getWindsAloftInBounds(39, -105, 40, -104))) {
+        for (const WindsAloftForecast& f : runTask(m_cache.getWindsAloftInBounds({39, -105, 40, -104}))) {
             result.append(f.forecastPeriod ? 1000 + f.levels[0].windSpeedKt : f.levels[0].windSpeedKt);
         }
         std::sort(result.begin(), result.end());

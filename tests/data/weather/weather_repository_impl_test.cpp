@@ -24,18 +24,18 @@ namespace {
 using test::FakeHttpServer;
 using test::runTask;
 using test::waitUntil;
-using Response = FakeHttpServer::Response;
+using weatherRepositoryImplResponse = FakeHttpServer::Response;
 
-constexpr qint64 kMinuteMs = 60'000;
-constexpr qint64 kHourMs = 60 * kMinuteMs;
+constexpr qint64 kWeatherRepositoryImplMinuteMs = 60'000;
+constexpr qint64 kWeatherRepositoryImplHourMs = 60 * kWeatherRepositoryImplMinuteMs;
 const QString kMetarPath = QStringLiteral("/api/v1/metar");
 
-QByteArray envelope(const QJsonValue& data)
+QByteArray weatherRepositoryImplEnvelope(const QJsonValue& data)
 {
     return QJsonDocument(QJsonObject{{"success", true}, {"data", data}}).toJson(QJsonDocument::Compact);
 }
 
-QStringList ids(const std::vector<Metar>& metars)
+QStringList weatherRepositoryImplIds(const std::vector<Metar>& metars)
 {
     QStringList result;
     for (const Metar& metar : metars) {
@@ -72,10 +72,10 @@ protected:
             const QString stations = QUrlQuery(request.url).queryItemValue(QStringLiteral("stations"), QUrl::FullyDecoded);
             for (const QString& id : stations.split(QLatin1Char(','))) {
                 if (!missing.contains(id.toUpper())) {
-                    items.append(metar(id.toUpper(), 10 * kMinuteMs).toJson());
+                    items.append(metar(id.toUpper(), 10 * kWeatherRepositoryImplMinuteMs).toJson());
                 }
             }
-            return Response::json(envelope(items));
+            return weatherRepositoryImplResponse::json(weatherRepositoryImplEnvelope(items));
         });
     }
 
@@ -103,14 +103,14 @@ TEST_F(WeatherRepositoryImplTest, MetarsFetchedLessThan180SecondsAgoComeFromMemo
     serveMetars({QStringLiteral("KXYZ")});
     auto first = runTask(m_repository->getMetars({QStringLiteral("KDEN"), QStringLiteral("kapa"), QStringLiteral("KXYZ")}));
     ASSERT_TRUE(first.isSuccess());
-    EXPECT_EQ(ids(first.value()), (QStringList{"KDEN", "KAPA"}));
+    EXPECT_EQ(weatherRepositoryImplIds(first.value()), (QStringList{"KDEN", "KAPA"}));
     EXPECT_EQ(stationsAsked(), (QStringList{"KDEN", "kapa", "KXYZ"})); // sent as given
 
     test::LogCapture logs;
     m_clock.advance(WeatherRepositoryImpl::kMetarFreshMs - 1);
     auto repeat = runTask(m_repository->getMetars({QStringLiteral("kden"), QStringLiteral("KAPA")}));
     EXPECT_EQ(m_server.requestCount(kMetarPath), 1); // nothing sent
-    EXPECT_EQ(ids(repeat.value()), (QStringList{"KDEN", "KAPA"}));
+    EXPECT_EQ(weatherRepositoryImplIds(repeat.value()), (QStringList{"KDEN", "KAPA"}));
     EXPECT_TRUE(logs.contains(QStringLiteral("WeatherRepo.getMetars: All 2 from memory cache")));
     EXPECT_TRUE(logs.contains(QStringLiteral("WeatherRepo.getMetars: Found KDEN in memory cache (fetched 179s ago)")));
 
@@ -123,7 +123,7 @@ TEST_F(WeatherRepositoryImplTest, MetarsFetchedLessThan180SecondsAgoComeFromMemo
     auto refetched = runTask(m_repository->getMetars({QStringLiteral("kden")}));
     EXPECT_EQ(m_server.requestCount(kMetarPath), 3);
     EXPECT_EQ(stationsAsked(), (QStringList{"kden"}));
-    EXPECT_EQ(ids(refetched.value()), (QStringList{"KDEN"}));
+    EXPECT_EQ(weatherRepositoryImplIds(refetched.value()), (QStringList{"KDEN"}));
 
     // Every answer is written to the cache without the caller waiting for it.
     ASSERT_TRUE(waitUntil([&] { return cachedRows().size() == 2u; }));
@@ -131,13 +131,13 @@ TEST_F(WeatherRepositoryImplTest, MetarsFetchedLessThan180SecondsAgoComeFromMemo
 
 TEST_F(WeatherRepositoryImplTest, RejectedTokenFallsBackToMetarsObservedWithinTwoHours)
 {
-    runTask(m_cache.saveMetars({metar(QStringLiteral("K119"), 119 * kMinuteMs), metar(QStringLiteral("K121"), 121 * kMinuteMs)}));
+    runTask(m_cache.saveMetars({metar(QStringLiteral("K119"), 119 * kWeatherRepositoryImplMinuteMs), metar(QStringLiteral("K121"), 121 * kWeatherRepositoryImplMinuteMs)}));
     m_tokens.initialize(&m_session);
-    m_server.on("GET", kMetarPath, Response::json(R"({"success": false})", 401));
+    m_server.on("GET", kMetarPath, weatherRepositoryImplResponse::json(R"({"success": false})", 401));
 
     const auto recent = runTask(m_repository->getMetars({QStringLiteral("k119")}));
     ASSERT_TRUE(recent.isSuccess());
-    EXPECT_EQ(ids(recent.value()), (QStringList{"K119"}));
+    EXPECT_EQ(weatherRepositoryImplIds(recent.value()), (QStringList{"K119"}));
     EXPECT_EQ(m_server.requestCount(kMetarPath), 2); // the 401 was retried once with a fresh token
 
     const auto old = runTask(m_repository->getMetars({QStringLiteral("K121")}));
@@ -151,7 +151,7 @@ TEST_F(WeatherRepositoryImplTest, RejectedTokenFallsBackToMetarsObservedWithinTw
 
 TEST_F(WeatherRepositoryImplTest, UnusableAnswerFailsTheCallAndKeepsTheCache)
 {
-    runTask(m_cache.saveMetars({metar(QStringLiteral("KDEN"), 3 * kHourMs), metar(QStringLiteral("KAPA"), 30 * kMinuteMs)}));
+    runTask(m_cache.saveMetars({metar(QStringLiteral("KDEN"), 3 * kWeatherRepositoryImplHourMs), metar(QStringLiteral("KAPA"), 30 * kWeatherRepositoryImplMinuteMs)}));
     const std::vector<Row> before = cachedRows();
     const struct {
         const char* name;
@@ -165,14 +165,14 @@ TEST_F(WeatherRepositoryImplTest, UnusableAnswerFailsTheCallAndKeepsTheCache)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_server.on("GET", kMetarPath, Response::json(c.body));
+        m_server.on("GET", kMetarPath, weatherRepositoryImplResponse::json(c.body));
         const auto failed = runTask(m_repository->getMetars({QStringLiteral("KDEN")}));
         ASSERT_TRUE(failed.isFailure());
         EXPECT_EQ(failed.failure().message(), QStringLiteral("Failed to fetch METARs: METAR fetch failed: ") + QLatin1String(c.reason));
         // A station observed within two hours still stands in, from the cache.
         const auto fallback = runTask(m_repository->getMetars({QStringLiteral("KAPA")}));
         ASSERT_TRUE(fallback.isSuccess());
-        EXPECT_EQ(ids(fallback.value()), (QStringList{"KAPA"}));
+        EXPECT_EQ(weatherRepositoryImplIds(fallback.value()), (QStringList{"KAPA"}));
         QCoreApplication::processEvents();
         EXPECT_EQ(cachedRows(), before);
     }
@@ -182,14 +182,14 @@ TEST_F(WeatherRepositoryImplTest, UnavailableApiIsAnEmptyAnswerWithoutTheCache)
 {
     serveMetars();
     runTask(m_repository->getMetars({QStringLiteral("KDEN")}));
-    runTask(m_cache.saveMetars({metar(QStringLiteral("KAPA"), 30 * kMinuteMs)}));
+    runTask(m_cache.saveMetars({metar(QStringLiteral("KAPA"), 30 * kWeatherRepositoryImplMinuteMs)}));
     // The client answers a transport failure other than a rejection with an empty list (a refused
     // connection after its retries alike).
-    m_server.on("GET", kMetarPath, Response::text("down for maintenance", 503));
+    m_server.on("GET", kMetarPath, weatherRepositoryImplResponse::text("down for maintenance", 503));
     test::LogCapture logs;
     const auto answer = runTask(m_repository->getMetars({QStringLiteral("KDEN"), QStringLiteral("KAPA")}));
     ASSERT_TRUE(answer.isSuccess());
-    EXPECT_EQ(ids(answer.value()), (QStringList{"KDEN"})); // the memory hit only; KAPA is not read back
+    EXPECT_EQ(weatherRepositoryImplIds(answer.value()), (QStringList{"KDEN"})); // the memory hit only; KAPA is not read back
     EXPECT_TRUE(logs.contains(QStringLiteral("WeatherService.getMetars failed: HTTP 503")));
 }
 
@@ -197,19 +197,19 @@ TEST_F(WeatherRepositoryImplTest, RejectedWindsFallBackToRowsWrittenWithinSixHou
 {
     const QByteArray forecast = R"({"stationId": "DEN", "latitude": 39.86, "longitude": -104.67, "validTime": "2025-06-15T18:00:00Z",
         "basedOn": "2025-06-15T12:00:00Z", "forecastPeriod": "06", "levels": [{"altitudeFt": 9000, "windDirDegrees": 270, "windSpeedKt": 25}]})";
-    m_server.on("GET", "/api/v1/winds", {Response::json(R"({"success": true, "data": [)" + forecast + "]}"), Response::json("{}", 403)});
+    m_server.on("GET", "/api/v1/winds", {weatherRepositoryImplResponse::json(R"({"success": true, "data": [)" + forecast + "]}"), weatherRepositoryImplResponse::json("{}", 403)});
     const LatLng position{39.7, -104.9};
     const auto fetched = runTask(m_repository->getWindsAloft(position));
     ASSERT_TRUE(fetched.isSuccess());
     ASSERT_EQ(fetched.value().size(), 1u);
-    ASSERT_TRUE(waitUntil([&] { return !runTask(m_cache.getWindsAloftInBounds(39, -106, 41, -104)).empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !runTask(m_cache.getWindsAloftInBounds({39, -106, 41, -104})).empty(); }));
 
-    m_clock.advance(5 * kHourMs);
+    m_clock.advance(5 * kWeatherRepositoryImplHourMs);
     const auto fallback = runTask(m_repository->getWindsAloft(position));
     ASSERT_TRUE(fallback.isSuccess());
     EXPECT_EQ(fallback.value(), fetched.value());
 
-    m_clock.advance(2 * kHourMs);
+    m_clock.advance(2 * kWeatherRepositoryImplHourMs);
     const auto stale = runTask(m_repository->getWindsAloft(position));
     ASSERT_TRUE(stale.isFailure());
     EXPECT_EQ(stale.failure().message(), QStringLiteral("Failed to fetch winds aloft: HTTP 403"));
@@ -220,7 +220,7 @@ TEST_F(WeatherRepositoryImplTest, TafsAreHeldWhileValid)
     const QDateTime now = m_clock.now();
     const QJsonObject taf{{"stationId", "KDEN"}, {"rawText", "TAF KDEN"}, {"issueTime", IsoDateTime::format(now.addSecs(-3600))},
         {"validFrom", IsoDateTime::format(now.addSecs(-3600))}, {"validTo", IsoDateTime::format(now.addSecs(3600))}};
-    m_server.on("GET", "/api/v1/taf", Response::json(envelope(QJsonArray{taf})));
+    m_server.on("GET", "/api/v1/taf", weatherRepositoryImplResponse::json(weatherRepositoryImplEnvelope(QJsonArray{taf})));
     EXPECT_EQ(runTask(m_repository->getTafs({QStringLiteral("KDEN")})).value().size(), 1u);
     m_clock.advance(3'599'999);
     EXPECT_EQ(runTask(m_repository->getTafs({QStringLiteral("kden")})).value().size(), 1u);
@@ -230,17 +230,17 @@ TEST_F(WeatherRepositoryImplTest, TafsAreHeldWhileValid)
     EXPECT_EQ(m_server.requestCount(QStringLiteral("/api/v1/taf")), 2);
 
     m_server.clearRoutes();
-    m_server.on("GET", "/api/v1/*", Response::json("{}", 401));
+    m_server.on("GET", "/api/v1/*", weatherRepositoryImplResponse::json("{}", 401));
     EXPECT_EQ(runTask(m_repository->getTafs({QStringLiteral("KAPA")})).failure().message(), QStringLiteral("Failed to fetch TAFs: HTTP 401"));
     EXPECT_EQ(runTask(m_repository->getSigmets()).failure().message(), QStringLiteral("Failed to fetch SIGMETs: HTTP 401"));
-    EXPECT_EQ(runTask(m_repository->getPireps(39, -105, 40, -104)).failure().message(), QStringLiteral("Failed to fetch PIREPs: HTTP 401"));
+    EXPECT_EQ(runTask(m_repository->getPireps({39, -105, 40, -104})).failure().message(), QStringLiteral("Failed to fetch PIREPs: HTTP 401"));
 }
 
 TEST_F(WeatherRepositoryImplTest, LoadedCachedMetarsAreNotFresh)
 {
-    runTask(m_cache.saveMetars({metar(QStringLiteral("KDEN"), 10 * kMinuteMs), metar(QStringLiteral("KAPA"), 80 * kMinuteMs)}));
+    runTask(m_cache.saveMetars({metar(QStringLiteral("KDEN"), 10 * kWeatherRepositoryImplMinuteMs), metar(QStringLiteral("KAPA"), 80 * kWeatherRepositoryImplMinuteMs)}));
     const auto cached = runTask(m_repository->loadCachedMetars());
-    EXPECT_EQ(ids(cached.value()), (QStringList{"KDEN"})); // within 75 minutes
+    EXPECT_EQ(weatherRepositoryImplIds(cached.value()), (QStringList{"KDEN"})); // within 75 minutes
     serveMetars();
     runTask(m_repository->getMetars({QStringLiteral("KDEN")}));
     EXPECT_EQ(m_server.requestCount(kMetarPath), 1);

@@ -37,11 +37,11 @@ TEST(TrafficCategoryTest, CodesMapBothWaysAndGapsAreNoInfo)
         const auto value = static_cast<TrafficCategory>(i);
         EXPECT_EQ(TrafficCategories::fromCode(TrafficCategories::code(value)), value);
     }
-    EXPECT_EQ(TrafficCategories::label(TrafficCategory::highlyManeuverable), QStringLiteral("Highly Maneuverable"));
-    EXPECT_EQ(TrafficCategories::label(TrafficCategory::noInfo), QStringLiteral("Unknown"));
-    EXPECT_EQ(TrafficCategories::toString(TrafficCategory::lighterThanAir), QStringLiteral("TrafficCategory.lighterThanAir"));
-    EXPECT_EQ(toString(TrafficAlertStatus::trafficAdvisory), QStringLiteral("TrafficAlertStatus.trafficAdvisory"));
-    EXPECT_EQ(toString(TrafficSource::openSky), QStringLiteral("TrafficSource.openSky"));
+    EXPECT_EQ(enumLabel(TrafficCategory::highlyManeuverable), QStringLiteral("Highly Maneuverable"));
+    EXPECT_EQ(enumLabel(TrafficCategory::noInfo), QStringLiteral("Unknown"));
+    EXPECT_EQ(enumToString(TrafficCategory::lighterThanAir), QStringLiteral("TrafficCategory.lighterThanAir"));
+    EXPECT_EQ(enumToString(TrafficAlertStatus::trafficAdvisory), QStringLiteral("TrafficAlertStatus.trafficAdvisory"));
+    EXPECT_EQ(enumToString(TrafficSource::openSky), QStringLiteral("TrafficSource.openSky"));
 }
 
 TEST(TrafficTest, DeadReckonsEastAt120KnotsForTwoSeconds)

@@ -11,16 +11,16 @@ namespace qm {
 
 namespace {
 
-constexpr qint64 kNow = 1'700'000'000'000;
+constexpr qint64 kAircraftNow = 1'700'000'000'000;
 
-QJsonObject parse(const char* text)
+QJsonObject aircraftParse(const char* text)
 {
     return QJsonDocument::fromJson(QByteArray(text)).object();
 }
 
-Aircraft read(const char* text)
+Aircraft aircraftRead(const char* text)
 {
-    return Aircraft::fromJson(parse(text), kNow);
+    return Aircraft::fromJson(aircraftParse(text), kAircraftNow);
 }
 
 PerformanceProfile profile(const char* name, double speed, double burn, bool isDefault = false)
@@ -56,9 +56,9 @@ Aircraft sampleAircraft()
 
 TEST(AircraftJsonTest, IdComesFromUnderscoreIdThenId)
 {
-    EXPECT_EQ(read(R"({"_id": "abc", "id": "xyz"})").id, "abc");
-    EXPECT_EQ(read(R"({"_id": null, "id": 42})").id, "42");
-    const Aircraft noId = read("{}");
+    EXPECT_EQ(aircraftRead(R"({"_id": "abc", "id": "xyz"})").id, "abc");
+    EXPECT_EQ(aircraftRead(R"({"_id": null, "id": 42})").id, "42");
+    const Aircraft noId = aircraftRead("{}");
     EXPECT_EQ(noId.id, "");
     const QJsonObject written = noId.toJson();
     ASSERT_TRUE(written.value("id").isString());
@@ -68,27 +68,27 @@ TEST(AircraftJsonTest, IdComesFromUnderscoreIdThenId)
 
 TEST(AircraftJsonTest, LenientFieldReading)
 {
-    const Aircraft flags = read(R"({"hasGps": "true", "hasAutopilot": 1, "hasAdsb": true})");
+    const Aircraft flags = aircraftRead(R"({"hasGps": "true", "hasAutopilot": 1, "hasAdsb": true})");
     EXPECT_FALSE(flags.hasGps);
     EXPECT_FALSE(flags.hasAutopilot);
     EXPECT_TRUE(flags.hasAdsb);
     EXPECT_FALSE(flags.isDefault);
 
-    EXPECT_EQ(read(R"({"year": 1978.9})").year, 1978);
-    EXPECT_EQ(read(R"({"year": "1978"})").year, 1978);
-    const Aircraft badYear = read(R"({"year": "abc"})");
+    EXPECT_EQ(aircraftRead(R"({"year": 1978.9})").year, 1978);
+    EXPECT_EQ(aircraftRead(R"({"year": "1978"})").year, 1978);
+    const Aircraft badYear = aircraftRead(R"({"year": "abc"})");
     EXPECT_EQ(badYear.year, std::nullopt);
     EXPECT_FALSE(badYear.toJson().contains("year"));
 
-    EXPECT_DOUBLE_EQ(read(R"({"cruiseSpeedKts": "120"})").cruiseSpeedKts, 120.0);
-    EXPECT_DOUBLE_EQ(read(R"({"cruiseSpeedKts": "fast"})").cruiseSpeedKts, 0.0);
-    // Qt would parse these texts as non-finite numbers; no figure may be one.
-    EXPECT_DOUBLE_EQ(read(R"({"cruiseSpeedKts": "nan", "fuelBurnGph": "inf"})").cruiseSpeedKts, 0.0);
-    EXPECT_EQ(read(R"({"climbRateFpm": "inf"})").climbRateFpm, std::nullopt);
-    EXPECT_EQ(read(R"({"climbRateFpm": "650"})").climbRateFpm, 650.0);
-    EXPECT_EQ(read(R"({"tailNumber": 42})").tailNumber, "42");
+    EXPECT_DOUBLE_EQ(aircraftRead(R"({"cruiseSpeedKts": "120"})").cruiseSpeedKts, 120.0);
+    EXPECT_DOUBLE_EQ(aircraftRead(R"({"cruiseSpeedKts": "fast"})").cruiseSpeedKts, 0.0);
+    // Qt would aircraftParse these texts as non-finite numbers; no figure may be one.
+    EXPECT_DOUBLE_EQ(aircraftRead(R"({"cruiseSpeedKts": "nan", "fuelBurnGph": "inf"})").cruiseSpeedKts, 0.0);
+    EXPECT_EQ(aircraftRead(R"({"climbRateFpm": "inf"})").climbRateFpm, std::nullopt);
+    EXPECT_EQ(aircraftRead(R"({"climbRateFpm": "650"})").climbRateFpm, 650.0);
+    EXPECT_EQ(aircraftRead(R"({"tailNumber": 42})").tailNumber, "42");
 
-    const Aircraft noFuel = read("{}");
+    const Aircraft noFuel = aircraftRead("{}");
     EXPECT_DOUBLE_EQ(noFuel.usableFuelGal, 0.0);
     ASSERT_TRUE(noFuel.toJson().value("usableFuelGal").isDouble());
     EXPECT_DOUBLE_EQ(noFuel.toJson().value("usableFuelGal").toDouble(), 0.0);
@@ -97,8 +97,8 @@ TEST(AircraftJsonTest, LenientFieldReading)
 
 TEST(AircraftJsonTest, EquipmentSuffixDefaultsAndUnknownCodesSurvive)
 {
-    EXPECT_EQ(read("{}").equipmentSuffix, "/U");
-    const Aircraft odd = read(R"({"equipmentSuffix": "/Q"})");
+    EXPECT_EQ(aircraftRead("{}").equipmentSuffix, "/U");
+    const Aircraft odd = aircraftRead(R"({"equipmentSuffix": "/Q"})");
     EXPECT_EQ(odd.equipmentSuffix, "/Q");
     EXPECT_EQ(odd.toJson().value("equipmentSuffix").toString(), "/Q");
     EXPECT_EQ(EquipmentSuffix::description(QStringLiteral("/Q")), std::nullopt);
@@ -111,12 +111,12 @@ TEST(AircraftJsonTest, EquipmentSuffixDefaultsAndUnknownCodesSurvive)
 
 TEST(AircraftJsonTest, ProfilesAreOptionalOnWriteAndStrictOnRead)
 {
-    const Aircraft none = read("{}");
+    const Aircraft none = aircraftRead("{}");
     EXPECT_TRUE(none.performanceProfiles.empty());
     EXPECT_FALSE(none.toJson().contains("performanceProfiles"));
-    EXPECT_TRUE(Aircraft::fromJson(none.toJson(), kNow).performanceProfiles.empty());
+    EXPECT_TRUE(Aircraft::fromJson(none.toJson(), kAircraftNow).performanceProfiles.empty());
 
-    const Aircraft withProfiles = read(R"({"performanceProfiles": [
+    const Aircraft withProfiles = aircraftRead(R"({"performanceProfiles": [
         {"name": "Econ", "cruiseSpeedKts": 100, "fuelBurnGph": 7.5, "isDefault": "true"},
         {"name": "Fast", "cruiseSpeedKts": 120.5, "isDefault": true}]})");
     ASSERT_EQ(withProfiles.performanceProfiles.size(), 2u);
@@ -132,22 +132,22 @@ TEST(AircraftJsonTest, ProfilesAreOptionalOnWriteAndStrictOnRead)
         R"({"performanceProfiles": [{"name": "Econ", "cruiseSpeedKts": true}]})",
     };
     for (const char* text : unreadable) {
-        EXPECT_THROW(read(text), JsonFormatError) << text;
+        EXPECT_THROW(aircraftRead(text), JsonFormatError) << text;
     }
 }
 
 TEST(AircraftJsonTest, TimesDefaultToNowAndRoundTripToTheMillisecond)
 {
-    const Aircraft fresh = read("{}");
-    EXPECT_EQ(fresh.createdAt.toMSecsSinceEpoch(), kNow);
-    EXPECT_EQ(fresh.updatedAt.toMSecsSinceEpoch(), kNow);
-    EXPECT_EQ(read(R"({"createdAt": "1600000000123"})").createdAt.toMSecsSinceEpoch(), 1'600'000'000'123);
-    EXPECT_EQ(read(R"({"createdAt": 1600000000123.9})").createdAt.toMSecsSinceEpoch(), 1'600'000'000'123);
+    const Aircraft fresh = aircraftRead("{}");
+    EXPECT_EQ(fresh.createdAt.toMSecsSinceEpoch(), kAircraftNow);
+    EXPECT_EQ(fresh.updatedAt.toMSecsSinceEpoch(), kAircraftNow);
+    EXPECT_EQ(aircraftRead(R"({"createdAt": "1600000000123"})").createdAt.toMSecsSinceEpoch(), 1'600'000'000'123);
+    EXPECT_EQ(aircraftRead(R"({"createdAt": 1600000000123.9})").createdAt.toMSecsSinceEpoch(), 1'600'000'000'123);
     // A time no date can hold is unreadable, not a failure of the aircraft.
-    EXPECT_EQ(read(R"({"createdAt": 1e300})").createdAt.toMSecsSinceEpoch(), kNow);
+    EXPECT_EQ(aircraftRead(R"({"createdAt": 1e300})").createdAt.toMSecsSinceEpoch(), kAircraftNow);
 
-    const QJsonObject stored = parse(R"({"_id": "a1", "createdAt": 1600000000123, "updatedAt": 1650000000456})");
-    const QJsonObject written = Aircraft::fromJson(stored, kNow).toJson();
+    const QJsonObject stored = aircraftParse(R"({"_id": "a1", "createdAt": 1600000000123, "updatedAt": 1650000000456})");
+    const QJsonObject written = Aircraft::fromJson(stored, kAircraftNow).toJson();
     EXPECT_EQ(written.value("createdAt").toInteger(), 1'600'000'000'123);
     EXPECT_EQ(written.value("updatedAt").toInteger(), 1'650'000'000'456);
 }
@@ -157,7 +157,7 @@ TEST(AircraftJsonTest, FullRecordRoundTrips)
     const Aircraft a = sampleAircraft();
     // Through the text form too, as the cache stores it.
     const QByteArray text = QJsonDocument(a.toJson()).toJson(QJsonDocument::Compact);
-    EXPECT_EQ(Aircraft::fromJson(QJsonDocument::fromJson(text).object(), kNow), a);
+    EXPECT_EQ(Aircraft::fromJson(QJsonDocument::fromJson(text).object(), kAircraftNow), a);
 }
 
 TEST(AircraftTest, ProfilesByNameAndDefault)

@@ -14,7 +14,7 @@ namespace qm {
 
 namespace {
 
-constexpr qint64 kNow = 1'700'000'000'000;
+constexpr qint64 kWeightBalanceNow = 1'700'000'000'000;
 
 WeightBalanceProfile workedExampleProfile()
 {
@@ -38,9 +38,9 @@ WeightBalanceProfile workedExampleProfile()
     return p;
 }
 
-WeightBalanceProfile read(const char* text)
+WeightBalanceProfile weightBalanceRead(const char* text)
 {
-    return WeightBalanceProfile::fromJson(QJsonDocument::fromJson(QByteArray(text)).object(), kNow);
+    return WeightBalanceProfile::fromJson(QJsonDocument::fromJson(QByteArray(text)).object(), kWeightBalanceNow);
 }
 
 const WeightBalanceCalculator kCalculator;
@@ -147,15 +147,15 @@ TEST(WeightBalanceCalculatorTest, DegenerateEnvelopeCountsAsWithin)
 
 TEST(WeightBalanceProfileJsonTest, LenientReading)
 {
-    EXPECT_EQ(read(R"({"_id": 42, "id": "other"})").id, "42");
-    EXPECT_EQ(read(R"({"id": "only"})").id, "only");
-    EXPECT_EQ(read(R"({})").id, "");
-    EXPECT_DOUBLE_EQ(read(R"({"emptyWeightLbs": "1510.5"})").emptyWeightLbs, 1510.5);
-    EXPECT_DOUBLE_EQ(read(R"({"emptyWeightLbs": true})").emptyWeightLbs, 0);
-    EXPECT_DOUBLE_EQ(read(R"({"emptyWeightLbs": "heavy"})").emptyWeightLbs, 0);
-    EXPECT_EQ(read(R"({"aircraftId": 7, "name": null})").aircraftId, "7");
+    EXPECT_EQ(weightBalanceRead(R"({"_id": 42, "id": "other"})").id, "42");
+    EXPECT_EQ(weightBalanceRead(R"({"id": "only"})").id, "only");
+    EXPECT_EQ(weightBalanceRead(R"({})").id, "");
+    EXPECT_DOUBLE_EQ(weightBalanceRead(R"({"emptyWeightLbs": "1510.5"})").emptyWeightLbs, 1510.5);
+    EXPECT_DOUBLE_EQ(weightBalanceRead(R"({"emptyWeightLbs": true})").emptyWeightLbs, 0);
+    EXPECT_DOUBLE_EQ(weightBalanceRead(R"({"emptyWeightLbs": "heavy"})").emptyWeightLbs, 0);
+    EXPECT_EQ(weightBalanceRead(R"({"aircraftId": 7, "name": null})").aircraftId, "7");
 
-    const WeightBalanceProfile withLists = read(R"({
+    const WeightBalanceProfile withLists = weightBalanceRead(R"({
         "stations": [{"name": "Fuel", "armInches": "48", "maxWeightLbs": 318, "isFuelStation": true},
                      {"name": 2, "isFuelStation": "true"}],
         "envelope": [{"weightLbs": 1500, "armInches": 35.5}]})");
@@ -174,16 +174,16 @@ TEST(WeightBalanceProfileJsonTest, LenientReading)
         R"({"updatedAt": "-9000000000000000"})",
     };
     for (const char* text : unreadable) {
-        EXPECT_THROW(read(text), JsonFormatError) << text;
+        EXPECT_THROW(weightBalanceRead(text), JsonFormatError) << text;
     }
 }
 
 TEST(WeightBalanceProfileJsonTest, TimesReadLeniently)
 {
-    EXPECT_EQ(read(R"({"createdAt": 1600000000123.7})").createdAt.toMSecsSinceEpoch(), 1'600'000'000'123);
-    EXPECT_EQ(read(R"({"createdAt": "1600000000123"})").createdAt.toMSecsSinceEpoch(), 1'600'000'000'123);
-    EXPECT_EQ(read(R"({"createdAt": "yesterday"})").createdAt.toMSecsSinceEpoch(), kNow);
-    EXPECT_EQ(read(R"({})").updatedAt.toMSecsSinceEpoch(), kNow);
+    EXPECT_EQ(weightBalanceRead(R"({"createdAt": 1600000000123.7})").createdAt.toMSecsSinceEpoch(), 1'600'000'000'123);
+    EXPECT_EQ(weightBalanceRead(R"({"createdAt": "1600000000123"})").createdAt.toMSecsSinceEpoch(), 1'600'000'000'123);
+    EXPECT_EQ(weightBalanceRead(R"({"createdAt": "yesterday"})").createdAt.toMSecsSinceEpoch(), kWeightBalanceNow);
+    EXPECT_EQ(weightBalanceRead(R"({})").updatedAt.toMSecsSinceEpoch(), kWeightBalanceNow);
 }
 
 TEST(WeightBalanceProfileJsonTest, WritingAndRoundTrip)
@@ -196,11 +196,11 @@ TEST(WeightBalanceProfileJsonTest, WritingAndRoundTrip)
     EXPECT_FALSE(json.contains("envelope"));
     EXPECT_EQ(json.value("id").toString(), "wb1");
     EXPECT_EQ(json.value("createdAt").toInteger(), 1'600'000'000'123);
-    EXPECT_EQ(WeightBalanceProfile::fromJson(json, kNow), bare);
+    EXPECT_EQ(WeightBalanceProfile::fromJson(json, kWeightBalanceNow), bare);
 
     const WeightBalanceProfile full = workedExampleProfile();
     const QByteArray text = QJsonDocument(full.toJson()).toJson(QJsonDocument::Compact);
-    EXPECT_EQ(WeightBalanceProfile::fromJson(QJsonDocument::fromJson(text).object(), kNow), full);
+    EXPECT_EQ(WeightBalanceProfile::fromJson(QJsonDocument::fromJson(text).object(), kWeightBalanceNow), full);
     EXPECT_EQ(full.toJson().value("stations").toArray().at(0).toObject().keys().size(), 4);
 
     const WeightBalanceProfile local = full.copyWith(QStringLiteral("local_x"));

@@ -11,7 +11,7 @@ namespace qm {
 
 namespace {
 
-QJsonObject parse(const char* text)
+QJsonObject waypointParse(const char* text)
 {
     return QJsonDocument::fromJson(QByteArray(text)).object();
 }
@@ -51,12 +51,12 @@ TEST(WaypointTest, BareWaypointWritesFourKeysAndNoNulls)
 
 TEST(WaypointTest, ReadingIsLenientKeyByKey)
 {
-    const Waypoint noType = Waypoint::fromJson(parse(R"({"identifier": "X", "lat": 1, "lon": 2})"));
+    const Waypoint noType = Waypoint::fromJson(waypointParse(R"({"identifier": "X", "lat": 1, "lon": 2})"));
     EXPECT_EQ(noType.type, WaypointType::coordinate);
-    EXPECT_EQ(Waypoint::fromJson(parse(R"({"type": "AIRPORT"})")).type, WaypointType::airport);
-    EXPECT_EQ(Waypoint::fromJson(parse(R"({"type": "vortac"})")).type, WaypointType::coordinate);
+    EXPECT_EQ(Waypoint::fromJson(waypointParse(R"({"type": "AIRPORT"})")).type, WaypointType::airport);
+    EXPECT_EQ(Waypoint::fromJson(waypointParse(R"({"type": "vortac"})")).type, WaypointType::coordinate);
 
-    const Waypoint texts = Waypoint::fromJson(parse(R"({"lat": "39.5", "identifier": 42, "altitude": "4500",
+    const Waypoint texts = Waypoint::fromJson(waypointParse(R"({"lat": "39.5", "identifier": 42, "altitude": "4500",
         "altitudeRestriction": 4500.9, "speedRestriction": "2,000", "procedureId": 7})"));
     EXPECT_EQ(texts.location, (LatLng{39.5, 0.0})) << "an absent lon reads as 0";
     EXPECT_EQ(texts.identifier, QStringLiteral("42"));
@@ -68,8 +68,8 @@ TEST(WaypointTest, ReadingIsLenientKeyByKey)
 
     // A position that cannot be read fails the whole read: a route must never gain a point at
     // a made-up place.
-    EXPECT_THROW(Waypoint::fromJson(parse(R"({"type": "fix", "lat": "north", "lon": 2})")), JsonFormatError);
-    EXPECT_THROW(Waypoint::fromJson(parse(R"({"lat": 1, "lon": ""})")), JsonFormatError);
+    EXPECT_THROW(Waypoint::fromJson(waypointParse(R"({"type": "fix", "lat": "north", "lon": 2})")), JsonFormatError);
+    EXPECT_THROW(Waypoint::fromJson(waypointParse(R"({"lat": 1, "lon": ""})")), JsonFormatError);
 }
 
 TEST(WaypointTest, DisplayNameAndCopy)
@@ -84,7 +84,7 @@ TEST(WaypointTest, DisplayNameAndCopy)
     EXPECT_EQ(withAltitude.copyWith(std::nullopt).altitude, 5500) << "an absent argument keeps the altitude";
     EXPECT_EQ(withAltitude.identifier, point.identifier);
 
-    EXPECT_EQ(label(WaypointType::navaid), QStringLiteral("Navaid"));
+    EXPECT_EQ(enumLabel(WaypointType::navaid), QStringLiteral("Navaid"));
     EXPECT_EQ(enumToString(WaypointType::fix), QStringLiteral("WaypointType.fix"));
 }
 
@@ -114,7 +114,7 @@ TEST(WaypointRoleTest, RoleFromTheWaypointDescriptionCode)
     }
     EXPECT_EQ(code(WaypointRole::stepDown), QStringLiteral("SD"));
     EXPECT_EQ(code(WaypointRole::normal), QString());
-    EXPECT_EQ(label(WaypointRole::normal), QStringLiteral("Waypoint"));
+    EXPECT_EQ(enumLabel(WaypointRole::normal), QStringLiteral("Waypoint"));
     EXPECT_EQ(enumToString(WaypointRole::faf), QStringLiteral("WaypointRole.faf"));
 }
 

@@ -10,11 +10,11 @@ using namespace qm;
 
 namespace {
 
-constexpr qint64 nowMs = 1'741'631'400'000;
+constexpr qint64 checklistNowMs = 1'741'631'400'000;
 
-Checklist read(const char* text)
+Checklist checklistRead(const char* text)
 {
-    ManualClock clock(nowMs);
+    ManualClock clock(checklistNowMs);
     return Checklist::fromJson(QJsonDocument::fromJson(text).object(), clock);
 }
 
@@ -22,21 +22,21 @@ Checklist read(const char* text)
 
 TEST(ChecklistTest, ReadsBackendDocumentsLeniently)
 {
-    EXPECT_EQ(read(R"({"_id":"k1","id":"x"})").id, "k1");
-    EXPECT_EQ(read(R"({"id":7})").id, "7");
-    EXPECT_EQ(read("{}").id, "");
-    EXPECT_EQ(read("{}").name, "");
-    EXPECT_TRUE(read(R"({"items":null})").items.empty());
-    EXPECT_EQ(read("{}").createdAt.toMSecsSinceEpoch(), nowMs);
-    EXPECT_FALSE(read(R"({"isTemplate":"true"})").isTemplate);
-    EXPECT_TRUE(read(R"({"isTemplate":true})").isTemplate);
+    EXPECT_EQ(checklistRead(R"({"_id":"k1","id":"x"})").id, "k1");
+    EXPECT_EQ(checklistRead(R"({"id":7})").id, "7");
+    EXPECT_EQ(checklistRead("{}").id, "");
+    EXPECT_EQ(checklistRead("{}").name, "");
+    EXPECT_TRUE(checklistRead(R"({"items":null})").items.empty());
+    EXPECT_EQ(checklistRead("{}").createdAt.toMSecsSinceEpoch(), checklistNowMs);
+    EXPECT_FALSE(checklistRead(R"({"isTemplate":"true"})").isTemplate);
+    EXPECT_TRUE(checklistRead(R"({"isTemplate":true})").isTemplate);
 
     const std::pair<const char*, qint64> sortOrders[] = {
         {R"({"sortOrder":"12"})", 12}, {R"({"sortOrder":3.9})", 3}, {R"({"sortOrder":"x"})", 0},
         {R"({"sortOrder":-2.5})", -2}, {R"({"sortOrder":9007199254740993})", 9007199254740993},
     };
     for (const auto& [text, order] : sortOrders) {
-        EXPECT_EQ(read(text).sortOrder, order) << text;
+        EXPECT_EQ(checklistRead(text).sortOrder, order) << text;
     }
 
     const std::pair<const char*, ChecklistCategory> categories[] = {
@@ -47,24 +47,25 @@ TEST(ChecklistTest, ReadsBackendDocumentsLeniently)
         {R"({"category":null})", ChecklistCategory::preflight},
     };
     for (const auto& [text, category] : categories) {
-        EXPECT_EQ(read(text).category, category) << text;
+        EXPECT_EQ(checklistRead(text).category, category) << text;
     }
-    EXPECT_EQ(checklistCategoryLabel(ChecklistCategory::engineStart), "Engine Start");
-    EXPECT_EQ(allChecklistCategories().size(), 10u);
+    EXPECT_EQ(enumLabel(ChecklistCategory::engineStart), "Engine Start");
+    EXPECT_EQ(enumValues<ChecklistCategory>().size(), 10u);
 }
 
 TEST(ChecklistTest, StructuralMismatchesFailTheRead)
 {
     for (const char* text : {R"({"items":"none"})", R"({"items":[1]})", R"({"items":[[]]})",
                              R"({"createdAt":8640000000000001})", R"({"updatedAt":-8640000000000001})"}) {
-        EXPECT_THROW(read(text), JsonFormatError) << text;
+        EXPECT_THROW(checklistRead(text), JsonFormatError) << text;
     }
-    EXPECT_NO_THROW(read(R"({"createdAt":8640000000000000})"));
+    EXPECT_NO_THROW(checklistRead(R"({"createdAt":8640000000000000})"));
 }
 
 TEST(ChecklistTest, RowsAndRoundTrip)
 {
-    const Checklist checklist = read(R"({"_id":"k1","aircraftId":"a1","name":"Before Takeoff","category":"takeoff",
+    const ManualClock clock;
+    const Checklist checklist = checklistRead(R"({"_id":"k1","aircraftId":"a1","name":"Before Takeoff","category":"takeoff",
         "items":[{"id":"h1","text":"Engine","isSection":true},
                  {"id":"i1","text":"Mixture","response":"Rich"},
                  {"id":"i2","text":"Magnetos","isSection":false}],
@@ -84,7 +85,7 @@ TEST(ChecklistTest, RowsAndRoundTrip)
     EXPECT_EQ(written.value("category"), QJsonValue("takeoff"));
     EXPECT_EQ(written.value("createdAt").toInteger(), 1'700'000'000'123);
 
-    EXPECT_EQ(Checklist::fromJson(written), checklist);
+    EXPECT_EQ(Checklist::fromJson(written, clock), checklist);
 
     ChecklistItem header{ChecklistItem::newId(), QStringLiteral("Cabin"), std::nullopt, true};
     EXPECT_EQ(header.id.size(), 36);
@@ -95,7 +96,7 @@ TEST(ChecklistTest, RunProgress)
 {
     Checklist headersOnly;
     headersOnly.items = {{QStringLiteral("h1"), QStringLiteral("A"), std::nullopt, true}};
-    const ChecklistRunState run{QStringLiteral("k1"), {}, QDateTime::fromMSecsSinceEpoch(nowMs), std::nullopt};
+    const ChecklistRunState run{QStringLiteral("k1"), {}, QDateTime::fromMSecsSinceEpoch(checklistNowMs), std::nullopt};
     EXPECT_EQ(headersOnly.checkableCount(), 0);
     EXPECT_DOUBLE_EQ(run.progress(0), 1.0);
     EXPECT_TRUE(run.isComplete(0));

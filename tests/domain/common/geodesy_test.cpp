@@ -10,7 +10,7 @@ namespace qm {
 
 namespace {
 
-const GeographicLib::Geodesic& wgs84()
+const GeographicLib::Geodesic& geodesyWgs84()
 {
     return GeographicLib::Geodesic::WGS84();
 }
@@ -68,12 +68,12 @@ TEST(GeodesyTest, DistanceEdgeCases)
         SCOPED_TRACE(c.meters);
         double lat = 0.0;
         double lon = 0.0;
-        wgs84().Direct(somewhere.latitude, somewhere.longitude, 63.0, c.meters, lat, lon);
+        geodesyWgs84().Direct(somewhere.latitude, somewhere.longitude, 63.0, c.meters, lat, lon);
         EXPECT_EQ(Geodesy::distanceMeters(somewhere, {lat, lon}), c.rounded);
     }
     double lat = 0.0;
     double lon = 0.0;
-    wgs84().Direct(somewhere.latitude, somewhere.longitude, 200.0, 1852.4, lat, lon);
+    geodesyWgs84().Direct(somewhere.latitude, somewhere.longitude, 200.0, 1852.4, lat, lon);
     EXPECT_EQ(Geodesy::distanceNm(somewhere, {lat, lon}), 1.0);
 
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -87,7 +87,7 @@ TEST(GeodesyTest, DistanceAgreesWithGeographicLib)
     for (const Pair& p : kPairs) {
         SCOPED_TRACE(p.name);
         double expected = 0.0;
-        wgs84().Inverse(p.from.latitude, p.from.longitude, p.to.latitude, p.to.longitude, expected);
+        geodesyWgs84().Inverse(p.from.latitude, p.from.longitude, p.to.latitude, p.to.longitude, expected);
         const int meters = Geodesy::distanceMeters(p.from, p.to);
         // Within 1 m; in fact within the half metre of rounding, as Vincenty is good to a millimetre.
         EXPECT_LE(std::abs(meters - expected), 0.501) << meters << " vs " << expected;
@@ -110,7 +110,7 @@ TEST(GeodesyTest, InitialBearingIsTheGreatCircleBearing)
         sphere.Inverse(p.from.latitude, p.from.longitude, p.to.latitude, p.to.longitude, s12, azi1, azi2);
         EXPECT_LT(angleDifference(bearing, azi1), 1e-8) << bearing << " vs sphere " << azi1;
 
-        wgs84().Inverse(p.from.latitude, p.from.longitude, p.to.latitude, p.to.longitude, s12, azi1, azi2);
+        geodesyWgs84().Inverse(p.from.latitude, p.from.longitude, p.to.latitude, p.to.longitude, s12, azi1, azi2);
         if (s12 <= kBearingToleranceWgs84MaxMeters) {
             EXPECT_LE(angleDifference(bearing, azi1), kBearingToleranceWgs84Degrees)
                 << bearing << " vs WGS-84 " << azi1;
@@ -164,9 +164,9 @@ TEST(GeodesyTest, DestinationPointAgreesWithGeographicLib)
 
         double lat = 0.0;
         double lon = 0.0;
-        wgs84().Direct(c.start.latitude, c.start.longitude, c.bearing, c.meters, lat, lon);
+        geodesyWgs84().Direct(c.start.latitude, c.start.longitude, c.bearing, c.meters, lat, lon);
         double miss = 0.0;
-        wgs84().Inverse(result.latitude, result.longitude, lat, lon, miss);
+        geodesyWgs84().Inverse(result.latitude, result.longitude, lat, lon, miss);
         // Within 1 m; in practice a fraction of a millimetre.
         EXPECT_LT(miss, 0.01) << result.latitude << "," << result.longitude << " vs " << lat << "," << lon;
 

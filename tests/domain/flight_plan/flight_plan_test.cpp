@@ -19,7 +19,7 @@ using test::parseJsonObject;
 
 namespace {
 
-constexpr qint64 kNow = 1'700'000'000'000;
+constexpr qint64 kFlightPlanNow = 1'700'000'000'000;
 
 QStringList sortedKeys(const QJsonObject& json)
 {
@@ -28,7 +28,7 @@ QStringList sortedKeys(const QJsonObject& json)
     return keys;
 }
 
-WindsAloftForecast forecastWith(std::vector<WindsAloftLevel> levels)
+WindsAloftForecast flightPlanForecastWith(std::vector<WindsAloftLevel> levels)
 {
     WindsAloftForecast forecast;
     forecast.stationId = QStringLiteral("DEN");
@@ -78,31 +78,31 @@ TEST(FlightPlanTest, JsonRoundTripWithMillisecondTimes)
     EXPECT_EQ(json.value(QLatin1String("createdAt")).toInteger(), 1'714'000'000'000);
     EXPECT_EQ(json.value(QLatin1String("status")).toString(), QStringLiteral("filed"));
     EXPECT_EQ(json.value(QLatin1String("waypoints")).toArray().size(), 3);
-    EXPECT_EQ(FlightPlan::fromJson(json, kNow), plan);
-    EXPECT_EQ(FlightPlan::fromJson(QJsonDocument::fromJson(QJsonDocument(json).toJson()).object(), kNow), plan);
+    EXPECT_EQ(FlightPlan::fromJson(json, kFlightPlanNow), plan);
+    EXPECT_EQ(FlightPlan::fromJson(QJsonDocument::fromJson(QJsonDocument(json).toJson()).object(), kFlightPlanNow), plan);
 }
 
 TEST(FlightPlanTest, AbsentOptionalKeysAreLeftOut)
 {
     FlightPlan plan;
-    plan.createdAt = plan.updatedAt = QDateTime::fromMSecsSinceEpoch(kNow, Qt::UTC);
+    plan.createdAt = plan.updatedAt = QDateTime::fromMSecsSinceEpoch(kFlightPlanNow, Qt::UTC);
     EXPECT_EQ(sortedKeys(plan.toJson()),
               (QStringList{"createdAt", "departure", "destination", "id", "name", "status", "updatedAt", "waypoints"}));
 }
 
 TEST(FlightPlanTest, ReadingIsLenient)
 {
-    const FlightPlan both = FlightPlan::fromJson(parseJsonObject(R"({"_id": "backend1", "id": "local_1"})"), kNow);
+    const FlightPlan both = FlightPlan::fromJson(parseJsonObject(R"({"_id": "backend1", "id": "local_1"})"), kFlightPlanNow);
     EXPECT_EQ(both.id, QStringLiteral("backend1"));
-    EXPECT_EQ(FlightPlan::fromJson(parseJsonObject(R"({"id": 42})"), kNow).id, QStringLiteral("42"));
+    EXPECT_EQ(FlightPlan::fromJson(parseJsonObject(R"({"id": 42})"), kFlightPlanNow).id, QStringLiteral("42"));
 
-    const FlightPlan bare = FlightPlan::fromJson(QJsonObject(), kNow);
+    const FlightPlan bare = FlightPlan::fromJson(QJsonObject(), kFlightPlanNow);
     EXPECT_EQ(bare.id, QString());
     EXPECT_EQ(bare.status, FlightPlanStatus::draft);
     EXPECT_TRUE(bare.waypoints.empty());
     EXPECT_FALSE(bare.departureTime);
-    EXPECT_EQ(bare.createdAt.toMSecsSinceEpoch(), kNow);
-    EXPECT_EQ(bare.updatedAt.toMSecsSinceEpoch(), kNow);
+    EXPECT_EQ(bare.createdAt.toMSecsSinceEpoch(), kFlightPlanNow);
+    EXPECT_EQ(bare.updatedAt.toMSecsSinceEpoch(), kFlightPlanNow);
 
     const struct {
         const char* status;
@@ -110,32 +110,32 @@ TEST(FlightPlanTest, ReadingIsLenient)
     } statuses[] = {{"FILED", FlightPlanStatus::filed}, {"cancelled", FlightPlanStatus::cancelled}, {"diverted", FlightPlanStatus::draft}};
     for (const auto& c : statuses) {
         const QJsonObject json{{"status", QString::fromLatin1(c.status)}};
-        EXPECT_EQ(FlightPlan::fromJson(json, kNow).status, c.expected) << c.status;
+        EXPECT_EQ(FlightPlan::fromJson(json, kFlightPlanNow).status, c.expected) << c.status;
     }
-    EXPECT_EQ(label(FlightPlanStatus::cancelled), QStringLiteral("Cancelled"));
+    EXPECT_EQ(enumLabel(FlightPlanStatus::cancelled), QStringLiteral("Cancelled"));
     EXPECT_EQ(enumToString(FlightPlanStatus::filed), QStringLiteral("FlightPlanStatus.filed"));
 
     const FlightPlan texts = FlightPlan::fromJson(
-        parseJsonObject(R"({"departureTime": "1714573800000", "cruiseAltitude": 8500.7, "createdAt": "soon", "name": 7})"), kNow);
+        parseJsonObject(R"({"departureTime": "1714573800000", "cruiseAltitude": 8500.7, "createdAt": "soon", "name": 7})"), kFlightPlanNow);
     EXPECT_EQ(texts.departureTime, QDateTime::fromMSecsSinceEpoch(1'714'573'800'000, Qt::UTC));
     EXPECT_EQ(texts.cruiseAltitude, 8500);
-    EXPECT_EQ(texts.createdAt.toMSecsSinceEpoch(), kNow);
+    EXPECT_EQ(texts.createdAt.toMSecsSinceEpoch(), kFlightPlanNow);
     EXPECT_EQ(texts.name, QStringLiteral("7"));
-    EXPECT_FALSE(FlightPlan::fromJson(parseJsonObject(R"({"departureTime": null})"), kNow).departureTime);
+    EXPECT_FALSE(FlightPlan::fromJson(parseJsonObject(R"({"departureTime": null})"), kFlightPlanNow).departureTime);
 }
 
 TEST(FlightPlanTest, UnreadableRouteOrDepartureTimeFailsTheRead)
 {
     for (const char* text : {R"({"departureTime": "tomorrow"})", R"({"departureTime": true})", R"({"departureTime": 1e300})",
                              R"({"waypoints": {}})", R"({"waypoints": [1]})", R"({"waypoints": [{"lat": "north"}]})"}) {
-        EXPECT_THROW(FlightPlan::fromJson(parseJsonObject(text), kNow), JsonFormatError) << text;
+        EXPECT_THROW(FlightPlan::fromJson(parseJsonObject(text), kFlightPlanNow), JsonFormatError) << text;
     }
 }
 
 TEST(FlightPlanTest, CopyWithKeepsIdentityAndTimes)
 {
-    FlightPlan plan = FlightPlan::fromJson(parseJsonObject(R"({"id": "p1", "name": "Old", "departureTime": 1000, "createdAt": 5})"), kNow);
-    const QDateTime later = QDateTime::fromMSecsSinceEpoch(kNow + 1, Qt::UTC);
+    FlightPlan plan = FlightPlan::fromJson(parseJsonObject(R"({"id": "p1", "name": "Old", "departureTime": 1000, "createdAt": 5})"), kFlightPlanNow);
+    const QDateTime later = QDateTime::fromMSecsSinceEpoch(kFlightPlanNow + 1, Qt::UTC);
     FlightPlan::Changes changes;
     changes.name = QStringLiteral("New");
     changes.cruiseAltitude = 9500;
@@ -219,7 +219,7 @@ TEST(EditingFlightPlanTest, CopyWithClearFlagsAndFromFlightPlan)
     plan.aircraftId = QStringLiteral("ac1");
     plan.remarks = QStringLiteral("kept");
     plan.selectedProfileName = QStringLiteral("Economy");
-    plan.departureTime = QDateTime::fromMSecsSinceEpoch(kNow, Qt::UTC);
+    plan.departureTime = QDateTime::fromMSecsSinceEpoch(kFlightPlanNow, Qt::UTC);
 
     EditingFlightPlan::Changes clear;
     clear.cruiseAltitude = 9500;
@@ -243,7 +243,7 @@ TEST(EditingFlightPlanTest, CopyWithClearFlagsAndFromFlightPlan)
     EXPECT_EQ(renamed.cruiseAltitude, 8500);
 
     FlightPlan saved = FlightPlan::fromJson(parseJsonObject(R"({"_id": "b7", "name": "Trip", "departure": "KAPA", "destination": "KASE",
-        "cruiseAltitude": 12500, "remarks": "r", "departureTime": 1000, "waypoints": [{"type": "airport", "identifier": "KAPA"}]})"), kNow);
+        "cruiseAltitude": 12500, "remarks": "r", "departureTime": 1000, "waypoints": [{"type": "airport", "identifier": "KAPA"}]})"), kFlightPlanNow);
     const EditingFlightPlan editing = EditingFlightPlan::fromFlightPlan(saved);
     EXPECT_EQ(editing.existingId, QStringLiteral("b7"));
     EXPECT_EQ(editing.waypoints, saved.waypoints);
@@ -299,10 +299,10 @@ TEST(EditingFlightPlanTest, StillAirTimeEnroute)
 TEST(EditingFlightPlanTest, TimeEnrouteWithWind)
 {
     // Every leg flies 090.
-    const WindsAloftForecast tailwind = forecastWith({{6000, 270, 20, -5}, {9000, 270, 20, -11}});
+    const WindsAloftForecast tailwind = flightPlanForecastWith({{6000, 270, 20, -5}, {9000, 270, 20, -11}});
     EXPECT_EQ(editingRoute({50, 50}, 8000).calculateEteWithWind(tailwind, 100), 50min);  // 120 kt, 25 min a leg
     // A wind that stops the aircraft on a leg.
-    const WindsAloftForecast stopping = forecastWith({{6000, 90, 100, -5}});
+    const WindsAloftForecast stopping = flightPlanForecastWith({{6000, 90, 100, -5}});
     EXPECT_EQ(editingRoute({50, 50}, 6000).calculateEteWithWind(stopping, 100), std::chrono::minutes(999h));
     EXPECT_EQ(EditingFlightPlan::noProgressEte, 999h);
 
@@ -313,9 +313,9 @@ TEST(EditingFlightPlanTest, TimeEnrouteWithWind)
         std::optional<int> altitude;
     } stillAir[] = {
         {tailwind, std::nullopt},
-        {forecastWith({{6000, std::nullopt, 4, std::nullopt}}), 6000},
-        {forecastWith({{6000, std::nullopt, 40, std::nullopt}}), 6000},
-        {forecastWith({}), 6000},
+        {flightPlanForecastWith({{6000, std::nullopt, 4, std::nullopt}}), 6000},
+        {flightPlanForecastWith({{6000, std::nullopt, 40, std::nullopt}}), 6000},
+        {flightPlanForecastWith({}), 6000},
     };
     for (const auto& c : stillAir) {
         const EditingFlightPlan route = editingRoute({50, 70}, c.altitude);
@@ -351,7 +351,7 @@ TEST(EditingFlightPlanTest, StatsFuelReserveArrivalAndProfile)
     EXPECT_EQ(plan.calculateStats(&withProfiles, nullptr).ete, 90min);
 
     // A forecast marks the winds as applied even when the wind there is light and variable.
-    const WindsAloftForecast calm = forecastWith({{6000, std::nullopt, 3, std::nullopt}});
+    const WindsAloftForecast calm = flightPlanForecastWith({{6000, std::nullopt, 3, std::nullopt}});
     EXPECT_TRUE(plan.calculateStats(&aircraft, &calm).windsApplied);
     plan.cruiseAltitude.reset();
     EXPECT_FALSE(plan.calculateStats(&aircraft, &calm).windsApplied);

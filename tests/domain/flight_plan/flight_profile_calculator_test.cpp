@@ -166,9 +166,9 @@ TEST(FuelReserveTypeTest, TimesAndLabels)
     EXPECT_EQ(reserveTime(FuelReserveType::vfrDay), minutes(30));
     EXPECT_EQ(reserveTime(FuelReserveType::vfrNight), minutes(45));
     EXPECT_EQ(reserveTime(FuelReserveType::ifr), minutes(45));
-    EXPECT_EQ(label(FuelReserveType::vfrDay), "VFR Day (30min)");
-    EXPECT_EQ(label(FuelReserveType::vfrNight), "VFR Night (45min)");
-    EXPECT_EQ(label(FuelReserveType::ifr), "IFR (45min)");
+    EXPECT_EQ(enumLabel(FuelReserveType::vfrDay), "VFR Day (30min)");
+    EXPECT_EQ(enumLabel(FuelReserveType::vfrNight), "VFR Night (45min)");
+    EXPECT_EQ(enumLabel(FuelReserveType::ifr), "IFR (45min)");
 }
 
 } // namespace qm

@@ -47,7 +47,7 @@ EditingFlightPlan route(std::initializer_list<double> legsNm, std::optional<int>
     return plan;
 }
 
-WindsAloftForecast forecastWith(std::vector<WindsAloftLevel> levels)
+WindsAloftForecast navLogForecastWith(std::vector<WindsAloftLevel> levels)
 {
     WindsAloftForecast forecast;
     forecast.levels = std::move(levels);
@@ -121,7 +121,7 @@ TEST(NavLogTest, PhasesOnlyWhenClimbAndDescentFit)
     Aircraft noClimbBurn = climberAndDescender();
     noClimbBurn.climbFuelBurnGph.reset();
     EXPECT_EQ(compute(noClimbBurn, route({10, 70, 20}, 6000)).legs[0].phase, FlightPhase::cruise);
-    const WindsAloftForecast wind = forecastWith({{3000, 270, 30, 10}});
+    const WindsAloftForecast wind = navLogForecastWith({{3000, 270, 30, 10}});
     const NavLog noAltitude = compute(climberAndDescender(), route({10, 70, 20}, std::nullopt), &wind);
     EXPECT_TRUE(noAltitude.windsApplied);
     for (const NavLogLeg& leg : noAltitude.legs) {
@@ -151,7 +151,7 @@ TEST(NavLogTest, WindsAloftPerLeg)
         {"headwind equal to the airspeed", {6000, 90, 120, 0}, 90.0, 120.0, 1.0, 0.0},
     };
     for (const auto& c : cases) {
-        const WindsAloftForecast forecast = forecastWith({c.level});
+        const WindsAloftForecast forecast = navLogForecastWith({c.level});
         const NavLog log = compute(a, route({60}, 6000), &forecast);
         const NavLogLeg& leg = log.legs[0];
         EXPECT_EQ(leg.windDirection, c.direction) << c.name;
@@ -218,7 +218,7 @@ TEST(NavLogTest, DegenerateAircraftGiveFiniteFigures)
     broken.climbRateFpm = 0;
     broken.descentSpeedKias = -5;
     broken.taxiFuelGal = std::nan("");
-    const WindsAloftForecast wind = forecastWith({{6000, 45, 25, 0}});
+    const WindsAloftForecast wind = navLogForecastWith({{6000, 45, 25, 0}});
     for (const NavLogLeg& leg : compute(broken, route({10, 70, 20}, 6000), &wind).legs) {
         for (double figure : {leg.groundSpeedKts, leg.heading, leg.windCorrectionAngle, leg.legFuelGal, leg.cumulativeFuelGal,
                               leg.fuelRemainingGal, leg.trueAirspeedKts}) {

@@ -132,13 +132,14 @@ TEST(LogbookEntryTest, WriterLeavesOutAbsentOptionalsAndKeepsEmptyTexts)
 
 TEST(LogbookEntryTest, JsonRoundTripGivesTheSameEntry)
 {
+    const ManualClock clock;
     const LogbookEntry entry = sampleEntry();
     const QByteArray text = QJsonDocument(entry.toJson()).toJson(QJsonDocument::Compact);
-    EXPECT_EQ(LogbookEntry::fromJson(QJsonDocument::fromJson(text).object()), entry);
+    EXPECT_EQ(LogbookEntry::fromJson(QJsonDocument::fromJson(text).object(), clock), entry);
 
     LogbookEntry withoutTrack = entry;
     withoutTrack.trackJson.reset();
-    EXPECT_FALSE(LogbookEntry::fromJson(withoutTrack.toJson()).hasTrack);
+    EXPECT_FALSE(LogbookEntry::fromJson(withoutTrack.toJson(), clock).hasTrack);
 }
 
 TEST(LogbookEntryTest, CopyWithKeepsWhatIsNotGivenAndDropsTheTrackFlag)
@@ -170,6 +171,7 @@ TEST(LogbookEntryTest, DateFormatted)
 // the machine's zone, so nothing shows a day early west of UTC or a day late east of it.
 TEST(LogbookEntryTest, FlightDateIsTheSameDayInEveryTimeZone)
 {
+    const ManualClock clock;
     LogbookEntry entry = sampleEntry();
     entry.date = QDate(2024, 3, 5);
     const QJsonObject stored = entry.toJson();
@@ -178,7 +180,7 @@ TEST(LogbookEntryTest, FlightDateIsTheSameDayInEveryTimeZone)
     for (const char* zone : {"UTC0", "PST8PDT,M3.2.0,M11.1.0", "HST10", "NZST-12NZDT,M9.5.0,M4.1.0/3", "<+14>-14"}) {
         SCOPED_TRACE(zone);
         test::TimeZoneOverride tz(zone);
-        const LogbookEntry read = LogbookEntry::fromJson(stored);
+        const LogbookEntry read = LogbookEntry::fromJson(stored, clock);
         EXPECT_EQ(read.date, QDate(2024, 3, 5));
         EXPECT_EQ(read.dateFormatted(), "3/5/2024");
     }

@@ -6,7 +6,9 @@ namespace qm {
 
 TEST(NavigationMetricsTest, FormatsGuidanceFigures)
 {
-    NavigationMetrics m = NavigationMetrics::empty();
+    const ManualClock clock;
+    NavigationMetrics m = NavigationMetrics::empty(clock);
+    EXPECT_EQ(m.timestamp, QDateTime::fromMSecsSinceEpoch(clock.nowMs(), Qt::UTC));
     const struct {
         double crossTrackNm;
         DistanceUnits units;
@@ -31,7 +33,7 @@ TEST(NavigationMetricsTest, FormatsGuidanceFigures)
     EXPECT_EQ(m.eteRemainingFormatted(), QStringLiteral("2:00"));
     m.eteToNext = std::chrono::minutes(67);
     EXPECT_EQ(m.eteToNextFormatted(), QStringLiteral("1:07"));
-    EXPECT_EQ(NavigationMetrics::empty().eteToNextFormatted(), QStringLiteral("--:--"));
+    EXPECT_EQ(NavigationMetrics::empty(clock).eteToNextFormatted(), QStringLiteral("--:--"));
 
     m.bearingToNext = 359.6;
     EXPECT_EQ(m.bearingToNextFormatted(), QStringLiteral("360°"));

@@ -7,16 +7,16 @@ namespace qm {
 
 TEST(RouteCorridorTest, BoxWidensWithLatitude)
 {
-    const BoundingBox atEquator = RouteCorridor({{0, 0}}, 25).boundingBox();
+    const LatLngBounds atEquator = RouteCorridor({{0, 0}}, 25).boundingBox();
     EXPECT_NEAR(atEquator.north, 25.0 / 60, 1e-9);
     EXPECT_NEAR(atEquator.east, 25.0 / 60, 1e-9);
-    const BoundingBox at60 = RouteCorridor({{60, 10}}, 25).boundingBox();
+    const LatLngBounds at60 = RouteCorridor({{60, 10}}, 25).boundingBox();
     EXPECT_NEAR(at60.east - 10, 2 * 25.0 / 60, 1e-9);
     EXPECT_NEAR(at60.north - 60, 25.0 / 60, 1e-9);
     EXPECT_EQ(RouteCorridor({{90, 0}}, 5).boundingBox().east, 360.0);
 
     const RouteCorridor empty({}, 25);
-    EXPECT_EQ(empty.boundingBox(), BoundingBox{});
+    EXPECT_EQ(empty.boundingBox(), LatLngBounds{});
     EXPECT_EQ(empty.midpoint(), LatLng{});
 
     const RouteCorridor route({{39, -105}, {40, -104}}, 6);

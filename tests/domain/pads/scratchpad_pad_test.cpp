@@ -82,9 +82,9 @@ TEST(ScratchpadPadTest, PaletteAndTemplates)
     EXPECT_EQ(padTemplateFromString("CRAFT"), PadTemplate::craft);
     EXPECT_EQ(padTemplateFromString("popupIfr"), PadTemplate::blank);
     EXPECT_EQ(padTemplateFromString(""), PadTemplate::blank);
-    EXPECT_EQ(padTemplateLabel(PadTemplate::popupIfr), "Pop-up IFR");
-    EXPECT_EQ(padTemplateValue(PadTemplate::popupIfr), "popup_ifr");
-    EXPECT_EQ(allPadTemplates().size(), 7u);
+    EXPECT_EQ(enumLabel(PadTemplate::popupIfr), "Pop-up IFR");
+    EXPECT_EQ(storedText(PadTemplate::popupIfr), "popup_ifr");
+    EXPECT_EQ(enumValues<PadTemplate>().size(), 7u);
 
     const ScratchpadPad pad{QStringLiteral("local_1"), QStringLiteral("ATIS"), PadTemplate::atis, QString(),
                             QDateTime::fromMSecsSinceEpoch(0)};

@@ -73,8 +73,8 @@ TEST(PlateTypeTest, CodesReadInAnyCaseAndUnknownTextIsOther)
                                  QStringLiteral("VISUAL"), QStringLiteral("OTHER")};
     for (int i = 0; i < written.size(); ++i) {
         const auto type = static_cast<PlateType>(i);
-        EXPECT_EQ(code(type), written[i]);
-        EXPECT_EQ(PlateTypeExtension::fromCode(code(type)), type);
+        EXPECT_EQ(storedText(type), written[i]);
+        EXPECT_EQ(PlateTypeExtension::fromCode(storedText(type)), type);
     }
 }
 

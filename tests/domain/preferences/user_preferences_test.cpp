@@ -8,9 +8,9 @@
 namespace qm {
 namespace {
 
-QJsonObject parse(const char* json) { return QJsonDocument::fromJson(json).object(); }
+QJsonObject userPreferencesParse(const char* json) { return QJsonDocument::fromJson(json).object(); }
 
-constexpr qint64 kNow = 1'700'000'000'000;
+constexpr qint64 kUserPreferencesNow = 1'700'000'000'000;
 
 TEST(UserPreferencesTest, ReadsUnitsRadiusAndLayersLeniently)
 {
@@ -37,7 +37,7 @@ TEST(UserPreferencesTest, ReadsUnitsRadiusAndLayersLeniently)
         {R"({"layers":[true],"distanceUnits":"sm"})", DistanceUnits::sm, 50, defaults},
     };
     for (const Case& c : cases) {
-        const UserPreferences p = UserPreferences::fromJson(parse(c.json), kNow);
+        const UserPreferences p = UserPreferences::fromJson(userPreferencesParse(c.json), kUserPreferencesNow);
         EXPECT_EQ(p.distanceUnits, c.units) << c.json;
         EXPECT_EQ(p.defaultWeatherRadiusNm, c.radius) << c.json;
         EXPECT_EQ(p.defaultLayers, c.layers) << c.json;
@@ -46,22 +46,22 @@ TEST(UserPreferencesTest, ReadsUnitsRadiusAndLayersLeniently)
 
 TEST(UserPreferencesTest, WrongKindsFallBackFieldByField)
 {
-    const UserPreferences p = UserPreferences::fromJson(parse(R"({
+    const UserPreferences p = UserPreferences::fromJson(userPreferencesParse(R"({
         "_id": 17, "speedUnits": "KMH", "medicalValidityMonths": "x", "medicalDate": "soon",
         "flightReviewDate": 1705276800000, "updatedAt": null, "defaultAircraftId": 12
-    })"), kNow);
+    })"), kUserPreferencesNow);
     EXPECT_EQ(p.id, QStringLiteral("17"));
     EXPECT_EQ(p.speedUnits, SpeedUnits::kmh);
     EXPECT_EQ(p.medicalValidityMonths, 24);
     EXPECT_FALSE(p.medicalDate.has_value());
     EXPECT_EQ(p.flightReviewDate->toMSecsSinceEpoch(), 1705276800000);
-    EXPECT_EQ(p.updatedAt.toMSecsSinceEpoch(), kNow);
+    EXPECT_EQ(p.updatedAt.toMSecsSinceEpoch(), kUserPreferencesNow);
     EXPECT_EQ(p.defaultAircraftId, QStringLiteral("12"));
 }
 
 TEST(UserPreferencesTest, RoundTripsAndWritesOnlyCurrentKeys)
 {
-    UserPreferences p = UserPreferences::defaults(kNow).copyWith({.distanceUnits = DistanceUnits::km,
+    UserPreferences p = UserPreferences::defaults(kUserPreferencesNow).copyWith({.distanceUnits = DistanceUnits::km,
                                                                   .temperatureUnits = TemperatureUnits::f,
                                                                   .medicalDate = QDateTime::fromMSecsSinceEpoch(1'600'000'000'000, Qt::UTC)});
     p.id = QStringLiteral("prefs1");

@@ -94,8 +94,8 @@ TEST(ProcedureWaypointTest, DescriptorCodesAreExact)
     for (const auto& c : cases) {
         EXPECT_EQ(altitudeDescriptorFromString(c.text), c.expected) << c.text.value_or(QStringLiteral("null")).toStdString();
     }
-    EXPECT_EQ(code(AltitudeDescriptor::none), QString());
-    EXPECT_EQ(label(AltitudeDescriptor::atOrAbove), QStringLiteral("At or Above"));
+    EXPECT_EQ(storedText(AltitudeDescriptor::none), QString());
+    EXPECT_EQ(enumLabel(AltitudeDescriptor::atOrAbove), QStringLiteral("At or Above"));
 }
 
 TEST(ProcedureWaypointTest, RowMappingAndJson)

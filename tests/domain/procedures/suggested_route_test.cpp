@@ -62,7 +62,7 @@ TEST(SuggestedRouteTest, BlankOrMissingPartsGiveNothing)
     EXPECT_EQ(route.display(), QStringLiteral("PREF 12"));
     route.route = QStringLiteral("DBL J80");
     EXPECT_EQ(route.display(), QStringLiteral("DBL J80"));
-    EXPECT_EQ(label(SuggestedRouteSource::cdr), QStringLiteral("Coded departure"));
+    EXPECT_EQ(enumLabel(SuggestedRouteSource::cdr), QStringLiteral("Coded departure"));
 }
 
 } // namespace qm

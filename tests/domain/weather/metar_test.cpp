@@ -23,7 +23,7 @@ Metar withCeilingAndVisibility(std::optional<int> ceilingFt, std::optional<doubl
     return metar;
 }
 
-QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC); }
+QDateTime metarUtc(int y, int mo, int d, int h, int mi, int s = 0) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC); }
 
 } // namespace
 
@@ -89,7 +89,8 @@ TEST(MetarTest, CeilingIsFirstListedBrokenOrOvercastLayerWithHeight)
 
 TEST(MetarTest, ReportedCategoryPlaysNoPart)
 {
-    const Metar metar = Metar::fromJson(test::parseJsonObject(R"({"stationId":"KDEN","flightCategory":"IFR"})"));
+    const ManualClock clock;
+    const Metar metar = Metar::fromJson(test::parseJsonObject(R"({"stationId":"KDEN","flightCategory":"IFR"})"), clock);
     EXPECT_EQ(metar.flightCategory, FlightCategory::ifr);
     EXPECT_EQ(metar.calculatedFlightCategory(), FlightCategory::vfr);
 }
@@ -124,7 +125,7 @@ TEST(MetarTest, WindDescription)
 TEST(MetarTest, AgeStalenessAndDescription)
 {
     Metar metar;
-    metar.observationTime = utc(2025, 3, 1, 14, 53);
+    metar.observationTime = metarUtc(2025, 3, 1, 14, 53);
     const qint64 observed = metar.observationTime.toMSecsSinceEpoch();
     struct Case {
         qint64 ageMs;
@@ -147,7 +148,7 @@ TEST(MetarTest, AgeStalenessAndDescription)
         EXPECT_EQ(metar.isStale(clock), c.stale) << c.ageMs;
         EXPECT_EQ(metar.ageDescription(clock), QString::fromLatin1(c.description)) << c.ageMs;
     }
-    metar.observationTime = utc(2025, 3, 1, 7, 3);
+    metar.observationTime = metarUtc(2025, 3, 1, 7, 3);
     EXPECT_EQ(metar.observationTimeZulu(), QStringLiteral("0703Z"));
 }
 
@@ -180,7 +181,7 @@ TEST(MetarTest, FromJsonReadsLenientlyWithDefaults)
         clock);
     EXPECT_EQ(metar.stationId, QStringLiteral("KDEN"));
     // A zoneless observation time is UTC, not local time.
-    EXPECT_EQ(metar.observationTime, utc(2025, 3, 1, 14, 53));
+    EXPECT_EQ(metar.observationTime, metarUtc(2025, 3, 1, 14, 53));
     EXPECT_EQ(metar.observationTime.timeSpec(), Qt::UTC);
     EXPECT_EQ(metar.tempC, 12.5);
     EXPECT_EQ(metar.dewpointC, -3.0);
@@ -210,6 +211,7 @@ TEST(MetarTest, FromJsonReadsLenientlyWithDefaults)
 
 TEST(MetarTest, FromJsonRejectsMalformedRecords)
 {
+    const ManualClock clock;
     const char* bad[] = {
         R"({"observationTime": "yesterday"})",
         R"({"clouds": "BKN025"})",
@@ -219,10 +221,10 @@ TEST(MetarTest, FromJsonRejectsMalformedRecords)
         R"({"clouds": [{"coverage": "BKN", "altitudeFt": 1e20}]})",
     };
     for (const char* json : bad) {
-        EXPECT_THROW(Metar::fromJson(test::parseJsonObject(json)), JsonFormatError) << json;
+        EXPECT_THROW(Metar::fromJson(test::parseJsonObject(json), clock), JsonFormatError) << json;
     }
     try {
-        Metar::fromJson(test::parseJsonObject(R"({"clouds": [{"coverage": "BKN"}, 7]})"));
+        Metar::fromJson(test::parseJsonObject(R"({"clouds": [{"coverage": "BKN"}, 7]})"), clock);
         FAIL();
     } catch (const JsonFormatError& e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("An element of \"clouds\" is not an object"));
@@ -231,6 +233,7 @@ TEST(MetarTest, FromJsonRejectsMalformedRecords)
 
 TEST(MetarTest, JsonRoundTripWritesOnlyPresentOptionalKeys)
 {
+    const ManualClock clock;
     Metar metar;
     metar.stationId = QStringLiteral("KAPA");
     metar.rawText = QStringLiteral("KAPA 011453Z 27015G25KT");
@@ -253,7 +256,7 @@ TEST(MetarTest, JsonRoundTripWritesOnlyPresentOptionalKeys)
     EXPECT_EQ(json.value(QStringLiteral("observationTime")), QJsonValue(QStringLiteral("2025-03-01T14:53:00.250Z")));
     EXPECT_EQ(json.value(QStringLiteral("flightCategory")), QJsonValue(QStringLiteral("LIFR")));
     EXPECT_EQ(json.value(QStringLiteral("clouds")).toArray().at(1).toObject().keys(), QStringList{QStringLiteral("coverage")});
-    EXPECT_EQ(Metar::fromJson(json), metar);
+    EXPECT_EQ(Metar::fromJson(json, clock), metar);
 }
 
 TEST(MetarTest, CacheRowRoundTripThroughSqlite)
@@ -269,7 +272,7 @@ TEST(MetarTest, CacheRowRoundTripThroughSqlite)
     Metar metar;
     metar.stationId = QStringLiteral("kden");
     metar.rawText = QStringLiteral("KDEN 011453Z VRB04KT");
-    metar.observationTime = utc(2025, 3, 1, 14, 53);
+    metar.observationTime = metarUtc(2025, 3, 1, 14, 53);
     metar.tempC = 4.0;
     metar.windSpeedKt = 4;
     metar.windVariable = true;
@@ -279,7 +282,7 @@ TEST(MetarTest, CacheRowRoundTripThroughSqlite)
     metar.weatherPhenomena = {QStringLiteral("BR")};
     metar.location = {39.86, -104.67};
 
-    test::insertRow(*db, QStringLiteral("metars_cache"), metar.toMap(utc(2025, 3, 1, 15, 0)));
+    test::insertRow(*db, QStringLiteral("metars_cache"), metar.toMap(metarUtc(2025, 3, 1, 15, 0)));
 
     const auto rows = db->query(QStringLiteral("SELECT * FROM metars_cache"));
     ASSERT_EQ(rows.size(), 1u);
@@ -302,8 +305,8 @@ TEST(MetarTest, BadCacheRowsFailNamingTheColumn)
     const auto goodRow = [] {
         Metar metar;
         metar.stationId = QStringLiteral("KDEN");
-        metar.observationTime = utc(2025, 3, 1, 14, 53);
-        return metar.toMap(utc(2025, 3, 1, 15, 0));
+        metar.observationTime = metarUtc(2025, 3, 1, 14, 53);
+        return metar.toMap(metarUtc(2025, 3, 1, 15, 0));
     };
     struct Case {
         const char* column;

@@ -119,6 +119,7 @@ TEST(WindsAloftTest, JsonReading)
 
 TEST(WindsAloftTest, JsonAndCacheRowRoundTrip)
 {
+    const ManualClock clock;
     WindsAloftForecast forecast;
     forecast.stationId = QStringLiteral("den");
     forecast.location = {39.8, -104.7};
@@ -132,7 +133,7 @@ TEST(WindsAloftTest, JsonAndCacheRowRoundTrip)
     EXPECT_FALSE(json.contains(QStringLiteral("validFrom")));
     EXPECT_EQ(json.value(QStringLiteral("basedOn")), QJsonValue(QStringLiteral("2025-06-05T12:00:00.000")));
     EXPECT_FALSE(json.value(QStringLiteral("levels")).toArray().at(1).toObject().contains(QStringLiteral("windDirDegrees")));
-    EXPECT_EQ(WindsAloftForecast::fromJson(json), forecast);
+    EXPECT_EQ(WindsAloftForecast::fromJson(json, clock), forecast);
 
     auto db = Database::openInMemory();
     db->executeScript(QStringLiteral(
