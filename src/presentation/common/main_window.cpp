@@ -1,7 +1,10 @@
 #include "presentation/common/main_window.h"
 
+#include "core/preferences/preferences_store.h"
 #include "platform/map/map_view.h"
 #include "platform/map/tile_layer.h"
+#include "presentation/common/app_router.h"
+#include "presentation/common/holder_scope.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -27,7 +30,9 @@ std::shared_ptr<TileLayer> streetMapLayer(const Endpoints& endpoints)
 
 MainWindow::MainWindow(QWidget* parent) : MainWindow(Endpoints::builtIn(), parent) {}
 
-MainWindow::MainWindow(const Endpoints& endpoints, QWidget* parent) : QMainWindow(parent), m_map(new MapView(this))
+MainWindow::MainWindow(const Endpoints& endpoints, QWidget* parent)
+    : QMainWindow(parent), m_map(new MapView(this)), m_session(new HolderScope(this)),
+      m_router(new AppRouter(PreferencesStore::instance(), this))
 {
     setWindowTitle(QStringLiteral("Quillmarsh"));
     setObjectName(QStringLiteral("main_window"));
@@ -36,7 +41,9 @@ MainWindow::MainWindow(const Endpoints& endpoints, QWidget* parent) : QMainWindo
 
     m_map->setObjectName(QStringLiteral("map_view"));
     m_map->setLayers({streetMapLayer(endpoints)});
-    setCentralWidget(m_map);
+    m_router->registerScreen(QStringLiteral("map"), [this](const RouteContext&) -> QWidget* { return m_map; });
+    setCentralWidget(m_router);
+    m_router->start();
     showInstalledChart();
 }
 
