@@ -1,6 +1,9 @@
 #include "presentation/sync/sync_status_indicator.h"
 
+#include "presentation/common/adaptive_sheet.h"
+#include "presentation/common/app_theme.h"
 #include "presentation/common/circular_progress_indicator.h"
+#include "presentation/common/material_icons.h"
 #include "presentation/sync/sync_bloc.h"
 #include "presentation/sync/sync_status_presentation.h"
 
@@ -39,11 +42,9 @@ protected:
             box.addRoundedRect(QRectF(rect()), 12, 12);
             painter.fillPath(box, tint);
         }
-        QFont iconFont(QStringLiteral("Material Icons"));
-        iconFont.setPixelSize(m_iconSize);
-        painter.setFont(iconFont);
+        painter.setFont(MaterialIcons::font(m_iconSize));
         painter.setPen(m_color);
-        painter.drawText(rect(), Qt::AlignCenter, m_icon);
+        painter.drawText(rect(), Qt::AlignCenter, MaterialIcons::glyph(m_icon));
     }
 
 private:
@@ -75,11 +76,13 @@ public:
         words->setSpacing(4);
         auto* title = new QLabel(look.title);
         title->setObjectName(QStringLiteral("sync_details_title"));
-        title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; color: #F1F5F9;"));
+        title->setFont(AppTheme::font(AppTheme::TextStyle::titleLarge));
+        title->setStyleSheet(colorRule(AppTheme::title));
         auto* subtitle = new QLabel(look.subtitle);
         subtitle->setObjectName(QStringLiteral("sync_details_subtitle"));
         subtitle->setWordWrap(true);
-        subtitle->setStyleSheet(QStringLiteral("font-size: 14px; color: #94A3B8;"));
+        subtitle->setFont(AppTheme::font(AppTheme::TextStyle::bodyMedium));
+        subtitle->setStyleSheet(colorRule(AppTheme::bodyWeak));
         words->addWidget(title);
         words->addWidget(subtitle);
         header->addLayout(words, 1);
@@ -98,9 +101,14 @@ public:
             syncNow->setObjectName(QStringLiteral("sync_details_sync_now"));
             syncNow->setCursor(Qt::PointingHandCursor);
             syncNow->setMinimumHeight(44);
-            syncNow->setStyleSheet(QStringLiteral(
-                "QPushButton { background: #2563EB; color: white; border: none; border-radius: 12px; font-size: 15px;"
-                " font-weight: 600; padding: 10px 16px; } QPushButton:hover { background: #3B82F6; }"));
+            syncNow->setIcon(MaterialIcons::icon(QStringLiteral("sync"), Qt::white));
+            syncNow->setIconSize(QSize(20, 20));
+            syncNow->setFont(AppTheme::font(AppTheme::TextStyle::titleMedium));
+            syncNow->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: %2px;"
+                                                  " padding: 10px 16px; } QPushButton:hover { background: %3; }")
+                                       .arg(QColor(AppTheme::selection).name())
+                                       .arg(AppTheme::inputRadius)
+                                       .arg(QColor(AppTheme::focusBorder).name()));
             connect(syncNow, &QPushButton::clicked, this, [bloc, close] {
                 if (bloc) {
                     bloc->add(SyncNow{});
@@ -113,24 +121,34 @@ public:
     }
 
 private:
+    static QString colorRule(QRgb color) { return QStringLiteral("color: %1; background: transparent;").arg(QColor(color).name()); }
+
     // A label on the left and its value on the right, on the raised fill.
     static QWidget* detailRow(const QString& icon, const QString& label, const QString& value, const QString& name)
     {
         auto* row = new QWidget;
         row->setObjectName(name + QStringLiteral("_row"));
         row->setAttribute(Qt::WA_StyledBackground);
-        row->setStyleSheet(QStringLiteral("#%1 { background: #1E293B; border-radius: 12px; }").arg(row->objectName()));
+        row->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: %3px; }")
+                               .arg(row->objectName(), QColor(AppTheme::raised).name())
+                               .arg(AppTheme::cardRadius));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(14, 12, 16, 12);
         line->setSpacing(12);
-        line->addWidget(new SyncIconBox(icon, QColor(0x94, 0xA3, 0xB8), 20, 24, false));
+        auto* iconBox = new SyncIconBox(icon, QColor(AppTheme::icon), 20, 24, false);
+        iconBox->setObjectName(name + QStringLiteral("_icon"));
+        line->addWidget(iconBox);
         auto* labelText = new QLabel(label);
-        labelText->setStyleSheet(QStringLiteral("font-size: 14px; color: #CBD5E1;"));
+        labelText->setFont(AppTheme::font(AppTheme::TextStyle::bodyMedium));
+        labelText->setStyleSheet(colorRule(AppTheme::body));
         line->addWidget(labelText);
         line->addStretch(1);
         auto* valueText = new QLabel(value);
         valueText->setObjectName(name);
-        valueText->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: #F1F5F9;"));
+        QFont valueFont = AppTheme::font(AppTheme::TextStyle::bodyMedium);
+        valueFont.setWeight(QFont::DemiBold);
+        valueText->setFont(valueFont);
+        valueText->setStyleSheet(colorRule(AppTheme::title));
         line->addWidget(valueText);
         return row;
     }
@@ -191,11 +209,9 @@ void SyncStatusIndicator::paintEvent(QPaintEvent*)
     if (m_state.status == SyncStatus::syncing) {
         return; // the spinner draws itself
     }
-    QFont iconFont(QStringLiteral("Material Icons"));
-    iconFont.setPixelSize(kIconSize);
-    painter.setFont(iconFont);
+    painter.setFont(MaterialIcons::font(kIconSize));
     painter.setPen(look.color);
-    painter.drawText(rect(), Qt::AlignCenter, look.icon);
+    painter.drawText(rect(), Qt::AlignCenter, MaterialIcons::glyph(look.icon));
 }
 
 void SyncStatusIndicator::mouseReleaseEvent(QMouseEvent* event)
@@ -221,7 +237,22 @@ void SyncStatusIndicator::openDetails()
         return;
     }
     // The sheet shows the state of this moment; it does not follow later changes.
-    // (opened through AdaptiveSheet once it is merged)
+    const SyncState state = m_state;
+    QPointer<SyncBloc> bloc = m_bloc;
+    AdaptiveSheetOptions options;
+    options.dialogMaxWidth = kDetailsMaxSize;
+    options.dialogMaxHeight = kDetailsMaxSize;
+    AdaptiveSheet::open(
+        this,
+        [bloc, state](AdaptiveSheet& sheet) {
+            QPointer<AdaptiveSheet> opened(&sheet);
+            return new SyncDetailsSheet(bloc, state, [opened] {
+                if (opened) {
+                    opened->dismiss();
+                }
+            });
+        },
+        options);
 }
 
 } // namespace qm

@@ -18,6 +18,8 @@ class SyncStatusIndicator : public QWidget {
 public:
     static constexpr int kBadgeSize = 32;
     static constexpr int kIconSize = 18;
+    // The details open as a dialog of at most this many pixels each way on the desktop.
+    static constexpr int kDetailsMaxSize = 400;
 
     explicit SyncStatusIndicator(SyncBloc& bloc, QWidget* parent = nullptr);
 
