@@ -40,6 +40,10 @@ GalleryCanvas::~GalleryCanvas()
 {
     // Windows the content opened (dialogs) go first, then the content, then the fixtures.
     m_window.reset();
+    // Newest first, so a fixture goes before what it was built on.
+    while (!m_kept.empty()) {
+        m_kept.pop_back();
+    }
 }
 
 void GalleryCanvas::setContent(QWidget* content) { m_window->layout()->addWidget(content); }

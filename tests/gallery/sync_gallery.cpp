@@ -6,12 +6,16 @@
 #include "data/sync/sync_service.h"
 #include "data/sync/user_data_cache.h"
 #include "presentation/sync/sync_bloc.h"
+#include "presentation/common/app_router.h"
+#include "presentation/common/route_page.h"
 #include "presentation/sync/sync_status_indicator.h"
+#include "core/preferences/preferences_store.h"
 #include "support/fake_network.h"
 #include "support/temp_dir.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTest>
 
 namespace qm::gallery {
 namespace {
@@ -64,6 +68,26 @@ QWidget* syncStatusBar(SyncBloc& bloc)
     return bar;
 }
 
+// The details as a pilot opens them: the scaffold on the map, the badge at the bottom right of
+// the page, clicked.
+void syncDetailsOverMap(GalleryCanvas& canvas, const SyncState& state)
+{
+    auto* services = canvas.keep(std::make_unique<SyncGalleryServices>(state));
+    auto* prefsDir = canvas.keep(std::make_unique<test::TempDir>());
+    auto* prefs = canvas.keep(std::make_unique<PreferencesStore>(prefsDir->filePath(QStringLiteral("preferences.json"))));
+    auto* router = new AppRouter(*prefs);
+    canvas.setContent(router);
+    canvas.afterShow([router, services] {
+        router->start();
+        RoutePage* page = router->currentPage();
+        auto* badge = new SyncStatusIndicator(services->bloc, page);
+        badge->adjustSize();
+        badge->move(page->width() - badge->width() - 16, page->height() - badge->height() - 16);
+        badge->show();
+        QTest::mouseClick(badge, Qt::LeftButton);
+    });
+}
+
 } // namespace
 
 QM_GALLERY_ENTRIES(sync)
@@ -79,6 +103,11 @@ QM_GALLERY_ENTRIES(sync)
                          auto* services = canvas.keep(std::make_unique<SyncGalleryServices>(state));
                          canvas.setContent(syncStatusBar(services->bloc));
                      });
+    }
+    for (const auto& c : kSyncGalleryCases) {
+        const SyncState state = c.value;
+        registry.add(QStringLiteral("sync_details_sheet"), QString::fromLatin1(c.state), {kDesktop, kCompact},
+                     [state](GalleryCanvas& canvas) { syncDetailsOverMap(canvas, state); });
     }
 }
 

@@ -131,8 +131,9 @@ void AdaptiveSheet::build(Builder builder)
         column->addWidget(m_scroll, 1);
         QWidget* content = builder ? builder(*this) : nullptr;
         if (content) {
-            content->setAutoFillBackground(false);
             m_scroll->setWidget(content);
+            // setWidget turns the fill on, which painted the window colour over the sheet's surface.
+            content->setAutoFillBackground(false);
         }
     }
     setPanel(panel);

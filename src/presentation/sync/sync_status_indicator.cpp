@@ -77,6 +77,7 @@ public:
         auto* title = new QLabel(look.title);
         title->setObjectName(QStringLiteral("sync_details_title"));
         title->setFont(AppTheme::font(AppTheme::TextStyle::titleLarge));
+        title->setWordWrap(true);
         title->setStyleSheet(colorRule(AppTheme::title));
         auto* subtitle = new QLabel(look.subtitle);
         subtitle->setObjectName(QStringLiteral("sync_details_subtitle"));
@@ -123,7 +124,8 @@ public:
 private:
     static QString colorRule(QRgb color) { return QStringLiteral("color: %1; background: transparent;").arg(QColor(color).name()); }
 
-    // A label on the left and its value on the right, on the raised fill.
+    // The icon, then the label over its value, on the raised fill. Stacked, so that a narrow
+    // sheet wraps the value instead of cutting it.
     static QWidget* detailRow(const QString& icon, const QString& label, const QString& value, const QString& name)
     {
         auto* row = new QWidget;
@@ -133,23 +135,26 @@ private:
                                .arg(row->objectName(), QColor(AppTheme::raised).name())
                                .arg(AppTheme::cardRadius));
         auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(14, 12, 16, 12);
-        line->setSpacing(12);
-        auto* iconBox = new SyncIconBox(icon, QColor(AppTheme::icon), 20, 24, false);
+        line->setContentsMargins(14, 10, 16, 10);
+        line->setSpacing(14);
+        auto* iconBox = new SyncIconBox(icon, QColor(AppTheme::icon), 22, 24, false);
         iconBox->setObjectName(name + QStringLiteral("_icon"));
-        line->addWidget(iconBox);
+        line->addWidget(iconBox, 0, Qt::AlignVCenter);
+        auto* words = new QVBoxLayout;
+        words->setSpacing(2);
         auto* labelText = new QLabel(label);
-        labelText->setFont(AppTheme::font(AppTheme::TextStyle::bodyMedium));
-        labelText->setStyleSheet(colorRule(AppTheme::body));
-        line->addWidget(labelText);
-        line->addStretch(1);
+        labelText->setFont(AppTheme::font(AppTheme::TextStyle::bodySmall));
+        labelText->setStyleSheet(colorRule(AppTheme::bodyWeak));
+        words->addWidget(labelText);
         auto* valueText = new QLabel(value);
         valueText->setObjectName(name);
-        QFont valueFont = AppTheme::font(AppTheme::TextStyle::bodyMedium);
+        valueText->setWordWrap(true);
+        QFont valueFont = AppTheme::font(AppTheme::TextStyle::bodyLarge);
         valueFont.setWeight(QFont::DemiBold);
         valueText->setFont(valueFont);
         valueText->setStyleSheet(colorRule(AppTheme::title));
-        line->addWidget(valueText);
+        words->addWidget(valueText);
+        line->addLayout(words, 1);
         return row;
     }
 };
