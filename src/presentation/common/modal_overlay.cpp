@@ -8,7 +8,7 @@
 namespace qm {
 
 namespace {
-void resumeLater(std::coroutine_handle<> waiter)
+void resumeOverlayWaiter(std::coroutine_handle<> waiter)
 {
     if (!waiter) {
         return;
@@ -31,7 +31,7 @@ ModalOverlay::~ModalOverlay()
 {
     if (!m_state->done) {
         m_state->done = true;
-        resumeLater(std::exchange(m_state->waiter, {}));
+        resumeOverlayWaiter(std::exchange(m_state->waiter, {}));
     }
 }
 
@@ -42,7 +42,7 @@ void ModalOverlay::finish(std::optional<std::any> value)
     }
     m_state->done = true;
     m_state->value = std::move(value);
-    resumeLater(std::exchange(m_state->waiter, {}));
+    resumeOverlayWaiter(std::exchange(m_state->waiter, {}));
     hide();
     deleteLater();
 }

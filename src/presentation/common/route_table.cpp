@@ -64,7 +64,7 @@ std::vector<RouteTable::Route> buildRouteTable()
     };
 }
 
-bool matchPath(const QString& pattern, const QString& path, QHash<QString, QString>* params)
+bool routePathMatches(const QString& pattern, const QString& path, QHash<QString, QString>* params)
 {
     const QStringList want = pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     const QStringList have = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -106,7 +106,7 @@ const RouteTable::Route* RouteTable::byName(const QString& name)
 const RouteTable::Route* RouteTable::match(const QString& path, QHash<QString, QString>* params)
 {
     for (const Route& route : routes()) {
-        if (matchPath(route.path, path, params)) {
+        if (routePathMatches(route.path, path, params)) {
             return &route;
         }
     }

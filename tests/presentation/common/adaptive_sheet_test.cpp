@@ -14,7 +14,7 @@ namespace qm {
 namespace {
 
 // Content far larger than any limit, so the limits show.
-QWidget* bigContent(AdaptiveSheet&)
+QWidget* oversizedSheetContent(AdaptiveSheet&)
 {
     auto* label = new QLabel(QStringLiteral("content"));
     label->setObjectName(QStringLiteral("sheet_content"));
@@ -22,8 +22,8 @@ QWidget* bigContent(AdaptiveSheet&)
     return label;
 }
 
-struct SheetWindow {
-    explicit SheetWindow(int width, int height = 900)
+struct SheetTestWindow {
+    explicit SheetTestWindow(int width, int height = 900)
     {
         window.resize(width, height);
         window.show();
@@ -33,8 +33,8 @@ struct SheetWindow {
 
 TEST(AdaptiveSheetTest, NarrowWindowOpensABottomSheetAtHalfHeight)
 {
-    SheetWindow w(599);
-    auto task = AdaptiveSheet::show<int>(&w.window, bigContent);
+    SheetTestWindow w(599);
+    auto task = AdaptiveSheet::show<int>(&w.window, oversizedSheetContent);
     auto* sheet = w.window.findChild<AdaptiveSheet*>(QStringLiteral("adaptive_sheet"));
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->form(), AdaptiveSheet::Form::bottomSheet);
@@ -54,18 +54,18 @@ TEST(AdaptiveSheetTest, NarrowWindowOpensABottomSheetAtHalfHeight)
     EXPECT_EQ(test::runTask(std::move(task)), std::nullopt);
 }
 
-struct DialogCase {
+struct SheetDialogCase {
     AdaptiveSheet::Options options;
     int maxWidth;
     int maxHeight;
 };
 
-class AdaptiveSheetDialogTest : public ::testing::TestWithParam<DialogCase> {};
+class AdaptiveSheetDialogTest : public ::testing::TestWithParam<SheetDialogCase> {};
 
 TEST_P(AdaptiveSheetDialogTest, WideWindowOpensADialogWithinItsLimitsAndCloseCompletesWithNothing)
 {
-    SheetWindow w(600, 1000);
-    auto task = AdaptiveSheet::show<int>(&w.window, bigContent, GetParam().options);
+    SheetTestWindow w(600, 1000);
+    auto task = AdaptiveSheet::show<int>(&w.window, oversizedSheetContent, GetParam().options);
     auto* panel = w.window.findChild<QWidget*>(QStringLiteral("adaptive_sheet_dialog"));
     ASSERT_NE(panel, nullptr);
     EXPECT_LE(panel->width(), GetParam().maxWidth);
@@ -81,11 +81,11 @@ TEST_P(AdaptiveSheetDialogTest, WideWindowOpensADialogWithinItsLimitsAndCloseCom
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, AdaptiveSheetDialogTest,
-    ::testing::Values(DialogCase{{}, 600, 700}, DialogCase{{400, 400}, 400, 400}));
+    ::testing::Values(SheetDialogCase{{}, 600, 700}, SheetDialogCase{{400, 400}, 400, 400}));
 
 TEST(AdaptiveSheetTest, ContentPopsWithItsValue)
 {
-    SheetWindow w(800);
+    SheetTestWindow w(800);
     auto task = AdaptiveSheet::show<QString>(&w.window, [](AdaptiveSheet& sheet) {
         auto* button = new QToolButton;
         button->setObjectName(QStringLiteral("pick"));
@@ -101,7 +101,7 @@ TEST(AdaptiveSheetTest, HostGoingAwayCompletesWithNothing)
     auto window = std::make_unique<QWidget>();
     window->resize(800, 600);
     window->show();
-    auto task = AdaptiveSheet::show<int>(window.get(), bigContent);
+    auto task = AdaptiveSheet::show<int>(window.get(), oversizedSheetContent);
     window.reset();
     EXPECT_EQ(test::runTask(std::move(task)), std::nullopt);
 }

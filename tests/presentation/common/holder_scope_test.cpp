@@ -9,22 +9,22 @@
 namespace qm {
 namespace {
 
-struct CountUp {};
-struct Reset {};
-using CounterEvent = std::variant<CountUp, Reset>;
+struct ScopeCountUp {};
+struct ScopeReset {};
+using ScopeCounterEvent = std::variant<ScopeCountUp, ScopeReset>;
 
-class CounterBloc : public Bloc<CounterEvent, int> {
+class ScopeCounterBloc : public Bloc<ScopeCounterEvent, int> {
 public:
-    CounterBloc() : Bloc(0)
+    ScopeCounterBloc() : Bloc(0)
     {
-        on<CountUp>([this](CountUp) { emit(state() + 1); });
-        on<Reset>([this](Reset) { emit(0); });
+        on<ScopeCountUp>([this](ScopeCountUp) { emit(state() + 1); });
+        on<ScopeReset>([this](ScopeReset) { emit(0); });
     }
 };
 
-class NameCubit : public Cubit<QString> {
+class ScopeNameCubit : public Cubit<QString> {
 public:
-    NameCubit() : Cubit(QString()) {}
+    ScopeNameCubit() : Cubit(QString()) {}
 };
 
 TEST(HolderScopeTest, MakesAHolderAtFirstLookupWithItsFirstEventsAndFindsItFromBelow)
@@ -32,52 +32,52 @@ TEST(HolderScopeTest, MakesAHolderAtFirstLookupWithItsFirstEventsAndFindsItFromB
     QWidget page;
     auto* scope = new HolderScope(&page);
     int made = 0;
-    scope->provide<CounterBloc>(
+    scope->provide<ScopeCounterBloc>(
         [&made] {
             ++made;
-            return std::make_unique<CounterBloc>();
+            return std::make_unique<ScopeCounterBloc>();
         },
-        [](CounterBloc& bloc) { bloc.add(CountUp{}); });
+        [](ScopeCounterBloc& bloc) { bloc.add(ScopeCountUp{}); });
     auto* child = new QWidget(new QWidget(&page));
     EXPECT_EQ(made, 0);
-    EXPECT_FALSE(scope->isMade<CounterBloc>());
-    CounterBloc* found = HolderScope::find<CounterBloc>(child);
+    EXPECT_FALSE(scope->isMade<ScopeCounterBloc>());
+    ScopeCounterBloc* found = HolderScope::find<ScopeCounterBloc>(child);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->state(), 1);
-    EXPECT_EQ(HolderScope::find<CounterBloc>(&page), found);
+    EXPECT_EQ(HolderScope::find<ScopeCounterBloc>(&page), found);
     EXPECT_EQ(made, 1);
-    EXPECT_EQ(HolderScope::find<NameCubit>(child), nullptr);
+    EXPECT_EQ(HolderScope::find<ScopeNameCubit>(child), nullptr);
 }
 
 TEST(HolderScopeTest, NearerScopeWinsAndLookupFallsThroughToTheSession)
 {
     QWidget window;
     auto* session = new HolderScope(&window);
-    session->provide<CounterBloc>([] { return std::make_unique<CounterBloc>(); });
-    session->provide<NameCubit>([] { return std::make_unique<NameCubit>(); });
+    session->provide<ScopeCounterBloc>([] { return std::make_unique<ScopeCounterBloc>(); });
+    session->provide<ScopeNameCubit>([] { return std::make_unique<ScopeNameCubit>(); });
     auto* page = new QWidget(&window);
     auto* pageScope = new HolderScope(page);
-    pageScope->provide<CounterBloc>([] { return std::make_unique<CounterBloc>(); });
+    pageScope->provide<ScopeCounterBloc>([] { return std::make_unique<ScopeCounterBloc>(); });
     auto* screen = new QWidget(page);
 
-    EXPECT_EQ(HolderScope::find<CounterBloc>(screen), pageScope->local<CounterBloc>());
-    EXPECT_NE(HolderScope::find<CounterBloc>(screen), session->local<CounterBloc>());
-    EXPECT_EQ(HolderScope::find<NameCubit>(screen), session->local<NameCubit>());
+    EXPECT_EQ(HolderScope::find<ScopeCounterBloc>(screen), pageScope->local<ScopeCounterBloc>());
+    EXPECT_NE(HolderScope::find<ScopeCounterBloc>(screen), session->local<ScopeCounterBloc>());
+    EXPECT_EQ(HolderScope::find<ScopeNameCubit>(screen), session->local<ScopeNameCubit>());
     EXPECT_EQ(pageScope->enclosing(), session);
 }
 
 TEST(HolderScopeTest, ClosesOnlyTheHoldersItMade)
 {
-    CounterBloc given;
-    QPointer<CounterBloc> made;
+    ScopeCounterBloc given;
+    QPointer<ScopeCounterBloc> made;
     {
         QWidget page;
         auto* scope = new HolderScope(&page);
         scope->adopt(given);
-        scope->provide<NameCubit>([] { return std::make_unique<NameCubit>(); });
-        EXPECT_EQ(HolderScope::find<CounterBloc>(&page), &given);
-        scope->provide<CounterBloc>([] { return std::make_unique<CounterBloc>(); });
-        made = scope->local<CounterBloc>();
+        scope->provide<ScopeNameCubit>([] { return std::make_unique<ScopeNameCubit>(); });
+        EXPECT_EQ(HolderScope::find<ScopeCounterBloc>(&page), &given);
+        scope->provide<ScopeCounterBloc>([] { return std::make_unique<ScopeCounterBloc>(); });
+        made = scope->local<ScopeCounterBloc>();
         ASSERT_TRUE(made);
         EXPECT_FALSE(made->isClosed());
     }
@@ -89,9 +89,9 @@ TEST(HolderScopeTest, ClosesWhatItMadeWhenThePageGoes)
 {
     auto page = std::make_unique<QWidget>();
     auto* scope = new HolderScope(page.get());
-    scope->provide<CounterBloc>([] { return std::make_unique<CounterBloc>(); });
+    scope->provide<ScopeCounterBloc>([] { return std::make_unique<ScopeCounterBloc>(); });
     bool closed = false;
-    QObject::connect(scope->local<CounterBloc>(), &BlocBase::closed, [&closed] { closed = true; });
+    QObject::connect(scope->local<ScopeCounterBloc>(), &BlocBase::closed, [&closed] { closed = true; });
     page.reset();
     EXPECT_TRUE(closed);
 }
