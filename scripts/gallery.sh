@@ -13,5 +13,5 @@ QT_QPA_PLATFORM=offscreen \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  "$BUILD/qm_gallery" "$OUT" "$@"
+  "$BUILD/tests/qm_gallery" "$OUT" "$@"
 echo "Gallery: $OUT/index.html"
