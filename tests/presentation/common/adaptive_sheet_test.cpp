@@ -60,6 +60,8 @@ struct SheetDialogCase {
     int maxHeight;
 };
 
+void PrintTo(const SheetDialogCase& limits, std::ostream* os) { *os << limits.maxWidth << "x" << limits.maxHeight; }
+
 class AdaptiveSheetDialogTest : public ::testing::TestWithParam<SheetDialogCase> {};
 
 TEST_P(AdaptiveSheetDialogTest, WideWindowOpensADialogWithinItsLimitsAndCloseCompletesWithNothing)

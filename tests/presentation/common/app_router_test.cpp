@@ -124,6 +124,8 @@ struct MendCase {
     int branch;
 };
 
+void PrintTo(const MendCase& mend, std::ostream* os) { *os << mend.location; }
+
 class AppRouterMendTest : public AppRouterTest, public ::testing::WithParamInterface<MendCase> {};
 
 TEST_P(AppRouterMendTest, RedirectsAndMissingObjectsLandWhereTheyShould)
