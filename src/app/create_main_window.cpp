@@ -22,7 +22,7 @@ QCoro::Task<void> addFirstInstalledChart(QPointer<MainWindow> window, ChartLayer
 
 std::unique_ptr<MainWindow> createMainWindow(AppServices& services)
 {
-    auto window = std::make_unique<MainWindow>(services.tileNetwork(), services.tileImageCache());
+    auto window = std::make_unique<MainWindow>(services.tileNetwork(), services.tileImageCache(), services.preferences());
     window->setMapLayers({streetMapLayer(services.endpoints())});
     addFirstInstalledChart(window.get(), ChartLayerSource(services.charts()));
     return window;

@@ -1,37 +1,120 @@
 #include "presentation/common/app_theme.h"
 
+#include "presentation/common/material_icons.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QStyleFactory>
 
 namespace qm {
 
+QColor AppTheme::selectionTint()
+{
+    QColor tint = QColor::fromRgba(selection);
+    tint.setAlphaF(0.2f);
+    return tint;
+}
+
+int AppTheme::pixelSize(TextStyle style)
+{
+    switch (style) {
+    case TextStyle::headlineLarge: return 28;
+    case TextStyle::headlineMedium: return 24;
+    case TextStyle::titleLarge: return 20;
+    case TextStyle::titleMedium: return 16;
+    case TextStyle::bodyLarge: return 16;
+    case TextStyle::bodyMedium: return 14;
+    case TextStyle::bodySmall: return 12;
+    case TextStyle::labelSmall: return 10;
+    }
+    return 14;
+}
+
+QFont AppTheme::font(TextStyle style)
+{
+    QFont f = QApplication::font();
+    f.setPixelSize(pixelSize(style));
+    switch (style) {
+    case TextStyle::headlineLarge:
+    case TextStyle::headlineMedium:
+    case TextStyle::titleLarge:
+        f.setWeight(QFont::Bold);
+        break;
+    case TextStyle::titleMedium:
+        f.setWeight(QFont::Medium);
+        break;
+    case TextStyle::labelSmall:
+        f.setWeight(QFont::Medium);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+        break;
+    default:
+        f.setWeight(QFont::Normal);
+        break;
+    }
+    return f;
+}
+
+QString AppTheme::styleSheet()
+{
+    const auto hex = [](QRgb rgb) { return QColor::fromRgb(rgb).name(); };
+    QString css;
+    // Input fields: filled, no border at rest, 2 px focus border; the padding keeps the text where
+    // the 1 px less border would move it.
+    css += QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox {"
+                          " background: %1; color: %2; border: 2px solid %1; border-radius: %3px;"
+                          " padding: 12px 14px; }")
+               .arg(hex(raised), hex(bodyStrong))
+               .arg(inputRadius);
+    css += QStringLiteral("QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus,"
+                          " QDoubleSpinBox:focus, QComboBox:focus { border: 2px solid %1; }")
+               .arg(hex(focusBorder));
+    css += QStringLiteral("QToolTip { background: %1; color: %2; border: 1px solid %3; padding: 4px; }")
+               .arg(hex(surface), hex(bodyStrong), hex(raised));
+    // Cards and chips opt in through their object's class property.
+    css += QStringLiteral("QFrame[qmCard=\"true\"] { background: %1; border: 1px solid rgba(30,41,59,128);"
+                          " border-radius: %2px; }")
+               .arg(hex(surface))
+               .arg(cardRadius);
+    css += QStringLiteral("QPushButton[qmChip=\"true\"] { background: %1; color: %2; border: none;"
+                          " border-radius: %3px; padding: 6px 12px; }")
+               .arg(hex(raised), hex(bodyStrong))
+               .arg(chipRadius);
+    css += QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { color: %1; }").arg(hex(raised));
+    return css;
+}
+
 void AppTheme::apply(QApplication& app)
 {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette p;
-    const QColor window(0x12, 0x14, 0x18);
-    const QColor base(0x1b, 0x1e, 0x24);
-    const QColor text(0xe6, 0xe8, 0xeb);
-    const QColor accent(0x3d, 0x9b, 0xff);
+    const QColor window = QColor::fromRgb(background);
+    const QColor base = QColor::fromRgb(raised);
+    const QColor text = QColor::fromRgb(bodyStrong);
     p.setColor(QPalette::Window, window);
     p.setColor(QPalette::WindowText, text);
     p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, window);
-    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::AlternateBase, QColor::fromRgb(surface));
+    p.setColor(QPalette::ToolTipBase, QColor::fromRgb(surface));
     p.setColor(QPalette::ToolTipText, text);
     p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, base);
+    p.setColor(QPalette::Button, QColor::fromRgb(surface));
     p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::BrightText, Qt::white);
-    p.setColor(QPalette::Link, accent);
-    p.setColor(QPalette::Highlight, accent);
-    p.setColor(QPalette::HighlightedText, Qt::black);
-    p.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x90, 0x99));
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6a, 0x70, 0x79));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x6a, 0x70, 0x79));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6a, 0x70, 0x79));
+    p.setColor(QPalette::BrightText, QColor::fromRgb(title));
+    p.setColor(QPalette::Link, QColor::fromRgb(accent));
+    p.setColor(QPalette::Highlight, QColor::fromRgb(selection));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, QColor::fromRgb(muted));
+    p.setColor(QPalette::Mid, base);
+    p.setColor(QPalette::Dark, base);
+    for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText}) {
+        p.setColor(QPalette::Disabled, role, QColor::fromRgb(muted));
+    }
     app.setPalette(p);
+    QFont f = app.font();
+    f.setPixelSize(pixelSize(TextStyle::bodyMedium));
+    app.setFont(f);
+    app.setStyleSheet(styleSheet());
+    MaterialIcons::family();
 }
 
 } // namespace qm

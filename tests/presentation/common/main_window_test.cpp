@@ -1,8 +1,12 @@
+#include "core/preferences/preferences_store.h"
 #include "platform/map/map_view.h"
 #include "platform/map/tile_image_cache.h"
 #include "platform/map/tile_layer.h"
 #include "platform/map/tile_network.h"
+#include "presentation/common/app_router.h"
 #include "presentation/common/main_window.h"
+#include "presentation/common/route_page.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +22,21 @@ QStringList mainWindowLayerKeys(const MapView& map)
     return keys;
 }
 
-// The window shows the layers it is given; what they are is decided by its owner.
-TEST(MainWindowTest, ShowsTheLayersItIsGivenInItsMap)
+// The window shows the router's scaffold with the map tab's map view, and the layers it is given;
+// what they are is decided by its owner.
+TEST(MainWindowTest, ShowsTheMapTabWithTheLayersItIsGiven)
 {
+    test::TempDir dir;
+    PreferencesStore preferences(dir.filePath(QStringLiteral("prefs.json")));
     TileNetwork network;
     TileImageCache cache;
-    MainWindow window(network, cache);
+    MainWindow window(network, cache, preferences);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Quillmarsh"));
     const MapView* map = window.findChild<MapView*>(QStringLiteral("map_view"));
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(window.centralWidget(), map);
+    EXPECT_EQ(window.centralWidget(), window.router());
+    ASSERT_NE(window.router()->currentPage(), nullptr);
+    EXPECT_EQ(window.router()->currentPage()->screen(), map);
     EXPECT_TRUE(map->layers().empty());
 
     const QString tiles = QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png");
