@@ -64,6 +64,21 @@ DevicePosition devicePositionFrom(const QGeoPositionInfo& info)
     return position;
 }
 
+bool sameFixApartFromTime(const QGeoPositionInfo& a, const QGeoPositionInfo& b)
+{
+    if (a.coordinate() != b.coordinate()) {
+        return false;
+    }
+    for (const auto attribute : {QGeoPositionInfo::Direction, QGeoPositionInfo::GroundSpeed, QGeoPositionInfo::VerticalSpeed,
+                                 QGeoPositionInfo::MagneticVariation, QGeoPositionInfo::HorizontalAccuracy,
+                                 QGeoPositionInfo::VerticalAccuracy}) {
+        if (positionAttribute(a, attribute) != positionAttribute(b, attribute)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void logLocationService(const QString& message) { AppLogger::debug(QStringLiteral("LocationService"), message); }
 
 } // namespace
@@ -169,10 +184,11 @@ QCoro::Task<bool> LocationService::startLocationUpdates()
     // One subscription to the source, however often updates are started.
     QObject::disconnect(m_positionConnection);
     m_positionConnection = connect(m_source, &QGeoPositionInfoSource::positionUpdated, this, &LocationService::onSourcePosition);
-    // The best the platform offers: satellite methods included, every fix as it comes (Qt has
-    // no distance filter; an interval of 0 delivers each position the platform reports).
+    // The best the platform offers: satellite methods included. Qt has no distance filter, and
+    // the source's own update interval is kept: geoclue2 and NMEA then deliver every fix, while
+    // Windows' plugin turns an interval of 0 into a timer that never rests.
     m_source->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
-    m_source->setUpdateInterval(0);
+    m_lastForwarded.reset();
     m_running = true;
     m_source->startUpdates();
     if (permissionFromSourceError(m_source->error())) {
@@ -207,6 +223,12 @@ void LocationService::onSourcePosition(const QGeoPositionInfo& info)
     if (!m_running || m_disposed || !info.isValid()) {
         return;
     }
+    // Windows' plugin re-sends its last fix, later stamped, whenever the system is late with a
+    // new one; passed on, a frozen position would look fresh.
+    if (m_lastForwarded && sameFixApartFromTime(*m_lastForwarded, info)) {
+        return;
+    }
+    m_lastForwarded = info;
     Q_EMIT positionUpdated(devicePositionFrom(info));
 }
 

@@ -5,6 +5,7 @@
 #include "platform/location/device_position.h"
 #include "platform/location/location_permission_status.h"
 
+#include <QGeoPositionInfo>
 #include <QGeoPositionInfoSource>
 #include <QMetaObject>
 #include <QObject>
@@ -60,6 +61,7 @@ private:
     SourceFactory m_factory;
     QGeoPositionInfoSource* m_source = nullptr;
     QMetaObject::Connection m_positionConnection;
+    std::optional<QGeoPositionInfo> m_lastForwarded;
     SingleFlight<LocationPermissionStatus> m_permissionRequest;
     // What the last request or a later error of the source revealed; absent until asked.
     std::optional<LocationPermissionStatus> m_knownPermission;

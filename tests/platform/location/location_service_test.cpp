@@ -115,6 +115,10 @@ TEST_F(LocationServiceTest, StartingTwiceKeepsOneSubscriptionAndPassesEachFixOnO
     m_source->sendFix(full);
     // A fix without altitude or attributes leaves those figures absent, not zero.
     m_source->sendFix(QGeoPositionInfo(QGeoCoordinate(37.76, -122.49), QDateTime::fromMSecsSinceEpoch(2'000, Qt::UTC)));
+    // The same fix again with a later time (a platform's stand-in for a late fix) is not news.
+    QGeoPositionInfo repeated = m_source->lastKnownPosition();
+    repeated.setTimestamp(repeated.timestamp().addSecs(1));
+    m_source->sendFix(repeated);
     ASSERT_EQ(m_positions.size(), 2u);
     EXPECT_EQ(m_positions[0], (DevicePosition{37.75, -122.5, 152.4, 51.4, 92.5, 4.0, 6.0, QDateTime::fromMSecsSinceEpoch(1'000, Qt::UTC)}));
     EXPECT_EQ(m_positions[1], (DevicePosition{37.76, -122.49, std::nullopt, std::nullopt, std::nullopt, std::nullopt,

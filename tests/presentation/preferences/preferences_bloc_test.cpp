@@ -4,9 +4,12 @@
 #include "data/backend/convex_client_provider.h"
 #include "support/fake_convex_backend.h"
 #include "support/fake_http_server.h"
+#include "support/log_capture.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
+
+#include <QJsonArray>
 
 namespace qm {
 namespace {
@@ -146,6 +149,16 @@ TEST_F(PreferencesBlocTest, EachLoadRestartsTheLiveQuery)
     nextPoll();
     waitUntil([] { return false; }, 300); // room for a second poll, if there were one
     EXPECT_EQ(m_backend.count(kGet), 5); // one live query polls, not two
+}
+
+TEST_F(PreferencesBlocTest, ALiveQueryValueThatIsNotPreferencesIsLoggedAndChangesNothing)
+{
+    test::LogCapture logs;
+    m_backend.script(kGet, {Answer::success(stored("mph", 3)), Answer::success(QJsonArray{1, 2})});
+    load();
+    ASSERT_TRUE(waitUntil([&] { return logs.contains(QStringLiteral("PreferencesBloc: Subscription error: ")); }));
+    EXPECT_EQ(state().status, PreferencesStatus::loaded);
+    EXPECT_EQ(state().preferences.speedUnits, SpeedUnits::mph);
 }
 
 } // namespace
