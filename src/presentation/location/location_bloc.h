@@ -21,7 +21,8 @@ class LocationBloc : public Bloc<LocationEvent, LocationState> {
 public:
     static constexpr qint64 kOwnshipStaleMs = 10'000;
 
-    // The holder disposes the service when it closes.
+    // The service must outlive the holder, which disposes it when it closes. The own-ship source
+    // is optional; the holder stops listening to it when it closes or the source goes.
     LocationBloc(LocationService& service, Clock& clock, OwnshipSource* ownship = nullptr, QObject* parent = nullptr);
     ~LocationBloc() override;
 

@@ -11,6 +11,9 @@
 
 #include <QJsonArray>
 
+#include <deque>
+#include <set>
+
 namespace qm {
 namespace {
 
@@ -20,16 +23,52 @@ using test::waitUntil;
 const QString kGet = QStringLiteral("preferences:get");
 
 // A preferences holder talking to a fake backend on 127.0.0.1, its live query on a manual clock.
+// Every stored object the backend answers is stamped with the number of its call as "updatedAt",
+// so that the test sees when each answer has arrived; a test ends only after the last one has
+// (a request still in flight when the client goes would never finish).
 class PreferencesBlocTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_server.start());
+        m_backend.handle(kGet, [this](const QJsonObject&) { return answerGet(); });
         m_convex = std::make_unique<ConvexClientProvider>(m_server.baseUrl(), m_clock);
         m_bloc = std::make_unique<PreferencesBloc>(*m_convex, m_clock);
-        QObject::connect(m_bloc.get(), &BlocBase::stateChanged, [this] { m_states.push_back(m_bloc->state()); });
+        QObject::connect(m_bloc.get(), &BlocBase::stateChanged, [this] {
+            m_states.push_back(m_bloc->state());
+            m_seenStamps.insert(m_bloc->state().preferences.updatedAt.toMSecsSinceEpoch());
+        });
     }
-    void TearDown() override { m_bloc->close(); }
+    void TearDown() override
+    {
+        if (m_lastStamp > 0) {
+            EXPECT_TRUE(waitUntil([&] { return m_seenStamps.count(m_lastStamp) > 0; }));
+        }
+        m_bloc->close();
+    }
+
+    // Answers in order, the last one repeating.
+    void storeGets(std::vector<Answer> answers) { m_getAnswers.assign(answers.begin(), answers.end()); }
+    Answer answerGet()
+    {
+        ++m_gets;
+        Answer answer = m_getAnswers.empty() ? Answer::success() : m_getAnswers.front();
+        if (m_getAnswers.size() > 1) {
+            m_getAnswers.pop_front();
+        }
+        if (answer.ok && answer.value.isObject()) {
+            QJsonObject stamped = answer.value.toObject();
+            stamped.insert(QStringLiteral("updatedAt"), m_gets);
+            answer.value = stamped;
+            m_lastStamp = m_gets;
+        }
+        return answer;
+    }
+    // Waits until the answer to the given call of "preferences:get" is shown.
+    void awaitAnswer(int call)
+    {
+        ASSERT_TRUE(waitUntil([&] { return m_seenStamps.count(call) > 0; })) << call;
+    }
 
     const PreferencesState& state() const { return m_bloc->state(); }
     std::vector<PreferencesStatus> statuses() const
@@ -52,10 +91,7 @@ protected:
         m_clock.advance(ConvexClientProvider::kPollIntervalMs);
         ASSERT_TRUE(waitUntil([&] { return m_backend.count(kGet) > before; }));
     }
-    static QJsonObject stored(const char* speed, qint64 updatedAt)
-    {
-        return QJsonObject{{"speedUnits", speed}, {"updatedAt", updatedAt}};
-    }
+    static Answer speed(const char* units) { return Answer::success(QJsonObject{{"speedUnits", units}}); }
 
     ManualClock m_clock;
     test::FakeHttpServer m_server;
@@ -63,15 +99,20 @@ protected:
     std::unique_ptr<ConvexClientProvider> m_convex;
     std::unique_ptr<PreferencesBloc> m_bloc;
     std::vector<PreferencesState> m_states;
+    std::deque<Answer> m_getAnswers;
+    int m_gets = 0;
+    int m_lastStamp = 0;
+    std::set<qint64> m_seenStamps;
 };
 
 TEST_F(PreferencesBlocTest, NothingStoredGivesTheDefaultsLoadedAndCloseEndsTheLiveQuery)
 {
+    storeGets({Answer::success(), Answer::success(QJsonObject{})});
     EXPECT_EQ(state(), (PreferencesState{PreferencesStatus::initial, UserPreferences::defaults(0), std::nullopt}));
     load();
     EXPECT_EQ(state(), (PreferencesState{PreferencesStatus::loaded, UserPreferences::defaults(m_clock.nowMs()), std::nullopt}));
     EXPECT_EQ(statuses().front(), PreferencesStatus::loading);
-    ASSERT_TRUE(waitUntil([&] { return m_backend.count(kGet) == 2; })); // the live query's first poll
+    awaitAnswer(2); // the live query's first poll
 
     m_bloc->close();
     m_clock.advance(3 * ConvexClientProvider::kPollIntervalMs);
@@ -81,10 +122,9 @@ TEST_F(PreferencesBlocTest, NothingStoredGivesTheDefaultsLoadedAndCloseEndsTheLi
 
 TEST_F(PreferencesBlocTest, AChangeWhileTheBackendIsDownShowsAtOnceFailsAndTheNextPollBringsTheBackendsValue)
 {
-    m_backend.script(kGet, {Answer::success(stored("kts", 1)), Answer::success(stored("kts", 2))});
+    storeGets({speed("kts")});
     load();
-    // The live query's first value (updated at 2) has arrived and its next poll is scheduled.
-    ASSERT_TRUE(waitUntil([&] { return state().preferences.updatedAt.toMSecsSinceEpoch() == 2; }));
+    awaitAnswer(2); // the live query's first value is in and its next poll is scheduled
 
     const quint16 port = m_server.port();
     m_server.stop();
@@ -97,38 +137,44 @@ TEST_F(PreferencesBlocTest, AChangeWhileTheBackendIsDownShowsAtOnceFailsAndTheNe
 
     ASSERT_TRUE(m_server.start(port));
     nextPoll();
-    ASSERT_TRUE(waitUntil([&] { return state().preferences.speedUnits == SpeedUnits::kts; }));
+    awaitAnswer(3);
+    EXPECT_EQ(state().preferences.speedUnits, SpeedUnits::kts);
     EXPECT_EQ(state().status, PreferencesStatus::error);
 }
 
 TEST_F(PreferencesBlocTest, PilotDatesSendOnlyTheDateGiven)
 {
+    storeGets({Answer::success(QJsonObject{})});
     load();
+    awaitAnswer(2);
+    test::LogCapture logs;
     const QDateTime medical = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
     m_bloc->add(UpdatePilotDates{.medicalDate = medical});
     EXPECT_EQ(state().preferences.medicalDate, medical);
     EXPECT_EQ(state().preferences.flightReviewDate, std::nullopt);
     EXPECT_EQ(state().preferences.medicalValidityMonths, 24);
-    ASSERT_TRUE(waitUntil([&] { return m_backend.count(QStringLiteral("preferences:update")) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return logs.contains(QStringLiteral("PreferencesRepository: Updated preferences")); }));
     EXPECT_EQ(m_server.requestsTo(QStringLiteral("/api/mutation")).back().body,
               QByteArray(R"({"path":"preferences:update","args":{"medicalDate":1700000000000}})"));
 }
 
 TEST_F(PreferencesBlocTest, AFailedLoadStillStartsTheLiveQueryWhoseValueReplacesThePreferences)
 {
-    m_backend.script(kGet, {Answer::failure(QStringLiteral("Server busy")), Answer::success(stored("kmh", 7))});
+    storeGets({Answer::failure(QStringLiteral("Server busy")), speed("kmh")});
     load(PreferencesStatus::error);
     EXPECT_EQ(state().errorMessage, QStringLiteral("Failed to load preferences: ConvexQueryException(preferences:get): Server busy"));
 
-    ASSERT_TRUE(waitUntil([&] { return state().preferences.speedUnits == SpeedUnits::kmh; }));
+    awaitAnswer(2);
+    EXPECT_EQ(state().preferences.speedUnits, SpeedUnits::kmh);
     EXPECT_EQ(state().status, PreferencesStatus::error);
     EXPECT_TRUE(state().errorMessage.has_value());
 }
 
 TEST_F(PreferencesBlocTest, AResetGoesThroughSavingToTheDefaults)
 {
-    m_backend.script(kGet, {Answer::success(stored("mph", 3))});
+    storeGets({speed("mph")});
     load();
+    awaitAnswer(2);
     ASSERT_EQ(state().preferences.speedUnits, SpeedUnits::mph);
     m_states.clear();
     m_clock.advance(1000); // the defaults carry the time of the reset
@@ -143,18 +189,21 @@ TEST_F(PreferencesBlocTest, AResetGoesThroughSavingToTheDefaults)
 
 TEST_F(PreferencesBlocTest, EachLoadRestartsTheLiveQuery)
 {
+    storeGets({Answer::success(QJsonObject{})});
     load();
+    awaitAnswer(2);
     load();
-    ASSERT_TRUE(waitUntil([&] { return m_backend.count(kGet) == 4; })); // two loads, each with its first poll
+    awaitAnswer(4); // the second load and its live query's first poll
     nextPoll();
+    awaitAnswer(5);
     waitUntil([] { return false; }, 300); // room for a second poll, if there were one
-    EXPECT_EQ(m_backend.count(kGet), 5); // one live query polls, not two
+    EXPECT_EQ(m_backend.count(kGet), 5);  // one live query polls, not two
 }
 
 TEST_F(PreferencesBlocTest, ALiveQueryValueThatIsNotPreferencesIsLoggedAndChangesNothing)
 {
     test::LogCapture logs;
-    m_backend.script(kGet, {Answer::success(stored("mph", 3)), Answer::success(QJsonArray{1, 2})});
+    storeGets({speed("mph"), Answer::success(QJsonArray{1, 2})});
     load();
     ASSERT_TRUE(waitUntil([&] { return logs.contains(QStringLiteral("PreferencesBloc: Subscription error: ")); }));
     EXPECT_EQ(state().status, PreferencesStatus::loaded);
