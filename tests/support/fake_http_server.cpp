@@ -40,7 +40,7 @@ FakeHttpServer::FakeHttpServer(QObject* parent) : QObject(parent)
 
 FakeHttpServer::~FakeHttpServer() { stop(); }
 
-bool FakeHttpServer::start() { return m_server.listen(QHostAddress::LocalHost, 0); }
+bool FakeHttpServer::start(quint16 port) { return m_server.listen(QHostAddress::LocalHost, port); }
 
 void FakeHttpServer::stop()
 {

@@ -51,8 +51,9 @@ public:
     explicit FakeHttpServer(QObject* parent = nullptr);
     ~FakeHttpServer() override;
 
-    // Starts listening on a free port of 127.0.0.1. Returns false when it could not.
-    bool start();
+    // Starts listening on a free port of 127.0.0.1, or on the given one (to come back after
+    // stop() at the same address). Returns false when it could not.
+    bool start(quint16 port = 0);
     void stop();
     quint16 port() const;
     // "http://127.0.0.1:<port>"
