@@ -37,19 +37,19 @@ QJsonObject PreferencesRepository::updateArguments(const UserPreferences::Change
     // Inserted in the backend function's documented order; QJsonObject itself writes keys sorted.
     QJsonObject args;
     if (changes.distanceUnits) {
-        args.insert(QStringLiteral("distanceUnits"), jsonText(*changes.distanceUnits));
+        args.insert(QStringLiteral("distanceUnits"), storedText(*changes.distanceUnits));
     }
     if (changes.altitudeUnits) {
-        args.insert(QStringLiteral("altitudeUnits"), jsonText(*changes.altitudeUnits));
+        args.insert(QStringLiteral("altitudeUnits"), storedText(*changes.altitudeUnits));
     }
     if (changes.speedUnits) {
-        args.insert(QStringLiteral("speedUnits"), jsonText(*changes.speedUnits));
+        args.insert(QStringLiteral("speedUnits"), storedText(*changes.speedUnits));
     }
     if (changes.temperatureUnits) {
-        args.insert(QStringLiteral("temperatureUnits"), jsonText(*changes.temperatureUnits));
+        args.insert(QStringLiteral("temperatureUnits"), storedText(*changes.temperatureUnits));
     }
     if (changes.timeDisplay) {
-        args.insert(QStringLiteral("timeDisplay"), jsonText(*changes.timeDisplay));
+        args.insert(QStringLiteral("timeDisplay"), storedText(*changes.timeDisplay));
     }
     if (changes.flightReviewDate) {
         args.insert(QStringLiteral("flightReviewDate"), changes.flightReviewDate->toMSecsSinceEpoch());

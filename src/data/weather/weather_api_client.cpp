@@ -2,6 +2,7 @@
 
 #include "core/error/timeout_exception.h"
 #include "core/log/app_logger.h"
+#include "platform/network/form_encoding.h"
 #include "platform/network/http_request.h"
 #include "platform/network/network_exception.h"
 #include "data/auth/authenticated_http_client.h"
@@ -68,18 +69,6 @@ QString weatherDataKind(const QJsonValue& value)
     return QStringLiteral("unknown");
 }
 
-QByteArray encodeWeatherQuery(const WeatherApiClient::QueryItems& query)
-{
-    QByteArray encoded;
-    for (const auto& [key, value] : query) {
-        if (!encoded.isEmpty()) {
-            encoded += '&';
-        }
-        encoded += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
-    }
-    return encoded;
-}
-
 HttpClientException closedWeatherClient()
 {
     return HttpClientException(HttpClientException::Kind::other, QStringLiteral("the weather client was closed"));
@@ -125,7 +114,7 @@ QCoro::Task<HttpResponse> WeatherApiClient::run(QString path, QueryItems query)
     Clock* clock = m_clock;
     QUrl url(m_baseUrl + path);
     if (!query.isEmpty()) {
-        url.setQuery(QString::fromLatin1(encodeWeatherQuery(query)), QUrl::StrictMode);
+        url.setQuery(QString::fromLatin1(FormEncoding::encode(query)), QUrl::StrictMode);
     }
     int retries = 0;
     for (;;) {

@@ -1,5 +1,7 @@
 #include "domain/logbook/logbook_csv_parser.h"
 
+#include "domain/logbook/csv_record_table.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -17,45 +19,8 @@ namespace qm {
 
 namespace {
 
-// One record's fields. Plain fields are views into the file's text; fields that needed
-// unquoting or had carriage returns dropped are views into strings the table owns.
-using Record = std::span<const QStringView>;
-
-class RecordTable {
-public:
-    size_t size() const { return m_starts.size(); }
-    bool empty() const { return m_starts.empty(); }
-    Record operator[](size_t index) const
-    {
-        const size_t end = index + 1 < m_starts.size() ? m_starts[index + 1] : m_fields.size();
-        return Record(m_fields.data() + m_starts[index], end - m_starts[index]);
-    }
-
-    void addField(QStringView field) { m_fields.push_back(field); }
-    void addOwnedField(QString field)
-    {
-        // A deque never moves its elements, so the views stay valid.
-        m_owned.push_back(std::move(field));
-        m_fields.push_back(m_owned.back());
-    }
-    void reserve(size_t records, size_t fields)
-    {
-        m_starts.reserve(records);
-        m_fields.reserve(fields);
-    }
-    void startRecord() { m_starts.push_back(m_fields.size()); }
-    size_t fieldsInLastRecord() const { return m_starts.empty() ? 0 : m_fields.size() - m_starts.back(); }
-    void dropLastRecord()
-    {
-        m_fields.resize(m_starts.back());
-        m_starts.pop_back();
-    }
-
-private:
-    std::vector<QStringView> m_fields;
-    std::vector<size_t> m_starts;
-    std::deque<QString> m_owned;
-};
+using Record = CsvRecord;
+using RecordTable = CsvRecordTable;
 
 enum Column {
     date, tail, type, from, to, route, total, pic, sic, night, solo, crossCountry, actualInstrument,
@@ -173,98 +138,6 @@ const QLatin1StringView flightsTableMarker("flights table");
 bool isTableMarker(Record record)
 {
     return startsWithMarker(record, aircraftTableMarker) || startsWithMarker(record, flightsTableMarker);
-}
-
-QChar chooseDelimiter(QStringView text)
-{
-    int commas = 0;
-    int tabs = 0;
-    int lineFeeds = 0;
-    for (const QChar c : text) {
-        if (c == u'\n' && ++lineFeeds == 4) {
-            break;
-        }
-        commas += c == u',';
-        tabs += c == u'\t';
-    }
-    return tabs > commas ? QChar(u'\t') : QChar(u',');
-}
-
-RecordTable splitRecords(QStringView text, QChar delimiter)
-{
-    RecordTable table;
-    const qsizetype n = text.size();
-    // Every record ends at a line feed and every field at a delimiter or line feed, so this is
-    // enough room to fill without moving.
-    const auto lineFeeds = static_cast<size_t>(std::count(text.begin(), text.end(), QChar(u'\n')));
-    const auto delimiters = static_cast<size_t>(std::count(text.begin(), text.end(), delimiter));
-    table.reserve(lineFeeds + 1, lineFeeds + delimiters + 1);
-    qsizetype i = 0;
-    bool recordOpen = false;
-    while (true) {
-        if (!recordOpen) {
-            if (i >= n) {
-                break;
-            }
-            table.startRecord();
-            recordOpen = true;
-        }
-        // Carriage returns are dropped, so the field is still empty after them.
-        while (i < n && text[i] == u'\r') {
-            ++i;
-        }
-        if (i < n && text[i] == u'"') {
-            // A quoted section: "" is one quote, the closing quote may be followed by more text.
-            QString field;
-            bool quoted = false;
-            while (i < n) {
-                const QChar c = text[i];
-                if (quoted) {
-                    if (c != u'"') {
-                        field += c;
-                    } else if (i + 1 < n && text[i + 1] == u'"') {
-                        field += u'"';
-                        ++i;
-                    } else {
-                        quoted = false;
-                    }
-                } else if (c == delimiter || c == u'\n') {
-                    break;
-                } else if (c == u'"' && field.isEmpty()) {
-                    quoted = true;
-                } else if (c != u'\r') {
-                    field += c;
-                }
-                ++i;
-            }
-            table.addOwnedField(std::move(field));
-        } else {
-            const qsizetype start = i;
-            bool carriageReturn = false;
-            while (i < n && text[i] != delimiter && text[i] != u'\n') {
-                carriageReturn |= text[i] == u'\r';
-                ++i;
-            }
-            const QStringView field = text.sliced(start, i - start);
-            if (carriageReturn) {
-                QString kept = field.toString();
-                kept.remove(u'\r');
-                table.addOwnedField(std::move(kept));
-            } else {
-                table.addField(field);
-            }
-        }
-        if (i >= n) {
-            // The text ended on an empty field that began no record: nothing to add.
-            if (table.fieldsInLastRecord() == 1 && table[table.size() - 1].front().isEmpty()) {
-                table.dropLastRecord();
-            }
-            break;
-        }
-        recordOpen = text[i] != u'\n';
-        ++i; // past the delimiter or the line feed
-    }
-    return table;
 }
 
 QStringView cellAt(Record record, int index)
@@ -568,7 +441,7 @@ LogbookImportResult LogbookCsvParser::parse(const QString& input)
     if (text.startsWith(QChar(0xFEFF))) {
         text = text.sliced(1);
     }
-    const RecordTable records = splitRecords(text, chooseDelimiter(text));
+    const RecordTable records = CsvRecordTable::split(text, CsvRecordTable::chooseDelimiter(text));
     if (records.empty()) {
         LogbookImportResult result;
         result.warnings.append(QStringLiteral("File is empty"));

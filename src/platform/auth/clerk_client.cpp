@@ -1,6 +1,7 @@
 #include "platform/auth/clerk_client.h"
 
 #include "core/error/timeout_exception.h"
+#include "platform/network/form_encoding.h"
 #include "platform/network/http_request.h"
 #include "platform/network/network_exception.h"
 
@@ -28,18 +29,6 @@ const QStringList kDeadSessionCodes = {QStringLiteral("session_not_found"), QStr
                                        QStringLiteral("signed_out")};
 
 QString encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
-
-QByteArray formBody(const QList<QPair<QString, QString>>& form)
-{
-    QByteArray body;
-    for (const auto& [key, value] : form) {
-        if (!body.isEmpty()) {
-            body += '&';
-        }
-        body += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
-    }
-    return body;
-}
 
 AuthError makeError(AuthErrorKind kind, QString message)
 {
@@ -234,7 +223,7 @@ QCoro::Task<QJsonObject> ClerkClient::request(QByteArray method, QString path, F
     QByteArray body;
     if (method != "GET" && method != "DELETE") {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-        body = formBody(form);
+        body = FormEncoding::encode(form);
     }
 
     HttpResponse response;
