@@ -12,10 +12,12 @@
 #include "data/sync/sync_service.h"
 #include "data/sync/user_data_cache.h"
 #include "data/terrain/terrain_service.h"
+#include "platform/location/location_service.h"
 #include "platform/map/tile_image_cache.h"
 #include "platform/map/tile_network.h"
 #include "platform/network/host_resolver.h"
 #include "platform/network/qt_network_interface_monitor.h"
+#include "platform/wake_lock/system_wake_lock.h"
 
 #include <QDir>
 
@@ -23,7 +25,8 @@ namespace qm {
 
 AppServices::Platform AppServices::Platform::system()
 {
-    return {[] { return std::make_unique<QtNetworkInterfaceMonitor>(); }, [] { return std::make_unique<SystemHostResolver>(); }};
+    return {[] { return std::make_unique<QtNetworkInterfaceMonitor>(); }, [] { return std::make_unique<SystemHostResolver>(); },
+            [] { return std::make_unique<SystemWakeLock>(); }, [](Clock& clock) { return std::make_unique<LocationService>(clock); }};
 }
 
 template <typename T>
@@ -57,6 +60,9 @@ AppServices::AppServices(Endpoints endpoints, QString dataDirectory, Clock& cloc
         build(m_tileNetwork, QStringLiteral("TileNetwork"), std::make_unique<TileNetwork>());
         build(m_tileImageCache, QStringLiteral("TileImageCache"), std::make_unique<TileImageCache>());
         build(m_charts, QStringLiteral("ChartTileManager"), std::make_unique<ChartTileManager>());
+        build(m_wakeLock, QStringLiteral("WakeLock"), platform.wakeLock());
+        build(m_locationService, QStringLiteral("LocationService"),
+              platform.locationService ? platform.locationService(clock) : std::make_unique<LocationService>(clock));
         auto& container = build(m_container, QStringLiteral("ServiceContainer"), std::make_unique<ServiceContainer>());
         configureDependencies(container, *this);
     } catch (...) {

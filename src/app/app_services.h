@@ -18,6 +18,7 @@ class ConnectivityService;
 class ConvexClientProvider;
 class DatabaseHelper;
 class HostResolver;
+class LocationService;
 class NetworkInterfaceMonitor;
 class PersistedAuthSession;
 class PreferencesStore;
@@ -26,6 +27,7 @@ class TerrainService;
 class TileImageCache;
 class TileNetwork;
 class UserDataCache;
+class WakeLock;
 
 // The composition root: builds every process-wide service once, each given its collaborators, in
 // dependency order; owns them all; and tears them down in the reverse order, so no service outlives
@@ -37,6 +39,10 @@ public:
     struct Platform {
         std::function<std::unique_ptr<NetworkInterfaceMonitor>()> interfaceMonitor;
         std::function<std::unique_ptr<HostResolver>()> hostResolver;
+        // Keeps the display on while the main view is shown.
+        std::function<std::unique_ptr<WakeLock>()> wakeLock;
+        // The device's positions; an empty factory gives the system's own source.
+        std::function<std::unique_ptr<LocationService>(Clock&)> locationService;
 
         static Platform system();
     };
@@ -63,6 +69,8 @@ public:
     TileNetwork& tileNetwork() const { return *m_tileNetwork; }
     TileImageCache& tileImageCache() const { return *m_tileImageCache; }
     ChartTileManager& charts() const { return *m_charts; }
+    WakeLock& wakeLock() const { return *m_wakeLock; }
+    LocationService& locationService() const { return *m_locationService; }
     // The shared objects created on first lookup (the traffic receiver and its holders).
     ServiceContainer& container() const { return *m_container; }
 
@@ -88,6 +96,8 @@ private:
     std::unique_ptr<TileNetwork> m_tileNetwork;
     std::unique_ptr<TileImageCache> m_tileImageCache;
     std::unique_ptr<ChartTileManager> m_charts;
+    std::unique_ptr<WakeLock> m_wakeLock;
+    std::unique_ptr<LocationService> m_locationService;
     std::unique_ptr<ServiceContainer> m_container;
 
     // One step per built service, in the order they were built.

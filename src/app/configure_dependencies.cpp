@@ -2,14 +2,17 @@
 
 #include "app/app_services.h"
 #include "core/di/service_container.h"
+#include "presentation/location/location_bloc.h"
 
 namespace qm {
 
 void configureDependencies(ServiceContainer& container, AppServices& services)
 {
-    // Nothing is shared this way yet: the receiver and its holders register here as they arrive.
-    (void)container;
-    (void)services;
+    // The receiver and the holders it feeds register here as they arrive; until the receiver
+    // exists the location holder follows the device alone.
+    container.registerLazySingleton<LocationBloc>([&services](ServiceContainer&) {
+        return std::make_unique<LocationBloc>(services.locationService(), services.clock());
+    });
 }
 
 } // namespace qm

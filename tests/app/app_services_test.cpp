@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+#include "support/fake_wake_lock.h"
+
 #include <gtest/gtest.h>
 
 namespace qm {
@@ -40,7 +42,8 @@ protected:
     std::unique_ptr<AppServices> build()
     {
         AppServices::Platform platform{[] { return std::make_unique<test::FakeMonitor>(); },
-            [] { return std::make_unique<test::FakeResolver>(); }};
+            [] { return std::make_unique<test::FakeResolver>(); },
+            [] { return std::make_unique<test::FakeWakeLock>(); }, {}};
         return std::make_unique<AppServices>(m_endpoints, dir().path(), Clock::system(), std::move(platform));
     }
 
@@ -69,7 +72,7 @@ TEST_F(AppServicesTest, BuildsEachServiceAfterItsCollaboratorsAndTearsDownInReve
         QStringLiteral("AuthenticatedHttpClient"), QStringLiteral("ConvexClientProvider"), QStringLiteral("ConnectivityService"),
         QStringLiteral("DatabaseHelper"), QStringLiteral("UserDataCache"), QStringLiteral("SyncService"), QStringLiteral("TerrainService"),
         QStringLiteral("TileNetwork"), QStringLiteral("TileImageCache"), QStringLiteral("ChartTileManager"),
-        QStringLiteral("ServiceContainer")};
+        QStringLiteral("WakeLock"), QStringLiteral("LocationService"), QStringLiteral("ServiceContainer")};
     EXPECT_EQ(built, expected);
     EXPECT_TRUE(linesAfter(log.lines(), QStringLiteral("AppServices: tore down ")).isEmpty());
 

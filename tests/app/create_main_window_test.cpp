@@ -4,6 +4,12 @@
 #include "platform/map/map_view.h"
 #include "platform/map/tile_layer.h"
 #include "presentation/common/main_window.h"
+#include "presentation/common/holder_scope.h"
+#include "presentation/location/location_bloc.h"
+#include "presentation/preferences/preferences_bloc.h"
+#include "presentation/sync/sync_bloc.h"
+#include "presentation/sync/sync_status_indicator.h"
+#include "core/di/service_container.h"
 #include "support/app_data_dir_test.h"
 #include "support/fake_http_server.h"
 #include "support/fake_network.h"
@@ -11,6 +17,10 @@
 #include "support/run_task.h"
 
 #include <QDir>
+
+#include <typeindex>
+
+#include "support/fake_wake_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +38,8 @@ protected:
         endpoints.backendUrl = m_server.baseUrl();
         endpoints.reachabilityProbeHost = QStringLiteral("127.0.0.1");
         AppServices::Platform platform{[] { return std::make_unique<test::FakeMonitor>(); },
-            [] { return std::make_unique<test::FakeResolver>(); }};
+            [] { return std::make_unique<test::FakeResolver>(); },
+            [] { return std::make_unique<test::FakeWakeLock>(); }, {}};
         m_services = std::make_unique<AppServices>(endpoints, dir().path(), Clock::system(), std::move(platform));
     }
 
@@ -86,6 +97,26 @@ TEST_F(CreateMainWindowTest, AWindowClosedBeforeItsChartOpensIsLeftAlone)
         return reader && reader->initialized();
     }));
     QCoreApplication::processEvents();
+}
+
+TEST_F(CreateMainWindowTest, TheSessionHoldsItsHoldersAndTheSyncBadgeSitsOnTheMap)
+{
+    const auto window = createMainWindow(*m_services);
+    window->resize(800, 600);
+    window->show();
+    MapView* map = window->mapView();
+    // The sync holder is made for the badge; the preferences holder waits for a screen to ask.
+    ASSERT_NE(HolderScope::find<SyncBloc>(map), nullptr);
+    const auto* badge = map->findChild<SyncStatusIndicator*>();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_LE(badge->geometry().right(), map->width());
+    EXPECT_LE(badge->geometry().bottom(), map->height());
+    EXPECT_GT(badge->geometry().left(), map->width() / 2);
+    EXPECT_EQ(HolderScope::find<LocationBloc>(map), &m_services->container().get<LocationBloc>());
+    // The preferences holder is there for the screens that show units, made when one asks.
+    EXPECT_TRUE(window->sessionScope()->provides(std::type_index(typeid(PreferencesBloc))));
+    EXPECT_FALSE(window->sessionScope()->isMade<PreferencesBloc>());
+    EXPECT_TRUE(static_cast<test::FakeWakeLock&>(m_services->wakeLock()).isEnabled()) << "the display stays on";
 }
 
 } // namespace

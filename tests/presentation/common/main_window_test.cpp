@@ -6,6 +6,7 @@
 #include "presentation/common/app_router.h"
 #include "presentation/common/main_window.h"
 #include "presentation/common/route_page.h"
+#include "support/fake_wake_lock.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +31,12 @@ TEST(MainWindowTest, ShowsTheMapTabWithTheLayersItIsGiven)
     PreferencesStore preferences(dir.filePath(QStringLiteral("prefs.json")));
     TileNetwork network;
     TileImageCache cache;
-    MainWindow window(network, cache, preferences);
+    test::FakeWakeLock wakeLock;
+    MainWindow window(network, cache, preferences, wakeLock);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Quillmarsh"));
     const MapView* map = window.findChild<MapView*>(QStringLiteral("map_view"));
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(window.centralWidget(), window.router());
+    EXPECT_TRUE(window.centralWidget()->isAncestorOf(window.router()));
     ASSERT_NE(window.router()->currentPage(), nullptr);
     EXPECT_EQ(window.router()->currentPage()->screen(), map);
     EXPECT_TRUE(map->layers().empty());
