@@ -4,7 +4,7 @@
 #include "data/sync/fuel_correction_sync_handler.h"
 #include "data/sync/sync_handler_registry.h"
 #include "data/sync/sync_operation.h"
-#include "data/sync/sync_protocol_error.h"
+#include "data/sync/sync_protocol_exception.h"
 #include "data/sync/sync_status.h"
 
 #include <qcoro/qcorotask.h>
