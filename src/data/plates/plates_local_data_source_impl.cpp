@@ -125,7 +125,7 @@ QCoro::Task<std::vector<Plate>> PlatesLocalDataSourceImpl::getPlatesForAirportBy
 {
     Database* db = co_await database();
     co_return readAll<Plate>(db->query(QStringLiteral("SELECT * FROM plates WHERE airport_id = ? AND type = ? ORDER BY name"),
-                                       {airportId.toUpper(), code(PlateType::approach)}));
+                                       {airportId.toUpper(), storedText(PlateType::approach)}));
 }
 
 QCoro::Task<std::optional<PlateGeoref>> PlatesLocalDataSourceImpl::getGeorefForPlate(QString plateId)
