@@ -20,7 +20,7 @@ const bench::Gdl90Recording& recording()
 static void BM_Gdl90DecodeRecording(benchmark::State& state)
 {
     const auto& rec = recording();
-    Gdl90Decoder decoder;
+    Gdl90Decoder decoder(Clock::system());
     std::vector<Gdl90Message> out;
     std::size_t messages = 0;
     for (auto _ : state) {
@@ -41,7 +41,7 @@ BENCHMARK(BM_Gdl90DecodeRecording)->Unit(benchmark::kMillisecond);
 static void BM_Gdl90DecodeRecordingPerDatagramVector(benchmark::State& state)
 {
     const auto& rec = recording();
-    Gdl90Decoder decoder;
+    Gdl90Decoder decoder(Clock::system());
     std::size_t messages = 0;
     for (auto _ : state) {
         for (const QByteArray& datagram : rec.datagrams) {
@@ -58,7 +58,7 @@ BENCHMARK(BM_Gdl90DecodeRecordingPerDatagramVector)->Unit(benchmark::kMillisecon
 static void BM_Gdl90DecodeMutated(benchmark::State& state)
 {
     static const auto mutated = bench::mutateGdl90Recording(bench::makeGdl90Recording(600, 60, 2), 3);
-    Gdl90Decoder decoder;
+    Gdl90Decoder decoder(Clock::system());
     std::vector<Gdl90Message> out;
     for (auto _ : state) {
         for (const QByteArray& datagram : mutated.datagrams) {

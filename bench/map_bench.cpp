@@ -55,7 +55,7 @@ std::unique_ptr<Scene> buildScene(double zoom, double rotation)
     options.initialCenter = {39.5, -98.5};
     options.initialZoom = zoom;
     options.initialRotation = rotation;
-    scene->view = std::make_unique<MapView>(options, nullptr, scene->network, scene->cache);
+    scene->view = std::make_unique<MapView>(options, nullptr, scene->network, scene->cache, Clock::system());
     scene->view->resize(1920, 1080);
     scene->view->show();
     QApplication::processEvents();

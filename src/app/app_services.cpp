@@ -56,10 +56,10 @@ AppServices::AppServices(Endpoints endpoints, QString dataDirectory, Clock& cloc
         build(m_database, QStringLiteral("DatabaseHelper"), std::make_unique<DatabaseHelper>(m_dataDirectory));
         auto& userData = build(m_userDataCache, QStringLiteral("UserDataCache"), std::make_unique<UserDataCache>(m_dataDirectory, clock));
         build(m_sync, QStringLiteral("SyncService"), std::make_unique<SyncService>(userData, connectivity, convex, clock));
-        build(m_terrain, QStringLiteral("TerrainService"), std::make_unique<TerrainService>());
+        build(m_terrain, QStringLiteral("TerrainService"), std::make_unique<TerrainService>(m_dataDirectory));
         build(m_tileNetwork, QStringLiteral("TileNetwork"), std::make_unique<TileNetwork>());
         build(m_tileImageCache, QStringLiteral("TileImageCache"), std::make_unique<TileImageCache>());
-        build(m_charts, QStringLiteral("ChartTileManager"), std::make_unique<ChartTileManager>());
+        build(m_charts, QStringLiteral("ChartTileManager"), std::make_unique<ChartTileManager>(m_dataDirectory));
         build(m_wakeLock, QStringLiteral("WakeLock"), platform.wakeLock());
         build(m_locationService, QStringLiteral("LocationService"),
               platform.locationService ? platform.locationService(clock) : std::make_unique<LocationService>(clock));

@@ -45,7 +45,7 @@ void provideSessionHolders(HolderScope& session, AppServices& services)
 std::unique_ptr<MainWindow> createMainWindow(AppServices& services)
 {
     auto window = std::make_unique<MainWindow>(services.tileNetwork(), services.tileImageCache(), services.preferences(),
-                                               services.wakeLock());
+                                               services.wakeLock(), services.clock());
     provideSessionHolders(*window->sessionScope(), services);
     // Until the map screen's status bar holds it, the sync badge sits at the map's bottom right.
     if (SyncBloc* sync = HolderScope::find<SyncBloc>(window->mapView())) {

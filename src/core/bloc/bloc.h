@@ -16,11 +16,6 @@ namespace qm {
 template <typename State>
 class Cubit : public BlocBase {
 public:
-    explicit Cubit(State initial, Clock& clock = Clock::system(), QObject* parent = nullptr)
-        : BlocBase(clock, parent), m_state(std::move(initial))
-    {
-    }
-
     const State& state() const { return m_state; }
 
     void emit(State next)
@@ -37,6 +32,10 @@ public:
         m_state = std::move(next);
         Q_EMIT stateChanged();
     }
+
+protected:
+    // Every holder names its clock: the one its timers and "now" run on, given by whoever builds it.
+    Cubit(State initial, Clock& clock, QObject* parent = nullptr) : BlocBase(clock, parent), m_state(std::move(initial)) {}
 
 private:
     State m_state;

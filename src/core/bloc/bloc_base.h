@@ -14,7 +14,6 @@ namespace qm {
 class BlocBase : public QObject {
     Q_OBJECT
 public:
-    explicit BlocBase(Clock& clock = Clock::system(), QObject* parent = nullptr);
     ~BlocBase() override;
 
     bool isClosed() const { return m_closed; }
@@ -29,6 +28,8 @@ Q_SIGNALS:
     void closed();
 
 protected:
+    explicit BlocBase(Clock& clock, QObject* parent = nullptr);
+
     // A guard for coroutine handlers: after every co_await, check `if (!self || isClosed())`.
     QPointer<BlocBase> guard() { return QPointer<BlocBase>(this); }
 

@@ -27,7 +27,7 @@ public:
         int revision = 0;
     };
 
-    explicit FisbNexradStore(const Clock& clock = Clock::system());
+    explicit FisbNexradStore(const Clock& clock);
 
     void addFrame(const FisbNexradFrame& frame);
     // Prunes, then lists what to draw.

@@ -24,7 +24,7 @@ public:
     // can't grow it without limit; real uplinks carry a few hundred reports in 300 s.
     static constexpr qsizetype kMaxRepeatKeys = 4096;
 
-    explicit FisBService(const Clock& clock = Clock::system(), QObject* parent = nullptr);
+    explicit FisBService(const Clock& clock, QObject* parent = nullptr);
 
     // Decodes one uplink payload and publishes what it finds. Never throws.
     void processUplinkMessage(QByteArrayView payload);

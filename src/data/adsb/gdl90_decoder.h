@@ -32,7 +32,7 @@ public:
         std::uint64_t noPosition = 0;    // traffic or ownship reports that say they have no position
     };
 
-    explicit Gdl90Decoder(const Clock& clock = Clock::system());
+    explicit Gdl90Decoder(const Clock& clock);
 
     // The messages completed by this datagram, in frame order (possibly none).
     std::vector<Gdl90Message> decode(QByteArrayView datagram);

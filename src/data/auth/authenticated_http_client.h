@@ -37,7 +37,7 @@ public:
     static constexpr qint64 kResyncTimeoutMs = 12'000;
     static constexpr qint64 kSignOutTimeoutMs = 12'000;
 
-    explicit AuthenticatedHttpClient(Clock& clock = Clock::system(), QObject* parent = nullptr);
+    explicit AuthenticatedHttpClient(Clock& clock, QObject* parent = nullptr);
 
     // Takes the signed-in pilot's authentication session; drops the cached token and clears the
     // dead mark. The refusal count and a fetch in flight stay as they are.
@@ -51,7 +51,7 @@ public:
 
     // Until when a token may be served from the cache: its "exp" less 60 s, kept between 1 s and
     // 3000 s from now; 45 s for a token without a readable "exp".
-    static QDateTime tokenExpiryFor(const QString& token, const Clock& clock = Clock::system());
+    static QDateTime tokenExpiryFor(const QString& token, const Clock& clock);
     // The token's "exp" claim in seconds since the epoch (a fraction truncated), if any.
     static std::optional<qint64> decodeExpClaim(const QString& token);
 

@@ -32,7 +32,7 @@ public:
     static constexpr qint64 kTokenFetchTimeoutMs = SessionTokenCache::kFetchTimeoutMs;
     static constexpr qint64 kPollIntervalMs = 5'000;
 
-    explicit ConvexClientProvider(QString backendUrl, Clock& clock = Clock::system(), QObject* parent = nullptr);
+    explicit ConvexClientProvider(QString backendUrl, Clock& clock, QObject* parent = nullptr);
     ~ConvexClientProvider() override;
 
     // Takes the signed-in pilot's authentication session and drops any cached token.

@@ -1,7 +1,6 @@
 #include "data/charts/chart_tile_manager.h"
 
 #include "core/log/app_logger.h"
-#include "core/utils/app_directory.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +11,7 @@ ChartTileManager::~ChartTileManager() { dispose(); }
 
 void ChartTileManager::initialize()
 {
-    m_chartsDirectory = QDir(getAppDataDirectory()).filePath(QStringLiteral("charts"));
+    m_chartsDirectory = QDir(m_dataDirectory).filePath(QStringLiteral("charts"));
 }
 
 std::vector<ChartType> ChartTileManager::getAvailableCharts()

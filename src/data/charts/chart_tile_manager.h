@@ -13,11 +13,11 @@
 
 namespace qm {
 
-// Finds the installed chart files in the "charts" folder of the application-support directory
-// and opens readers on them. One per map screen.
+// Finds the installed chart files in the "charts" folder of the given data directory and opens
+// readers on them. One per map screen.
 class ChartTileManager {
 public:
-    ChartTileManager() = default;
+    explicit ChartTileManager(QString dataDirectory) : m_dataDirectory(std::move(dataDirectory)) {}
     ~ChartTileManager();
 
     // Sets the charts folder (not created here).
@@ -41,6 +41,7 @@ public:
 
 private:
     using Providers = QHash<QString, std::shared_ptr<MBTilesTileProvider>>;
+    QString m_dataDirectory;
     std::optional<QString> m_chartsDirectory;
     // Shared with the openings in flight, which may outlive the manager.
     std::shared_ptr<Providers> m_providers = std::make_shared<Providers>();

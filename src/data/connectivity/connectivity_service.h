@@ -22,7 +22,7 @@ public:
     static constexpr qint64 kProbeTimeoutMs = 5'000;
 
     ConnectivityService(QString probeHost, std::unique_ptr<NetworkInterfaceMonitor> monitor,
-                        std::unique_ptr<HostResolver> resolver, Clock& clock = Clock::system(), QObject* parent = nullptr);
+                        std::unique_ptr<HostResolver> resolver, Clock& clock, QObject* parent = nullptr);
     ~ConnectivityService() override;
 
     // Sets the initial state (without a change signal) and starts watching. Only the first call

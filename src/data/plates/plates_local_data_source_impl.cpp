@@ -4,7 +4,6 @@
 #include "core/database/insert_or_replace.h"
 #include "core/database/open_versioned.h"
 #include "core/log/app_logger.h"
-#include "core/utils/app_directory.h"
 #include "core/utils/run_in_worker.h"
 #include "core/utils/single_flight.h"
 #include "data/plates/plates_schema.h"
@@ -108,13 +107,11 @@ QString withoutTrailingSeparators(QString root)
 
 } // namespace
 
-PlatesLocalDataSourceImpl::PlatesLocalDataSourceImpl() = default;
-
 PlatesLocalDataSourceImpl::PlatesLocalDataSourceImpl(QString directory) : m_directory(std::move(directory)) {}
 
 QCoro::Task<Database*> PlatesLocalDataSourceImpl::database() const
 {
-    return connectionFor(m_directory.isEmpty() ? getAppDataDirectory() : m_directory);
+    return connectionFor(m_directory);
 }
 
 QCoro::Task<std::vector<Plate>> PlatesLocalDataSourceImpl::getPlatesForAirport(QString airportId)
@@ -128,7 +125,7 @@ QCoro::Task<std::vector<Plate>> PlatesLocalDataSourceImpl::getPlatesForAirportBy
 {
     Database* db = co_await database();
     co_return readAll<Plate>(db->query(QStringLiteral("SELECT * FROM plates WHERE airport_id = ? AND type = ? ORDER BY name"),
-                                       {airportId.toUpper(), code(PlateType::approach)}));
+                                       {airportId.toUpper(), storedText(PlateType::approach)}));
 }
 
 QCoro::Task<std::optional<PlateGeoref>> PlatesLocalDataSourceImpl::getGeorefForPlate(QString plateId)

@@ -16,8 +16,6 @@ class PlatesLocalDataSourceImpl : public PlatesLocalDataSource {
 public:
     static constexpr int kSchemaVersion = PlatesSchema::kVersion;
 
-    // "plates.db" in getAppDataDirectory(), resolved at the first operation.
-    PlatesLocalDataSourceImpl();
     // "plates.db" in `directory`, created with missing parents when absent.
     explicit PlatesLocalDataSourceImpl(QString directory);
 

@@ -2,7 +2,6 @@
 
 #include "core/log/app_logger.h"
 #include "core/database/database.h"
-#include "core/utils/app_directory.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,14 +9,12 @@
 
 namespace qm {
 
-RegistryLocalDataSourceImpl::RegistryLocalDataSourceImpl() = default;
+RegistryLocalDataSourceImpl::RegistryLocalDataSourceImpl(const QString& dataDirectory)
+    : m_databasePath(QDir(dataDirectory).filePath(QStringLiteral("registry/registry.db")))
+{
+}
 
 RegistryLocalDataSourceImpl::~RegistryLocalDataSourceImpl() = default;
-
-QString RegistryLocalDataSourceImpl::databasePath()
-{
-    return QDir(getAppDataDirectory()).filePath(QStringLiteral("registry/registry.db"));
-}
 
 QCoro::Task<std::optional<AircraftRegistration>> RegistryLocalDataSourceImpl::lookupByIcao(QString icaoHex)
 {

@@ -10,26 +10,27 @@ namespace qm {
 class Database;
 class Row;
 
-// The aircraft registry "registry/registry.db" under the app data directory, opened read-only on
+// The aircraft registry "registry/registry.db" under the given data directory, opened read-only on
 // the first lookup that finds it. The last 128 answers are remembered, misses included, so a
 // repeated address costs no query. Owned by the map screen; runs on the UI thread.
 class RegistryLocalDataSourceImpl : public RegistryLocalDataSource {
 public:
     static constexpr int kCacheSize = 128;
 
-    RegistryLocalDataSourceImpl();
+    explicit RegistryLocalDataSourceImpl(const QString& dataDirectory);
     ~RegistryLocalDataSourceImpl() override;
 
     QCoro::Task<std::optional<AircraftRegistration>> lookupByIcao(QString icaoHex) override;
     QCoro::Task<void> close() override;
 
-    // "<app data>/registry/registry.db"
-    static QString databasePath();
+    // "<data directory>/registry/registry.db"
+    const QString& databasePath() const { return m_databasePath; }
 
 private:
     Database* database();
     static std::optional<AircraftRegistration> fromRow(const Row& row);
 
+    QString m_databasePath;
     std::unique_ptr<Database> m_db;
     LruCache<qint64, std::optional<AircraftRegistration>> m_cache{kCacheSize};
 };

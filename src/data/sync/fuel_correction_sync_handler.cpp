@@ -1,7 +1,7 @@
 #include "data/sync/fuel_correction_sync_handler.h"
 
 #include "core/log/app_logger.h"
-#include "data/sync/sync_protocol_error.h"
+#include "data/sync/sync_protocol_exception.h"
 #include "data/sync/user_data_cache.h"
 
 #include <exception>
@@ -20,7 +20,7 @@ QCoro::Task<void> FuelCorrectionSyncHandler::process(SyncOperation op, QJsonObje
         const QJsonValue answer = co_await context.call(function, data);
         const QString text = answerText(answer);
         if (text.isEmpty()) {
-            throw SyncProtocolError(QStringLiteral("corrections:submit returned no id (got: %1)").arg(text));
+            throw SyncProtocolException(QStringLiteral("corrections:submit returned no id (got: %1)").arg(text));
         }
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
@@ -34,7 +34,7 @@ QCoro::Task<void> FuelCorrectionSyncHandler::process(SyncOperation op, QJsonObje
     }
     const int attempt = op.retryCount + 1;
     if (attempt < kMaxAttempts) {
-        throw SyncProtocolError(*failure);
+        throw SyncProtocolException(*failure);
     }
     AppLogger::debug(logSource(), QStringLiteral("fuel correction %1 rejected after %2 attempts: %3").arg(op.entityId).arg(attempt).arg(*failure));
     co_await context.cache->markFuelCorrectionRejected(op.entityId);

@@ -1,7 +1,7 @@
 #include "data/sync/logbook_batch_sync_handler.h"
 
 #include "core/log/app_logger.h"
-#include "data/sync/sync_protocol_error.h"
+#include "data/sync/sync_protocol_exception.h"
 #include "data/sync/user_data_cache.h"
 #include "domain/common/lenient_json.h"
 
@@ -78,7 +78,7 @@ QCoro::Task<void> LogbookBatchSyncHandler::process(SyncOperation /*op*/, QJsonOb
     const QJsonObject args{{QStringLiteral("entries"), entries}};
     const QJsonValue answer = co_await context.call(function, args);
     if (answer.isNull() || answer.isUndefined()) {
-        throw SyncProtocolError(QStringLiteral("logbook:importBatch returned null"));
+        throw SyncProtocolException(QStringLiteral("logbook:importBatch returned null"));
     }
     std::vector<std::pair<QString, QString>> answered;
     for (const QJsonValue& result : answer.toObject().value(QStringLiteral("results")).toArray()) {

@@ -1,7 +1,7 @@
 #include "data/sync/logbook_sync_handler.h"
 
 #include "data/sync/local_id.h"
-#include "data/sync/sync_protocol_error.h"
+#include "data/sync/sync_protocol_exception.h"
 #include "data/sync/user_data_cache.h"
 
 namespace qm {
@@ -13,7 +13,7 @@ QCoro::Task<void> LogbookSyncHandler::process(SyncOperation op, QJsonObject data
         const QJsonValue answer = co_await context.call(function, data);
         const QString serverId = answerId(answer);
         if (serverId.isEmpty()) {
-            throw SyncProtocolError(QStringLiteral("logbook:create returned no id (got: %1)").arg(answerText(answer)));
+            throw SyncProtocolException(QStringLiteral("logbook:create returned no id (got: %1)").arg(answerText(answer)));
         }
         if (context.alive()) {
             co_await context.cache->markLogbookEntrySynced(op.entityId, serverId, op.id);

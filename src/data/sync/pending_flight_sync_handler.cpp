@@ -1,6 +1,6 @@
 #include "data/sync/pending_flight_sync_handler.h"
 
-#include "data/sync/sync_protocol_error.h"
+#include "data/sync/sync_protocol_exception.h"
 
 namespace qm {
 
@@ -12,7 +12,7 @@ QCoro::Task<void> PendingFlightSyncHandler::process(SyncOperation op, QJsonObjec
     const QString function = QStringLiteral("pendingFlights:create");
     const QJsonValue answer = co_await context.call(function, data);
     if (answer.isNull() || answer.isUndefined()) {
-        throw SyncProtocolError(QStringLiteral("pendingFlights:create returned no id"));
+        throw SyncProtocolException(QStringLiteral("pendingFlights:create returned no id"));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "data/sync/scratchpad_pad_sync_handler.h"
 
-#include "data/sync/sync_protocol_error.h"
+#include "data/sync/sync_protocol_exception.h"
 #include "data/sync/user_data_cache.h"
 
 namespace qm {
@@ -37,7 +37,7 @@ QCoro::Task<void> ScratchpadPadSyncHandler::process(SyncOperation op, QJsonObjec
             const QJsonValue answer = co_await context.call(function, args);
             serverId = answerId(answer);
             if (serverId.isEmpty()) {
-                throw SyncProtocolError(QStringLiteral("scratchpads:upsert returned no id (%1)").arg(answerText(answer)));
+                throw SyncProtocolException(QStringLiteral("scratchpads:upsert returned no id (%1)").arg(answerText(answer)));
             }
         }
         if (context.alive()) {

@@ -1,7 +1,7 @@
 #include "data/sync/sync_handler_context.h"
 
 #include "data/backend/convex_client_provider.h"
-#include "data/sync/sync_protocol_error.h"
+#include "data/sync/sync_protocol_exception.h"
 #include "data/sync/user_data_cache.h"
 
 namespace qm {
@@ -10,7 +10,7 @@ QCoro::Task<QJsonValue> SyncHandlerContext::call(QString functionPath, QJsonObje
 {
     QPointer<ConvexClientProvider> client = convex;
     if (!client) {
-        throw SyncProtocolError(QStringLiteral("the backend client is gone"));
+        throw SyncProtocolException(QStringLiteral("the backend client is gone"));
     }
     co_return co_await client->mutation(functionPath, args);
 }

@@ -24,7 +24,7 @@ struct SyncHandlerContext {
     // The service and the cache are still there.
     bool alive() const { return service && cache; }
     // The backend mutation `functionPath` ("module:function") with the arguments; throws
-    // SyncProtocolError when the client is gone and the client's error when the call fails.
+    // SyncProtocolException when the client is gone and the client's error when the call fails.
     QCoro::Task<QJsonValue> call(QString functionPath, QJsonObject args) const;
 };
 

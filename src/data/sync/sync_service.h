@@ -4,7 +4,7 @@
 #include "data/sync/fuel_correction_sync_handler.h"
 #include "data/sync/sync_handler_registry.h"
 #include "data/sync/sync_operation.h"
-#include "data/sync/sync_protocol_error.h"
+#include "data/sync/sync_protocol_exception.h"
 #include "data/sync/sync_status.h"
 
 #include <qcoro/qcorotask.h>
@@ -37,9 +37,12 @@ public:
     // A fuel-price report is given up as "rejected" at this failed attempt.
     static constexpr int kFuelCorrectionMaxAttempts = FuelCorrectionSyncHandler::kMaxAttempts;
 
-    SyncService(UserDataCache& cache, ConnectivityService& connectivity, ConvexClientProvider& convex, Clock& clock = Clock::system(),
+    SyncService(UserDataCache& cache, ConnectivityService& connectivity, ConvexClientProvider& convex, Clock& clock,
                 QObject* parent = nullptr);
     ~SyncService() override;
+
+    // The clock the passes run on; the holders that follow this service use it too.
+    Clock& clock() const { return *m_clock; }
 
     // Waits for connectivity, recomputes the status and follows connectivity changes (a
     // reconnection triggers a pass). Repeating it is harmless.

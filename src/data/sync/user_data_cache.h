@@ -58,7 +58,7 @@ public:
 
     // A cache over "user_data.db" in `directory` (created with its parents when missing).
     // Creating it does not open the file.
-    explicit UserDataCache(QString directory, Clock& clock = Clock::system(), QObject* parent = nullptr);
+    explicit UserDataCache(QString directory, Clock& clock, QObject* parent = nullptr);
     ~UserDataCache() override;
 
     QString databasePath() const;

@@ -1,6 +1,6 @@
 #include "data/sync/user_waypoint_sync_handler.h"
 
-#include "data/sync/sync_protocol_error.h"
+#include "data/sync/sync_protocol_exception.h"
 #include "data/sync/user_data_cache.h"
 #include "domain/common/lenient_json.h"
 
@@ -30,7 +30,7 @@ QCoro::Task<void> UserWaypointSyncHandler::process(SyncOperation op, QJsonObject
         const QJsonValue answer = co_await context.call(function, args);
         const QString serverId = answerId(answer);
         if (serverId.isEmpty()) {
-            throw SyncProtocolError(QStringLiteral("userWaypoints:upsert returned no id (%1)").arg(answerText(answer)));
+            throw SyncProtocolException(QStringLiteral("userWaypoints:upsert returned no id (%1)").arg(answerText(answer)));
         }
         if (context.alive()) {
             co_await context.cache->markUserWaypointSynced(serverId, op.entityId, updatedAt, op.id);

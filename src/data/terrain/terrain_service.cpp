@@ -1,7 +1,6 @@
 #include "data/terrain/terrain_service.h"
 
 #include "core/log/app_logger.h"
-#include "core/utils/app_directory.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,14 +34,12 @@ struct TerrainService::State {
     quint64 generation = 0;
 };
 
-TerrainService::TerrainService() : m_state(std::make_shared<State>()) {}
+TerrainService::TerrainService(const QString& dataDirectory)
+    : m_databasePath(QDir(dataDirectory).filePath(QStringLiteral("terrain/terrain.db"))), m_state(std::make_shared<State>())
+{
+}
 
 TerrainService::~TerrainService() = default;
-
-QString TerrainService::databasePath()
-{
-    return QDir(getAppDataDirectory()).filePath(QStringLiteral("terrain/terrain.db"));
-}
 
 QCoro::Task<std::shared_ptr<TerrainDataProvider>> TerrainService::getProvider()
 {

@@ -8,13 +8,13 @@
 
 namespace qm {
 
-// The process-wide owner of the terrain grid in "terrain/terrain.db" under the app data
+// The process-wide owner of the terrain grid in "terrain/terrain.db" under the given data
 // directory. The grid is loaded once, on first demand; concurrent first callers share that one
 // load. A missing or broken file is not retried until invalidate(), which the terrain download
 // calls after installing a new file.
 class TerrainService {
 public:
-    TerrainService();
+    explicit TerrainService(const QString& dataDirectory);
     ~TerrainService();
     TerrainService(const TerrainService&) = delete;
     TerrainService& operator=(const TerrainService&) = delete;
@@ -25,11 +25,12 @@ public:
     // Forgets the grid (closing it) so that the next getProvider() reads the file again.
     void invalidate();
 
-    // "<app data>/terrain/terrain.db"
-    static QString databasePath();
+    // "<data directory>/terrain/terrain.db"
+    const QString& databasePath() const { return m_databasePath; }
 
 private:
     struct State;
+    QString m_databasePath;
     std::shared_ptr<State> m_state;
 };
 

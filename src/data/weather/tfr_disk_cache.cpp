@@ -1,7 +1,6 @@
 #include "data/weather/tfr_disk_cache.h"
 
 #include "core/log/app_logger.h"
-#include "core/utils/app_directory.h"
 #include "core/utils/iso_date_time.h"
 #include "domain/common/json_fields.h"
 #include "domain/common/record_list.h"
@@ -56,7 +55,10 @@ void writeReplacing(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-QString TfrDiskCache::filePath() { return QDir(getAppDataDirectory()).filePath(kTfrDiskCacheFileName); }
+TfrDiskCache::TfrDiskCache(const QString& dataDirectory, Clock& clock)
+    : m_filePath(QDir(dataDirectory).filePath(kTfrDiskCacheFileName)), m_clock(&clock)
+{
+}
 
 QCoro::Task<> TfrDiskCache::save(std::vector<Tfr> tfrs, QDateTime fetchedAt)
 {

@@ -13,8 +13,7 @@
 
 namespace qm {
 
-// The last TFR list the weather API delivered, in "tfr_cache.json" of the application-support
-// directory, so that TFRs can still be shown when a fetch fails (offline at start-up). The file
+// The last TFR list the weather API delivered, in "tfr_cache.json" of the given data directory, so that TFRs can still be shown when a fetch fails (offline at start-up). The file
 // is {"fetchedAt": UTC ISO-8601 text, "tfrs": [Tfr JSON, ...]}. It is written to
 // "tfr_cache.json.tmp" and renamed into place, so a crash or a full disk midway never loses the
 // previous list and a load never sees half a file.
@@ -29,7 +28,7 @@ public:
     };
 
     // The clock stands in for the dates a stored TFR lacks (see Tfr::fromJson).
-    explicit TfrDiskCache(Clock& clock = Clock::system()) : m_clock(&clock) {}
+    TfrDiskCache(const QString& dataDirectory, Clock& clock);
 
     // Never fails: a failure is logged and the previous file stays.
     QCoro::Task<> save(std::vector<Tfr> tfrs, QDateTime fetchedAt);
@@ -38,9 +37,10 @@ public:
     // with a restriction missing must never pass for the whole list.
     QCoro::Task<std::optional<Entry>> load();
 
-    static QString filePath();
+    const QString& filePath() const { return m_filePath; }
 
 private:
+    QString m_filePath;
     Clock* m_clock;
 };
 

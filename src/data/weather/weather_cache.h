@@ -31,7 +31,7 @@ public:
     static constexpr qint64 kAllMetarsMaxAgeMs = 4'500'000;
     static constexpr qint64 kWindsMaxAgeMs = 21'600'000;
 
-    explicit WeatherCache(DatabaseHelper& database, Clock& clock = Clock::system());
+    explicit WeatherCache(DatabaseHelper& database, Clock& clock);
 
     // One transaction of INSERT OR REPLACE, all rows with the same cached_at. An empty list does
     // not touch the database. Failures reach the caller; a failed save changes nothing.

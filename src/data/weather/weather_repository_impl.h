@@ -28,7 +28,7 @@ public:
     static constexpr double kWindsRadiusNm = 100.0;
 
     // apiHost as for WeatherService.
-    WeatherRepositoryImpl(QString apiHost, AuthenticatedHttpClient& tokens, DatabaseHelper& database, Clock& clock = Clock::system());
+    WeatherRepositoryImpl(QString apiHost, AuthenticatedHttpClient& tokens, DatabaseHelper& database, Clock& clock);
     ~WeatherRepositoryImpl() override;
 
     QCoro::Task<Result<std::vector<Metar>>> getMetars(QStringList stationIds) override;

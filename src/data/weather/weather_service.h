@@ -60,7 +60,7 @@ public:
 
     // apiHost is the scheme and host of the weather API ("https://api.example.com"); requests go
     // below apiHost + "/api/v1".
-    explicit WeatherService(QString apiHost, AuthenticatedHttpClient& tokens, Clock& clock = Clock::system(),
+    explicit WeatherService(QString apiHost, AuthenticatedHttpClient& tokens, Clock& clock,
                             QObject* parent = nullptr);
     ~WeatherService() override;
 

@@ -18,9 +18,6 @@ struct EnumNames<PlateType> {
         "APPROACH", "SID", "STAR", "AIRPORT_DIAGRAM", "MINIMUMS", "HOT_SPOT", "VISUAL", "OTHER"};
 };
 
-// The stored code (storedText), under the name the plate store's queries use.
-inline QString code(PlateType type) { return storedText(type); }
-
 struct PlateTypeExtension {
     // The type of a code in any case; "TAKEOFF_MINIMUMS" is minimums and any other unknown text
     // is other. Never fails.

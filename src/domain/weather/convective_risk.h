@@ -1,34 +1,28 @@
 #pragma once
 
+#include "domain/common/enum_names.h"
+
 #include <QString>
 
-#include <array>
 #include <optional>
 
 namespace qm {
 
-// Convective outlook risk levels in severity order, lowest first. Used as ConvectiveRisk::slight,
-// compared with < and >, and switched on like an enum.
-class ConvectiveRisk {
-public:
-    enum Value : int { none, tstm, marginal, slight, enhanced, moderate, high };
+// Convective outlook risk levels in severity order, lowest first (compared with < and >).
+enum class ConvectiveRisk { none, tstm, marginal, slight, enhanced, moderate, high };
 
-    constexpr ConvectiveRisk() = default;
-    constexpr ConvectiveRisk(Value value) : m_value(value) {}
-    constexpr operator Value() const { return m_value; }
-
-    // "NONE", "TSTM", "MRGL", "SLGT", "ENH", "MDT", "HIGH": what JSON holds and the legend prints.
-    QString code() const;
-    // "None", "General Thunderstorms", "Marginal Risk", ...
-    QString label() const;
-    // Upper-cased, then the codes and the long names ("SLIGHT", "GENTSTMS", ...); anything else,
-    // and no text, is none.
-    static ConvectiveRisk fromString(const std::optional<QString>& text);
-
-    static constexpr std::array<Value, 7> values() { return {none, tstm, marginal, slight, enhanced, moderate, high}; }
-
-private:
-    Value m_value = none;
+// Stored: what JSON holds and the legend prints. Labels: the long names.
+template <>
+struct EnumNames<ConvectiveRisk> {
+    static constexpr std::string_view type = "ConvectiveRisk";
+    static constexpr std::array<std::string_view, 7> members = {"none", "tstm", "marginal", "slight", "enhanced", "moderate", "high"};
+    static constexpr std::array<std::string_view, 7> stored = {"NONE", "TSTM", "MRGL", "SLGT", "ENH", "MDT", "HIGH"};
+    static constexpr std::array<std::string_view, 7> labels = {
+        "None", "General Thunderstorms", "Marginal Risk", "Slight Risk", "Enhanced Risk", "Moderate Risk", "High Risk"};
 };
+
+// Upper-cased, then the stored texts and the long names ("SLIGHT", "GENTSTMS", ...); anything
+// else, and no text, is none.
+ConvectiveRisk convectiveRiskFromString(const std::optional<QString>& text);
 
 } // namespace qm

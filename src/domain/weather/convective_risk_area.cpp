@@ -8,7 +8,7 @@ ConvectiveRiskArea ConvectiveRiskArea::fromJson(const QJsonObject& json)
 {
     const JsonFields fields(json);
     return ConvectiveRiskArea{
-        .risk = ConvectiveRisk::fromString(fields.textForm(QStringLiteral("risk"))),
+        .risk = convectiveRiskFromString(fields.textForm(QStringLiteral("risk"))),
         .label = fields.textForm(QStringLiteral("label")),
         .geometry = fields.objectValue(QStringLiteral("geometry")).value_or(QJsonObject()),
     };
@@ -17,7 +17,7 @@ ConvectiveRiskArea ConvectiveRiskArea::fromJson(const QJsonObject& json)
 QJsonObject ConvectiveRiskArea::toJson() const
 {
     QJsonObject json;
-    json.insert(QStringLiteral("risk"), risk.code());
+    json.insert(QStringLiteral("risk"), storedText(risk));
     insertIfPresent(json, QStringLiteral("label"), label);
     json.insert(QStringLiteral("geometry"), geometry);
     return json;

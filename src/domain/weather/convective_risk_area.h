@@ -17,7 +17,7 @@ struct ConvectiveRiskArea {
     // The GeoJSON geometry object as sent; empty when absent.
     QJsonObject geometry;
 
-    // "risk" in text form through ConvectiveRisk::fromString; "label" in text form; "geometry"
+    // "risk" in text form through convectiveRiskFromString; "label" in text form; "geometry"
     // must be an object when present (JsonFormatError otherwise).
     static ConvectiveRiskArea fromJson(const QJsonObject& json);
     QJsonObject toJson() const;

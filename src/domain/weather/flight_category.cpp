@@ -4,30 +4,9 @@
 
 namespace qm {
 
-QString FlightCategory::code() const
+FlightCategory flightCategoryFromString(const QString& text)
 {
-    switch (m_value) {
-    case vfr:
-        return QStringLiteral("VFR");
-    case mvfr:
-        return QStringLiteral("MVFR");
-    case ifr:
-        return QStringLiteral("IFR");
-    case lifr:
-        return QStringLiteral("LIFR");
-    }
-    return QStringLiteral("VFR");
-}
-
-FlightCategory FlightCategory::fromString(const QString& text)
-{
-    const QString upper = text.toUpper();
-    for (const Value value : values()) {
-        if (FlightCategory(value).code() == upper) {
-            return value;
-        }
-    }
-    return vfr;
+    return enumFromStored<FlightCategory>(text.toUpper()).value_or(FlightCategory::vfr);
 }
 
 std::optional<FlightCategory> computeFlightCategory(std::optional<int> ceilingFt, std::optional<double> visibilityMi)
@@ -46,7 +25,7 @@ std::optional<FlightCategory> computeFlightCategory(std::optional<int> ceilingFt
         byVisibility = v < 1.0 ? FlightCategory::lifr : v < 3.0 ? FlightCategory::ifr : v <= 5.0 ? FlightCategory::mvfr : FlightCategory::vfr;
     }
     if (byCeiling && byVisibility) {
-        return FlightCategory::worse(*byCeiling, *byVisibility);
+        return worseFlightCategory(*byCeiling, *byVisibility);
     }
     return byCeiling ? byCeiling : byVisibility;
 }

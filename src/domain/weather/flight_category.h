@@ -1,35 +1,29 @@
 #pragma once
 
+#include "domain/common/enum_names.h"
+
 #include <QString>
 
-#include <array>
 #include <optional>
 
 namespace qm {
 
 // The four-step flight category scale. The declaration order is significant: later is worse.
-// Used as FlightCategory::ifr, compared with < and >, and switched on like an enum.
-class FlightCategory {
-public:
-    enum Value : int { vfr, mvfr, ifr, lifr };
+enum class FlightCategory { vfr, mvfr, ifr, lifr };
 
-    constexpr FlightCategory() = default;
-    constexpr FlightCategory(Value value) : m_value(value) {}
-    constexpr operator Value() const { return m_value; }
-
-    // "VFR", "MVFR", "IFR" or "LIFR": what JSON holds and what screens print.
-    QString code() const;
-    // Upper-cased, then matched against the codes; any other text reads as vfr.
-    static FlightCategory fromString(const QString& text);
-
-    static constexpr std::array<Value, 4> values() { return {vfr, mvfr, ifr, lifr}; }
-
-    // The later of the two in the scale.
-    static constexpr FlightCategory worse(FlightCategory a, FlightCategory b) { return a.m_value >= b.m_value ? a : b; }
-
-private:
-    Value m_value = vfr;
+// Stored: "VFR", "MVFR", "IFR" or "LIFR": what JSON holds and what screens print.
+template <>
+struct EnumNames<FlightCategory> {
+    static constexpr std::string_view type = "FlightCategory";
+    static constexpr std::array<std::string_view, 4> members = {"vfr", "mvfr", "ifr", "lifr"};
+    static constexpr std::array<std::string_view, 4> stored = {"VFR", "MVFR", "IFR", "LIFR"};
 };
+
+// Upper-cased, then matched against the stored texts; any other text reads as vfr.
+FlightCategory flightCategoryFromString(const QString& text);
+
+// The later of the two in the scale.
+constexpr FlightCategory worseFlightCategory(FlightCategory a, FlightCategory b) { return a >= b ? a : b; }
 
 // The category of a ceiling (feet) and a visibility (statute miles), each judged on its own and
 // the worse one taken:

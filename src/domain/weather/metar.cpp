@@ -74,7 +74,7 @@ Metar Metar::fromJson(const QJsonObject& json, const Clock& clock)
         .visibilityMi = fields.lenientDouble(kMetarVisibility),
         .altimeterInHg = fields.lenientDouble(kMetarAltimeter),
         .seaLevelPressureMb = fields.lenientDouble(kMetarSeaLevelPressure),
-        .flightCategory = FlightCategory::fromString(fields.textForm(kMetarFlightCategory).value_or(QStringLiteral("VFR"))),
+        .flightCategory = flightCategoryFromString(fields.textForm(kMetarFlightCategory).value_or(QStringLiteral("VFR"))),
         .clouds = fields.objects(kMetarClouds, CloudLayer::fromJson),
         .weatherPhenomena = weather,
         .location = LatLng{fields.lenientDouble(kMetarLatitude).value_or(0.0), fields.lenientDouble(kMetarLongitude).value_or(0.0)},
@@ -98,7 +98,7 @@ QJsonObject Metar::toJson() const
     insertIfPresent(json, kMetarVisibility, visibilityMi);
     insertIfPresent(json, kMetarAltimeter, altimeterInHg);
     insertIfPresent(json, kMetarSeaLevelPressure, seaLevelPressureMb);
-    json.insert(kMetarFlightCategory, flightCategory.code());
+    json.insert(kMetarFlightCategory, storedText(flightCategory));
     json.insert(kMetarClouds, toJsonArray(clouds));
     json.insert(kMetarWeather, QJsonArray::fromStringList(weatherPhenomena));
     json.insert(kMetarLatitude, location.latitude);
@@ -124,7 +124,7 @@ Metar Metar::fromMap(const Row& row)
         .visibilityMi = row.optReal(QStringLiteral("visibility_mi")),
         .altimeterInHg = row.optReal(QStringLiteral("altimeter_inhg")),
         .seaLevelPressureMb = row.optReal(QStringLiteral("sea_level_pressure_mb")),
-        .flightCategory = FlightCategory::fromString(row.text(QStringLiteral("flight_category"))),
+        .flightCategory = flightCategoryFromString(row.text(QStringLiteral("flight_category"))),
         .clouds = row.jsonObjects(QStringLiteral("clouds_json"), CloudLayer::fromJson),
         .weatherPhenomena = row.jsonTexts(QStringLiteral("weather_phenomena_json")),
         .location = LatLng{row.real(QStringLiteral("latitude")), row.real(QStringLiteral("longitude"))},
@@ -148,7 +148,7 @@ Row Metar::toMap(const QDateTime& cachedAt) const
         {QStringLiteral("visibility_mi"), visibilityMi},
         {QStringLiteral("altimeter_inhg"), altimeterInHg},
         {QStringLiteral("sea_level_pressure_mb"), seaLevelPressureMb},
-        {QStringLiteral("flight_category"), flightCategory.code()},
+        {QStringLiteral("flight_category"), storedText(flightCategory)},
         {QStringLiteral("clouds_json"), compactJson(toJsonArray(clouds))},
         {QStringLiteral("weather_phenomena_json"), compactJson(QJsonArray::fromStringList(weatherPhenomena))},
         {QStringLiteral("latitude"), location.latitude},

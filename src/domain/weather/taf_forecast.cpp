@@ -52,7 +52,7 @@ TafForecast TafForecast::fromJson(const QJsonObject& json)
         .windShearDirDegrees = fields.integer(kTafForecastShearDir),
         .windShearSpeedKt = fields.integer(kTafForecastShearSpeed),
         .visibilityMi = fields.number(kTafForecastVisibility),
-        .flightCategory = category ? std::optional<FlightCategory>(FlightCategory::fromString(*category)) : std::nullopt,
+        .flightCategory = category ? std::optional<FlightCategory>(flightCategoryFromString(*category)) : std::nullopt,
         .clouds = fields.objects(kTafForecastClouds, CloudLayer::fromJson),
         .weatherPhenomena = weather,
     };
@@ -73,7 +73,7 @@ QJsonObject TafForecast::toJson() const
     insertIfPresent(json, kTafForecastShearSpeed, windShearSpeedKt);
     insertIfPresent(json, kTafForecastVisibility, visibilityMi);
     if (flightCategory) {
-        json.insert(kTafForecastFlightCategory, flightCategory->code());
+        json.insert(kTafForecastFlightCategory, storedText(*flightCategory));
     }
     json.insert(kTafForecastClouds, toJsonArray(clouds));
     json.insert(kTafForecastWeather, QJsonArray::fromStringList(weatherPhenomena));

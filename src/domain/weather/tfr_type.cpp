@@ -5,42 +5,21 @@
 
 namespace qm {
 
-QString TfrType::label() const
-{
-    switch (m_value) {
-    case disaster:
-        return QStringLiteral("Disaster/Hazard");
-    case nationalSecurity:
-        return QStringLiteral("National Security");
-    case presidential:
-        return QStringLiteral("Presidential");
-    case spaceOperations:
-        return QStringLiteral("Space Operations");
-    case specialEvents:
-        return QStringLiteral("Special Events");
-    case security:
-        return QStringLiteral("Security");
-    case unknown:
-        break;
-    }
-    return QStringLiteral("Unknown");
-}
-
-TfrType TfrType::fromString(const std::optional<QString>& text)
+TfrType tfrTypeFromString(const std::optional<QString>& text)
 {
     if (!text) {
-        return unknown;
+        return TfrType::unknown;
     }
     // Order matters: "national security" before "security", "special" before "security".
-    static const std::array<std::pair<QLatin1String, Value>, 8> words = {{
-        {QLatin1String("disaster"), disaster},
-        {QLatin1String("hazard"), disaster},
-        {QLatin1String("national security"), nationalSecurity},
-        {QLatin1String("presidential"), presidential},
-        {QLatin1String("space"), spaceOperations},
-        {QLatin1String("special"), specialEvents},
-        {QLatin1String("event"), specialEvents},
-        {QLatin1String("security"), security},
+    static const std::array<std::pair<QLatin1String, TfrType>, 8> words = {{
+        {QLatin1String("disaster"), TfrType::disaster},
+        {QLatin1String("hazard"), TfrType::disaster},
+        {QLatin1String("national security"), TfrType::nationalSecurity},
+        {QLatin1String("presidential"), TfrType::presidential},
+        {QLatin1String("space"), TfrType::spaceOperations},
+        {QLatin1String("special"), TfrType::specialEvents},
+        {QLatin1String("event"), TfrType::specialEvents},
+        {QLatin1String("security"), TfrType::security},
     }};
     const QString lower = text->toLower();
     for (const auto& [word, type] : words) {
@@ -48,7 +27,7 @@ TfrType TfrType::fromString(const std::optional<QString>& text)
             return type;
         }
     }
-    return unknown;
+    return TfrType::unknown;
 }
 
 } // namespace qm

@@ -1,30 +1,30 @@
 #pragma once
 
+#include "domain/common/enum_names.h"
+
 #include <QString>
 
 #include <optional>
 
 namespace qm {
 
-// The kind of a temporary flight restriction. Used as TfrType::presidential and switched on like
-// an enum.
-class TfrType {
-public:
-    enum Value : int { disaster, nationalSecurity, presidential, spaceOperations, specialEvents, security, unknown };
+// The kind of a temporary flight restriction.
+enum class TfrType { disaster, nationalSecurity, presidential, spaceOperations, specialEvents, security, unknown };
 
-    constexpr TfrType() = default;
-    constexpr TfrType(Value value) : m_value(value) {}
-    constexpr operator Value() const { return m_value; }
-
-    // "Disaster/Hazard", "National Security", ...: what JSON holds and screens print.
-    QString label() const;
-    // Lower-cased, then the first of these words it contains: "disaster" or "hazard", "national
-    // security", "presidential", "space", "special" or "event", "security"; otherwise, and for no
-    // text, unknown. Every label reads back as its own value.
-    static TfrType fromString(const std::optional<QString>& text);
-
-private:
-    Value m_value = unknown;
+// Stored and shown as the same text: JSON holds the label ("Disaster/Hazard", ...).
+template <>
+struct EnumNames<TfrType> {
+    static constexpr std::string_view type = "TfrType";
+    static constexpr std::array<std::string_view, 7> members = {
+        "disaster", "nationalSecurity", "presidential", "spaceOperations", "specialEvents", "security", "unknown"};
+    static constexpr std::array<std::string_view, 7> stored = {
+        "Disaster/Hazard", "National Security", "Presidential", "Space Operations", "Special Events", "Security", "Unknown"};
+    static constexpr std::array<std::string_view, 7> labels = stored;
 };
+
+// Lower-cased, then the first of these words it contains: "disaster" or "hazard", "national
+// security", "presidential", "space", "special" or "event", "security"; otherwise, and for no
+// text, unknown. Every stored text reads back as its own value.
+TfrType tfrTypeFromString(const std::optional<QString>& text);
 
 } // namespace qm

@@ -31,7 +31,7 @@ class ClerkClient : public AuthSession {
 public:
     static constexpr qint64 kRequestTimeoutMs = 15'000;
 
-    ClerkClient(const Endpoints& endpoints, std::unique_ptr<SessionStorage> storage, Clock& clock = Clock::system(),
+    ClerkClient(const Endpoints& endpoints, std::unique_ptr<SessionStorage> storage, Clock& clock,
                 QObject* parent = nullptr);
     ~ClerkClient() override;
 

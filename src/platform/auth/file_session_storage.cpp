@@ -1,7 +1,5 @@
 #include "platform/auth/file_session_storage.h"
 
-#include "core/utils/app_directory.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,9 +8,9 @@
 
 namespace qm {
 
-QString FileSessionStorage::defaultFilePath()
+QString FileSessionStorage::filePathIn(const QString& dataDirectory)
 {
-    return QDir(getAppDataDirectory()).filePath(QStringLiteral("clerk_session.json"));
+    return QDir(dataDirectory).filePath(QStringLiteral("clerk_session.json"));
 }
 
 FileSessionStorage::FileSessionStorage(QString filePath) : m_filePath(std::move(filePath)) {}

@@ -13,10 +13,10 @@ namespace qm {
 // remain, the file is deleted, and if it cannot be deleted it is truncated to nothing.
 class FileSessionStorage : public SessionStorage {
 public:
-    // "clerk_session.json" in the application-support directory.
-    static QString defaultFilePath();
+    // "clerk_session.json" in dataDirectory: where the app keeps the session.
+    static QString filePathIn(const QString& dataDirectory);
 
-    explicit FileSessionStorage(QString filePath = defaultFilePath());
+    explicit FileSessionStorage(QString filePath);
 
     void initialize() override;
     std::optional<QString> read(const QString& key) override;

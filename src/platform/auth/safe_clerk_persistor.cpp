@@ -6,7 +6,10 @@
 
 namespace qm {
 
-SafeClerkPersistor::SafeClerkPersistor() : m_inner(std::make_unique<FileSessionStorage>()) {}
+SafeClerkPersistor::SafeClerkPersistor(const QString& dataDirectory)
+    : m_inner(std::make_unique<FileSessionStorage>(FileSessionStorage::filePathIn(dataDirectory)))
+{
+}
 
 SafeClerkPersistor::SafeClerkPersistor(std::unique_ptr<SessionStorage> inner) : m_inner(std::move(inner)) {}
 

@@ -12,8 +12,8 @@ namespace qm {
 // Only the first failure is logged.
 class SafeClerkPersistor : public SessionStorage {
 public:
-    // Over a FileSessionStorage at its default path.
-    SafeClerkPersistor();
+    // Over a FileSessionStorage in dataDirectory.
+    explicit SafeClerkPersistor(const QString& dataDirectory);
     explicit SafeClerkPersistor(std::unique_ptr<SessionStorage> inner);
 
     void initialize() override;

@@ -14,10 +14,13 @@
 
 namespace qm {
 
-MapView::MapView(TileNetwork& network, TileImageCache& cache, QWidget* parent) : MapView(MapOptions{}, parent, network, cache) {}
+MapView::MapView(TileNetwork& network, TileImageCache& cache, Clock& clock, QWidget* parent)
+    : MapView(MapOptions{}, parent, network, cache, clock)
+{
+}
 
-MapView::MapView(const MapOptions& options, QWidget* parent, TileNetwork& network, TileImageCache& cache, Clock* clock)
-    : QWidget(parent), m_options(options), m_clock(clock ? *clock : Clock::system()),
+MapView::MapView(const MapOptions& options, QWidget* parent, TileNetwork& network, TileImageCache& cache, Clock& clock)
+    : QWidget(parent), m_options(options), m_clock(clock),
       m_tiles(new TileLoader(cache, network, m_clock, this)),
       m_camera(options.initialCenter, std::clamp(options.initialZoom, options.minZoom, options.maxZoom), options.initialRotation, QSizeF()),
       m_shapeCache(std::make_unique<ShapeLayerCache>())

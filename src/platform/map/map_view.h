@@ -47,9 +47,9 @@ class MapView : public QWidget {
     Q_OBJECT
 public:
     // The tile scheduler and image cache are shared by every view of the process; their owner
-    // keeps them alive longer than the view.
-    MapView(TileNetwork& network, TileImageCache& cache, QWidget* parent = nullptr);
-    MapView(const MapOptions& options, QWidget* parent, TileNetwork& network, TileImageCache& cache, Clock* clock = nullptr);
+    // keeps them alive longer than the view. The clock times tile retries and gestures.
+    MapView(TileNetwork& network, TileImageCache& cache, Clock& clock, QWidget* parent = nullptr);
+    MapView(const MapOptions& options, QWidget* parent, TileNetwork& network, TileImageCache& cache, Clock& clock);
     ~MapView() override;
 
     bool isReady() const { return m_ready; }

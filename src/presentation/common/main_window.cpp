@@ -13,8 +13,8 @@ constexpr int kMapStatusMargin = 12;
 }
 
 MainWindow::MainWindow(TileNetwork& tileNetwork, TileImageCache& tileCache, PreferencesStore& preferences,
-                       WakeLock& wakeLock, QWidget* parent)
-    : QMainWindow(parent), m_map(new MapView(tileNetwork, tileCache, this)), m_session(new HolderScope(this)),
+                       WakeLock& wakeLock, Clock& clock, QWidget* parent)
+    : QMainWindow(parent), m_map(new MapView(tileNetwork, tileCache, clock, this)), m_session(new HolderScope(this)),
       m_router(new AppRouter(preferences, this))
 {
     setWindowTitle(QStringLiteral("Quillmarsh"));

@@ -10,6 +10,7 @@
 namespace qm {
 
 class AppRouter;
+class Clock;
 class HolderScope;
 class MapView;
 class PreferencesStore;
@@ -27,8 +28,9 @@ public:
     // outlive the window.
     // The wake lock keeps the display on while the window shows the application and is not
     // minimised.
+    // The clock is the application's; the map runs its timers on it.
     MainWindow(TileNetwork& tileNetwork, TileImageCache& tileCache, PreferencesStore& preferences, WakeLock& wakeLock,
-               QWidget* parent = nullptr);
+               Clock& clock, QWidget* parent = nullptr);
 
     // The map's layers, bottom first.
     void setMapLayers(std::vector<std::shared_ptr<MapLayer>> layers);

@@ -10,7 +10,7 @@
 namespace qm {
 
 SyncBloc::SyncBloc(SyncService& sync, ConnectivityService& connectivity, UserDataCache& cache, QObject* parent)
-    : Bloc(SyncState{}, Clock::system(), parent), m_sync(&sync), m_connectivity(&connectivity), m_cache(&cache)
+    : Bloc(SyncState{}, sync.clock(), parent), m_sync(&sync), m_connectivity(&connectivity), m_cache(&cache)
 {
     on<InitializeSync>([this](InitializeSync) { return onInitialize(); });
     on<SyncNow>([this](SyncNow) {

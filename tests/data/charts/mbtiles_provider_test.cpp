@@ -1,7 +1,7 @@
 #include "core/database/database.h"
 #include "data/charts/chart_tile_manager.h"
 #include "data/charts/mbtiles_provider.h"
-#include "support/app_data_dir_test.h"
+#include "support/data_dir_test.h"
 #include "support/mbtiles_fixture.h"
 #include "support/run_task.h"
 
@@ -31,7 +31,7 @@ QByteArray paddedPng(const QColor& color, int size)
     return bytes;
 }
 
-class MBTilesTest : public test::AppDataDirTest {
+class MBTilesTest : public test::DataDirTest {
 protected:
     QString chartPath(const QString& file) { return QDir(dir().mkdir(QStringLiteral("charts"))).filePath(file); }
 };
@@ -91,7 +91,7 @@ TEST_F(MBTilesTest, MissingFilesDisableTheirCharts)
 {
     writeMbtiles(chartPath(QStringLiteral("ifr_low.mbtiles")), {}, {});
     writeMbtiles(chartPath(QStringLiteral("vfr_sectionals.mbtiles")), {}, {});
-    ChartTileManager manager;
+    ChartTileManager manager(dir().path());
     const auto available = manager.getAvailableCharts();
     ASSERT_EQ(available.size(), 2u);
     EXPECT_EQ(available[0].id, QStringLiteral("vfr_sectionals")) << "catalogue order";
@@ -113,7 +113,7 @@ TEST_F(MBTilesTest, AskingAgainClosesTheFirstReaderAndDisposeClosesAll)
     const QString path = chartPath(QStringLiteral("vfr_sectionals.mbtiles"));
     const QByteArray tile = paddedPng(Qt::green, 1500);
     writeMbtiles(path, {{0, 0, 0, tile}}, {});
-    ChartTileManager manager;
+    ChartTileManager manager(dir().path());
     auto first = runTask(manager.getProvider(QStringLiteral("vfr_sectionals")));
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(first->initialized());

@@ -2,7 +2,6 @@
 
 #include "core/database/database.h"
 
-#include "support/app_data_dir_test.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 #include "support/sqlite_fixture.h"
@@ -80,14 +79,11 @@ INSERT INTO plate_state_bundles VALUES ('CA', '2412', '2024-12-26T08:00:00.000',
 
 } // namespace
 
-class PlatesDefaultDirectoryTest : public test::AppDataDirTest {};
-
-TEST_F(PlatesDefaultDirectoryTest, FirstUseCreatesTheIndexInTheAppDataDirectory)
+TEST_F(PlatesLocalDataSourceTest, FirstUseCreatesTheIndexInItsDirectory)
 {
-    PlatesLocalDataSourceImpl plates;
-    EXPECT_FALSE(runTask(plates.hasPlatesForAirport(QStringLiteral("KSFO"))));
+    EXPECT_FALSE(runTask(m_plates.hasPlatesForAirport(QStringLiteral("KSFO"))));
 
-    auto db = Database::open(dir().filePath(QStringLiteral("plates.db")));
+    auto db = Database::open(m_dir.filePath(QStringLiteral("plates.db")));
     EXPECT_EQ(db->userVersion(), 2);
     for (const char* table : {"plates", "plate_state_bundles", "plate_georef"}) {
         EXPECT_TRUE(db->tableExists(QString::fromLatin1(table))) << table;

@@ -2,7 +2,7 @@
 
 #include "core/database/database.h"
 
-#include "support/app_data_dir_test.h"
+#include "support/data_dir_test.h"
 #include "support/run_task.h"
 #include "support/sqlite_fixture.h"
 
@@ -16,11 +16,11 @@ namespace {
 
 using test::runTask;
 
-class RegistryLocalDataSourceTest : public test::AppDataDirTest {
+class RegistryLocalDataSourceTest : public test::DataDirTest {
 protected:
-    static void installRegistry()
+    void installRegistry() const
     {
-        const QString path = RegistryLocalDataSourceImpl::databasePath();
+        const QString path = m_source.databasePath();
         QDir().mkpath(QFileInfo(path).absolutePath());
         test::buildSqliteFile(path, QStringLiteral(R"(
             CREATE TABLE aircraft_registry (icao24 INTEGER, n_number TEXT, registrant, mfr TEXT, model TEXT,
@@ -32,17 +32,17 @@ protected:
         )"));
     }
     // Changes the registry behind the data source's back, through a connection of its own.
-    static void writeRegistry(const QString& sql, const SqlParams& params = {})
+    void writeRegistry(const QString& sql, const SqlParams& params = {}) const
     {
-        Database::open(RegistryLocalDataSourceImpl::databasePath())->execute(sql, params);
+        Database::open(m_source.databasePath())->execute(sql, params);
     }
-    static void addRecord(qint64 icao, const QString& nNumber)
+    void addRecord(qint64 icao, const QString& nNumber)
     {
         writeRegistry(QStringLiteral("INSERT INTO aircraft_registry (icao24, n_number) VALUES (?, ?)"), {icao, nNumber});
     }
     std::optional<AircraftRegistration> lookup(const QString& text) { return runTask(m_source.lookupByIcao(text)); }
 
-    RegistryLocalDataSourceImpl m_source;
+    RegistryLocalDataSourceImpl m_source{dir().path()};
 };
 
 TEST_F(RegistryLocalDataSourceTest, FindsARecordByItsHexAddress)

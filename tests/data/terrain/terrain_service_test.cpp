@@ -1,6 +1,6 @@
 #include "data/terrain/terrain_service.h"
 
-#include "support/app_data_dir_test.h"
+#include "support/data_dir_test.h"
 #include "support/run_task.h"
 #include "support/terrain_fixture.h"
 
@@ -13,10 +13,11 @@ namespace {
 
 using test::runTask;
 
-class TerrainServiceTest : public test::AppDataDirTest {
+class TerrainServiceTest : public test::DataDirTest {
 protected:
     // A 1 × 1 grid over latitudes 39…40 and longitudes −105…−104 holding one elevation.
-    static void install(qint16 feet, const QString& path = TerrainService::databasePath())
+    void install(qint16 feet) const { install(feet, m_databasePath); }
+    static void install(qint16 feet, const QString& path)
     {
         test::writeTerrainFile(path, {39.0, -105.0, 40.0, -104.0, 1, 1, 3600.0}, test::terrainBlob({feet}));
     }
@@ -24,11 +25,13 @@ protected:
     {
         return provider->getElevationAt({39.5, -104.5});
     }
+
+    const QString m_databasePath = dir().filePath(QStringLiteral("terrain/terrain.db"));
 };
 
 TEST_F(TerrainServiceTest, MissingFileIsNotRetriedUntilInvalidated)
 {
-    TerrainService service;
+    TerrainService service(dir().path());
     EXPECT_EQ(runTask(service.getProvider()), nullptr);
     install(5280);
     EXPECT_EQ(runTask(service.getProvider()), nullptr); // installed after the attempt: not seen
@@ -42,8 +45,8 @@ TEST_F(TerrainServiceTest, MissingFileIsNotRetriedUntilInvalidated)
 
 TEST_F(TerrainServiceTest, BrokenFileAnswersNothingAndInvalidateClosesTheGrid)
 {
-    TerrainService service;
-    test::writeTerrainFile(TerrainService::databasePath(), {39.0, -105.0, 40.0, -104.0, 2, 3, 3600.0}, QByteArray(11, '\0'));
+    TerrainService service(dir().path());
+    test::writeTerrainFile(service.databasePath(), {39.0, -105.0, 40.0, -104.0, 2, 3, 3600.0}, QByteArray(11, '\0'));
     EXPECT_EQ(runTask(service.getProvider()), nullptr);
     install(7000);
     EXPECT_EQ(runTask(service.getProvider()), nullptr);
@@ -65,7 +68,7 @@ TEST_F(TerrainServiceTest, BrokenFileAnswersNothingAndInvalidateClosesTheGrid)
 TEST_F(TerrainServiceTest, ConcurrentFirstCallersShareOneLoad)
 {
     install(1234);
-    TerrainService service;
+    TerrainService service(dir().path());
     auto a = service.getProvider();
     auto b = service.getProvider();
     auto c = service.getProvider();
@@ -83,12 +86,12 @@ TEST_F(TerrainServiceTest, ConcurrentFirstCallersShareOneLoad)
 TEST_F(TerrainServiceTest, ALoadOvertakenByInvalidateDoesNotBecomeCurrent)
 {
     install(100);
-    TerrainService service;
+    TerrainService service(dir().path());
     auto before = service.getProvider(); // reading the old file on a worker
     const QString staged = dir().filePath(QStringLiteral("staged.db"));
     install(200, staged);
-    QFile::remove(TerrainService::databasePath());
-    QFile::rename(staged, TerrainService::databasePath());
+    QFile::remove(service.databasePath());
+    QFile::rename(staged, service.databasePath());
     service.invalidate();
     auto after = service.getProvider();
 

@@ -1,7 +1,7 @@
 #include "data/weather/tfr_disk_cache.h"
 
 #include "core/utils/iso_date_time.h"
-#include "support/app_data_dir_test.h"
+#include "support/data_dir_test.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 using test::runTask;
 
-class TfrDiskCacheTest : public test::AppDataDirTest {
+class TfrDiskCacheTest : public test::DataDirTest {
 protected:
     Tfr tfr(const QString& number) const
     {
@@ -36,19 +36,19 @@ protected:
 
     QByteArray fileBytes() const
     {
-        QFile file(TfrDiskCache::filePath());
+        QFile file(m_cache.filePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     void writeFile(const QByteArray& bytes) const
     {
-        QFile file(TfrDiskCache::filePath());
+        QFile file(m_cache.filePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
     }
 
     ManualClock m_clock;
-    TfrDiskCache m_cache{m_clock};
+    TfrDiskCache m_cache{dir().path(), m_clock};
 };
 
 TEST_F(TfrDiskCacheTest, SavedListLoadsBackWithItsFetchTimeInUtc)
@@ -56,7 +56,7 @@ TEST_F(TfrDiskCacheTest, SavedListLoadsBackWithItsFetchTimeInUtc)
     test::LogCapture logs;
     EXPECT_FALSE(runTask(m_cache.load())); // no file: nothing, silently
     EXPECT_TRUE(logs.lines().isEmpty());
-    EXPECT_EQ(TfrDiskCache::filePath(), dir().path() + QStringLiteral("/tfr_cache.json"));
+    EXPECT_EQ(m_cache.filePath(), dir().path() + QStringLiteral("/tfr_cache.json"));
 
     const QDateTime localFetch = QDateTime(QDate(2025, 7, 4), QTime(9, 30, 15, 250), Qt::LocalTime);
     runTask(m_cache.save({}, localFetch));
@@ -74,7 +74,7 @@ TEST_F(TfrDiskCacheTest, SavedListLoadsBackWithItsFetchTimeInUtc)
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->tfrs, std::vector<Tfr>{tfr(QStringLiteral("4/3"))}); // only the second list
     EXPECT_EQ(loaded->fetchedAt, localFetch.addSecs(300));
-    EXPECT_FALSE(QFile::exists(TfrDiskCache::filePath() + QStringLiteral(".tmp")));
+    EXPECT_FALSE(QFile::exists(m_cache.filePath() + QStringLiteral(".tmp")));
 }
 
 TEST_F(TfrDiskCacheTest, UnusableFileLoadsAsNothing)

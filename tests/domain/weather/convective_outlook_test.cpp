@@ -28,12 +28,12 @@ TEST(ConvectiveOutlookTest, RiskReadingAndMaxRisk)
         {std::nullopt, ConvectiveRisk::none},
     };
     for (const auto& [text, risk] : texts) {
-        EXPECT_EQ(ConvectiveRisk::fromString(text), risk) << text.value_or(QStringLiteral("null")).toStdString();
+        EXPECT_EQ(convectiveRiskFromString(text), risk) << text.value_or(QStringLiteral("null")).toStdString();
     }
-    for (const ConvectiveRisk::Value risk : ConvectiveRisk::values()) {
-        EXPECT_EQ(ConvectiveRisk::fromString(ConvectiveRisk(risk).code()), risk);
+    for (const ConvectiveRisk risk : enumValues<ConvectiveRisk>()) {
+        EXPECT_EQ(convectiveRiskFromString(storedText(risk)), risk);
     }
-    EXPECT_EQ(ConvectiveRisk(ConvectiveRisk::enhanced).label(), QStringLiteral("Enhanced Risk"));
+    EXPECT_EQ(enumLabel(ConvectiveRisk::enhanced), QStringLiteral("Enhanced Risk"));
 
     ConvectiveOutlook outlook;
     EXPECT_EQ(outlook.maxRisk(), ConvectiveRisk::none);

@@ -125,8 +125,8 @@ TEST(TfrTest, DefaultsDatesAndTypesOfTheApiRecord)
         {QStringLiteral("Air show"), TfrType::unknown},
     };
     for (const auto& c : types) {
-        EXPECT_EQ(TfrType::fromString(c.text), c.type) << c.text.value_or(QStringLiteral("(none)")).toStdString();
-        EXPECT_EQ(TfrType::fromString(TfrType(c.type).label()), c.type); // every label reads back
+        EXPECT_EQ(tfrTypeFromString(c.text), c.type) << c.text.value_or(QStringLiteral("(none)")).toStdString();
+        EXPECT_EQ(tfrTypeFromString(storedText(c.type)), c.type); // every label reads back
     }
 }
 
@@ -150,13 +150,13 @@ TEST(NotamTest, DefaultsCodesAndDatesOfTheApiRecord)
     })"), clock);
     EXPECT_EQ(notam.classification, NotamClassification::localMilitary);
     EXPECT_EQ(notam.feature, NotamFeature::rwy);
-    EXPECT_EQ(notam.feature.label(), QStringLiteral("Runway"));
+    EXPECT_EQ(enumLabel(notam.feature), QStringLiteral("Runway"));
     EXPECT_EQ(notam.effectiveEnd, utc(2025, 1, 2, 6, 30));
     EXPECT_EQ(Notam::fromJson(notam.toJson(), clock), notam);
     EXPECT_EQ(notam.toJson().value(QStringLiteral("classification")), QJsonValue(QStringLiteral("LOCAL_MILITARY")));
 
-    EXPECT_EQ(NotamClassification::fromString(QStringLiteral("LOCAL MILITARY")), NotamClassification::unknown);
-    EXPECT_EQ(NotamFeature::fromString(QStringLiteral(" RWY")), NotamFeature::unknown); // no trimming
+    EXPECT_EQ(notamClassificationFromString(QStringLiteral("LOCAL MILITARY")), NotamClassification::unknown);
+    EXPECT_EQ(notamFeatureFromString(QStringLiteral(" RWY")), NotamFeature::unknown); // no trimming
     EXPECT_THROW(Notam::fromJson(parseJsonObject(R"({"text": 5})"), clock), JsonFormatError);
 }
 

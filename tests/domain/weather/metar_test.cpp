@@ -31,12 +31,12 @@ TEST(FlightCategoryTest, CodesOrderAndReading)
 {
     EXPECT_LT(FlightCategory(FlightCategory::vfr), FlightCategory::mvfr);
     EXPECT_LT(FlightCategory(FlightCategory::ifr), FlightCategory::lifr);
-    EXPECT_EQ(FlightCategory::worse(FlightCategory::ifr, FlightCategory::mvfr), FlightCategory::ifr);
-    EXPECT_EQ(FlightCategory(FlightCategory::mvfr).code(), QStringLiteral("MVFR"));
-    EXPECT_EQ(FlightCategory::fromString(QStringLiteral("lifr")), FlightCategory::lifr);
-    EXPECT_EQ(FlightCategory::fromString(QStringLiteral("Ifr")), FlightCategory::ifr);
-    EXPECT_EQ(FlightCategory::fromString(QStringLiteral("IMC")), FlightCategory::vfr);
-    EXPECT_EQ(FlightCategory::fromString(QString()), FlightCategory::vfr);
+    EXPECT_EQ(worseFlightCategory(FlightCategory::ifr, FlightCategory::mvfr), FlightCategory::ifr);
+    EXPECT_EQ(storedText(FlightCategory::mvfr), QStringLiteral("MVFR"));
+    EXPECT_EQ(flightCategoryFromString(QStringLiteral("lifr")), FlightCategory::lifr);
+    EXPECT_EQ(flightCategoryFromString(QStringLiteral("Ifr")), FlightCategory::ifr);
+    EXPECT_EQ(flightCategoryFromString(QStringLiteral("IMC")), FlightCategory::vfr);
+    EXPECT_EQ(flightCategoryFromString(QString()), FlightCategory::vfr);
 }
 
 TEST(MetarTest, CalculatedFlightCategoryThresholds)

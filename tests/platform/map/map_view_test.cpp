@@ -88,7 +88,7 @@ protected:
         options.maxZoom = 18;
         // Without double-click zoom a tap is reported at once.
         options.gestures = MapGestureSets::all() & ~MapGestures(MapGesture::doubleTapZoom) & ~MapGestures(MapGesture::fling);
-        auto view = std::make_unique<MapView>(options, nullptr, network, cache, clock);
+        auto view = std::make_unique<MapView>(options, nullptr, network, cache, clock ? *clock : Clock::system());
         view->resize(size);
         view->show();
         return view;
@@ -113,7 +113,7 @@ protected:
 TEST_F(MapViewTest, RefusesCameraMovesUntilLaidOut)
 {
     MapOptions options;
-    MapView view(options, nullptr, network, cache);
+    MapView view(options, nullptr, network, cache, Clock::system());
     QSignalSpy ready(&view, &MapView::mapReady);
     EXPECT_FALSE(view.camera().has_value());
     EXPECT_FALSE(view.move({47.5, -122.3}, 9));
@@ -243,7 +243,7 @@ TEST_F(MapViewTest, CancelsRequestsForTilesThatLeftTheView)
     MapOptions options;
     options.initialCenter = {0, 0};
     options.initialZoom = 8;
-    MapView view(options, nullptr, slow, cache);
+    MapView view(options, nullptr, slow, cache, Clock::system());
     view.resize(512, 512);
     view.show();
     view.setLayers({tiles()});
@@ -445,7 +445,7 @@ TEST_F(MapViewTest, ATapWaitsForADoubleClickWhichZoomsIn)
     MapOptions options;
     options.initialCenter = {40, -100};
     options.initialZoom = 7.4;
-    MapView view(options, nullptr, network, cache, &clock);
+    MapView view(options, nullptr, network, cache, clock);
     view.resize(400, 400);
     view.show();
     ASSERT_TRUE(waitUntil([&] { return view.isReady(); }));
@@ -548,7 +548,7 @@ TEST_F(MapViewTest, AViewInsideAWindowDrawsItsLinesInsideItsOwnArea)
     MapOptions options;
     options.initialCenter = {0, 0};
     options.initialZoom = 5;
-    MapView view(options, &window, network, cache);
+    MapView view(options, &window, network, cache, Clock::system());
     view.setGeometry(50, 40, 200, 150);
     window.show();
     ASSERT_TRUE(waitUntil([&] { return view.isReady(); }));

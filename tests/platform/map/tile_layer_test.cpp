@@ -122,7 +122,7 @@ TEST(ImageOverlayLayerTest, PlacesThePictureByThreeCorners)
     MapOptions options;
     options.initialCenter = {45, -100};
     options.initialZoom = 8;
-    MapView view(options, nullptr, network, cache);
+    MapView view(options, nullptr, network, cache, Clock::system());
     view.resize(400, 400);
     view.show();
     ASSERT_TRUE(test::waitUntil([&] { return view.isReady(); }));

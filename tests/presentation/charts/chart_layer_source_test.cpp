@@ -1,6 +1,6 @@
 #include "data/charts/chart_tile_manager.h"
 #include "presentation/charts/chart_layer_source.h"
-#include "support/app_data_dir_test.h"
+#include "support/data_dir_test.h"
 #include "support/mbtiles_fixture.h"
 #include "support/run_task.h"
 
@@ -12,11 +12,11 @@
 namespace qm {
 namespace {
 
-class ChartLayerSourceTest : public test::AppDataDirTest {
+class ChartLayerSourceTest : public test::DataDirTest {
 protected:
     QString chartFile(const QString& file) { return QDir(dir().mkdir(QStringLiteral("charts"))).filePath(file); }
 
-    ChartTileManager m_charts;
+    ChartTileManager m_charts{dir().path()};
 };
 
 TEST_F(ChartLayerSourceTest, NoInstalledChartGivesNoLayer)

@@ -23,7 +23,7 @@ namespace {
 
 class RunCubit : public Cubit<int> {
 public:
-    RunCubit() : Cubit(0) {}
+    RunCubit() : Cubit(0, Clock::system()) {}
 };
 
 class AppRouterTest : public ::testing::Test {

@@ -15,7 +15,7 @@ using ScopeCounterEvent = std::variant<ScopeCountUp, ScopeReset>;
 
 class ScopeCounterBloc : public Bloc<ScopeCounterEvent, int> {
 public:
-    ScopeCounterBloc() : Bloc(0)
+    ScopeCounterBloc() : Bloc(0, Clock::system())
     {
         on<ScopeCountUp>([this](ScopeCountUp) { emit(state() + 1); });
         on<ScopeReset>([this](ScopeReset) { emit(0); });
@@ -24,7 +24,7 @@ public:
 
 class ScopeNameCubit : public Cubit<QString> {
 public:
-    ScopeNameCubit() : Cubit(QString()) {}
+    ScopeNameCubit() : Cubit(QString(), Clock::system()) {}
 };
 
 TEST(HolderScopeTest, MakesAHolderAtFirstLookupWithItsFirstEventsAndFindsItFromBelow)

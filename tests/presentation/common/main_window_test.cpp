@@ -32,7 +32,7 @@ TEST(MainWindowTest, ShowsTheMapTabWithTheLayersItIsGiven)
     TileNetwork network;
     TileImageCache cache;
     test::FakeWakeLock wakeLock;
-    MainWindow window(network, cache, preferences, wakeLock);
+    MainWindow window(network, cache, preferences, wakeLock, Clock::system());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Quillmarsh"));
     const MapView* map = window.findChild<MapView*>(QStringLiteral("map_view"));
     ASSERT_NE(map, nullptr);

@@ -14,7 +14,7 @@ TEST(WeatherColorsTest, FlightCategoriesKeepTheirColours)
         {FlightCategory::lifr, 0xFFD946EF},
     };
     for (const auto& [category, rgba] : cases) {
-        EXPECT_EQ(flightCategoryColor(category), QColor::fromRgba(rgba)) << category.code().toStdString();
+        EXPECT_EQ(flightCategoryColor(category), QColor::fromRgba(rgba)) << storedText(category).toStdString();
     }
 }
 
@@ -29,7 +29,7 @@ TEST(WeatherColorsTest, ConvectiveRisksKeepTheirColoursAndNoneIsTransparent)
         {ConvectiveRisk::high, 0xFFFF00FF},
     };
     for (const auto& [risk, rgba] : cases) {
-        EXPECT_EQ(convectiveRiskColor(risk), QColor::fromRgba(rgba)) << risk.code().toStdString();
+        EXPECT_EQ(convectiveRiskColor(risk), QColor::fromRgba(rgba)) << storedText(risk).toStdString();
     }
     EXPECT_EQ(convectiveRiskColor(ConvectiveRisk::none).alpha(), 0);
 }

@@ -7,9 +7,9 @@
 namespace qm {
 
 // The backend's answer broke the rules of a sync call (no id where one is required).
-class SyncProtocolError : public std::runtime_error {
+class SyncProtocolException : public std::runtime_error {
 public:
-    explicit SyncProtocolError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit SyncProtocolException(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
 } // namespace qm
