@@ -141,9 +141,9 @@ void AppScaffold::rebuildNavigation()
 
     std::vector<QuickAccessNavButton*> tabItems;
     for (int i = 0; i < navItemCount; ++i) {
-        const auto& spec = kScaffoldNavItems[i];
-        auto* item = new QuickAccessNavButton(QString::fromLatin1(spec.icon), QString::fromLatin1(spec.label), look);
-        item->setObjectName(QStringLiteral("nav-") + QString::fromLatin1(spec.label).toLower());
+        const auto& navItem = kScaffoldNavItems[i];
+        auto* item = new QuickAccessNavButton(QString::fromLatin1(navItem.icon), QString::fromLatin1(navItem.label), look);
+        item->setObjectName(QStringLiteral("nav-") + QString::fromLatin1(navItem.label).toLower());
         connect(item, &QAbstractButton::clicked, this, [this, i] { onItemTapped(i); });
         tabItems.push_back(item);
         m_items.push_back(item);
