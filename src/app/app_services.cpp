@@ -12,6 +12,8 @@
 #include "data/sync/sync_service.h"
 #include "data/sync/user_data_cache.h"
 #include "data/terrain/terrain_service.h"
+#include "platform/auth/clerk_client.h"
+#include "platform/auth/safe_clerk_persistor.h"
 #include "platform/location/location_service.h"
 #include "platform/map/tile_image_cache.h"
 #include "platform/map/tile_network.h"
@@ -48,6 +50,8 @@ AppServices::AppServices(Endpoints endpoints, QString dataDirectory, Clock& cloc
         auto& preferences = build(m_preferences, QStringLiteral("PreferencesStore"),
             std::make_unique<PreferencesStore>(QDir(m_dataDirectory).filePath(QStringLiteral("preferences.json"))));
         build(m_persistedAuthSession, QStringLiteral("PersistedAuthSession"), std::make_unique<PersistedAuthSession>(preferences, clock));
+        build(m_authClient, QStringLiteral("ClerkClient"),
+              std::make_unique<ClerkClient>(m_endpoints, std::make_unique<SafeClerkPersistor>(m_dataDirectory), clock));
         build(m_authenticatedHttpClient, QStringLiteral("AuthenticatedHttpClient"), std::make_unique<AuthenticatedHttpClient>(clock));
         auto& convex = build(m_convexClient, QStringLiteral("ConvexClientProvider"),
             std::make_unique<ConvexClientProvider>(m_endpoints.backendUrl, clock));

@@ -14,6 +14,7 @@ namespace qm {
 
 class AuthenticatedHttpClient;
 class ChartTileManager;
+class ClerkClient;
 class ConnectivityService;
 class ConvexClientProvider;
 class DatabaseHelper;
@@ -59,6 +60,8 @@ public:
 
     PreferencesStore& preferences() const { return *m_preferences; }
     PersistedAuthSession& persistedAuthSession() const { return *m_persistedAuthSession; }
+    // The hosted authentication service's client, over the session file in the data folder.
+    ClerkClient& authClient() const { return *m_authClient; }
     AuthenticatedHttpClient& authenticatedHttpClient() const { return *m_authenticatedHttpClient; }
     ConvexClientProvider& convexClient() const { return *m_convexClient; }
     ConnectivityService& connectivity() const { return *m_connectivity; }
@@ -86,6 +89,7 @@ private:
 
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<PersistedAuthSession> m_persistedAuthSession;
+    std::unique_ptr<ClerkClient> m_authClient;
     std::unique_ptr<AuthenticatedHttpClient> m_authenticatedHttpClient;
     std::unique_ptr<ConvexClientProvider> m_convexClient;
     std::unique_ptr<ConnectivityService> m_connectivity;

@@ -2,17 +2,25 @@
 
 #include "app/app_services.h"
 #include "core/di/service_container.h"
+#include "data/connectivity/connectivity_service.h"
+#include "platform/auth/clerk_client.h"
 #include "platform/map/map_view.h"
 #include "presentation/charts/chart_layer_source.h"
+#include "presentation/common/app_router.h"
+#include "presentation/common/app_theme.h"
 #include "presentation/common/holder_scope.h"
 #include "presentation/common/main_window.h"
 #include "presentation/common/street_map_layer.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/preferences/preferences_bloc.h"
+#include "presentation/settings/settings_account_header.h"
 #include "presentation/sync/sync_bloc.h"
 #include "presentation/sync/sync_status_indicator.h"
 
+#include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace qm {
 namespace {
@@ -25,7 +33,50 @@ QCoro::Task<void> addFirstInstalledChart(QPointer<MainWindow> window, ChartLayer
     }
 }
 
-// The holders every screen of the session shares, each made when a screen first asks for it.
+// The settings tab until its screen lands: the account card, which follows the live user.
+QWidget* settingsAccountPage(AppServices& services)
+{
+    auto* page = new QScrollArea;
+    page->setObjectName(QStringLiteral("settings_account_page"));
+    page->setWidgetResizable(true);
+    page->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto* header = new SettingsAccountHeader(services.authClient(), services.persistedAuthSession(), services.connectivity(),
+                                             services.authenticatedHttpClient(), services.convexClient());
+    header->setMaximumWidth(600);
+    auto* more = new QLabel(QStringLiteral("The other settings are not available yet."));
+    more->setObjectName(QStringLiteral("settings_not_available_yet"));
+    more->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::muted).name()));
+    column->addWidget(header, 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    column->addWidget(more, 0, Qt::AlignHCenter);
+    column->addStretch();
+    page->setWidget(content);
+
+    ClerkClient* clerk = &services.authClient();
+    const auto follow = [header, clerk] { header->setUser(clerk->user()); };
+    QObject::connect(clerk, &ClerkClient::changed, header, follow);
+    QObject::connect(&services.connectivity(), &ConnectivityService::connectivityChanged, header, follow);
+    follow();
+    return page;
+}
+
+void wireMainWindow(MainWindow& window, AppServices& services)
+{
+    // Until the map screen's status bar holds it, the sync badge sits at the map's bottom right.
+    if (SyncBloc* sync = HolderScope::find<SyncBloc>(window.mapView())) {
+        window.setMapStatusWidget(new SyncStatusIndicator(*sync));
+    }
+    window.router()->registerScreen(QStringLiteral("settings"),
+                                    [&services](const RouteContext&) -> QWidget* { return settingsAccountPage(services); });
+    window.setMapLayers({streetMapLayer(services.endpoints())});
+    addFirstInstalledChart(&window, ChartLayerSource(services.charts()));
+}
+
+} // namespace
+
 // The location holder is the container's, so it outlives the window and keeps its position.
 void provideSessionHolders(HolderScope& session, AppServices& services)
 {
@@ -40,19 +91,22 @@ void provideSessionHolders(HolderScope& session, AppServices& services)
     session.adopt(services.container().get<LocationBloc>());
 }
 
-} // namespace
-
 std::unique_ptr<MainWindow> createMainWindow(AppServices& services)
 {
     auto window = std::make_unique<MainWindow>(services.tileNetwork(), services.tileImageCache(), services.preferences(),
                                                services.wakeLock(), services.clock());
     provideSessionHolders(*window->sessionScope(), services);
-    // Until the map screen's status bar holds it, the sync badge sits at the map's bottom right.
-    if (SyncBloc* sync = HolderScope::find<SyncBloc>(window->mapView())) {
-        window->setMapStatusWidget(new SyncStatusIndicator(*sync));
-    }
-    window->setMapLayers({streetMapLayer(services.endpoints())});
-    addFirstInstalledChart(window.get(), ChartLayerSource(services.charts()));
+    wireMainWindow(*window, services);
+    return window;
+}
+
+MainWindow* createApplicationView(AppServices& services, QWidget* sessionView)
+{
+    auto* window = new MainWindow(services.tileNetwork(), services.tileImageCache(), services.preferences(), services.wakeLock(),
+                                  services.clock(), sessionView);
+    // Embedded in the root view's window rather than a window of its own.
+    window->setWindowFlags(Qt::Widget);
+    wireMainWindow(*window, services);
     return window;
 }
 

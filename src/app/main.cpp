@@ -1,21 +1,53 @@
 #include "app/app_services.h"
-#include "app/create_main_window.h"
+#include "app/create_root_view.h"
+#include "app/start_up.h"
+#include "core/log/app_logger.h"
 #include "core/utils/app_directory.h"
+#include "presentation/app/auth_aware_app.h"
+#include "presentation/app/quillmarsh_app.h"
 #include "presentation/common/app_theme.h"
-#include "presentation/common/main_window.h"
 
 #include <QApplication>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace {
+
+void installCrashReporting(const qm::Endpoints&) {}
+
+// What start-up builds; the root view goes before the services it uses.
+struct RunningApp {
+    std::unique_ptr<qm::AppServices> services;
+    std::unique_ptr<qm::QuillmarshApp> root;
+
+    ~RunningApp() { root.reset(); }
+};
+
+// The steps after the UI binding, each finished before the next starts.
+QCoro::Task<void> startApp(RunningApp& app)
+{
+    qm::warmUpSqlite();
+    const QString dataDirectory = qm::getAppDataDirectory();
+    co_await qm::migrateDataFolders(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), dataDirectory);
+    app.services = std::make_unique<qm::AppServices>(qm::Endpoints::builtIn(), dataDirectory, qm::Clock::system(),
+                                                     qm::AppServices::Platform::system());
+    app.root = qm::createRootView(*app.services);
+    app.root->show();
+    qm::AppLogger::debug(QStringLiteral("StartUp"), QStringLiteral("root view shown"));
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    installCrashReporting(qm::Endpoints::builtIn());
+    QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmarsh"));
     QApplication::setOrganizationName(QStringLiteral("Quillmarsh"));
-    qm::AppTheme::apply(app);
+    qm::AppTheme::apply(application);
 
-    // The services outlive the window, which uses them.
-    qm::AppServices services(qm::Endpoints::builtIn(), qm::getAppDataDirectory(), qm::Clock::system(), qm::AppServices::Platform::system());
-    const auto window = qm::createMainWindow(services);
-    window->show();
+    RunningApp app;
+    startApp(app);
     return QApplication::exec();
 }

@@ -1,4 +1,5 @@
 #include "app/app_services.h"
+#include "platform/auth/file_session_storage.h"
 #include "core/preferences/preferences_store.h"
 #include "data/auth/persisted_auth_session.h"
 #include "data/aviation/database_helper.h"
@@ -69,7 +70,7 @@ TEST_F(AppServicesTest, BuildsEachServiceAfterItsCollaboratorsAndTearsDownInReve
     const QStringList built = linesAfter(log.lines(), QStringLiteral("AppServices: built "));
     // A service comes after everything it is given.
     const QStringList expected{QStringLiteral("PreferencesStore"), QStringLiteral("PersistedAuthSession"),
-        QStringLiteral("AuthenticatedHttpClient"), QStringLiteral("ConvexClientProvider"), QStringLiteral("ConnectivityService"),
+        QStringLiteral("ClerkClient"), QStringLiteral("AuthenticatedHttpClient"), QStringLiteral("ConvexClientProvider"), QStringLiteral("ConnectivityService"),
         QStringLiteral("DatabaseHelper"), QStringLiteral("UserDataCache"), QStringLiteral("SyncService"), QStringLiteral("TerrainService"),
         QStringLiteral("TileNetwork"), QStringLiteral("TileImageCache"), QStringLiteral("ChartTileManager"),
         QStringLiteral("WakeLock"), QStringLiteral("LocationService"), QStringLiteral("ServiceContainer")};
@@ -85,6 +86,7 @@ TEST_F(AppServicesTest, BuildsEachServiceAfterItsCollaboratorsAndTearsDownInReve
     EXPECT_TRUE(m_server.requests().empty());
     EXPECT_FALSE(QFile::exists(dir().filePath(QStringLiteral("quillmarsh.db"))));
     EXPECT_FALSE(QFile::exists(dir().filePath(UserDataCache::kFileName)));
+    EXPECT_FALSE(QFile::exists(FileSessionStorage::filePathIn(dir().path())));
 }
 
 TEST_F(AppServicesTest, ServicesShareTheirCollaboratorsAndFilesStayInTheDataFolder)

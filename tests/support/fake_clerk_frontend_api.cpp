@@ -208,6 +208,9 @@ FakeHttpServer::Response FakeClerkFrontendApi::answer(const FakeHttpServer::Requ
         if (form.value(QStringLiteral("code")) != m_code) {
             return error(422, QStringLiteral("form_code_incorrect"), QStringLiteral("Incorrect code"));
         }
+        if (m_attemptYieldsNoSession) {
+            return withClient(QJsonObject{{QStringLiteral("id"), QStringLiteral("sia_1")}, {QStringLiteral("status"), QStringLiteral("complete")}});
+        }
         const QString sessionId = createSession(user->id);
         return withClient(QJsonObject{{QStringLiteral("id"), QStringLiteral("sia_1")},
                                       {QStringLiteral("status"), QStringLiteral("complete")},
@@ -276,8 +279,13 @@ FakeHttpServer::Response FakeClerkFrontendApi::answer(const FakeHttpServer::Requ
         if (userId.isEmpty()) {
             return error(401, QStringLiteral("signed_out"), QStringLiteral("You are signed out"));
         }
-        std::erase_if(m_sessions, [&](const Session& s) { return s.userId == userId; });
-        std::erase_if(m_users, [&](const User& u) { return u.id == userId; });
+        if (m_deletionFails) {
+            return error(500, QStringLiteral("internal_clerk_error"), QStringLiteral("Oops, an unexpected error occurred"));
+        }
+        if (!m_deletionKeepsSession) {
+            std::erase_if(m_sessions, [&](const Session& s) { return s.userId == userId; });
+            std::erase_if(m_users, [&](const User& u) { return u.id == userId; });
+        }
         if (m_sessions.empty()) {
             m_lastActiveSessionId.clear();
         }

@@ -38,6 +38,12 @@ public:
     void endAllSessions();
     // Drops every connection without answering, as an unreachable service would.
     void setUnreachable(bool unreachable) { m_unreachable = unreachable; }
+    // Completes a code attempt without creating a session, as a verification that never yields one.
+    void setAttemptYieldsNoSession(bool on) { m_attemptYieldsNoSession = on; }
+    // Answers the deletion of the user with success but keeps the user and its sessions.
+    void setUserDeletionKeepsSession(bool on) { m_deletionKeepsSession = on; }
+    // Fails the deletion of the user with HTTP 500.
+    void setUserDeletionFails(bool on) { m_deletionFails = on; }
     // Forgets the device's client, so that its credential is refused from now on.
     void forgetClient();
 
@@ -92,6 +98,9 @@ private:
     QStringList m_issuedTokens;
     int m_nextId = 1;
     bool m_unreachable = false;
+    bool m_attemptYieldsNoSession = false;
+    bool m_deletionKeepsSession = false;
+    bool m_deletionFails = false;
 };
 
 } // namespace qm::test

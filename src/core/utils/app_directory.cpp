@@ -1,8 +1,14 @@
 #include "core/utils/app_directory.h"
 
+#include "core/log/app_logger.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <filesystem>
+#include <system_error>
 
 namespace qm {
 namespace {
@@ -25,6 +31,16 @@ QString platformDirectory()
     return path;
 }
 
+bool renameDataFolder(const QString& from, const QString& to, QString* error)
+{
+    std::error_code code;
+    std::filesystem::rename(std::filesystem::path(from.toStdString()), std::filesystem::path(to.toStdString()), code);
+    if (code && error) {
+        *error = QString::fromStdString(code.message());
+    }
+    return !code;
+}
+
 } // namespace
 
 QString getAppDataDirectory()
@@ -35,5 +51,32 @@ QString getAppDataDirectory()
 }
 
 void setAppDataDirectoryOverride(const QString& path) { overridePath() = path; }
+
+std::optional<QString> migrateFromDocumentsDirectory(const QString& documentsDirectory, const QString& appDataDirectory,
+                                                     const FolderRename& rename)
+{
+    const QString source = QDir::cleanPath(documentsDirectory);
+    const QString target = QDir::cleanPath(appDataDirectory);
+    if (source.isEmpty() || target.isEmpty() || source == target) {
+        return std::nullopt;
+    }
+    bool moved = false;
+    for (const QString& name : kMigratedDataFolders) {
+        const QString oldPath = QDir(source).filePath(name);
+        const QString newPath = QDir(target).filePath(name);
+        if (!QFileInfo::exists(oldPath) || QFileInfo::exists(newPath)) {
+            continue;
+        }
+        QString error;
+        const bool ok = rename ? rename(oldPath, newPath, &error) : renameDataFolder(oldPath, newPath, &error);
+        if (ok) {
+            AppLogger::debug(QStringLiteral("AppDirectory"), QStringLiteral("Migrated %1 from %2 to %3").arg(name, oldPath, newPath));
+            moved = true;
+        } else {
+            AppLogger::debug(QStringLiteral("AppDirectory"), QStringLiteral("Could not migrate %1: %2").arg(name, error));
+        }
+    }
+    return moved ? std::optional<QString>(source) : std::nullopt;
+}
 
 } // namespace qm

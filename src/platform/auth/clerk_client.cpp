@@ -293,12 +293,8 @@ QCoro::Task<QJsonObject> ClerkClient::request(QByteArray method, QString path, F
     co_return json;
 }
 
-QCoro::Task<void> ClerkClient::initialize()
+void ClerkClient::readSessionFile()
 {
-    QPointer<ClerkClient> self(this);
-    if (m_initialized) {
-        co_return;
-    }
     try {
         m_storage->initialize();
         m_clientToken = m_storage->read(m_tokenKey).value_or(QString());
@@ -306,6 +302,24 @@ QCoro::Task<void> ClerkClient::initialize()
         m_clientToken.clear();
         report(makeError(AuthErrorKind::clientSide, QStringLiteral("session file: %1").arg(QString::fromStdString(error.what()))));
     }
+}
+
+void ClerkClient::restoreSessionFile()
+{
+    if (m_initialized) {
+        return;
+    }
+    readSessionFile();
+    m_initialized = true;
+}
+
+QCoro::Task<void> ClerkClient::initialize()
+{
+    QPointer<ClerkClient> self(this);
+    if (m_initialized) {
+        co_return;
+    }
+    readSessionFile();
     if (!m_clientToken.isEmpty()) {
         try {
             co_await refreshClient();
@@ -497,11 +511,17 @@ QCoro::Task<void> ClerkClient::deleteUser()
     }
     const QString userId = session->user->id;
     const Scope scope{session->id, true};
-    co_await request(kDelete, QStringLiteral("/me"), Form(), scope);
+    const QJsonObject body = co_await request(kDelete, QStringLiteral("/me"), Form(), scope);
     if (!self) {
         co_return;
     }
-    // The user is gone, so none of its sessions can be live, whatever the answer carried.
+    // An answer that carries the client has been applied: the service's word on which sessions
+    // remain stands, so a user it still reports stays visible to the caller.
+    const QJsonValue client = body.value(QStringLiteral("client"));
+    if (client.isObject() && !client.toObject().isEmpty()) {
+        co_return;
+    }
+    // Without one, the user is gone, so none of its sessions can be live.
     State next = m_state;
     next.sessions.removeIf([&](const ClerkSession& s) { return s.user && s.user->id == userId; });
     setState(std::move(next));

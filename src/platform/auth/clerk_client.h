@@ -38,7 +38,12 @@ public:
     // Reads the session file and, when it holds a client, fetches that client from the service.
     // Failures are reported on errorOccurred() only; the client then starts without a session.
     QCoro::Task<void> initialize();
+    // Reads the session file only and is ready at once; the client record is fetched afterwards
+    // (refreshClient), so that start-up never waits on the network.
+    void restoreSessionFile();
     bool isInitialized() const { return m_initialized; }
+    // Whether this device holds a client credential (a session may be restored with it).
+    bool hasClientCredential() const { return !m_clientToken.isEmpty(); }
 
     // The active session (status "active"), and its user.
     std::optional<ClerkSession> activeSession() const;
@@ -83,6 +88,7 @@ private:
 
     QCoro::Task<QJsonObject> request(QByteArray method, QString path, Form form = {}, Scope scope = {});
     QCoro::Task<void> ensureClient();
+    void readSessionFile();
     // Creates a sign-in or sign-up for the address and has the service e-mail its code.
     QCoro::Task<void> startEmailCode(CodeFlow flow, QString email);
     // Posts the e-mailed code of the pending sign-in or sign-up and activates the new session.

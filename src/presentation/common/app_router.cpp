@@ -226,6 +226,7 @@ bool AppRouter::back()
     const auto overlays = findChildren<ModalOverlay*>();
     for (auto it = overlays.rbegin(); it != overlays.rend(); ++it) {
         if ((*it)->isVisible() && !(*it)->isFinished()) {
+            // An overlay that cannot be dismissed swallows the back action.
             (*it)->dismiss();
             return true;
         }

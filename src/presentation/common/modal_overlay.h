@@ -44,7 +44,16 @@ public:
 
     // Completes with a value (pop) or with nothing (dismiss); later calls do nothing.
     void finish(std::optional<std::any> value);
-    void dismiss() { finish(std::nullopt); }
+    // Escape, a click outside and the back action dismiss, unless the overlay is not dismissible
+    // (a progress view that must run to its end); it then closes only with finish().
+    void dismiss()
+    {
+        if (m_dismissible) {
+            finish(std::nullopt);
+        }
+    }
+    void setDismissible(bool dismissible) { m_dismissible = dismissible; }
+    bool isDismissible() const { return m_dismissible; }
     bool isFinished() const { return m_state->done; }
 
     // The widget a sheet opened from `context` is placed over: the nearest routed page (a widget
@@ -72,6 +81,7 @@ private:
     QPointer<QWidget> m_host;
     QWidget* m_panel = nullptr;
     std::shared_ptr<Completion::State> m_state;
+    bool m_dismissible = true;
 };
 
 } // namespace qm

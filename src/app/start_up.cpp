@@ -1,0 +1,25 @@
+#include "app/start_up.h"
+
+#include "core/database/database.h"
+#include "core/log/app_logger.h"
+#include "core/utils/app_directory.h"
+#include "data/plates/plates_local_data_source_impl.h"
+
+namespace qm {
+
+void warmUpSqlite() { Database::openInMemory().reset(); }
+
+QCoro::Task<void> migrateDataFolders(QString documentsDirectory, QString appDataDirectory)
+{
+    const std::optional<QString> oldRoot = migrateFromDocumentsDirectory(documentsDirectory, appDataDirectory);
+    if (!oldRoot) {
+        co_return;
+    }
+    try {
+        co_await PlatesLocalDataSourceImpl(appDataDirectory).rebasePaths(*oldRoot, appDataDirectory);
+    } catch (const std::exception& error) {
+        AppLogger::error(QStringLiteral("StartUp"), QStringLiteral("could not rebase the plate paths: ") + QString::fromStdString(error.what()));
+    }
+}
+
+} // namespace qm

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+namespace qm {
+
+// Opens and closes an in-memory SQLite database, so that the engine is loaded before the first
+// file of the application is opened.
+void warmUpSqlite();
+
+// Moves the data folders of older releases from the documents directory into the application
+// directory and, when any moved, rebases the plate file paths stored under the old root. A failed
+// rebase is logged: the plates it names stay unreadable until their bundle is downloaded again,
+// which is no reason to keep the pilot out of the app.
+QCoro::Task<void> migrateDataFolders(QString documentsDirectory, QString appDataDirectory);
+
+} // namespace qm
