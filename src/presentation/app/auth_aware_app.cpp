@@ -166,9 +166,10 @@ void AuthAwareApp::rebuild()
 
 void AuthAwareApp::setSignedInUser(const std::optional<QString>& userId)
 {
-    if (userId == m_signedInUser) {
+    if (m_userApplied && userId == m_signedInUser) {
         return;
     }
+    m_userApplied = true;
     m_signedInUser = userId;
     if (userId) {
         m_context.userData.setCurrentUser(userId);

@@ -68,6 +68,7 @@ private:
     bool m_assumeOffline = false;
     bool m_rebuilding = false;
     std::optional<QString> m_signedInUser;
+    bool m_userApplied = false;
     Qt::ApplicationState m_applicationState = Qt::ApplicationActive;
 };
 

@@ -298,7 +298,12 @@ QCoro::Task<void> LoginScreen::verifyCode()
     m_loading = true;
     setError(std::nullopt);
     ClerkLoginAuthActions actions(*m_client, *m_clock);
-    const std::optional<AuthError> error = co_await (m_isSignUp ? actions.verifySignUpCode(code) : actions.verifySignInCode(code));
+    std::optional<AuthError> error;
+    if (m_isSignUp) {
+        error = co_await actions.verifySignUpCode(code);
+    } else {
+        error = co_await actions.verifySignInCode(code);
+    }
     if (!self) {
         co_return;
     }

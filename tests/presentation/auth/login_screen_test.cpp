@@ -67,7 +67,7 @@ TEST_F(LoginScreenTest, AKnownAddressGetsACodeAndTheCodeSignsIn)
     EXPECT_FALSE(m_screen->isSignUp());
     EXPECT_EQ(w.clerkApi.lastCodeSentTo(), test::SignInWorld::kPilotEmail);
     EXPECT_EQ(child<QLabel>("login_title")->text(), QStringLiteral("Check Your Email"));
-    EXPECT_TRUE(child<QLabel>("login_subtitle")->text().endsWith(QStringLiteral("\n") + test::SignInWorld::kPilotEmail));
+    EXPECT_TRUE(child<QLabel>("login_subtitle")->text().contains(QStringLiteral("\n  ") + test::SignInWorld::kPilotEmail));
     EXPECT_TRUE(child<QPushButton>("key_login_resend")->isVisible());
 
     type("key_login_code_field", test::SignInWorld::kCode);
