@@ -51,6 +51,7 @@ SettingsAccountHeader::SettingsAccountHeader(ClerkClient& clerk, PersistedAuthSe
     setStyleSheet(QStringLiteral("qm--SettingsAccountHeader { background: %1; border: 1px solid %2; border-radius: %3px; }")
                       .arg(accountColor(AppTheme::surface), accountColor(AppTheme::raised))
                       .arg(AppTheme::cardRadius));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 16);
     column->setSpacing(12);
@@ -97,12 +98,10 @@ SettingsAccountHeader::SettingsAccountHeader(ClerkClient& clerk, PersistedAuthSe
     auto* chipLine = new QHBoxLayout;
     chipLine->addWidget(m_chip);
     chipLine->addStretch();
-    texts->addStretch();
     texts->addWidget(m_name);
     texts->addWidget(m_email);
     texts->addLayout(chipLine);
-    texts->addStretch();
-    identity->addWidget(m_avatar, 0, Qt::AlignTop);
+    identity->addWidget(m_avatar, 0, Qt::AlignVCenter);
     identity->addLayout(texts, 1);
     column->addLayout(identity);
     column->addSpacing(4);
@@ -129,6 +128,8 @@ SettingsAccountHeader::SettingsAccountHeader(ClerkClient& clerk, PersistedAuthSe
     connect(m_delete, &QPushButton::clicked, this, [this] { confirmAndDeleteAccount(); });
     render();
 }
+
+QSize SettingsAccountHeader::sizeHint() const { return {560, QWidget::sizeHint().height()}; }
 
 void SettingsAccountHeader::setUser(std::optional<ClerkUser> user)
 {

@@ -35,6 +35,8 @@ public:
 
     // The live user, or none; the card reads the cached identity and connectivity again.
     void setUser(std::optional<ClerkUser> user);
+    // As wide as the settings column allows, up to a comfortable card.
+    QSize sizeHint() const override;
 
     QCoro::Task<void> confirmAndSignOut();
     QCoro::Task<void> confirmAndDeleteAccount();
