@@ -1,5 +1,10 @@
 #include "app/app_services.h"
 #include "app/create_main_window.h"
+#include "app/create_root_view.h"
+#include "presentation/app/auth_aware_app.h"
+#include "presentation/app/quillmarsh_app.h"
+#include "presentation/common/app_router.h"
+#include "presentation/settings/settings_account_header.h"
 #include "data/charts/chart_tile_manager.h"
 #include "platform/map/map_view.h"
 #include "platform/map/tile_layer.h"
@@ -117,6 +122,26 @@ TEST_F(CreateMainWindowTest, TheSessionHoldsItsHoldersAndTheSyncBadgeSitsOnTheMa
     EXPECT_TRUE(window->sessionScope()->provides(std::type_index(typeid(PreferencesBloc))));
     EXPECT_FALSE(window->sessionScope()->isMade<PreferencesBloc>());
     EXPECT_TRUE(static_cast<test::FakeWakeLock&>(m_services->wakeLock()).isEnabled()) << "the display stays on";
+}
+
+TEST_F(CreateMainWindowTest, TheSettingsTabShowsTheAccountCard)
+{
+    const auto window = createMainWindow(*m_services);
+    window->show();
+    window->router()->go(QStringLiteral("/settings"));
+    auto* header = window->findChild<SettingsAccountHeader*>(QStringLiteral("settings_account_header"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->isVisible());
+}
+
+TEST_F(CreateMainWindowTest, WithoutANetworkTheRootViewOpensOnTheLoginScreen)
+{
+    const auto root = createRootView(*m_services);
+    root->show();
+    root->start();
+    ASSERT_TRUE(test::waitUntil([&] { return root->gate() && root->gate()->shown() == AuthAwareApp::Shown::login; }));
+    EXPECT_EQ(root->windowTitle(), QStringLiteral("Quillmarsh"));
+    EXPECT_TRUE(root->gate()->loginScreen()->isVisible());
 }
 
 } // namespace
