@@ -15,6 +15,12 @@ namespace {
 
 class SettingsAccountHeaderTest : public ::testing::Test {
 protected:
+    // Closed dialogs hand their answers over from the event loop: let the waiting steps finish.
+    void TearDown() override
+    {
+        w.settle([] { return false; }, 40);
+    }
+
     void open()
     {
         m_window = std::make_unique<QWidget>();
