@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QApplication>
+
+namespace qm {
+
+// The application object of the program: an exception that escapes an event handler (a slot, a
+// timer, a resumed coroutine) goes to UncaughtErrors, and so to the crash reporter, and the
+// event loop goes on, instead of unwinding through Qt, which does not support it.
+class GuardedApplication : public QApplication {
+    Q_OBJECT
+public:
+    GuardedApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+} // namespace qm
