@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSysInfo>
@@ -64,9 +65,15 @@ CrashReporter::CrashReporter(CrashReporterOptions options, QString dataDirectory
 
 CrashReporter::~CrashReporter()
 {
+    m_closing = true;
     uninstallHandlers();
     if (m_retryTimer) {
         m_clock.cancel(*m_retryTimer);
+    }
+    // A request in flight holds a suspended sending coroutine; aborting it lets that coroutine end
+    // now (it sees m_closing) instead of waiting for ever on a reply that is about to go.
+    for (QNetworkReply* reply : m_network->findChildren<QNetworkReply*>()) {
+        reply->abort();
     }
 }
 
@@ -235,38 +242,53 @@ QCoro::Task<void> CrashReporter::sendPending()
     QPointer<CrashReporter> self(this);
     m_sending = true;
     bool stopped = false;
-    try {
-        do {
-            m_sendAgain = false;
-            // Reading the folder and turning a signal file into a report is file work: off the UI thread.
-            const PendingReportStore store = m_store;
-            std::vector<PendingReportStore::Pending> pending = co_await runInWorker([store] { return store.load(); });
-            if (!self) {
-                co_return;
-            }
-            for (auto& item : pending) {
-                const QString path = item.path;
-                const Delivery delivery = co_await post(std::move(item));
-                if (!self) {
-                    co_return;
-                }
-                if (delivery == Delivery::later) {
-                    stopped = true;
-                    break;
-                }
-                m_store.remove(path);
-            }
-        } while (m_sendAgain && !stopped);
-    } catch (const std::exception& error) {
-        // The reporter never reports itself: that could go round for ever.
-        AppLogger::warning(QStringLiteral("CrashReporter"), QStringLiteral("Sending stopped: ") + QString::fromUtf8(error.what()));
-        stopped = true;
+    bool again = true;
+    while (again && !stopped) {
+        m_sendAgain = false;
+        auto round = sendRound();
+        stopped = co_await std::move(round);
+        if (!self || m_closing) {
+            co_return;
+        }
+        again = m_sendAgain;
     }
     m_sending = false;
     if (stopped) {
         scheduleRetry();
     }
     Q_EMIT sendingFinished();
+}
+
+// Temporaries with destructors stay out of co_await expressions (tasks are made first, then
+// awaited): GCC 12 can destroy such a temporary twice.
+QCoro::Task<bool> CrashReporter::sendRound()
+{
+    QPointer<CrashReporter> self(this);
+    std::vector<PendingReportStore::Pending> pending;
+    try {
+        // Reading the folder and turning a signal file into a report is file work: off the UI thread.
+        auto loading = runInWorker([store = m_store] { return store.load(); });
+        pending = co_await std::move(loading);
+    } catch (const std::exception& error) {
+        // The reporter never reports itself: that could go round for ever.
+        AppLogger::warning(QStringLiteral("CrashReporter"), QStringLiteral("Could not read the pending reports: ") + QString::fromUtf8(error.what()));
+        co_return true;
+    }
+    if (!self || m_closing) {
+        co_return true;
+    }
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        auto posting = post(pending[i]);
+        const Delivery delivery = co_await std::move(posting);
+        if (!self || m_closing) {
+            co_return true;
+        }
+        if (delivery == Delivery::later) {
+            co_return true;
+        }
+        m_store.remove(pending[i].path);
+    }
+    co_return false;
 }
 
 QCoro::Task<CrashReporter::Delivery> CrashReporter::post(PendingReportStore::Pending pending)
@@ -276,7 +298,8 @@ QCoro::Task<CrashReporter::Delivery> CrashReporter::post(PendingReportStore::Pen
     request.setRawHeader(QByteArrayLiteral("X-Sentry-Auth"), m_dsn->authHeader(QStringLiteral("quillmarsh/") + m_options.appVersion));
     const QByteArray body = CrashReport::envelope(pending.eventJson, pending.eventId, m_clock.nowMs());
     try {
-        const HttpResponse response = co_await sendHttpRequest(*m_network, m_clock, "POST", request, body, m_options.requestTimeoutMs);
+        auto sending = sendHttpRequest(*m_network, m_clock, QByteArrayLiteral("POST"), request, body, m_options.requestTimeoutMs);
+        const HttpResponse response = co_await std::move(sending);
         if (response.status >= 200 && response.status < 300) {
             AppLogger::debug(QStringLiteral("CrashReporter"), QStringLiteral("Sent report ") + pending.eventId);
             co_return Delivery::delivered;

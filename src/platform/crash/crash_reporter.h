@@ -86,6 +86,8 @@ private:
     void writeReport(const CrashReport& report);
     void recordUncaught(std::exception_ptr error, const QString& where);
     QByteArray signalFileHeader() const;
+    // One pass over the folder; true when it stopped at a report to send later.
+    QCoro::Task<bool> sendRound();
     QCoro::Task<Delivery> post(PendingReportStore::Pending pending);
     void scheduleRetry();
     static void onTerminate();
@@ -97,6 +99,7 @@ private:
     QNetworkAccessManager* m_network;
     QString m_osName;
     QString m_osVersion;
+    bool m_closing = false;
     bool m_sending = false;
     bool m_sendAgain = false;
     std::optional<Clock::TimerId> m_retryTimer;

@@ -22,7 +22,7 @@ const std::vector<ScrubRule>& scrubRules()
         {RE(QStringLiteral(R"(\b(Bearer|Basic|Token)\s+[A-Za-z0-9._~+/=\-]+)"), RE::CaseInsensitiveOption), QStringLiteral("\\1 [token]")},
         {RE(QStringLiteral(R"(\beyJ[A-Za-z0-9_\-]*\.[A-Za-z0-9_\-]+(\.[A-Za-z0-9_\-]*)?)")), QStringLiteral("[token]")},
         {RE(QStringLiteral(R"(\b(sk|pk|rk)_(live|test)_[A-Za-z0-9]+)")), QStringLiteral("[token]")},
-        {RE(QStringLiteral(R"(\b((?:access_|refresh_|id_|session_)?token|password|passwd|secret|api_?key|authorization|cookie|session)(["']?\s*[=:]\s*["']?)[^\s"',;&]+)"),
+        {RE(QStringLiteral(R"(\b((?:access_|refresh_|id_|session_)?token|password|passwd|secret|api_?key|authorization|cookie|session)(["']?\s*[=:]\s*["']?)(?!Bearer\b|Basic\b|Token\b|\[)[^\s"',;&]+)"),
              RE::CaseInsensitiveOption),
             QStringLiteral("\\1\\2[redacted]")},
         // A latitude and longitude written as a pair: "47.61234,-122.33", "47.6 -122.3".
