@@ -8,8 +8,13 @@ GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(ar
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {
+    return guarded([&] { return QApplication::notify(receiver, event); });
+}
+
+bool GuardedApplication::guarded(const std::function<bool()>& deliver)
+{
     try {
-        return QApplication::notify(receiver, event);
+        return deliver();
     } catch (...) {
         UncaughtErrors::raise(std::current_exception(), QStringLiteral("event handler"));
         return false;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 namespace qm {
 
 // The application object of the program: an exception that escapes an event handler (a slot, a
@@ -13,6 +15,10 @@ public:
     GuardedApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // The guard itself: runs `deliver` and hands an exception escaping it to UncaughtErrors,
+    // answering false (the event was not handled).
+    static bool guarded(const std::function<bool()>& deliver);
 };
 
 } // namespace qm

@@ -50,6 +50,11 @@ bool PendingReportStore::write(const CrashReport& report) const
 
 std::vector<PendingReportStore::Pending> PendingReportStore::load() const
 {
+    // A signal handler that died while writing leaves its file under the ".tmp" name.
+    QDir folder(m_directory);
+    for (const QString& name : folder.entryList({QStringLiteral("*.crash.tmp")}, QDir::Files)) {
+        QFile::remove(folder.filePath(name));
+    }
     prune();
     std::vector<Pending> pending;
     for (const QString& name : files()) {
