@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/config/endpoints.h"
+#include "core/error/error_reporter.h"
 #include "core/error/uncaught_errors.h"
 #include "core/utils/clock.h"
 #include "platform/crash/crash_report.h"
@@ -44,7 +45,7 @@ struct CrashReporterOptions {
 //   report and sent at the next start.
 // A report carries the error's type and scrubbed message, the scrubbed context, the stack, the
 // version and the operating system; nothing else.
-class CrashReporter : public QObject {
+class CrashReporter : public QObject, public ErrorReporter {
     Q_OBJECT
 public:
     CrashReporter(CrashReporterOptions options, QString dataDirectory, Clock& clock, QObject* parent = nullptr);
@@ -62,7 +63,7 @@ public:
     // Sends a caught error with where it was caught ("FlightDetector: recovery handler threw").
     // Safe from any thread.
     void report(const std::exception& error, const QString& context);
-    void report(std::exception_ptr error, const QString& context);
+    void report(std::exception_ptr error, const QString& context) override;
 
     // Posts the pending reports, oldest first, and stops at the first the service could not take
     // for now (it stays, with a retry after retryDelayMs). One run at a time; a call during a run

@@ -96,7 +96,8 @@ TEST_F(CrashReporterTest, EachReportedErrorArrivesOnceAsAProductionEvent)
     CrashReporter reporter(options(), m_dir.path(), m_clock);
     reporter.report(std::runtime_error("first failure"), QStringLiteral("FlightDetector: recovery handler threw"));
     m_clock.advance(1);
-    reporter.report(std::make_exception_ptr(std::logic_error("second failure")), QStringLiteral("FlightDetectorBloc: store"));
+    ErrorReporter& asErrorReporter = reporter;
+    asErrorReporter.report(std::make_exception_ptr(std::logic_error("second failure")), QStringLiteral("FlightDetectorBloc: store"));
 
     ASSERT_TRUE(test::waitUntil([&] { return m_server.requestCount(kEnvelopePath) == 2 && reporter.pendingCount() == 0; }));
     // Another run finds nothing left to send.
