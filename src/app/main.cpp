@@ -3,18 +3,17 @@
 #include "app/start_up.h"
 #include "core/log/app_logger.h"
 #include "core/utils/app_directory.h"
+#include "platform/crash/crash_reporter.h"
+#include "platform/crash/guarded_application.h"
 #include "presentation/app/auth_aware_app.h"
 #include "presentation/app/quillmarsh_app.h"
 #include "presentation/common/app_theme.h"
 
-#include <QApplication>
 #include <QStandardPaths>
 
 #include <memory>
 
 namespace {
-
-void installCrashReporting(const qm::Endpoints&) {}
 
 // What start-up builds; the root view goes before the services it uses.
 struct RunningApp {
@@ -41,10 +40,13 @@ QCoro::Task<void> startApp(RunningApp& app)
 
 int main(int argc, char* argv[])
 {
-    installCrashReporting(qm::Endpoints::builtIn());
-    QApplication application(argc, argv);
+    qm::GuardedApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmarsh"));
     QApplication::setOrganizationName(QStringLiteral("Quillmarsh"));
+    // First after the names the data folder depends on, so everything after it is covered; kept for
+    // the life of the process.
+    const auto crashReporter =
+        qm::CrashReporter::install(qm::Endpoints::builtIn(), qm::getAppDataDirectory(), qm::Clock::system());
     qm::AppTheme::apply(application);
 
     RunningApp app;

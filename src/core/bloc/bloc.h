@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/bloc/bloc_base.h"
+#include "core/error/uncaught_errors.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -58,6 +59,19 @@ struct VariantIndex<T, std::variant<Ts...>> {
     }();
     static_assert(value < sizeof...(Ts), "event type is not part of the holder's event variant");
 };
+
+// A detached handler's task keeps an escaping exception to itself; nobody awaits it, so it would
+// vanish. This owner awaits it and hands such an error to UncaughtErrors instead.
+template <typename E>
+QCoro::Task<void> reportUncaught(QCoro::Task<void> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        UncaughtErrors::raise(std::current_exception(),
+            QStringLiteral("state holder handler of ") + UncaughtErrors::typeName(typeid(E)));
+    }
+}
 } // namespace detail
 
 // A state holder driven by events. Event is a std::variant of small structs; the constructor
@@ -99,7 +113,7 @@ protected:
         m_handlers[index] = [handler = std::move(handler)](Event event) {
             if constexpr (std::is_invocable_r_v<QCoro::Task<void>, Handler, E>) {
                 // The task runs on its own; its frame is freed when it finishes.
-                QCoro::Task<void> task = handler(std::get<E>(std::move(event)));
+                QCoro::Task<void> task = detail::reportUncaught<E>(handler(std::get<E>(std::move(event))));
                 Q_UNUSED(task);
             } else {
                 handler(std::get<E>(std::move(event)));

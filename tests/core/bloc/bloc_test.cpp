@@ -1,5 +1,7 @@
 #include "core/bloc/bloc.h"
 
+#include "core/error/uncaught_errors.h"
+#include "support/log_capture.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +128,53 @@ TEST(ClockTest, ManualClockFiresInTimeOrderAndCancels)
     clock.advance(1000);
     EXPECT_EQ(fired, (std::vector<int>{100, 300}));
     EXPECT_EQ(clock.nowMs(), 1000);
+}
+
+
+struct FailLater {};
+using FailingEvent = std::variant<FailLater>;
+
+// A holder whose coroutine handler throws after it has waited, when nobody awaits it any more.
+class FailingBloc : public Bloc<FailingEvent, int> {
+public:
+    explicit FailingBloc(Clock& clock) : Bloc(0, clock)
+    {
+        on<FailLater>([this](FailLater) { return onFailLater(); });
+    }
+
+private:
+    QCoro::Task<> onFailLater()
+    {
+        co_await clock().sleep(10);
+        throw std::runtime_error("handler broke");
+    }
+};
+
+TEST(BlocTest, ExceptionOfADetachedCoroutineHandlerReachesTheUncaughtErrorHandler)
+{
+    ManualClock clock;
+    FailingBloc bloc(clock);
+    QStringList seen;
+    const auto previous = UncaughtErrors::setHandler([&](std::exception_ptr error, const QString& where) {
+        seen.append(where + QStringLiteral(" | ") + UncaughtErrors::describe(error));
+    });
+    bloc.add(FailLater{});
+    EXPECT_TRUE(seen.isEmpty());
+    clock.advance(10);
+    UncaughtErrors::setHandler(previous);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen.first(), QStringLiteral("state holder handler of qm::(anonymous namespace)::FailLater | std::runtime_error: handler broke"));
+}
+
+TEST(BlocTest, WithoutAHandlerAnUncaughtErrorIsLogged)
+{
+    test::LogCapture log;
+    ManualClock clock;
+    FailingBloc bloc(clock);
+    bloc.add(FailLater{});
+    clock.advance(10);
+    EXPECT_TRUE(log.contains(QStringLiteral("UncaughtErrors: state holder handler of")));
+    EXPECT_TRUE(log.contains(QStringLiteral("std::runtime_error: handler broke")));
 }
 
 } // namespace
