@@ -133,7 +133,8 @@ QCoro::Task<Result<std::vector<FlightPlan>>> FlightPlanRepository::getFlightPlan
 {
     if (isOnline()) {
         try {
-            const QJsonValue value = co_await m_convex->query(kListFunction, QJsonObject());
+            const QJsonObject noArguments;
+            const QJsonValue value = co_await m_convex->query(kListFunction, noArguments);
             std::vector<FlightPlan> plans = plansFromValue(value, m_clock->nowMs());
             if (!m_cache) {
                 co_return plans;
@@ -305,7 +306,8 @@ QCoro::Task<Result<QString>> FlightPlanRepository::duplicateFlightPlan(QString i
     if (!source) {
         co_return CacheFailure(kNotFoundMessage);
     }
-    co_return co_await createFlightPlan(NewFlightPlan{
+    // A named value, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    NewFlightPlan copy{
         .name = newName,
         .aircraftId = source->aircraftId,
         .departure = source->departure,
@@ -315,7 +317,8 @@ QCoro::Task<Result<QString>> FlightPlanRepository::duplicateFlightPlan(QString i
         .departureTime = source->departureTime,
         .cruiseAltitude = source->cruiseAltitude,
         .remarks = source->remarks,
-    });
+    };
+    co_return co_await createFlightPlan(std::move(copy));
 }
 
 QCoro::Task<Result<>> FlightPlanRepository::deleteFlightPlan(QString id)

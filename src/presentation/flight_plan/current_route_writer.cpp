@@ -32,12 +32,20 @@ CurrentRouteWriter::~CurrentRouteWriter() { flush(); }
 void CurrentRouteWriter::write(std::optional<QJsonObject> route)
 {
     m_pending = std::move(route);
-    if (!m_scheduled) {
+    if (!m_scheduled && !m_held) {
         m_scheduled = true;
         QTimer::singleShot(0, this, [this] {
             m_scheduled = false;
             flush();
         });
+    }
+}
+
+void CurrentRouteWriter::setHeld(bool held)
+{
+    m_held = held;
+    if (!held && m_pending) {
+        write(std::move(*m_pending));
     }
 }
 

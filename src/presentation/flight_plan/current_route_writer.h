@@ -22,6 +22,9 @@ public:
 
     // Saves the route, or clears the row for none.
     void write(std::optional<QJsonObject> route);
+    // While held, writes wait (the stored route is being read and must not be overwritten first);
+    // releasing starts the last of them.
+    void setHeld(bool held);
     // Starts the waiting write now (the holder closes; its last route must still land).
     void flush();
     // No write waits or runs.
@@ -32,6 +35,7 @@ private:
     // Set while a write waits: the route to save, or none to clear.
     std::optional<std::optional<QJsonObject>> m_pending;
     bool m_scheduled = false;
+    bool m_held = false;
     std::shared_ptr<int> m_running = std::make_shared<int>(0);
 };
 

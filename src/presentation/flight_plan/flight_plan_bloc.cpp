@@ -328,16 +328,19 @@ QCoro::Task<> FlightPlanBloc::onLoadCachedRoute()
     }
     auto self = guard();
     m_restoringRoute = true;
+    m_routeWriter->setHeld(true);
+    // However the restore ends, the row takes the route as it then stands.
     struct RestoreEnd {
         QPointer<BlocBase> holder;
-        bool* flag;
+        FlightPlanBloc* bloc;
         ~RestoreEnd()
         {
             if (holder) {
-                *flag = false;
+                bloc->m_restoringRoute = false;
+                bloc->m_routeWriter->setHeld(false);
             }
         }
-    } restoreEnd{self, &m_restoringRoute};
+    } restoreEnd{self, this};
     const quint64 revisionAtStart = m_routeRevision;
     // The row is read after the constructor's caller has had its turn, like any reply: the
     // events sent meanwhile are what the check below weighs against the stored route.
@@ -432,7 +435,8 @@ QCoro::Task<> FlightPlanBloc::onCreate(CreateFlightPlan e)
 {
     auto self = guard();
     publish(state().copyWith({.status = FlightPlanBlocStatus::saving}), false);
-    const Result<QString> result = co_await m_repository.createFlightPlan({
+    // A named value, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    FlightPlanRepository::NewFlightPlan plan{
         .name = e.name,
         .aircraftId = e.aircraftId,
         .departure = e.departure,
@@ -443,7 +447,8 @@ QCoro::Task<> FlightPlanBloc::onCreate(CreateFlightPlan e)
         .departureTime = e.departureTime,
         .cruiseAltitude = e.cruiseAltitude,
         .remarks = e.remarks,
-    });
+    };
+    const Result<QString> result = co_await m_repository.createFlightPlan(std::move(plan));
     if (!self || isClosed()) {
         co_return;
     }
