@@ -200,12 +200,16 @@ TEST_F(FlightPlanBlocTest, ASuccessfulCreateClearsTheRouteAndReloads)
     create.departure = QStringLiteral("A");
     create.destination = QStringLiteral("B");
     create.waypoints = bloc.state().editingFlightPlan->waypoints;
+    create.departureTime = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
     bloc.add(create);
     ASSERT_TRUE(test::waitUntil([&] { return bloc.state().flightPlans.size() == 1; }));
     settle(bloc);
     EXPECT_FALSE(bloc.state().editingFlightPlan);
     EXPECT_FALSE(routeRow());
-    EXPECT_EQ(m_backend.count(QStringLiteral("flightPlans:create")), 1);
+    ASSERT_EQ(m_backend.count(QStringLiteral("flightPlans:create")), 1);
+    // The pilot's departure time goes with the plan.
+    EXPECT_EQ(m_backend.callsTo(QStringLiteral("flightPlans:create")).front().value(QStringLiteral("departureTime")).toInteger(),
+              1'700'000'000'000);
     EXPECT_EQ(statuses, (std::vector<FlightPlanBlocStatus>{FlightPlanBlocStatus::saving, FlightPlanBlocStatus::loaded,
                                                           FlightPlanBlocStatus::loading, FlightPlanBlocStatus::loaded}));
 }
