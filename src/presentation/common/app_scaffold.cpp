@@ -323,6 +323,10 @@ bool AppScaffold::event(QEvent* event)
     // The layout follows the window's width, which the scaffold sees only once it is shown.
     if (event->type() == QEvent::Show) {
         chooseLayout();
+        // The session's holders are reachable once the scaffold sits in the window; from then on
+        // the selection follows the planning flag whoever changes it.
+        flightPlans();
+        refreshSelection();
     }
     return QWidget::event(event);
 }

@@ -136,6 +136,12 @@ TEST_F(AppScaffoldPlanningTest, TheRouteTabTogglesPlanningModeOnTheMap)
     auto* map = window.findChild<QuickAccessNavButton*>(QStringLiteral("nav-map"));
     ASSERT_NE(route, nullptr);
 
+    // Before any tap the selection already follows the holder.
+    flightPlans.add(EnterFlightPlanningMode{});
+    EXPECT_TRUE(route->isSelected());
+    flightPlans.add(ExitFlightPlanningMode{});
+    EXPECT_TRUE(map->isSelected());
+
     // From the weather tab: to the map, planning.
     QTest::mouseClick(window.findChild<QuickAccessNavButton*>(QStringLiteral("nav-weather")), Qt::LeftButton);
     QTest::mouseClick(route, Qt::LeftButton);
