@@ -152,9 +152,8 @@ FlightPlanState FlightPlanBloc::withRouteToEdit(bool& created) const
     return state().copyWith({.isInPlanningMode = true, .editingFlightPlan = emptyEditingRoute()});
 }
 
-void FlightPlanBloc::editWaypoints(std::vector<Waypoint> waypoints, bool createdRoute, FlightPlanState base)
+void FlightPlanBloc::editWaypoints(std::vector<Waypoint> waypoints, FlightPlanState base)
 {
-    Q_UNUSED(createdRoute);
     EditingFlightPlan route = base.editingFlightPlan.value_or(emptyEditingRoute());
     route.waypoints = std::move(waypoints);
     base.editingFlightPlan = std::move(route);
@@ -182,7 +181,7 @@ void FlightPlanBloc::onAddWaypoint(Waypoint waypoint, std::optional<int> insertA
     } else {
         waypoints.insert(waypoints.begin() + *insertAtIndex, std::move(waypoint));
     }
-    editWaypoints(std::move(waypoints), created, std::move(base));
+    editWaypoints(std::move(waypoints), std::move(base));
 }
 
 void FlightPlanBloc::onRemoveWaypoint(const RemoveWaypoint& e)
@@ -195,7 +194,7 @@ void FlightPlanBloc::onRemoveWaypoint(const RemoveWaypoint& e)
         return;
     }
     waypoints.erase(waypoints.begin() + e.index);
-    editWaypoints(std::move(waypoints), false, state());
+    editWaypoints(std::move(waypoints), state());
 }
 
 void FlightPlanBloc::onReorderWaypoints(const ReorderWaypoints& e)
@@ -212,7 +211,7 @@ void FlightPlanBloc::onReorderWaypoints(const ReorderWaypoints& e)
     waypoints.erase(waypoints.begin() + e.oldIndex);
     const int target = e.oldIndex < e.newIndex ? e.newIndex - 1 : e.newIndex;
     waypoints.insert(waypoints.begin() + target, std::move(moved));
-    editWaypoints(std::move(waypoints), false, state());
+    editWaypoints(std::move(waypoints), state());
 }
 
 void FlightPlanBloc::onUpdateWaypointAltitude(const UpdateWaypointAltitude& e)
@@ -226,7 +225,7 @@ void FlightPlanBloc::onUpdateWaypointAltitude(const UpdateWaypointAltitude& e)
     }
     auto& waypoint = waypoints[static_cast<std::size_t>(e.index)];
     waypoint = waypoint.copyWith(e.altitude);
-    editWaypoints(std::move(waypoints), false, state());
+    editWaypoints(std::move(waypoints), state());
 }
 
 void FlightPlanBloc::onSwapDepartureDestination()
@@ -268,7 +267,7 @@ void FlightPlanBloc::onInsertProcedureWaypoints(const InsertProcedureWaypoints& 
         at = std::max(n - 1, 0);
     }
     waypoints.insert(waypoints.begin() + at, e.waypoints.begin(), e.waypoints.end());
-    editWaypoints(std::move(waypoints), false, state());
+    editWaypoints(std::move(waypoints), state());
 }
 
 void FlightPlanBloc::onClearProcedureWaypoints(const ClearProcedureWaypoints& e)
@@ -278,7 +277,7 @@ void FlightPlanBloc::onClearProcedureWaypoints(const ClearProcedureWaypoints& e)
     }
     std::vector<Waypoint> waypoints = state().editingFlightPlan->waypoints;
     std::erase_if(waypoints, [&](const Waypoint& w) { return w.procedureId == e.procedureId; });
-    editWaypoints(std::move(waypoints), false, state());
+    editWaypoints(std::move(waypoints), state());
 }
 
 void FlightPlanBloc::onSetEnrouteWaypoints(const SetEnrouteWaypoints& e)
@@ -292,7 +291,7 @@ void FlightPlanBloc::onSetEnrouteWaypoints(const SetEnrouteWaypoints& e)
     waypoints.push_back(current.front());
     waypoints.insert(waypoints.end(), e.waypoints.begin(), e.waypoints.end());
     waypoints.push_back(current.back());
-    editWaypoints(std::move(waypoints), false, state());
+    editWaypoints(std::move(waypoints), state());
 }
 
 void FlightPlanBloc::onDirectToRouteWaypoint(const DirectToRouteWaypoint& e)
@@ -308,7 +307,7 @@ void FlightPlanBloc::onDirectToRouteWaypoint(const DirectToRouteWaypoint& e)
     waypoints.reserve(current.size() - static_cast<std::size_t>(e.index) + 1);
     waypoints.push_back(flightPlanGpsWaypoint(e.currentPosition));
     waypoints.insert(waypoints.end(), current.begin() + e.index, current.end());
-    editWaypoints(std::move(waypoints), false, state());
+    editWaypoints(std::move(waypoints), state());
 }
 
 void FlightPlanBloc::onDirectToNewPoint(const DirectToNewPoint& e)
@@ -316,7 +315,7 @@ void FlightPlanBloc::onDirectToNewPoint(const DirectToNewPoint& e)
     bool created = false;
     FlightPlanState base = withRouteToEdit(created);
     base.isInPlanningMode = true;
-    editWaypoints({flightPlanGpsWaypoint(e.currentPosition), e.target}, created, std::move(base));
+    editWaypoints({flightPlanGpsWaypoint(e.currentPosition), e.target}, std::move(base));
 }
 
 // --- The route row ---

@@ -51,7 +51,7 @@ private:
     void publish(FlightPlanState next, bool waypointsReplaced);
     // The route to edit: the current one, or the empty route with planning mode switched on.
     FlightPlanState withRouteToEdit(bool& created) const;
-    void editWaypoints(std::vector<Waypoint> waypoints, bool createdRoute, FlightPlanState base);
+    void editWaypoints(std::vector<Waypoint> waypoints, FlightPlanState base);
     void editRoute(const EditingFlightPlan::Changes& changes);
 
     QCoro::Task<> onLoadCachedRoute();
