@@ -11,6 +11,7 @@
 #include "presentation/common/holder_scope.h"
 #include "presentation/common/main_window.h"
 #include "presentation/common/street_map_layer.h"
+#include "presentation/flight_plan/flight_plan_bloc.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/preferences/preferences_bloc.h"
 #include "presentation/settings/settings_account_header.h"
@@ -89,6 +90,13 @@ void provideSessionHolders(HolderScope& session, AppServices& services)
         [&services] { return std::make_unique<PreferencesBloc>(services.convexClient(), services.clock()); },
         [](PreferencesBloc& bloc) { bloc.add(LoadPreferences{}); });
     session.adopt(services.container().get<LocationBloc>());
+    session.provide<FlightPlanBloc>(
+        [&services] {
+            return std::make_unique<FlightPlanBloc>(
+                FlightPlanServices{services.convexClient(), services.userDataCache(), services.connectivity(), services.sync()},
+                FlightPlanBloc::CurrentRouteRow::shared, services.clock());
+        },
+        [](FlightPlanBloc& bloc) { bloc.add(LoadFlightPlans{}); });
 }
 
 std::unique_ptr<MainWindow> createMainWindow(AppServices& services)

@@ -10,6 +10,7 @@
 #include "platform/map/tile_layer.h"
 #include "presentation/common/main_window.h"
 #include "presentation/common/holder_scope.h"
+#include "presentation/flight_plan/flight_plan_bloc.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/preferences/preferences_bloc.h"
 #include "presentation/sync/sync_bloc.h"
@@ -122,6 +123,11 @@ TEST_F(CreateMainWindowTest, TheSessionHoldsItsHoldersAndTheSyncBadgeSitsOnTheMa
     EXPECT_TRUE(window->sessionScope()->provides(std::type_index(typeid(PreferencesBloc))));
     EXPECT_FALSE(window->sessionScope()->isMade<PreferencesBloc>());
     EXPECT_TRUE(static_cast<test::FakeWakeLock&>(m_services->wakeLock()).isEnabled()) << "the display stays on";
+    // The route tab's flight-plan holder is the session's, asked for its saved plans when made.
+    FlightPlanBloc* flightPlans = HolderScope::find<FlightPlanBloc>(map);
+    ASSERT_NE(flightPlans, nullptr);
+    EXPECT_NE(flightPlans->state().status, FlightPlanBlocStatus::initial);
+    ASSERT_TRUE(test::waitUntil([&] { return flightPlans->isRouteRowIdle(); }));
 }
 
 TEST_F(CreateMainWindowTest, TheSettingsTabShowsTheAccountCard)

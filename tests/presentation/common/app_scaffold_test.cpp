@@ -3,9 +3,11 @@
 #include "core/preferences/preferences_store.h"
 #include "data/preferences/quick_access_settings_service.h"
 #include "presentation/common/app_router.h"
+#include "presentation/common/holder_scope.h"
 #include "presentation/common/quick_access_nav_button.h"
 #include "presentation/common/route_table.h"
 #include "presentation/common/tab_shell.h"
+#include "presentation/flight_plan/flight_plan_test_rig.h"
 #include "support/temp_dir.h"
 
 #include <QTest>
@@ -109,6 +111,56 @@ TEST_F(AppScaffoldTest, NavigationSelectsItsTabAndTappingWeatherResetsIt)
     EXPECT_FALSE(window.findChild<QuickAccessNavButton*>(QStringLiteral("nav-map"))->isSelected());
     router->go(QStringLiteral("/planning"));
     EXPECT_EQ(router->scaffold()->selectedIndex(), AppScaffold::routeItem);
+}
+
+// The Route tab toggles planning mode on the session's flight-plan holder, and the selection
+// follows the holder's flag whoever changes it.
+class AppScaffoldPlanningTest : public test::FlightPlanTestRig {
+protected:
+    test::TempDir prefsDir;
+    PreferencesStore prefs{prefsDir.filePath(QStringLiteral("preferences.json"))};
+    QWidget window;
+};
+
+TEST_F(AppScaffoldPlanningTest, TheRouteTabTogglesPlanningModeOnTheMap)
+{
+    FlightPlanBloc& flightPlans = makeBloc(FlightPlanBloc::CurrentRouteRow::ignored);
+    auto* session = new HolderScope(&window);
+    session->adopt(flightPlans);
+    window.resize(1000, 700);
+    auto* router = new AppRouter(prefs, &window);
+    router->setGeometry(window.rect());
+    window.show();
+    AppScaffold* scaffold = router->scaffold();
+    auto* route = window.findChild<QuickAccessNavButton*>(QStringLiteral("nav-route"));
+    auto* map = window.findChild<QuickAccessNavButton*>(QStringLiteral("nav-map"));
+    ASSERT_NE(route, nullptr);
+
+    // Before any tap the selection already follows the holder.
+    flightPlans.add(EnterFlightPlanningMode{});
+    EXPECT_TRUE(route->isSelected());
+    flightPlans.add(ExitFlightPlanningMode{});
+    EXPECT_TRUE(map->isSelected());
+
+    // From the weather tab: to the map, planning.
+    QTest::mouseClick(window.findChild<QuickAccessNavButton*>(QStringLiteral("nav-weather")), Qt::LeftButton);
+    QTest::mouseClick(route, Qt::LeftButton);
+    EXPECT_EQ(router->currentLocation(), QStringLiteral("/map"));
+    EXPECT_TRUE(flightPlans.state().isInPlanningMode);
+    EXPECT_TRUE(route->isSelected());
+    EXPECT_FALSE(map->isSelected());
+
+    // Again on the map: planning ends and "Map" is selected.
+    QTest::mouseClick(route, Qt::LeftButton);
+    EXPECT_FALSE(flightPlans.state().isInPlanningMode);
+    EXPECT_TRUE(map->isSelected());
+
+    // Planning turned on by another sender (the map screen) selects "Route"; back leaves it.
+    flightPlans.add(EnterFlightPlanningMode{});
+    EXPECT_TRUE(route->isSelected());
+    EXPECT_TRUE(scaffold->handleBack());
+    EXPECT_FALSE(flightPlans.state().isInPlanningMode);
+    EXPECT_FALSE(scaffold->handleBack()); // nothing left: back leaves the application
 }
 
 } // namespace
