@@ -184,7 +184,7 @@ QM_GALLERY_ENTRIES(share)
     const WbCase wbCases[] = {
         {"within_limits", {{0, 340}, {3, 240}}, 5},
         {"overweight", {{0, 380}, {1, 340}, {2, 100}, {3, 318}}, 5},
-        {"cg_out_of_limits", {{0, 170}, {1, 340}, {2, 120}, {3, 60}}, 5},
+        {"cg_out_of_limits", {{1, 400}, {2, 120}}, 5},
         {"no_envelope", {{0, 340}, {3, 240}}, 2},
     };
     for (const auto& c : wbCases) {
