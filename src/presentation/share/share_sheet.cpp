@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -118,8 +120,12 @@ ShareSheet::Actions ShareSheet::Actions::system()
     Actions actions;
     actions.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     actions.chooseSavePath = [](QWidget* parent, const QString& suggestedPath, std::function<void(const QString&)> chosen) {
-        // Non-modal: the program keeps running while the pilot picks a folder.
-        auto* dialog = new QFileDialog(parent ? parent->window() : nullptr, QStringLiteral("Save As"), suggestedPath);
+        // Non-modal: the program keeps running while the pilot picks a folder. It starts in the
+        // documents folder, never in the temporary one.
+        const QString start = QFileInfo(suggestedPath).isAbsolute()
+                                  ? suggestedPath
+                                  : QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(suggestedPath);
+        auto* dialog = new QFileDialog(parent ? parent->window() : nullptr, QStringLiteral("Save As"), start);
         dialog->setObjectName(QStringLiteral("share_sheet_save_dialog"));
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
@@ -130,6 +136,10 @@ ShareSheet::Actions ShareSheet::Actions::system()
                 chosen(path);
             }
         });
+        // A dialog left open after its sheet has closed would save nothing; it goes with the sheet.
+        if (parent) {
+            QObject::connect(parent, &QObject::destroyed, dialog, &QWidget::close);
+        }
         dialog->show();
     };
     return actions;
