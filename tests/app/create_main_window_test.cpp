@@ -16,6 +16,10 @@
 #include "presentation/sync/sync_bloc.h"
 #include "presentation/sync/sync_status_indicator.h"
 #include "core/di/service_container.h"
+#include "data/share/share_service.h"
+#include "platform/share/share_exception.h"
+#include "presentation/common/adaptive_sheet.h"
+#include "presentation/share/share_sheet.h"
 #include "support/app_data_dir_test.h"
 #include "support/fake_http_server.h"
 #include "support/fake_network.h"
@@ -23,6 +27,7 @@
 #include "support/run_task.h"
 
 #include <QDir>
+#include <QLabel>
 
 #include <typeindex>
 
@@ -32,6 +37,13 @@
 
 namespace qm {
 namespace {
+
+QCoro::Task<void> shareWaypointText(ShareService* share, bool* done)
+{
+    QCoro::Task<void> shared = share->shareText(QStringLiteral("KPAO 37.4611 -122.1150"), QStringLiteral("Quillmarsh waypoint Home"));
+    co_await std::move(shared);
+    *done = true;
+}
 
 class CreateMainWindowTest : public test::AppDataDirTest {
 protected:
@@ -148,6 +160,29 @@ TEST_F(CreateMainWindowTest, WithoutANetworkTheRootViewOpensOnTheLoginScreen)
     ASSERT_TRUE(test::waitUntil([&] { return root->gate() && root->gate()->shown() == AuthAwareApp::Shown::login; }));
     EXPECT_EQ(root->windowTitle(), QStringLiteral("Quillmarsh"));
     EXPECT_TRUE(root->gate()->loginScreen()->isVisible());
+}
+
+TEST_F(CreateMainWindowTest, TheContainersShareServiceOpensItsSheetOverTheMainWindow)
+{
+    ShareService& share = m_services->container().get<ShareService>();
+    EXPECT_EQ(&share, &m_services->container().get<ShareService>());
+    EXPECT_EQ(share.temporaryDirectory(), QDir::tempPath());
+    // No window yet: the pilot would see why nothing opened.
+    EXPECT_TRUE(test::exceptionOf<ShareException>(share.shareText(QStringLiteral("t"), QStringLiteral("s"))).has_value());
+
+    const auto window = createMainWindow(*m_services);
+    window->resize(1000, 700);
+    window->show();
+    bool done = false;
+    auto task = shareWaypointText(&share, &done);
+    auto* sheet = window->findChild<ShareSheet*>(QStringLiteral("share_sheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("share_sheet_subject"))->text(), QStringLiteral("Quillmarsh waypoint Home"));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("share_sheet_text"))->text(), QStringLiteral("KPAO 37.4611 -122.1150"));
+    EXPECT_FALSE(done);
+    // Closing without sharing completes the share.
+    window->findChild<AdaptiveSheet*>()->dismiss();
+    EXPECT_TRUE(test::waitUntil([&] { return done; }));
 }
 
 } // namespace
