@@ -98,7 +98,16 @@ FlightPlanBloc::FlightPlanBloc(FlightPlanServices services, CurrentRouteRow rout
     on<SetEnrouteWaypoints>([this](SetEnrouteWaypoints e) { onSetEnrouteWaypoints(e); });
     on<DirectToRouteWaypoint>([this](DirectToRouteWaypoint e) { onDirectToRouteWaypoint(e); });
     on<DirectToNewPoint>([this](DirectToNewPoint e) { onDirectToNewPoint(e); });
-    add(LoadCachedRoute{});
+    if (m_routeWriter && m_cache) {
+        // The row is read after the constructor's caller has had its turn, like any reply: the
+        // events sent meanwhile are what the restore weighs against the stored route, and until it
+        // ends they don't overwrite the row. Queued on this object, so a holder gone before then
+        // leaves nothing waiting.
+        m_restoringRoute = true;
+        m_routeWriter->setHeld(true);
+        m_restoreBaseRevision = m_routeRevision;
+        QMetaObject::invokeMethod(this, [this] { add(LoadCachedRoute{}); }, Qt::QueuedConnection);
+    }
 }
 
 FlightPlanBloc::~FlightPlanBloc() = default;
@@ -340,11 +349,8 @@ QCoro::Task<> FlightPlanBloc::onLoadCachedRoute()
             }
         }
     } restoreEnd{self, this};
-    const quint64 revisionAtStart = m_routeRevision;
-    // The row is read after the constructor's caller has had its turn, like any reply: the
-    // events sent meanwhile are what the check below weighs against the stored route.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!self || isClosed()) {
+    const quint64 revisionAtStart = m_restoreBaseRevision;
+    if (isClosed()) {
         co_return;
     }
     std::optional<QJsonObject> stored;

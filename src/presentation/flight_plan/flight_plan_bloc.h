@@ -83,6 +83,7 @@ private:
     std::unique_ptr<FlightPlanSubscription> m_subscription;
     // Counts changes of the editing route, so a late restore does not undo an edit.
     quint64 m_routeRevision = 0;
+    quint64 m_restoreBaseRevision = 0;
     bool m_restoringRoute = false;
 };
 
