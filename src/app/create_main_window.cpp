@@ -2,28 +2,14 @@
 
 #include "app/app_services.h"
 #include "core/di/service_container.h"
-#include "platform/map/map_view.h"
-#include "presentation/charts/chart_layer_source.h"
 #include "presentation/common/holder_scope.h"
 #include "presentation/common/main_window.h"
-#include "presentation/common/street_map_layer.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/preferences/preferences_bloc.h"
 #include "presentation/sync/sync_bloc.h"
-#include "presentation/sync/sync_status_indicator.h"
-
-#include <QPointer>
 
 namespace qm {
 namespace {
-
-QCoro::Task<void> addFirstInstalledChart(QPointer<MainWindow> window, ChartLayerSource charts)
-{
-    std::shared_ptr<TileLayer> layer = co_await charts.firstInstalledChart();
-    if (window && layer) {
-        window->addMapLayer(std::move(layer));
-    }
-}
 
 // The holders every screen of the session shares, each made when a screen first asks for it.
 // The location holder is the container's, so it outlives the window and keeps its position.
@@ -44,15 +30,10 @@ void provideSessionHolders(HolderScope& session, AppServices& services)
 
 std::unique_ptr<MainWindow> createMainWindow(AppServices& services)
 {
-    auto window = std::make_unique<MainWindow>(services.tileNetwork(), services.tileImageCache(), services.preferences(),
-                                               services.wakeLock(), services.clock());
+    MapScreenServices map{services.tileNetwork(), services.tileImageCache(), services.clock(), services.preferences(),
+        services.endpoints(), services.dataDirectory(), &services.terrain()};
+    auto window = std::make_unique<MainWindow>(map, services.wakeLock());
     provideSessionHolders(*window->sessionScope(), services);
-    // Until the map screen's status bar holds it, the sync badge sits at the map's bottom right.
-    if (SyncBloc* sync = HolderScope::find<SyncBloc>(window->mapView())) {
-        window->setMapStatusWidget(new SyncStatusIndicator(*sync));
-    }
-    window->setMapLayers({streetMapLayer(services.endpoints())});
-    addFirstInstalledChart(window.get(), ChartLayerSource(services.charts()));
     return window;
 }
 
