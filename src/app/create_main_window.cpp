@@ -4,6 +4,7 @@
 #include "core/di/service_container.h"
 #include "presentation/common/holder_scope.h"
 #include "presentation/common/main_window.h"
+#include "presentation/flight_plan/flight_plan_bloc.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/preferences/preferences_bloc.h"
 #include "presentation/sync/sync_bloc.h"
@@ -24,6 +25,13 @@ void provideSessionHolders(HolderScope& session, AppServices& services)
         [&services] { return std::make_unique<PreferencesBloc>(services.convexClient(), services.clock()); },
         [](PreferencesBloc& bloc) { bloc.add(LoadPreferences{}); });
     session.adopt(services.container().get<LocationBloc>());
+    session.provide<FlightPlanBloc>(
+        [&services] {
+            return std::make_unique<FlightPlanBloc>(
+                FlightPlanServices{services.convexClient(), services.userDataCache(), services.connectivity(), services.sync()},
+                FlightPlanBloc::CurrentRouteRow::shared, services.clock());
+        },
+        [](FlightPlanBloc& bloc) { bloc.add(LoadFlightPlans{}); });
 }
 
 } // namespace

@@ -19,6 +19,11 @@ void SyncQueueStore::insertRow(Database& db, const QString& owner, const QString
                {entityType, entityId, operation, data ? SqlValue(user_data_rows::jsonText(*data)) : SqlValue(), createdAt, owner});
 }
 
+void SyncQueueStore::removeQueuedOperations(Database& db, const QString& entityType, const QString& entityId)
+{
+    db.execute(QStringLiteral("DELETE FROM sync_queue WHERE entity_type = ? AND entity_id = ?"), {entityType, entityId});
+}
+
 QCoro::Task<void> SyncQueueStore::queueSync(QString entityType, QString entityId, QString operation, std::optional<QJsonObject> data)
 {
     Database* db = co_await m_database.userDatabase();

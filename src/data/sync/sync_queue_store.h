@@ -39,6 +39,9 @@ public:
     // Replaces the queued row of the same entity type, id and operation.
     static void insertRow(Database& db, const QString& owner, const QString& entityType, const QString& entityId,
                           const QString& operation, const std::optional<QJsonObject>& data, qint64 createdAt);
+    // Drops every queued operation of the record (a record made on this machine and deleted before
+    // it was ever sent leaves nothing for the backend).
+    static void removeQueuedOperations(Database& db, const QString& entityType, const QString& entityId);
     // Whether another row than `exceptQueueId` is queued for the record (of that operation, when
     // given).
     static bool hasQueuedOperation(Database& db, const QString& entityType, const QString& id, qint64 exceptQueueId,

@@ -172,6 +172,19 @@ QCoro::Task<void> TypedRecordStore::deleteWithQueuedOp(QString entityType, QStri
     }
 }
 
+QCoro::Task<void> TypedRecordStore::storeSynced(QString entityType, QJsonObject record)
+{
+    const Table& table = tableOf(entityType);
+    const QString id = typedRecordIdOf(record);
+    Database* db = co_await m_database.userDatabase();
+    const qint64 now = m_clock.nowMs();
+    db->execute(QStringLiteral("INSERT OR REPLACE INTO %1 (id, convex_id, data_json, sync_state, updated_at, synced_at, owner_id) "
+                               "VALUES (?, ?, ?, 'synced', ?, ?, ?)")
+                    .arg(table.table),
+                {id, id, user_data_rows::jsonText(record), now, now, *m_database.currentUser()});
+    typedRecordLog(QStringLiteral("Cached %1 %2 as synced").arg(entityType, id));
+}
+
 QCoro::Task<std::vector<QJsonObject>> TypedRecordStore::records(QString entityType)
 {
     const Table& table = tableOf(entityType);
@@ -188,6 +201,11 @@ QCoro::Task<std::vector<QJsonObject>> TypedRecordStore::records(QString entityTy
 QCoro::Task<void> TypedRecordStore::cacheFlightPlans(std::vector<FlightPlan> plans)
 {
     co_await cacheList(sync_entity::flightPlan, typedRecordJsonList(plans));
+}
+
+QCoro::Task<void> TypedRecordStore::cacheFlightPlan(FlightPlan plan)
+{
+    co_await storeSynced(sync_entity::flightPlan, plan.toJson());
 }
 
 QCoro::Task<void> TypedRecordStore::saveFlightPlanLocal(FlightPlan plan)
@@ -231,6 +249,18 @@ QCoro::Task<void> TypedRecordStore::deleteFlightPlanLocal(QString id)
 QCoro::Task<void> TypedRecordStore::deleteFlightPlanWithQueuedOp(QString id)
 {
     co_await deleteWithQueuedOp(sync_entity::flightPlan, std::move(id), true);
+}
+
+QCoro::Task<void> TypedRecordStore::deleteFlightPlanAndQueuedOps(QString id)
+{
+    Database* db = co_await m_database.userDatabase();
+    const QString owner = *m_database.currentUser();
+    db->transaction([&] {
+        db->execute(QStringLiteral("DELETE FROM flight_plans_cache WHERE id = ? AND owner_id = ?"), {id, owner});
+        SyncQueueStore::removeQueuedOperations(*db, sync_entity::flightPlan, id);
+    });
+    typedRecordLog(QStringLiteral("Deleted %1 row and its queued operations for %2").arg(sync_entity::flightPlan, id));
+    m_database.notifyQueueChanged();
 }
 
 QCoro::Task<void> TypedRecordStore::cacheAircraft(std::vector<Aircraft> aircraft)

@@ -28,12 +28,16 @@ public:
     TypedRecordStore(UserDataDatabase& database, Clock& clock);
 
     QCoro::Task<void> cacheFlightPlans(std::vector<FlightPlan> plans);
+    // Stores one plan the backend has just confirmed as "synced"; the other rows keep their state.
+    QCoro::Task<void> cacheFlightPlan(FlightPlan plan);
     QCoro::Task<void> saveFlightPlanLocal(FlightPlan plan);
     QCoro::Task<void> saveFlightPlanWithQueuedOp(FlightPlan plan, QString operation, QJsonObject args);
     QCoro::Task<std::vector<FlightPlan>> getCachedFlightPlans();
     QCoro::Task<std::optional<FlightPlan>> getCachedFlightPlanById(QString id);
     QCoro::Task<void> deleteFlightPlanLocal(QString id);
     QCoro::Task<void> deleteFlightPlanWithQueuedOp(QString id);
+    // Deletes the row and every queued operation of the plan, in one transaction.
+    QCoro::Task<void> deleteFlightPlanAndQueuedOps(QString id);
 
     QCoro::Task<void> cacheAircraft(std::vector<Aircraft> aircraft);
     QCoro::Task<std::vector<Aircraft>> getCachedAircraft();
@@ -62,6 +66,7 @@ private:
     QCoro::Task<void> cacheList(QString entityType, std::vector<QJsonObject> records);
     QCoro::Task<void> saveWithQueuedOp(QString entityType, QJsonObject record, std::optional<QString> operation, QJsonObject args);
     QCoro::Task<void> deleteWithQueuedOp(QString entityType, QString id, bool queue);
+    QCoro::Task<void> storeSynced(QString entityType, QJsonObject record);
     QCoro::Task<std::vector<QJsonObject>> records(QString entityType);
 
     // Points the records and queued arguments that name localId (a plan's aircraft, a profile's

@@ -34,6 +34,8 @@ QCoro::Task<Database*> UserDataCache::database() { return m_database->database()
 
 QCoro::Task<void> UserDataCache::cacheFlightPlans(std::vector<FlightPlan> plans) { return m_records->cacheFlightPlans(std::move(plans)); }
 
+QCoro::Task<void> UserDataCache::cacheFlightPlan(FlightPlan plan) { return m_records->cacheFlightPlan(std::move(plan)); }
+
 QCoro::Task<void> UserDataCache::saveFlightPlanLocal(FlightPlan plan) { return m_records->saveFlightPlanLocal(std::move(plan)); }
 
 QCoro::Task<void> UserDataCache::saveFlightPlanWithQueuedOp(FlightPlan plan, QString operation, QJsonObject args)
@@ -51,6 +53,11 @@ QCoro::Task<std::optional<FlightPlan>> UserDataCache::getCachedFlightPlanById(QS
 QCoro::Task<void> UserDataCache::deleteFlightPlanLocal(QString id) { return m_records->deleteFlightPlanLocal(std::move(id)); }
 
 QCoro::Task<void> UserDataCache::deleteFlightPlanWithQueuedOp(QString id) { return m_records->deleteFlightPlanWithQueuedOp(std::move(id)); }
+
+QCoro::Task<void> UserDataCache::deleteFlightPlanAndQueuedOps(QString id)
+{
+    return m_records->deleteFlightPlanAndQueuedOps(std::move(id));
+}
 
 QCoro::Task<void> UserDataCache::cacheAircraft(std::vector<Aircraft> aircraft) { return m_records->cacheAircraft(std::move(aircraft)); }
 

@@ -78,6 +78,8 @@ public:
     // for it is still queued, also when the list holds its id; a plan whose delete is queued is not
     // brought back.
     QCoro::Task<void> cacheFlightPlans(std::vector<FlightPlan> plans);
+    // Stores one plan the backend has just confirmed as "synced"; every other row keeps its state.
+    QCoro::Task<void> cacheFlightPlan(FlightPlan plan);
     // Stores the plan as "pending" without queueing; prefer saveFlightPlanWithQueuedOp.
     QCoro::Task<void> saveFlightPlanLocal(FlightPlan plan);
     // Stores the plan as "pending" and queues `operation` ("create" or "update") with the backend
@@ -89,6 +91,9 @@ public:
     QCoro::Task<void> deleteFlightPlanLocal(QString id);
     // Deletes the row and queues its "delete", in one transaction.
     QCoro::Task<void> deleteFlightPlanWithQueuedOp(QString id);
+    // Deletes the row and every queued operation of the plan in one transaction: for a plan made
+    // on this machine that the backend has never seen, so sync does not create it afterwards.
+    QCoro::Task<void> deleteFlightPlanAndQueuedOps(QString id);
 
     // --- Aircraft ---
 

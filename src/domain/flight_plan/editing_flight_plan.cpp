@@ -201,6 +201,14 @@ FlightStats EditingFlightPlan::calculateStats(const Aircraft* aircraft, const Wi
         }
     }
     const std::chrono::minutes ete = forecast ? calculateEteWithWind(*forecast, flown.cruiseSpeedKts) : calculateEte(flown.cruiseSpeedKts);
+    // Winds count as applied only when a wind went into the triangle: a level without a direction
+    // (light and variable, or unknown) leaves the time in still air, and the pilot must not read
+    // it as wind-corrected.
+    bool windsApplied = false;
+    if (forecast && cruiseAltitude && hasValidRoute() && flown.cruiseSpeedKts > 0) {
+        const LegWind wind = RouteLegs::forecastWind(*forecast, *cruiseAltitude);
+        windsApplied = wind.direction.has_value() && wind.speed.has_value();
+    }
     const double burn = finite_figures::finiteOrZero(flown.fuelBurnGph);
     const double fuel = static_cast<double>(ete.count()) / 60.0 * burn;
     return FlightStats{
@@ -209,7 +217,7 @@ FlightStats EditingFlightPlan::calculateStats(const Aircraft* aircraft, const Wi
         .eta = departureTime ? std::optional<QDateTime>(departureTime->addSecs(std::chrono::seconds(ete).count())) : std::nullopt,
         .fuelGal = fuel,
         .fuelWithReserveGal = fuel + burn * kReserveHours,
-        .windsApplied = forecast != nullptr && cruiseAltitude.has_value(),
+        .windsApplied = windsApplied,
         .profile = distance > 0 ? std::optional<FlightProfileResult>(FlightProfileCalculator::compute(flown, cruiseAltitude, distance)) : std::nullopt,
     };
 }

@@ -17,7 +17,8 @@ struct FlightStats {
     std::optional<QDateTime> eta;
     double fuelGal = 0;
     double fuelWithReserveGal = 0;
-    // A forecast was given and the route has a cruise altitude to look it up at.
+    // The forecast's wind at the cruise altitude went into the time and fuel; false when they are
+    // still-air figures (no forecast, no cruise altitude, or a level without a direction).
     bool windsApplied = false;
     std::optional<FlightProfileResult> profile;
 

@@ -3,10 +3,12 @@
 #include "data/preferences/quick_access_settings_service.h"
 #include "presentation/common/app_router.h"
 #include "presentation/common/app_theme.h"
+#include "presentation/common/holder_scope.h"
 #include "presentation/common/quick_access_nav_button.h"
 #include "presentation/common/responsive.h"
 #include "presentation/common/route_table.h"
 #include "presentation/common/tab_shell.h"
+#include "presentation/flight_plan/flight_plan_bloc.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -272,14 +274,41 @@ bool AppScaffold::handleBack()
     return false;
 }
 
-// The one place that reaches flight-planning mode. When the session's FlightPlanBloc exists:
-// read its state's isInPlanningMode here, send EnterFlightPlanningMode/ExitFlightPlanningMode in
-// setPlanningMode, and call refreshSelection() whenever that flag changes.
-bool AppScaffold::isInPlanningMode() const { return false; }
+FlightPlanBloc* AppScaffold::flightPlans() const
+{
+    if (!m_flightPlans) {
+        m_flightPlans = HolderScope::find<FlightPlanBloc>(this);
+        if (m_flightPlans) {
+            auto* self = const_cast<AppScaffold*>(this);
+            QObject::disconnect(m_planningConnection);
+            bool planning = m_flightPlans->state().isInPlanningMode;
+            m_planningConnection = connect(m_flightPlans.data(), &BlocBase::stateChanged, self, [self, planning]() mutable {
+                const bool now = self->m_flightPlans && self->m_flightPlans->state().isInPlanningMode;
+                if (now != planning) {
+                    planning = now;
+                    self->refreshSelection();
+                }
+            });
+        }
+    }
+    return m_flightPlans;
+}
+
+bool AppScaffold::isInPlanningMode() const
+{
+    const FlightPlanBloc* holder = flightPlans();
+    return holder && holder->state().isInPlanningMode;
+}
 
 void AppScaffold::setPlanningMode(bool planning)
 {
-    Q_UNUSED(planning);
+    if (FlightPlanBloc* holder = flightPlans()) {
+        if (planning) {
+            holder->add(EnterFlightPlanningMode{});
+        } else {
+            holder->add(ExitFlightPlanningMode{});
+        }
+    }
     refreshSelection();
 }
 

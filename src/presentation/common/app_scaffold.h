@@ -2,6 +2,8 @@
 
 #include "presentation/common/quick_access_tool.h"
 
+#include <QMetaObject>
+#include <QPointer>
 #include <QWidget>
 
 #include <vector>
@@ -12,6 +14,7 @@ class QVBoxLayout;
 
 namespace qm {
 
+class FlightPlanBloc;
 class PreferencesStore;
 class QuickAccessNavButton;
 class TabShell;
@@ -42,8 +45,8 @@ public:
     // nothing is left to do here (back would leave the application).
     bool handleBack();
 
-    // Flight-planning mode of the map, through the session's flight-plan holder. Until that holder
-    // exists the map never plans and "Route" shows the map.
+    // Flight-planning mode of the map, through the session's flight-plan holder (found from the
+    // scaffold upwards). Without one the map never plans and "Route" shows the map.
     bool isInPlanningMode() const;
     void setPlanningMode(bool planning);
 
@@ -56,6 +59,9 @@ private:
     void rebuildNavigation();
     void refreshSelection();
     void chooseLayout();
+    // The session's flight-plan holder; the selection follows its planning flag from the first
+    // lookup on.
+    FlightPlanBloc* flightPlans() const;
 
     TabShell* m_shell;
     PreferencesStore& m_prefs;
@@ -68,6 +74,8 @@ private:
     QVBoxLayout* m_railLayout = nullptr;
     QWidget* m_divider = nullptr;
     std::vector<QuickAccessNavButton*> m_items;
+    mutable QPointer<FlightPlanBloc> m_flightPlans;
+    mutable QMetaObject::Connection m_planningConnection;
 };
 
 } // namespace qm

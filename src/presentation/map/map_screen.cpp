@@ -13,6 +13,8 @@
 #include "presentation/common/holder_scope.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/common/street_map_layer.h"
+#include "presentation/flight_plan/active_navigation_bloc.h"
+#include "presentation/flight_plan/flight_plan_bloc.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/map/chart_selector.h"
 #include "presentation/map/flight_recording_indicator.h"
@@ -201,6 +203,9 @@ MapScreen::~MapScreen()
         m_services.clock.cancel(*m_refreshTimer);
     }
     disconnect(m_infoBoxConnection);
+    if (m_activeNavigation) {
+        m_activeNavigation->close();
+    }
     if (m_location) {
         disconnect(m_location, nullptr, this, nullptr);
     }
@@ -315,16 +320,49 @@ void MapScreen::startUp()
 
 void MapScreen::firstFrame()
 {
-    // The route planning holders arrive with route planning; until then the map asks for what
-    // the query wants through its signals.
+    m_flightPlans = HolderScope::find<FlightPlanBloc>(this);
+    if (!m_flightPlans) {
+        AppLogger::debug(kMapScreenLog, QStringLiteral("FlightPlanBloc not available"));
+    }
     if (m_args.startInPlanningMode) {
+        if (m_flightPlans) {
+            m_flightPlans->add(EnterFlightPlanningMode{});
+        }
         Q_EMIT planningModeRequested(true);
     }
     if (m_args.addAirport && m_args.airportLatitude && m_args.airportLongitude) {
         const LatLng airport{*m_args.airportLatitude, *m_args.airportLongitude};
-        Q_EMIT addAirportRequested(*m_args.addAirport, airport);
+        addAirport(*m_args.addAirport, airport);
+        // A failed move here is not kept: the pending move of the query, to the same point, stands.
         SafeMapController::safeMapMove(m_map, airport, std::clamp(currentZoom().value_or(kDefaultZoom), 8.0, 14.0));
     }
+    if (m_flightPlans && m_location) {
+        m_activeNavigation = std::make_unique<ActiveNavigationBloc>(*m_flightPlans, *m_location, m_services.clock);
+        connect(m_activeNavigation.get(), &BlocBase::stateChanged, this, &MapScreen::onNavigation);
+        onNavigation();
+    }
+}
+
+void MapScreen::addAirport(const QString& airportId, const LatLng& position)
+{
+    if (m_flightPlans) {
+        Waypoint waypoint;
+        waypoint.type = WaypointType::airport;
+        waypoint.identifier = airportId;
+        waypoint.location = position;
+        m_flightPlans->add(AddWaypoint{waypoint, std::nullopt});
+    }
+    Q_EMIT addAirportRequested(airportId, position);
+}
+
+void MapScreen::onNavigation()
+{
+    if (!m_activeNavigation) {
+        return;
+    }
+    // The info bar takes only the figures it shows.
+    const ActiveNavigationState& state = m_activeNavigation->state();
+    setNavigation(InfoBarNavigation{state.status, state.metrics, state.hasValidMetrics()});
 }
 
 void MapScreen::setRouteArgs(const MapRouteArgs& args)
@@ -332,11 +370,18 @@ void MapScreen::setRouteArgs(const MapRouteArgs& args)
     const MapRouteArgs previous = m_args;
     m_args = args;
     if (args.startInPlanningMode != previous.startInPlanningMode) {
+        if (m_flightPlans) {
+            if (args.startInPlanningMode) {
+                m_flightPlans->add(EnterFlightPlanningMode{});
+            } else {
+                m_flightPlans->add(ExitFlightPlanningMode{});
+            }
+        }
         Q_EMIT planningModeRequested(args.startInPlanningMode);
     }
     if (args.addAirport && args.addAirport != previous.addAirport && args.airportLatitude && args.airportLongitude) {
         const LatLng airport{*args.airportLatitude, *args.airportLongitude};
-        Q_EMIT addAirportRequested(*args.addAirport, airport);
+        addAirport(*args.addAirport, airport);
         moveOrKeep(airport, std::clamp(currentZoom().value_or(kDefaultZoom), 8.0, 14.0));
     }
 }

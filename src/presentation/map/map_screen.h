@@ -20,7 +20,9 @@ class QToolButton;
 
 namespace qm {
 
+class ActiveNavigationBloc;
 class ChartSelector;
+class FlightPlanBloc;
 class FlightRecordingIndicator;
 class LocationBloc;
 class MapChartController;
@@ -85,6 +87,7 @@ public:
     bool isChartSelectorOpen() const { return m_chartsOpen; }
     bool hasPendingCameraMove() const { return m_pendingMove.has_value(); }
     MapChartController& charts() const { return *m_charts; }
+    ActiveNavigationBloc* activeNavigation() const { return m_activeNavigation.get(); }
     // The info-box configuration in use.
     const InfoBoxConfig& infoBoxConfig() const { return m_infoBoxConfig; }
 
@@ -107,6 +110,8 @@ private:
     void startUp();
     void firstFrame();
     void restoreSavedCamera();
+    void addAirport(const QString& airportId, const LatLng& position);
+    void onNavigation();
     void moveOrKeep(const LatLng& center, double zoom);
     void onMapReady();
     void onCameraChanged(const MapCamera& camera);
@@ -143,6 +148,9 @@ private:
     MapChartController* m_charts = nullptr;
     QPointer<LocationBloc> m_location;
     QPointer<PreferencesBloc> m_preferences;
+    QPointer<FlightPlanBloc> m_flightPlans;
+    // The screen's own: follows the session's route and positions, closed with the screen.
+    std::unique_ptr<ActiveNavigationBloc> m_activeNavigation;
     InfoBoxConfig m_infoBoxConfig;
     std::optional<InfoBarNavigation> m_navigation;
     MapLayerHealth m_health;

@@ -350,11 +350,28 @@ TEST(EditingFlightPlanTest, StatsFuelReserveArrivalAndProfile)
     plan.selectedProfileName = QStringLiteral("fast");  // names match exactly
     EXPECT_EQ(plan.calculateStats(&withProfiles, nullptr).ete, 90min);
 
-    // A forecast marks the winds as applied even when the wind there is light and variable.
-    const WindsAloftForecast calm = flightPlanForecastWith({{6000, std::nullopt, 3, std::nullopt}});
-    EXPECT_TRUE(plan.calculateStats(&aircraft, &calm).windsApplied);
+    // Winds are reported as applied only where a wind went into the time: a level without a
+    // direction leaves the figures in still air.
+    struct WindCase {
+        const char* name;
+        WindsAloftForecast forecast;
+        bool applied;
+    };
+    const std::vector<WindCase> winds = {
+        {"light and variable", flightPlanForecastWith({{6000, std::nullopt, 3, std::nullopt}}), false},
+        {"no direction, strong", flightPlanForecastWith({{6000, std::nullopt, 25, std::nullopt}}), false},
+        {"a direction", flightPlanForecastWith({{6000, 270, 25, std::nullopt}}), true},
+    };
+    for (const WindCase& c : winds) {
+        SCOPED_TRACE(c.name);
+        const FlightStats withWind = plan.calculateStats(&aircraft, &c.forecast);
+        EXPECT_EQ(withWind.windsApplied, c.applied);
+        if (!c.applied) {
+            EXPECT_EQ(withWind.ete, stats.ete); // still air
+        }
+    }
     plan.cruiseAltitude.reset();
-    EXPECT_FALSE(plan.calculateStats(&aircraft, &calm).windsApplied);
+    EXPECT_FALSE(plan.calculateStats(&aircraft, &winds[2].forecast).windsApplied);
 }
 
 TEST(EditingFlightPlanTest, StatsWithoutAircraftOrRouteStayDefined)

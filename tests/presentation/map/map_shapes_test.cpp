@@ -1,3 +1,4 @@
+#include "domain/aviation/airspace.h"
 #include "domain/weather/sigmet.h"
 #include "domain/weather/tfr.h"
 #include "presentation/map/cached_polygon_layer.h"
