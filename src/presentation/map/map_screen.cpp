@@ -35,6 +35,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -225,8 +227,22 @@ void MapScreen::buildChrome()
 {
     m_infoBarArea = new InfoBarArea(this);
     m_infoBarArea->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_infoBar = new NavigationInfoBar(m_infoBarArea);
     m_infoBarArea->hide();
+    // The figures scroll sideways when the window is too narrow for them.
+    m_infoScroll = new QScrollArea(this);
+    m_infoScroll->setObjectName(QStringLiteral("map_info_bar_scroll"));
+    m_infoScroll->setFrameShape(QFrame::NoFrame);
+    m_infoScroll->setWidgetResizable(true);
+    m_infoScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_infoScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_infoScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                                               "QScrollBar:horizontal { height: 6px; background: transparent; }"
+                                               "QScrollBar::handle:horizontal { background: #475569; border-radius: 3px; }"
+                                               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }"));
+    m_infoScroll->viewport()->setAutoFillBackground(false);
+    m_infoBar = new NavigationInfoBar;
+    m_infoScroll->setWidget(m_infoBar);
+    m_infoScroll->hide();
 
     m_controls = new QWidget(this);
     m_controls->setObjectName(QStringLiteral("map_controls"));
@@ -670,6 +686,7 @@ void MapScreen::refreshInfoBar()
     const std::optional<InfoBarContent> content = InfoBoxFigures::unifiedBar(m_infoBoxConfig, m_inputs.switches.showInfoBoxes,
         m_inputs.location, m_navigation, prefs.speedUnits, prefs.distanceUnits);
     m_infoBarArea->setVisible(content.has_value());
+    m_infoScroll->setVisible(content.has_value());
     if (content) {
         m_infoBar->setContent(*content);
         placeChrome();
@@ -746,9 +763,11 @@ void MapScreen::placeChrome()
     }
     int top = kMapEdge;
     if (m_infoBarArea && m_infoBarArea->isVisible()) {
-        const int barHeight = NavigationInfoBar::kHeight;
+        const int barHeight = NavigationInfoBar::kHeight + 8; // room for the sideways scroll bar
         m_infoBarArea->setGeometry(0, 0, w, kMapEdge + barHeight + 32);
-        m_infoBar->setGeometry(kMapEdge, kMapEdge, std::max(0, w - 2 * kMapEdge), barHeight);
+        // The flight recording chip keeps the top right corner.
+        const int rightInset = m_recording && m_recording->isVisible() ? m_recording->sizeHint().width() + 16 : kMapEdge;
+        m_infoScroll->setGeometry(kMapEdge, kMapEdge, std::max(0, w - kMapEdge - rightInset), barHeight);
         top = kMapEdge + barHeight + 8;
     }
     if (m_statusBar) {
@@ -775,6 +794,7 @@ void MapScreen::placeChrome()
     }
     if (m_infoBarArea) {
         m_infoBarArea->raise();
+        m_infoScroll->raise();
         if (m_recording && m_recording->isVisible()) {
             m_recording->raise();
         }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class QScrollArea;
 class QToolButton;
 
 namespace qm {
@@ -159,6 +160,7 @@ private:
     MapView* m_map = nullptr;
     QWidget* m_infoBarArea = nullptr;
     NavigationInfoBar* m_infoBar = nullptr;
+    QScrollArea* m_infoScroll = nullptr;
     QWidget* m_controls = nullptr;
     QToolButton* m_searchButton = nullptr;
     QToolButton* m_chartsButton = nullptr;

@@ -74,14 +74,20 @@ double NavigationInfoBar::metricWidth(const InfoBarMetric& metric) const
 
 QSize NavigationInfoBar::sizeHint() const
 {
-    double width = 24;
-    for (const InfoBarMetric& metric : m_content.metrics) {
-        width += metricWidth(metric) + 2 * kInfoBarDividerGap + 1;
+    if (m_content.isArrived) {
+        return {280, kHeight};
     }
-    return {static_cast<int>(std::max(width, 280.0)), kHeight};
+    // Every cell as wide as the widest figure, so the evenly spread cells all fit.
+    double widest = 0;
+    for (const InfoBarMetric& metric : m_content.metrics) {
+        widest = std::max(widest, metricWidth(metric));
+    }
+    const double width = 8 + m_content.metrics.size() * (widest + 2 * kInfoBarDividerGap + 1);
+    return {static_cast<int>(std::ceil(width)) + 4, kHeight};
 }
 
-QSize NavigationInfoBar::minimumSizeHint() const { return {120, kHeight}; }
+// Never squeezed below its figures: a narrow window scrolls the bar sideways instead.
+QSize NavigationInfoBar::minimumSizeHint() const { return sizeHint(); }
 
 void NavigationInfoBar::paintEvent(QPaintEvent*)
 {
