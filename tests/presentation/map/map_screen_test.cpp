@@ -7,6 +7,7 @@
 #include "presentation/location/location_bloc.h"
 #include "presentation/map/chart_selector.h"
 #include "presentation/map/map_chart_controller.h"
+#include "presentation/map/map_layer_error_indicator.h"
 #include "presentation/map/map_screen.h"
 #include "support/fake_position_source.h"
 #include "support/mbtiles_fixture.h"
@@ -264,6 +265,40 @@ TEST_F(MapScreenTest, AChartWhoseFileIsGoneFallsBackToTheStreetMapAndStoresIt)
     ASSERT_TRUE(test::waitUntil([this] { return m_prefs.getString(QStringLiteral("selected_chart_type")) == QStringLiteral("base_map"); }));
     EXPECT_EQ(m_screen->charts().selectedKey(), QStringLiteral("base_map"));
     EXPECT_FALSE(m_screen->charts().isLoading());
+}
+
+TEST_F(MapScreenTest, TheErrorChipOpensTheLayersPanelAndHidesWhileItIsOpen)
+{
+    open();
+    m_screen->updateInputs([](MapLayerInputs& in) { in.switches.showWeatherRadar = true; });
+    MapLayerHealth health;
+    health.erroredOverlays = {QStringLiteral("weather_radar")};
+    m_screen->setLayerHealth(health);
+    auto* chip = m_screen->findChild<MapLayerErrorIndicator*>(QStringLiteral("key_map_layer_error_indicator"));
+    ASSERT_NE(chip, nullptr);
+    ASSERT_TRUE(chip->isVisible());
+    EXPECT_EQ(chip->text(), QStringLiteral("Weather Radar failed"));
+    QTest::mouseClick(chip, Qt::LeftButton, {}, QPoint(10, chip->height() / 2));
+    EXPECT_TRUE(m_screen->isLayerSelectorOpen());
+    EXPECT_FALSE(chip->isVisible());
+    QTest::mouseClick(m_screen->findChild<QToolButton*>(QStringLiteral("key_map_layers_button")), Qt::LeftButton);
+    EXPECT_TRUE(chip->isVisible()) << "back when the panel closes while the failure lasts";
+}
+
+TEST_F(MapScreenTest, TheVeilCoversTheMapUntilTheChartsHaveLoaded)
+{
+    const QString charts = QDir(m_dir.path()).filePath(QStringLiteral("charts"));
+    QDir().mkpath(charts);
+    test::writeMbtiles(QDir(charts).filePath(QStringLiteral("ifr_low.mbtiles")), {}, {});
+    m_prefs.setString(QStringLiteral("selected_chart_type"), QStringLiteral("ifr_low"));
+    MapScreenServices services{m_network, m_cache, m_clock, m_prefs, m_endpoints, m_dir.path(), nullptr};
+    auto* screen = new MapScreen(services, {}, m_host.get());
+    auto* veil = screen->findChild<QWidget*>(QStringLiteral("map_loading_veil"));
+    EXPECT_TRUE(veil->isVisibleTo(screen));
+    ASSERT_TRUE(test::waitUntil([screen] { return !screen->charts().isLoading(); }));
+    EXPECT_FALSE(veil->isVisibleTo(screen));
+    m_clock.advance(MapScreen::kWeatherRefreshMs * 2); // the refresh with nothing to load does nothing
+    delete screen;
 }
 
 TEST(MapChartControllerTest, TileQualityFollowsTheZoom)
