@@ -824,8 +824,6 @@ void MapScreen::resizeEvent(QResizeEvent* event)
     placeChrome();
 }
 
-bool MapScreen::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
-
 void MapScreen::showTrafficDetails(const Traffic& target, std::optional<double> ownAltitudeFt)
 {
     const UserPreferences prefs = m_preferences ? m_preferences->state().preferences : UserPreferences::defaults(0);
