@@ -4,35 +4,22 @@
 #include "core/di/service_container.h"
 #include "data/connectivity/connectivity_service.h"
 #include "platform/auth/clerk_client.h"
-#include "platform/map/map_view.h"
-#include "presentation/charts/chart_layer_source.h"
 #include "presentation/common/app_router.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/common/holder_scope.h"
 #include "presentation/common/main_window.h"
-#include "presentation/common/street_map_layer.h"
 #include "presentation/flight_plan/flight_plan_bloc.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/preferences/preferences_bloc.h"
 #include "presentation/settings/settings_account_header.h"
 #include "presentation/sync/sync_bloc.h"
-#include "presentation/sync/sync_status_indicator.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace qm {
 namespace {
-
-QCoro::Task<void> addFirstInstalledChart(QPointer<MainWindow> window, ChartLayerSource charts)
-{
-    std::shared_ptr<TileLayer> layer = co_await charts.firstInstalledChart();
-    if (window && layer) {
-        window->addMapLayer(std::move(layer));
-    }
-}
 
 // The settings tab until its screen lands: the account card, which follows the live user.
 QWidget* settingsAccountPage(AppServices& services)
@@ -66,18 +53,19 @@ QWidget* settingsAccountPage(AppServices& services)
 
 void wireMainWindow(MainWindow& window, AppServices& services)
 {
-    // Until the map screen's status bar holds it, the sync badge sits at the map's bottom right.
-    if (SyncBloc* sync = HolderScope::find<SyncBloc>(window.mapView())) {
-        window.setMapStatusWidget(new SyncStatusIndicator(*sync));
-    }
     window.router()->registerScreen(QStringLiteral("settings"),
                                     [&services](const RouteContext&) -> QWidget* { return settingsAccountPage(services); });
-    window.setMapLayers({streetMapLayer(services.endpoints())});
-    addFirstInstalledChart(&window, ChartLayerSource(services.charts()));
+}
+
+MapScreenServices mapScreenServices(AppServices& services)
+{
+    return {services.tileNetwork(), services.tileImageCache(), services.clock(), services.preferences(),
+            services.endpoints(), services.dataDirectory(), &services.terrain()};
 }
 
 } // namespace
 
+// The holders every screen of the session shares, each made when a screen first asks for it.
 // The location holder is the container's, so it outlives the window and keeps its position.
 void provideSessionHolders(HolderScope& session, AppServices& services)
 {
@@ -101,8 +89,7 @@ void provideSessionHolders(HolderScope& session, AppServices& services)
 
 std::unique_ptr<MainWindow> createMainWindow(AppServices& services)
 {
-    auto window = std::make_unique<MainWindow>(services.tileNetwork(), services.tileImageCache(), services.preferences(),
-                                               services.wakeLock(), services.clock());
+    auto window = std::make_unique<MainWindow>(mapScreenServices(services), services.wakeLock());
     provideSessionHolders(*window->sessionScope(), services);
     wireMainWindow(*window, services);
     return window;
@@ -110,8 +97,7 @@ std::unique_ptr<MainWindow> createMainWindow(AppServices& services)
 
 MainWindow* createApplicationView(AppServices& services, QWidget* sessionView)
 {
-    auto* window = new MainWindow(services.tileNetwork(), services.tileImageCache(), services.preferences(), services.wakeLock(),
-                                  services.clock(), sessionView);
+    auto* window = new MainWindow(mapScreenServices(services), services.wakeLock(), sessionView);
     // Embedded in the root view's window rather than a window of its own.
     window->setWindowFlags(Qt::Widget);
     wireMainWindow(*window, services);

@@ -27,6 +27,7 @@
 #include "support/run_task.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 
 #include <typeindex>
@@ -76,6 +77,30 @@ protected:
         return keys;
     }
 
+    // The map asks the session's preferences holder for its units; its first load from the
+    // backend ends before the window goes, so no request is left waiting.
+    // Its load is followed by the first poll of its live query; both are answered before the
+    // window goes.
+    void settle(MainWindow& window)
+    {
+        ASSERT_TRUE(test::waitUntil([&window] {
+            auto* prefs = window.sessionScope()->isMade<PreferencesBloc>() ? window.sessionScope()->local<PreferencesBloc>() : nullptr;
+            return prefs && prefs->state().status != PreferencesStatus::loading && prefs->state().status != PreferencesStatus::initial;
+        }));
+        ASSERT_TRUE(test::waitUntil([this] {
+            int queries = 0;
+            for (const auto& request : m_server.requests()) {
+                queries += request.path == QStringLiteral("/api/query") ? 1 : 0;
+            }
+            return queries >= 2;
+        }));
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 100) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    }
+
     test::FakeHttpServer m_server;
     std::unique_ptr<AppServices> m_services;
 };
@@ -92,29 +117,33 @@ TEST_F(CreateMainWindowTest, ShowsTheStreetMapFromTheConfiguredTileServerOnly)
     const auto& request = m_server.requests().front();
     EXPECT_TRUE(request.path.startsWith(QStringLiteral("/osm/6/"))) << request.path.toStdString();
     EXPECT_TRUE(request.header("user-agent").contains("com.quillmarsh.quillmarsh"));
+    settle(*window);
 }
 
-TEST_F(CreateMainWindowTest, TheFirstInstalledChartGoesOverTheStreetMap)
+TEST_F(CreateMainWindowTest, TheSavedChartGoesOverTheStreetMap)
 {
     const QString charts = dir().mkdir(QStringLiteral("charts"));
     test::writeMbtiles(QDir(charts).filePath(QStringLiteral("ifr_high.mbtiles")), {}, {});
     test::writeMbtiles(QDir(charts).filePath(QStringLiteral("ifr_low.mbtiles")), {}, {});
+    m_services->preferences().setString(QStringLiteral("selected_chart_type"), QStringLiteral("ifr_low"));
     const auto window = createMainWindow(*m_services);
     const MapView* map = window->mapView();
-    ASSERT_TRUE(test::waitUntil([&] { return map->layers().size() == 2; }));
-    EXPECT_EQ(layerKeys(*map), (QStringList{QString(), QStringLiteral("chart_ifr_low")}));
+    ASSERT_TRUE(test::waitUntil([&] { return map->layers().size() == 3; }));
+    EXPECT_EQ(layerKeys(*map), (QStringList{QString(), QStringLiteral("chart_bg_ifr_low"), QStringLiteral("chart_ifr_low")}));
+    settle(*window);
 }
 
 TEST_F(CreateMainWindowTest, AWindowClosedBeforeItsChartOpensIsLeftAlone)
 {
     test::writeMbtiles(QDir(dir().mkdir(QStringLiteral("charts"))).filePath(QStringLiteral("vfr_sectionals.mbtiles")), {}, {});
+    m_services->preferences().setString(QStringLiteral("selected_chart_type"), QStringLiteral("vfr_sectionals"));
     createMainWindow(*m_services).reset();
     // The chart's opening finishes after the window is gone.
-    ASSERT_TRUE(test::waitUntil([&] {
-        const auto reader = m_services->charts().providers().value(QStringLiteral("vfr_sectionals"));
-        return reader && reader->initialized();
-    }));
-    QCoreApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
 }
 
 TEST_F(CreateMainWindowTest, TheSessionHoldsItsHoldersAndTheSyncBadgeSitsOnTheMap)
@@ -123,17 +152,19 @@ TEST_F(CreateMainWindowTest, TheSessionHoldsItsHoldersAndTheSyncBadgeSitsOnTheMa
     window->resize(800, 600);
     window->show();
     MapView* map = window->mapView();
-    // The sync holder is made for the badge; the preferences holder waits for a screen to ask.
+    MapScreen* screen = window->mapScreen();
+    // The sync holder is made for the badge of the map's status bar.
+    ASSERT_TRUE(test::waitUntil([&] { return screen->findChild<SyncStatusIndicator*>() != nullptr; }));
     ASSERT_NE(HolderScope::find<SyncBloc>(map), nullptr);
-    const auto* badge = map->findChild<SyncStatusIndicator*>();
-    ASSERT_NE(badge, nullptr);
-    EXPECT_LE(badge->geometry().right(), map->width());
-    EXPECT_LE(badge->geometry().bottom(), map->height());
-    EXPECT_GT(badge->geometry().left(), map->width() / 2);
+    const auto* badge = screen->findChild<SyncStatusIndicator*>();
+    const QRect onScreen(badge->mapTo(screen, QPoint(0, 0)), badge->size());
+    EXPECT_LE(onScreen.right(), screen->width());
+    EXPECT_LE(onScreen.bottom(), screen->height());
+    EXPECT_GT(onScreen.left(), screen->width() / 2);
     EXPECT_EQ(HolderScope::find<LocationBloc>(map), &m_services->container().get<LocationBloc>());
-    // The preferences holder is there for the screens that show units, made when one asks.
-    EXPECT_TRUE(window->sessionScope()->provides(std::type_index(typeid(PreferencesBloc))));
-    EXPECT_FALSE(window->sessionScope()->isMade<PreferencesBloc>());
+    // The preferences holder gives the map its units.
+    EXPECT_TRUE(window->sessionScope()->isMade<PreferencesBloc>());
+    settle(*window);
     EXPECT_TRUE(static_cast<test::FakeWakeLock&>(m_services->wakeLock()).isEnabled()) << "the display stays on";
     // The route tab's flight-plan holder is the session's, asked for its saved plans when made.
     FlightPlanBloc* flightPlans = HolderScope::find<FlightPlanBloc>(map);

@@ -141,7 +141,7 @@ QString RouteTable::fallbackFor(const Route& route)
 
 const QStringList& RouteTable::screensStillToCome()
 {
-    // Every route but the map, whose tab shows the map view until the map screen arrives.
+    // Every route but the map.
     static const QStringList names = {
         QStringLiteral("plates"), QStringLiteral("weather"), QStringLiteral("planning"), QStringLiteral("settings"),
         QStringLiteral("checklist-list"), QStringLiteral("checklist-edit"), QStringLiteral("checklist-run"),

@@ -1,0 +1,838 @@
+#include "presentation/map/map_screen.h"
+
+#include "core/log/app_logger.h"
+#include "core/preferences/preferences_store.h"
+#include "data/preferences/info_box_settings_service.h"
+#include "data/registry/registry_local_data_source_impl.h"
+#include "data/terrain/terrain_service.h"
+#include "data/terrain/terrain_tile_provider.h"
+#include "domain/common/geodesy.h"
+#include "platform/map/map_view.h"
+#include "presentation/common/adaptive_sheet.h"
+#include "presentation/common/circular_progress_indicator.h"
+#include "presentation/common/holder_scope.h"
+#include "presentation/common/material_icons.h"
+#include "presentation/common/street_map_layer.h"
+#include "presentation/flight_plan/active_navigation_bloc.h"
+#include "presentation/flight_plan/flight_plan_bloc.h"
+#include "presentation/location/location_bloc.h"
+#include "presentation/map/chart_selector.h"
+#include "presentation/map/flight_recording_indicator.h"
+#include "presentation/map/map_chart_controller.h"
+#include "presentation/map/map_layer_stack.h"
+#include "presentation/map/map_status_bar.h"
+#include "presentation/map/overlay_tile_errors.h"
+#include "presentation/map/registry_tail_lookup.h"
+#include "presentation/map/safe_map_controller.h"
+#include "presentation/map/traffic_details_sheet.h"
+#include "presentation/navigation/navigation_info_bar.h"
+#include "presentation/preferences/preferences_bloc.h"
+#include "presentation/sync/sync_bloc.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace qm {
+namespace {
+
+const QString kMapScreenLog = QStringLiteral("MapScreen");
+constexpr int kMapButtonSize = 40;
+constexpr int kMapEdge = 12;
+
+// The gradient behind the info bar, so it fades into the map.
+class InfoBarArea : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, QColor(15, 23, 42, 242));
+        gradient.setColorAt(1, Qt::transparent);
+        painter.fillRect(rect(), gradient);
+    }
+};
+
+// Catches every click while charts load, so the map cannot be used under the veil.
+class LoadingVeil : public QWidget {
+public:
+    explicit LoadingVeil(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("map_loading_veil"));
+        auto* layout = new QVBoxLayout(this);
+        auto* spinner = new CircularProgressIndicator(QColor::fromRgba(0xFF60A5FA), this);
+        spinner->setFixedSize(40, 40);
+        layout->addWidget(spinner, 0, Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 138)); }
+    void mousePressEvent(QMouseEvent*) override {}
+    void mouseReleaseEvent(QMouseEvent*) override {}
+    void wheelEvent(QWheelEvent*) override {}
+};
+
+// A transparent layer under an open panel: a click on it closes the panel.
+class PanelCatcher : public QWidget {
+public:
+    PanelCatcher(QWidget* parent, std::function<void()> close) : QWidget(parent), m_close(std::move(close))
+    {
+        setObjectName(QStringLiteral("map_panel_catcher"));
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { m_close(); }
+
+private:
+    std::function<void()> m_close;
+};
+
+QToolButton* mapControlButton(QWidget* parent, const QString& objectName, const QString& tooltip)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setToolTip(tooltip);
+    button->setFixedSize(kMapButtonSize, kMapButtonSize);
+    button->setIconSize(QSize(18, 18));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+void styleMapControlButton(QToolButton* button, const QString& icon, bool active, QRgb iconColor = 0xFFCBD5E1)
+{
+    button->setIcon(MaterialIcons::icon(icon, active ? QColor(Qt::white) : QColor::fromRgba(iconColor)));
+    button->setStyleSheet(active ? QStringLiteral("QToolButton { background: #2563EB; border: 1px solid #3B82F6;"
+                                                  " border-radius: 10px; }")
+                                 : QStringLiteral("QToolButton { background: rgba(30,41,59,230);"
+                                                  " border: 1px solid rgba(51,65,85,128); border-radius: 10px; }"
+                                                  "QToolButton:hover { background: rgba(51,65,85,230); }"));
+    button->setProperty("active", active);
+}
+
+struct MapSwitchRow {
+    const char* label;
+    const char* key;
+    bool MapLayerSwitches::*member;
+};
+
+// The switches of the layers this map draws today, each stored under its preference key.
+const MapSwitchRow kMapSwitchRows[] = {
+    {"Info Boxes", "show_info_boxes", &MapLayerSwitches::showInfoBoxes},
+    {"Terrain", "show_terrain", &MapLayerSwitches::showTerrain},
+    {"Breadcrumbs", "show_breadcrumbs", &MapLayerSwitches::showBreadcrumbs},
+    {"Track Vector", "show_track_vector", &MapLayerSwitches::showTrackVector},
+    {"Traffic", "show_traffic", &MapLayerSwitches::showTraffic},
+    {"Airspace", "show_airspace", &MapLayerSwitches::showAirspace},
+    {"My Waypoints", "show_user_waypoints", &MapLayerSwitches::showUserWaypoints},
+};
+
+} // namespace
+
+MapScreen::MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services)), m_args(std::move(args)), m_track(&Geodesy::distanceMeters),
+      m_registry(std::make_unique<RegistryLocalDataSourceImpl>(m_services.dataDirectory)),
+      m_tileErrors(std::make_unique<OverlayTileErrors>())
+{
+    setObjectName(QStringLiteral("map_screen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#map_screen { background: #020617; }"));
+
+    m_map = new MapView(m_services.tileNetwork, m_services.tileCache, m_services.clock, this);
+    m_map->setObjectName(QStringLiteral("map_view"));
+    m_map->setGestures(MapGestureSets::allButRotation());
+    connect(m_map, &MapView::mapReady, this, &MapScreen::onMapReady);
+    connect(m_map, &MapView::cameraChanged, this, [this](const MapCamera& camera, bool) { onCameraChanged(camera); });
+
+    m_tails = new RegistryTailLookup(*m_registry, [this] { rebuildLayers(); }, this);
+    MapLayerCallbacks callbacks;
+    callbacks.overlayTileError = [this](const QString& id) {
+        if (m_tileErrors->record(id, m_services.clock.nowMs())) {
+            m_health.erroredOverlays = m_tileErrors->errored();
+            refreshErrorChip();
+        }
+    };
+    callbacks.tailFor = [this](const QString& icao) { return m_tails->tailFor(icao); };
+    callbacks.trafficTapped = [this](const Traffic& target, std::optional<double> own) { showTrafficDetails(target, own); };
+    m_stack = std::make_unique<MapLayerStack>(streetMapLayer(m_services.endpoints), std::move(callbacks));
+
+    MapChartController::Camera camera;
+    camera.read = [this] { return m_map->camera(); };
+    camera.move = [this](const LatLng& center, double zoom) { return SafeMapController::safeMapMove(m_map, center, zoom); };
+    m_charts = new MapChartController(m_services.dataDirectory, m_services.preferences, m_services.clock, camera, this);
+    connect(m_charts, &MapChartController::changed, this, [this] {
+        const auto [minZoom, maxZoom] = m_charts->zoomLimits();
+        m_map->setZoomLimits(minZoom, maxZoom);
+        m_inputs.chart = m_charts->inputs();
+        rebuildLayers();
+        refreshChrome();
+    });
+
+    m_inputs.switches = MapLayerSwitches{};
+    buildChrome();
+    loadSwitches();
+    loadInfoBoxConfig();
+    m_charts->load();
+    m_refreshTimer = m_services.clock.schedule(kWeatherRefreshMs, [this] { weatherRefreshTick(); });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && m_started) {
+            m_charts->checkForNewCharts();
+        }
+    });
+    // The holders are found once the screen sits in the window (the router places it after
+    // building it), so the rest of start-up runs from the event loop.
+    QMetaObject::invokeMethod(this, &MapScreen::startUp, Qt::QueuedConnection);
+}
+
+MapScreen::~MapScreen()
+{
+    // A save still waiting is dropped; nothing else is written.
+    if (m_saveTimer) {
+        m_services.clock.cancel(*m_saveTimer);
+    }
+    if (m_refreshTimer) {
+        m_services.clock.cancel(*m_refreshTimer);
+    }
+    disconnect(m_infoBoxConnection);
+    if (m_activeNavigation) {
+        m_activeNavigation->close();
+    }
+    if (m_location) {
+        disconnect(m_location, nullptr, this, nullptr);
+    }
+    if (m_inputs.terrain) {
+        m_inputs.terrain->clearCache();
+    }
+    // The location, sync and preferences holders belong to the session; only the registry,
+    // the chart readers and the screen's own objects go.
+    delete m_charts;
+    m_charts = nullptr;
+    delete m_tails;
+    m_tails = nullptr;
+    m_registry->close();
+}
+
+void MapScreen::buildChrome()
+{
+    m_infoBarArea = new InfoBarArea(this);
+    m_infoBarArea->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_infoBarArea->hide();
+    // The figures scroll sideways when the window is too narrow for them.
+    m_infoScroll = new QScrollArea(this);
+    m_infoScroll->setObjectName(QStringLiteral("map_info_bar_scroll"));
+    m_infoScroll->setFrameShape(QFrame::NoFrame);
+    m_infoScroll->setWidgetResizable(true);
+    m_infoScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_infoScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_infoScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                                               "QScrollBar:horizontal { height: 6px; background: transparent; }"
+                                               "QScrollBar::handle:horizontal { background: #475569; border-radius: 3px; }"
+                                               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }"));
+    m_infoScroll->viewport()->setAutoFillBackground(false);
+    m_infoBar = new NavigationInfoBar;
+    m_infoScroll->setWidget(m_infoBar);
+    m_infoScroll->hide();
+
+    m_controls = new QWidget(this);
+    m_controls->setObjectName(QStringLiteral("map_controls"));
+    auto* column = new QVBoxLayout(m_controls);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    m_searchButton = mapControlButton(m_controls, QStringLiteral("map_search_button"), QStringLiteral("Search"));
+    m_chartsButton = mapControlButton(m_controls, QStringLiteral("map_charts_button"), QStringLiteral("Charts"));
+    m_layersButton = mapControlButton(m_controls, QStringLiteral("key_map_layers_button"), QStringLiteral("Layers"));
+    m_followButton = mapControlButton(m_controls, QStringLiteral("map_follow_button"), QStringLiteral("Follow aircraft"));
+    m_orientationButton = mapControlButton(m_controls, QStringLiteral("map_orientation_button"), QStringLiteral("Map orientation"));
+    for (QToolButton* button : {m_searchButton, m_chartsButton, m_layersButton, m_followButton, m_orientationButton}) {
+        column->addWidget(button);
+    }
+    // Search waits for the waypoint search of route planning; until then it is not offered.
+    m_searchButton->hide();
+    connect(m_chartsButton, &QToolButton::clicked, this, &MapScreen::toggleChartSelector);
+    connect(m_layersButton, &QToolButton::clicked, this, &MapScreen::toggleLayersPanel);
+    connect(m_followButton, &QToolButton::clicked, this, &MapScreen::toggleFollow);
+    connect(m_orientationButton, &QToolButton::clicked, this, &MapScreen::cycleOrientation);
+
+    m_errorChip = new MapLayerErrorIndicator(this);
+    connect(m_errorChip, &MapLayerErrorIndicator::tapped, this, [this] {
+        m_chartsOpen = false;
+        m_layersOpen = true;
+        refreshChrome();
+    });
+
+    m_recording = new FlightRecordingIndicator(m_services.clock, this);
+
+    m_panelCatcher = new PanelCatcher(this, [this] { closePanels(); });
+    m_panelCatcher->hide();
+    m_chartSelector = new ChartSelector(this);
+    m_chartSelector->hide();
+    connect(m_chartSelector, &ChartSelector::chosen, this, [this](const QString& key) { m_charts->switchTo(key); });
+
+    m_layersPanel = new QWidget(this);
+    m_layersPanel->setObjectName(QStringLiteral("map_layers_panel"));
+    m_layersPanel->setAttribute(Qt::WA_StyledBackground);
+    m_layersPanel->setStyleSheet(QStringLiteral("#map_layers_panel { background: rgba(15,23,42,245);"
+                                                " border: 1px solid #334155; border-radius: 12px; }"
+                                                "QCheckBox { color: #CBD5E1; font-size: 13px; padding: 4px; }"));
+    auto* panel = new QVBoxLayout(m_layersPanel);
+    panel->setContentsMargins(12, 10, 12, 10);
+    auto* title = new QLabel(QStringLiteral("LAYERS"));
+    title->setStyleSheet(QStringLiteral("color: #64748B; font-size: 10px; font-weight: 600; letter-spacing: 1px;"));
+    panel->addWidget(title);
+    for (const MapSwitchRow& row : kMapSwitchRows) {
+        auto* box = new QCheckBox(QString::fromLatin1(row.label), m_layersPanel);
+        box->setObjectName(QStringLiteral("map_switch_") + QString::fromLatin1(row.key));
+        connect(box, &QCheckBox::toggled, this, [this, row](bool on) { setSwitch(QString::fromLatin1(row.key), row.member, on); });
+        panel->addWidget(box);
+    }
+    m_layersPanel->adjustSize();
+    m_layersPanel->hide();
+
+    m_veil = new LoadingVeil(this);
+    refreshChrome();
+}
+
+void MapScreen::startUp()
+{
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    m_location = HolderScope::find<LocationBloc>(this);
+    m_preferences = HolderScope::find<PreferencesBloc>(this);
+    SyncBloc* sync = HolderScope::find<SyncBloc>(this);
+    m_statusBar = new MapStatusBar(sync, this);
+    m_statusBar->show();
+    if (m_preferences) {
+        connect(m_preferences, &BlocBase::stateChanged, this, &MapScreen::refreshInfoBar);
+    }
+    if (m_location) {
+        m_location->add(StartLocationTracking{});
+        connect(m_location, &BlocBase::stateChanged, this, &MapScreen::onLocation);
+    }
+    if (m_args.initialLatitude && m_args.initialLongitude) {
+        moveOrKeep({*m_args.initialLatitude, *m_args.initialLongitude}, m_args.initialZoom.value_or(kDefaultZoom));
+    } else {
+        restoreSavedCamera();
+    }
+    firstFrame();
+    if (m_location) {
+        onLocation();
+    }
+    placeChrome();
+    refreshChrome();
+}
+
+void MapScreen::firstFrame()
+{
+    m_flightPlans = HolderScope::find<FlightPlanBloc>(this);
+    if (!m_flightPlans) {
+        AppLogger::debug(kMapScreenLog, QStringLiteral("FlightPlanBloc not available"));
+    }
+    if (m_args.startInPlanningMode) {
+        if (m_flightPlans) {
+            m_flightPlans->add(EnterFlightPlanningMode{});
+        }
+        Q_EMIT planningModeRequested(true);
+    }
+    if (m_args.addAirport && m_args.airportLatitude && m_args.airportLongitude) {
+        const LatLng airport{*m_args.airportLatitude, *m_args.airportLongitude};
+        addAirport(*m_args.addAirport, airport);
+        // A failed move here is not kept: the pending move of the query, to the same point, stands.
+        SafeMapController::safeMapMove(m_map, airport, std::clamp(currentZoom().value_or(kDefaultZoom), 8.0, 14.0));
+    }
+    if (m_flightPlans && m_location) {
+        m_activeNavigation = std::make_unique<ActiveNavigationBloc>(*m_flightPlans, *m_location, m_services.clock);
+        connect(m_activeNavigation.get(), &BlocBase::stateChanged, this, &MapScreen::onNavigation);
+        onNavigation();
+    }
+}
+
+void MapScreen::addAirport(const QString& airportId, const LatLng& position)
+{
+    if (m_flightPlans) {
+        Waypoint waypoint;
+        waypoint.type = WaypointType::airport;
+        waypoint.identifier = airportId;
+        waypoint.location = position;
+        m_flightPlans->add(AddWaypoint{waypoint, std::nullopt});
+    }
+    Q_EMIT addAirportRequested(airportId, position);
+}
+
+void MapScreen::onNavigation()
+{
+    if (!m_activeNavigation) {
+        return;
+    }
+    // The info bar takes only the figures it shows.
+    const ActiveNavigationState& state = m_activeNavigation->state();
+    setNavigation(InfoBarNavigation{state.status, state.metrics, state.hasValidMetrics()});
+}
+
+void MapScreen::setRouteArgs(const MapRouteArgs& args)
+{
+    const MapRouteArgs previous = m_args;
+    m_args = args;
+    if (args.startInPlanningMode != previous.startInPlanningMode) {
+        if (m_flightPlans) {
+            if (args.startInPlanningMode) {
+                m_flightPlans->add(EnterFlightPlanningMode{});
+            } else {
+                m_flightPlans->add(ExitFlightPlanningMode{});
+            }
+        }
+        Q_EMIT planningModeRequested(args.startInPlanningMode);
+    }
+    if (args.addAirport && args.addAirport != previous.addAirport && args.airportLatitude && args.airportLongitude) {
+        const LatLng airport{*args.airportLatitude, *args.airportLongitude};
+        addAirport(*args.addAirport, airport);
+        moveOrKeep(airport, std::clamp(currentZoom().value_or(kDefaultZoom), 8.0, 14.0));
+    }
+}
+
+void MapScreen::restoreSavedCamera()
+{
+    const std::optional<double> lat = m_services.preferences.getDouble(QStringLiteral("map_latitude"));
+    const std::optional<double> lng = m_services.preferences.getDouble(QStringLiteral("map_longitude"));
+    if (!lat || !lng) {
+        return;
+    }
+    moveOrKeep({*lat, *lng}, m_services.preferences.getDouble(QStringLiteral("map_zoom")).value_or(kDefaultZoom));
+}
+
+void MapScreen::moveOrKeep(const LatLng& center, double zoom)
+{
+    if (!SafeMapController::safeMapMove(m_map, center, zoom)) {
+        m_pendingMove = PendingMove{center, zoom};
+    }
+}
+
+void MapScreen::onMapReady()
+{
+    if (m_pendingMove) {
+        const PendingMove move = *m_pendingMove;
+        m_pendingMove.reset();
+        SafeMapController::safeMapMove(m_map, move.center, move.zoom);
+    }
+    refreshButtons();
+    rebuildLayers();
+}
+
+std::optional<double> MapScreen::currentZoom() const
+{
+    return SafeMapController::safeCameraRead<double>(m_map, [](const MapCamera& c) { return c.zoom(); });
+}
+
+void MapScreen::onCameraChanged(const MapCamera& camera)
+{
+    const auto [minZoom, maxZoom] = m_charts->zoomLimits();
+    if (camera.zoom() < minZoom - 1e-9) {
+        SafeMapController::safeMapMove(m_map, camera.center(), minZoom);
+    } else if (camera.zoom() > maxZoom + 1e-9) {
+        SafeMapController::safeMapMove(m_map, camera.center(), maxZoom);
+    }
+    const bool qualityChanged = m_charts->updateTileQuality(camera.zoom());
+    if (qualityChanged) {
+        m_inputs.chart = m_charts->inputs();
+    }
+    // Zoom-gated layers (obstacles, PIREPs) come and go with whole zoom steps.
+    const int step = static_cast<int>(std::floor(camera.zoom()));
+    if (qualityChanged || step != m_lastZoomStep) {
+        m_lastZoomStep = step;
+        rebuildLayers();
+    }
+    if (m_orientation == MapOrientation::free) {
+        refreshButtons();
+    }
+    scheduleSave();
+}
+
+void MapScreen::scheduleSave()
+{
+    if (m_saveTimer) {
+        m_services.clock.cancel(*m_saveTimer);
+    }
+    m_saveTimer = m_services.clock.schedule(kSaveDelayMs, [this] {
+        m_saveTimer.reset();
+        saveCamera();
+    });
+}
+
+void MapScreen::saveCamera()
+{
+    const std::optional<MapCamera> camera = SafeMapController::safeCameraRead<MapCamera>(m_map, [](const MapCamera& c) { return c; });
+    if (!camera) {
+        return;
+    }
+    m_services.preferences.setDouble(QStringLiteral("map_latitude"), camera->center().latitude);
+    m_services.preferences.setDouble(QStringLiteral("map_longitude"), camera->center().longitude);
+    m_services.preferences.setDouble(QStringLiteral("map_zoom"), camera->zoom());
+}
+
+void MapScreen::onLocation()
+{
+    if (!m_location) {
+        return;
+    }
+    const LocationState& state = m_location->state();
+    if (state.position) {
+        m_track.record(*state.position, m_services.clock.now().toLocalTime());
+    }
+    const bool fix = state.status == LocationStatus::tracking && state.position;
+    if (!m_centeredOnFirstFix && fix) {
+        m_centeredOnFirstFix = true;
+        if (!m_args.initialLatitude && !m_args.initialLongitude) {
+            moveOrKeep(*state.position, currentZoom().value_or(kDefaultZoom));
+        }
+    }
+    if (m_following && state.position) {
+        if (const std::optional<double> zoom = currentZoom()) {
+            SafeMapController::safeMapMove(m_map, *state.position, *zoom);
+        }
+    }
+    if (m_orientation == MapOrientation::trackUp && state.speed && *state.speed > 0.5 && state.heading) {
+        SafeMapController::safeMapRotate(m_map, -*state.heading);
+    }
+    m_inputs.location = state;
+    m_inputs.track = &m_track;
+    rebuildLayers();
+    refreshInfoBar();
+    refreshButtons();
+    if (m_statusBar) {
+        m_statusBar->setLocation(state);
+    }
+}
+
+void MapScreen::toggleFollow()
+{
+    const LocationState state = m_location ? m_location->state() : LocationState{};
+    if (!(state.status == LocationStatus::tracking && state.position)) {
+        // Without a fix, ask for the position (and the permission) again.
+        if (m_location) {
+            m_location->add(StartLocationTracking{});
+        }
+        return;
+    }
+    if (const std::optional<double> zoom = currentZoom()) {
+        SafeMapController::safeMapMove(m_map, *state.position, *zoom);
+    }
+    m_following = !m_following;
+    refreshButtons();
+}
+
+void MapScreen::cycleOrientation()
+{
+    switch (m_orientation) {
+    case MapOrientation::northUp: {
+        m_orientation = MapOrientation::trackUp;
+        const LocationState state = m_location ? m_location->state() : LocationState{};
+        if (state.speed && *state.speed > 0.5 && state.heading) {
+            SafeMapController::safeMapRotate(m_map, -*state.heading);
+        }
+        m_map->setGestures(MapGestureSets::allButRotation());
+        break;
+    }
+    case MapOrientation::trackUp:
+        m_orientation = MapOrientation::free;
+        m_map->setGestures(MapGestureSets::all());
+        break;
+    case MapOrientation::free:
+        m_orientation = MapOrientation::northUp;
+        SafeMapController::safeMapRotate(m_map, 0);
+        m_map->setGestures(MapGestureSets::allButRotation());
+        break;
+    }
+    refreshButtons();
+}
+
+void MapScreen::toggleLayersPanel()
+{
+    m_layersOpen = !m_layersOpen;
+    m_chartsOpen = false;
+    refreshChrome();
+}
+
+void MapScreen::toggleChartSelector()
+{
+    if (!m_chartsOpen) {
+        m_charts->checkForNewCharts();
+    }
+    m_chartsOpen = !m_chartsOpen;
+    m_layersOpen = false;
+    refreshChrome();
+}
+
+void MapScreen::closePanels()
+{
+    m_chartsOpen = false;
+    m_layersOpen = false;
+    refreshChrome();
+}
+
+void MapScreen::loadSwitches()
+{
+    for (const MapSwitchRow& row : kMapSwitchRows) {
+        const std::optional<bool> stored = m_services.preferences.getBool(QString::fromLatin1(row.key));
+        if (stored) {
+            m_inputs.switches.*(row.member) = *stored;
+        }
+        if (auto* box = m_layersPanel->findChild<QCheckBox*>(QStringLiteral("map_switch_") + QString::fromLatin1(row.key))) {
+            const QSignalBlocker block(box);
+            box->setChecked(m_inputs.switches.*(row.member));
+        }
+    }
+    ensureTerrain();
+}
+
+void MapScreen::setSwitch(const QString& key, bool MapLayerSwitches::*member, bool on)
+{
+    m_inputs.switches.*member = on;
+    // Written without waiting: the map follows the switch at once.
+    m_services.preferences.setBool(key, on);
+    ensureTerrain();
+    rebuildLayers();
+    refreshInfoBar();
+}
+
+void MapScreen::ensureTerrain()
+{
+    if (!m_inputs.switches.showTerrain || m_inputs.terrain || !m_services.terrain) {
+        return;
+    }
+    QPointer<MapScreen> self(this);
+    [](QPointer<MapScreen> self, TerrainService* terrain) -> QCoro::Task<void> {
+        std::shared_ptr<TerrainDataProvider> data = co_await terrain->getProvider();
+        if (!self || !data || self->m_inputs.terrain) {
+            co_return;
+        }
+        self->m_inputs.terrain = std::make_shared<TerrainTileProvider>(std::move(data));
+        self->rebuildLayers();
+    }(self, m_services.terrain);
+}
+
+void MapScreen::loadInfoBoxConfig()
+{
+    InfoBoxSettingsService settings(m_services.preferences);
+    m_infoBoxConfig = settings.load();
+    m_infoBoxConnection = connect(&InfoBoxSettingsService::revision(), &RevisionCounter::changed, this, [this] {
+        m_infoBoxConfig = InfoBoxSettingsService(m_services.preferences).load();
+        refreshInfoBar();
+    });
+}
+
+void MapScreen::weatherRefreshTick()
+{
+    m_refreshTimer = m_services.clock.schedule(kWeatherRefreshMs, [this] { weatherRefreshTick(); });
+    // The map's weather holder reloads METARs and PIREPs here once it draws them; with neither
+    // switched on the tick does nothing.
+    if (!m_inputs.switches.showMetars && !m_inputs.switches.showPireps) {
+        return;
+    }
+    AppLogger::debug(kMapScreenLog, QStringLiteral("weather refresh"));
+}
+
+void MapScreen::updateInputs(const std::function<void(MapLayerInputs&)>& change)
+{
+    change(m_inputs);
+    rebuildLayers();
+    if (m_statusBar) {
+        m_statusBar->setTraffic(m_inputs.traffic);
+    }
+    refreshErrorChip();
+}
+
+void MapScreen::setNavigation(std::optional<InfoBarNavigation> navigation)
+{
+    m_navigation = std::move(navigation);
+    refreshInfoBar();
+}
+
+void MapScreen::setLayerHealth(const MapLayerHealth& health)
+{
+    m_health = health;
+    m_health.erroredOverlays.unite(m_tileErrors->errored());
+    refreshErrorChip();
+}
+
+void MapScreen::setFlightRecording(bool recording, std::optional<QDateTime> departure)
+{
+    m_recording->setFlight(recording, departure);
+    placeChrome();
+}
+
+void MapScreen::rebuildLayers()
+{
+    m_inputs.camera = m_map->camera();
+    m_inputs.nowUtc = m_services.clock.now();
+    m_inputs.track = &m_track;
+    m_map->setLayers(m_stack->build(m_inputs));
+}
+
+void MapScreen::refreshInfoBar()
+{
+    const UserPreferences prefs = m_preferences ? m_preferences->state().preferences : UserPreferences::defaults(0);
+    const std::optional<InfoBarContent> content = InfoBoxFigures::unifiedBar(m_infoBoxConfig, m_inputs.switches.showInfoBoxes,
+        m_inputs.location, m_navigation, prefs.speedUnits, prefs.distanceUnits);
+    m_infoBarArea->setVisible(content.has_value());
+    m_infoScroll->setVisible(content.has_value());
+    if (content) {
+        m_infoBar->setContent(*content);
+        placeChrome();
+    }
+}
+
+void MapScreen::refreshErrorChip()
+{
+    m_errorChip->setLists(MapLayerErrorIndicator::erroredEnabledLayers(m_inputs.switches, m_health),
+        MapLayerErrorIndicator::coverageWarnedLayers(m_health));
+    if (m_layersOpen) {
+        m_errorChip->hide();
+    }
+    placeChrome();
+}
+
+void MapScreen::refreshButtons()
+{
+    const LocationState state = m_location ? m_location->state() : LocationState{};
+    const bool fix = state.status == LocationStatus::tracking && state.position;
+    styleMapControlButton(m_chartsButton, QStringLiteral("map"), m_chartsOpen);
+    styleMapControlButton(m_layersButton, QStringLiteral("layers"), m_layersOpen);
+    styleMapControlButton(m_searchButton, QStringLiteral("search"), false);
+    styleMapControlButton(m_followButton, m_following ? QStringLiteral("gps_fixed") : QStringLiteral("my_location"),
+        m_following, fix ? 0xFF4ADE80 : 0xFF64748B);
+    QRgb orientationColor = 0xFF94A3B8;
+    if (m_orientation == MapOrientation::trackUp) {
+        orientationColor = 0xFF60A5FA;
+    } else if (m_orientation == MapOrientation::free) {
+        const std::optional<double> rotation =
+            SafeMapController::safeCameraRead<double>(m_map, [](const MapCamera& c) { return c.rotation(); });
+        orientationColor = rotation && *rotation != 0.0 ? 0xFFFBBF24 : 0xFF94A3B8;
+    }
+    styleMapControlButton(m_orientationButton,
+        m_orientation == MapOrientation::free ? QStringLiteral("explore") : QStringLiteral("navigation"), false,
+        orientationColor);
+    m_orientationButton->setProperty("orientation", static_cast<int>(m_orientation));
+}
+
+void MapScreen::refreshChrome()
+{
+    m_chartSelector->setState(m_charts->selectedKey(), [this] {
+        QStringList ids;
+        for (const ChartType& chart : m_charts->availableCharts()) {
+            ids << chart.id;
+        }
+        return ids;
+    }());
+    m_chartSelector->setVisible(m_chartsOpen);
+    m_layersPanel->setVisible(m_layersOpen);
+    m_panelCatcher->setVisible(m_chartsOpen || m_layersOpen);
+    m_veil->setVisible(m_charts->isLoading());
+    refreshButtons();
+    refreshErrorChip();
+    placeChrome();
+}
+
+int MapScreen::chromeClearance() const
+{
+    const int bar = m_statusBar && m_statusBar->height() > 0 ? m_statusBar->sizeHint().height() : 40;
+    return kMapEdge + bar + kMapEdge;
+}
+
+void MapScreen::placeChrome()
+{
+    const int w = width();
+    const int h = height();
+    m_map->setGeometry(rect());
+    if (m_veil) {
+        m_veil->setGeometry(rect());
+    }
+    if (m_panelCatcher) {
+        m_panelCatcher->setGeometry(rect());
+    }
+    int top = kMapEdge;
+    if (m_infoBarArea && m_infoBarArea->isVisible()) {
+        const int barHeight = NavigationInfoBar::kHeight + 8; // room for the sideways scroll bar
+        m_infoBarArea->setGeometry(0, 0, w, kMapEdge + barHeight + 32);
+        // The flight recording chip keeps the top right corner.
+        const int rightInset = m_recording && m_recording->isVisible() ? m_recording->sizeHint().width() + 16 : kMapEdge;
+        m_infoScroll->setGeometry(kMapEdge, kMapEdge, std::max(0, w - kMapEdge - rightInset), barHeight);
+        top = kMapEdge + barHeight + 8;
+    }
+    if (m_statusBar) {
+        const int barHeight = m_statusBar->sizeHint().height();
+        m_statusBar->setGeometry(kMapEdge, h - kMapEdge - barHeight, std::max(0, w - 2 * kMapEdge), barHeight);
+        m_statusBar->raise();
+    }
+    if (m_controls) {
+        const QSize size = m_controls->sizeHint();
+        const int bottom = h - chromeClearance();
+        const int y = std::max(top, top + (bottom - top - size.height()) / 2);
+        m_controls->setGeometry(w - kMapEdge - size.width(), y, size.width(), size.height());
+        m_controls->raise();
+    }
+    if (m_errorChip && m_errorChip->isVisible()) {
+        const QSize size = m_errorChip->sizeHint();
+        m_errorChip->setGeometry(w - 60 - size.width(), (h - size.height()) / 2, size.width(), size.height());
+        m_errorChip->raise();
+    }
+    if (m_recording && m_recording->isVisible()) {
+        const QSize size = m_recording->sizeHint();
+        m_recording->setGeometry(w - 8 - size.width(), 8, size.width(), size.height());
+        m_recording->raise();
+    }
+    if (m_infoBarArea) {
+        m_infoBarArea->raise();
+        m_infoScroll->raise();
+        if (m_recording && m_recording->isVisible()) {
+            m_recording->raise();
+        }
+    }
+    if (m_panelCatcher && m_panelCatcher->isVisible()) {
+        m_panelCatcher->raise();
+    }
+    if (m_chartSelector && m_chartSelector->isVisible()) {
+        const QSize size = m_chartSelector->sizeHint();
+        m_chartSelector->setGeometry(w - 60 - ChartSelector::kWidth, top, ChartSelector::kWidth, size.height());
+        m_chartSelector->raise();
+    }
+    if (m_layersPanel && m_layersPanel->isVisible()) {
+        const QSize size = m_layersPanel->sizeHint();
+        m_layersPanel->setGeometry(w - 60 - std::max(200, size.width()), top, std::max(200, size.width()),
+            std::min(size.height(), h - top - chromeClearance()));
+        m_layersPanel->raise();
+    }
+    if (m_veil && m_veil->isVisible()) {
+        m_veil->raise();
+    }
+}
+
+void MapScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeChrome();
+}
+
+void MapScreen::showTrafficDetails(const Traffic& target, std::optional<double> ownAltitudeFt)
+{
+    const UserPreferences prefs = m_preferences ? m_preferences->state().preferences : UserPreferences::defaults(0);
+    const std::optional<AircraftRegistration> registration = m_tails->registrationFor(target.icaoAddress);
+    AdaptiveSheet::open(this, [=](AdaptiveSheet& sheet) -> QWidget* {
+        auto* details = new TrafficDetailsSheet(target, ownAltitudeFt, 0, registration, prefs.altitudeUnits, prefs.speedUnits);
+        QObject::connect(details, &TrafficDetailsSheet::closeRequested, &sheet, [&sheet] { sheet.dismiss(); });
+        return details;
+    });
+}
+
+} // namespace qm

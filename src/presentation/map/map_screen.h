@@ -1,0 +1,190 @@
+#pragma once
+
+#include "core/config/endpoints.h"
+#include "core/utils/clock.h"
+#include "core/utils/track_history.h"
+#include "domain/preferences/info_box_config.h"
+#include "presentation/common/map_route_args.h"
+#include "presentation/map/map_layer_error_indicator.h"
+#include "presentation/map/map_layer_inputs.h"
+#include "presentation/navigation/info_box_figures.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QScrollArea;
+class QToolButton;
+
+namespace qm {
+
+class ActiveNavigationBloc;
+class ChartSelector;
+class FlightPlanBloc;
+class FlightRecordingIndicator;
+class LocationBloc;
+class MapChartController;
+class MapLayerStack;
+class MapStatusBar;
+class MapView;
+class NavigationInfoBar;
+class OverlayTileErrors;
+class PreferencesBloc;
+class PreferencesStore;
+class RegistryLocalDataSourceImpl;
+class RegistryTailLookup;
+class TerrainService;
+class TileImageCache;
+class TileNetwork;
+
+// What the map screen is built over: the application's map tile scheduler and cache, clock,
+// device preferences, endpoints, data folder (charts, registry) and terrain.
+struct MapScreenServices {
+    TileNetwork& tileNetwork;
+    TileImageCache& tileCache;
+    Clock& clock;
+    PreferencesStore& preferences;
+    const Endpoints& endpoints;
+    QString dataDirectory;
+    TerrainService* terrain = nullptr;
+};
+
+// The moving map, first tab of the application ("/map"): the map view under its chrome (info bar,
+// buttons, layer error chip, flight recording chip, status bar, chart selector, layers panel,
+// loading veil). It follows the aircraft from the session's location holder, keeps the camera
+// where the pilot left it, and builds its layers from one MapLayerInputs value.
+//
+// Holders are found through the holder scopes above it once it sits in the window: the location
+// holder (sent StartLocationTracking), the sync holder for the status bar and the preferences
+// holder for the units. Features that arrive later feed their states with updateInputs().
+class MapScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qint64 kSaveDelayMs = 500;
+    static constexpr qint64 kWeatherRefreshMs = 120'000;
+    static constexpr double kDefaultZoom = 6.0;
+
+    MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* parent = nullptr);
+    // Saves nothing that still waits and closes only what the screen made.
+    ~MapScreen() override;
+
+    // The router handing the screen a new query (the tab already exists).
+    void setRouteArgs(const MapRouteArgs& args);
+
+    // Lets a feature change what the layers are built from; the map redraws once.
+    void updateInputs(const std::function<void(MapLayerInputs&)>& change);
+    const MapLayerInputs& inputs() const { return m_inputs; }
+    void setNavigation(std::optional<InfoBarNavigation> navigation);
+    void setLayerHealth(const MapLayerHealth& health);
+    void setFlightRecording(bool recording, std::optional<QDateTime> departure);
+
+    MapView* mapView() const { return m_map; }
+    MapOrientation orientation() const { return m_orientation; }
+    bool isFollowing() const { return m_following; }
+    bool isLayerSelectorOpen() const { return m_layersOpen; }
+    bool isChartSelectorOpen() const { return m_chartsOpen; }
+    bool hasPendingCameraMove() const { return m_pendingMove.has_value(); }
+    MapChartController& charts() const { return *m_charts; }
+    ActiveNavigationBloc* activeNavigation() const { return m_activeNavigation.get(); }
+    // The info-box configuration in use.
+    const InfoBoxConfig& infoBoxConfig() const { return m_infoBoxConfig; }
+
+Q_SIGNALS:
+    // An airport the "/map" query asked to add to the route (once per distinct identifier).
+    void addAirportRequested(const QString& airportId, const qm::LatLng& position);
+    void planningModeRequested(bool planning);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct PendingMove {
+        LatLng center;
+        double zoom;
+    };
+
+    void buildChrome();
+    void startUp();
+    void firstFrame();
+    void restoreSavedCamera();
+    void addAirport(const QString& airportId, const LatLng& position);
+    void onNavigation();
+    void moveOrKeep(const LatLng& center, double zoom);
+    void onMapReady();
+    void onCameraChanged(const MapCamera& camera);
+    void scheduleSave();
+    void saveCamera();
+    void onLocation();
+    void toggleFollow();
+    void cycleOrientation();
+    void toggleLayersPanel();
+    void toggleChartSelector();
+    void closePanels();
+    void loadSwitches();
+    void setSwitch(const QString& key, bool MapLayerSwitches::*member, bool on);
+    void ensureTerrain();
+    void loadInfoBoxConfig();
+    void weatherRefreshTick();
+    void rebuildLayers();
+    void refreshInfoBar();
+    void refreshErrorChip();
+    void refreshButtons();
+    void refreshChrome();
+    void placeChrome();
+    int chromeClearance() const;
+    void showTrafficDetails(const Traffic& target, std::optional<double> ownAltitudeFt);
+    std::optional<double> currentZoom() const;
+
+    MapScreenServices m_services;
+    MapRouteArgs m_args;
+    MapLayerInputs m_inputs;
+    TrackHistory m_track;
+    std::unique_ptr<MapLayerStack> m_stack;
+    std::unique_ptr<RegistryLocalDataSourceImpl> m_registry;
+    RegistryTailLookup* m_tails = nullptr;
+    MapChartController* m_charts = nullptr;
+    QPointer<LocationBloc> m_location;
+    QPointer<PreferencesBloc> m_preferences;
+    QPointer<FlightPlanBloc> m_flightPlans;
+    // The screen's own: follows the session's route and positions, closed with the screen.
+    std::unique_ptr<ActiveNavigationBloc> m_activeNavigation;
+    InfoBoxConfig m_infoBoxConfig;
+    std::optional<InfoBarNavigation> m_navigation;
+    MapLayerHealth m_health;
+    std::unique_ptr<OverlayTileErrors> m_tileErrors;
+
+    MapView* m_map = nullptr;
+    QWidget* m_infoBarArea = nullptr;
+    NavigationInfoBar* m_infoBar = nullptr;
+    QScrollArea* m_infoScroll = nullptr;
+    QWidget* m_controls = nullptr;
+    QToolButton* m_searchButton = nullptr;
+    QToolButton* m_chartsButton = nullptr;
+    QToolButton* m_layersButton = nullptr;
+    QToolButton* m_followButton = nullptr;
+    QToolButton* m_orientationButton = nullptr;
+    MapLayerErrorIndicator* m_errorChip = nullptr;
+    MapStatusBar* m_statusBar = nullptr;
+    FlightRecordingIndicator* m_recording = nullptr;
+    QWidget* m_panelCatcher = nullptr;
+    ChartSelector* m_chartSelector = nullptr;
+    QWidget* m_layersPanel = nullptr;
+    QWidget* m_veil = nullptr;
+
+    std::optional<PendingMove> m_pendingMove;
+    bool m_following = false;
+    MapOrientation m_orientation = MapOrientation::northUp;
+    bool m_centeredOnFirstFix = false;
+    bool m_layersOpen = false;
+    bool m_chartsOpen = false;
+    bool m_started = false;
+    std::optional<Clock::TimerId> m_saveTimer;
+    std::optional<Clock::TimerId> m_refreshTimer;
+    int m_lastZoomStep = -1;
+    QMetaObject::Connection m_infoBoxConnection;
+};
+
+} // namespace qm

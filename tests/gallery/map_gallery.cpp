@@ -1,0 +1,350 @@
+// The moving map with an offline chart under the own ship, traffic, airspace and TFR shapes and
+// the chrome in its main states, and the traffic details sheet.
+#include "gallery/gallery_registry.h"
+
+#include "core/preferences/preferences_store.h"
+#include "domain/common/geodesy.h"
+#include "platform/location/location_service.h"
+#include "platform/map/tile_image_cache.h"
+#include "platform/map/tile_network.h"
+#include "presentation/common/holder_scope.h"
+#include "presentation/location/location_bloc.h"
+#include "presentation/map/map_chart_controller.h"
+#include "presentation/map/map_screen.h"
+#include "presentation/map/traffic_details_sheet.h"
+#include "support/fake_position_source.h"
+#include "support/mbtiles_fixture.h"
+#include "support/temp_dir.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QPainter>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <random>
+
+namespace qm::gallery {
+namespace {
+
+constexpr double kGalleryLat = 47.50;
+constexpr double kGalleryLng = -122.30;
+
+int galleryTileX(double lng, int z) { return static_cast<int>(std::floor((lng + 180.0) / 360.0 * (1 << z))); }
+int galleryTileY(double lat, int z)
+{
+    const double r = lat * M_PI / 180.0;
+    return static_cast<int>(std::floor((1.0 - std::log(std::tan(r) + 1.0 / std::cos(r)) / M_PI) / 2.0 * (1 << z)));
+}
+
+// A chart-like tile: pale paper with terrain tints, a river and a grid, so a chart reads as one.
+QByteArray galleryChartTile(int z, int x, int y, std::mt19937& rng)
+{
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(QColor(0xEF, 0xEA, 0xD4));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    std::uniform_int_distribution<int> pos(0, 255);
+    std::uniform_int_distribution<int> size(40, 120);
+    for (int i = 0; i < 6; ++i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(i % 2 ? QColor(0xC8, 0xDB, 0xB0, 150) : QColor(0xE2, 0xC9, 0x9A, 140));
+        p.drawEllipse(QPoint(pos(rng), pos(rng)), size(rng), size(rng));
+    }
+    p.setPen(QPen(QColor(0x5B, 0x8F, 0xC9), 3));
+    p.drawLine(0, pos(rng), 256, pos(rng));
+    p.setPen(QPen(QColor(0x7D, 0x6A, 0x9B, 120), 1));
+    for (int g = 0; g < 256; g += 64) {
+        p.drawLine(g, 0, g, 256);
+        p.drawLine(0, g, 256, g);
+    }
+    p.setPen(QColor(0x33, 0x33, 0x55));
+    p.drawText(QRect(4, 4, 120, 16), Qt::AlignLeft, QStringLiteral("%1/%2/%3").arg(z).arg(x).arg(y));
+    std::uniform_int_distribution<int> noise(-6, 6);
+    for (int row = 0; row < 256; ++row) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
+        for (int col = 0; col < 256; ++col) {
+            const int n = noise(rng);
+            const QRgb c = line[col];
+            line[col] = qRgb(std::clamp(qRed(c) + n, 0, 255), std::clamp(qGreen(c) + n, 0, 255), std::clamp(qBlue(c) + n, 0, 255));
+        }
+    }
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void writeGalleryChart(const QString& path)
+{
+    std::mt19937 rng(11);
+    std::vector<std::tuple<int, int, int, QByteArray>> tiles;
+    for (const auto& [z, spanX, spanY] : {std::tuple{5, 1, 1}, std::tuple{9, 4, 3}}) {
+        const int cx = galleryTileX(kGalleryLng, z);
+        const int cy = galleryTileY(kGalleryLat, z);
+        for (int x = cx - spanX; x <= cx + spanX; ++x) {
+            for (int y = cy - spanY; y <= cy + spanY; ++y) {
+                tiles.emplace_back(z, x, (1 << z) - 1 - y, galleryChartTile(z, x, y, rng));
+            }
+        }
+    }
+    test::writeMbtiles(path, tiles, {{QStringLiteral("minzoom"), QStringLiteral("5")}, {QStringLiteral("maxzoom"), QStringLiteral("9")}});
+}
+
+QJsonObject galleryRing(LatLng center, double radiusNm)
+{
+    QJsonArray ring;
+    for (int b = 0; b <= 360; b += 15) {
+        const LatLng p = Geodesy::destinationPoint(center, radiusNm * 1852.0, b);
+        ring.append(QJsonArray{p.longitude, p.latitude});
+    }
+    return QJsonObject{{QStringLiteral("type"), QStringLiteral("Polygon")}, {QStringLiteral("coordinates"), QJsonArray{ring}}};
+}
+
+Traffic galleryTarget(const char* icao, const char* callsign, double dLat, double dLng, double altitude, double track,
+    TrafficAlertStatus alert = TrafficAlertStatus::noAlert)
+{
+    Traffic t;
+    t.icaoAddress = QString::fromLatin1(icao);
+    if (callsign) {
+        t.callsign = QString::fromLatin1(callsign);
+    }
+    t.position = {kGalleryLat + dLat, kGalleryLng + dLng};
+    t.altitude = altitude;
+    t.groundSpeed = 120;
+    t.track = track;
+    t.alertStatus = alert;
+    t.category = TrafficCategory::light;
+    t.nic = 8;
+    t.nacp = 9;
+    return t;
+}
+
+// Everything a map screen in the gallery stands on: services, a location holder fed by hand,
+// and a host whose scope holds it.
+struct MapGalleryWorld {
+    test::TempDir dir;
+    ManualClock clock;
+    PreferencesStore prefs{dir.filePath(QStringLiteral("preferences.json"))};
+    TileNetwork network;
+    TileImageCache cache;
+    Endpoints endpoints;
+    LocationService service{clock, [](QObject* parent) {
+                                auto* source = new test::FakePositionSource(parent);
+                                source->answer = test::FakePositionSource::Answer::pending;
+                                return source;
+                            }};
+    LocationBloc location{service, clock};
+    QElapsedTimer shown;
+
+    MapGalleryWorld(bool withChart, bool infoBoxes)
+    {
+        endpoints.streetMapTiles = QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png");
+        if (withChart) {
+            QDir().mkpath(dir.filePath(QStringLiteral("charts")));
+            writeGalleryChart(dir.filePath(QStringLiteral("charts/vfr_sectionals.mbtiles")));
+            prefs.setString(QStringLiteral("selected_chart_type"), QStringLiteral("vfr_sectionals"));
+        }
+        prefs.setBool(QStringLiteral("show_info_boxes"), infoBoxes);
+        prefs.setDouble(QStringLiteral("map_latitude"), kGalleryLat);
+        prefs.setDouble(QStringLiteral("map_longitude"), kGalleryLng);
+        prefs.setDouble(QStringLiteral("map_zoom"), 9.3);
+    }
+    ~MapGalleryWorld() { location.close(); }
+
+    // A few fixes along the way, so the breadcrumbs show, then the current one.
+    void fly(double speed)
+    {
+        for (int i = 6; i >= 0; --i) {
+            LocationState s;
+            s.status = LocationStatus::tracking;
+            s.position = Geodesy::destinationPoint({kGalleryLat, kGalleryLng}, i * 1500.0, 150);
+            s.speed = speed;
+            s.heading = 330;
+            s.altitude = 1372;
+            s.accuracy = 4.6;
+            s.verticalAccuracy = 6;
+            location.emit(s);
+            clock.advance(5000);
+        }
+    }
+};
+
+MapScreen* galleryMapScreen(GalleryCanvas& canvas, MapGalleryWorld& world)
+{
+    auto* host = new QWidget;
+    auto* scope = new HolderScope(host);
+    scope->adopt(world.location);
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* screen = new MapScreen(MapScreenServices{world.network, world.cache, world.clock, world.prefs, world.endpoints,
+                                     world.dir.path(), nullptr},
+        MapRouteArgs{}, host);
+    layout->addWidget(screen);
+    canvas.setContent(host);
+    canvas.waitFor([&world] { return world.shown.isValid() && world.shown.elapsed() > 2500; });
+    return screen;
+}
+
+// Traffic, airspace, a TFR and an IFR AIRMET around the aircraft.
+void galleryShapesAndTraffic(MapScreen* screen)
+{
+    screen->updateInputs([](MapLayerInputs& in) {
+        in.switches.showTraffic = true;
+        in.switches.showTfrs = true;
+        in.switches.showSigmets = true;
+        in.traffic.hasActiveSource = true;
+        in.traffic.isLive = true;
+        in.traffic.statusText = QStringLiteral("ADS-B 4T");
+        in.traffic.interpolatedActiveTraffic = {
+            galleryTarget("A1B2C3", "N512SP", 0.12, -0.22, 5100, 90),
+            galleryTarget("A7C0F1", "ASA331", -0.10, 0.16, 3800, 200, TrafficAlertStatus::trafficAdvisory),
+            galleryTarget("AB12CD", nullptr, 0.20, 0.24, 7600, 300),
+            galleryTarget("A00001", "N1234", -0.16, -0.30, 4200, 45),
+        };
+        Airspace classB;
+        classB.airspaceClass = AirspaceClass::classB;
+        classB.geometry = galleryRing({47.45, -122.31}, 10);
+        Airspace classD;
+        classD.airspaceClass = AirspaceClass::classD;
+        classD.geometry = galleryRing({47.62, -122.06}, 4.3);
+        in.airspaces = std::make_shared<const std::vector<Airspace>>(std::vector<Airspace>{classB, classD});
+        Tfr tfr;
+        tfr.tfrType = TfrType::specialEvents;
+        tfr.effectiveDate = QDateTime::fromSecsSinceEpoch(1'600'000'000, Qt::UTC);
+        tfr.expireDate = tfr.effectiveDate.addYears(20);
+        tfr.centerLat = 47.59;
+        tfr.centerLon = -122.33;
+        tfr.radiusNm = 3;
+        in.tfrs = std::make_shared<const std::vector<Tfr>>(std::vector<Tfr>{tfr});
+        Sigmet airmet;
+        airmet.hazard = QStringLiteral("IFR");
+        QJsonArray area;
+        for (const auto& [lat, lng] : {std::pair{47.05, -123.20}, std::pair{47.42, -122.95}, std::pair{47.38, -122.55},
+                 std::pair{47.02, -122.40}, std::pair{46.90, -122.90}, std::pair{47.05, -123.20}}) {
+            area.append(QJsonArray{lng, lat});
+        }
+        airmet.geometry = QJsonObject{{QStringLiteral("type"), QStringLiteral("Polygon")}, {QStringLiteral("coordinates"), QJsonArray{area}}};
+        in.sigmets = std::make_shared<const std::vector<Sigmet>>(std::vector<Sigmet>{airmet});
+    });
+}
+
+InfoBarNavigation galleryNavigation(ActiveNavigationStatus status)
+{
+    InfoBarNavigation nav;
+    nav.status = status;
+    nav.hasValidMetrics = status == ActiveNavigationStatus::tracking;
+    NavigationMetrics m;
+    Waypoint next;
+    next.type = WaypointType::airport;
+    next.identifier = QStringLiteral("KPAE");
+    m.nextWaypoint = next;
+    m.distanceToNextNm = 18.4;
+    m.bearingToNext = 352;
+    m.eteToNext = std::chrono::seconds(9 * 60 + 10);
+    m.distanceRemainingNm = 61.2;
+    m.eteRemaining = std::chrono::seconds(31 * 60);
+    m.crossTrackNm = 0.3;
+    nav.metrics = m;
+    return nav;
+}
+
+void galleryMovingMap(GalleryCanvas& canvas, ActiveNavigationStatus status)
+{
+    auto* world = canvas.keep(std::make_unique<MapGalleryWorld>(true, true));
+    MapScreen* screen = galleryMapScreen(canvas, *world);
+    canvas.afterShow([world, screen, status] {
+        QCoreApplication::processEvents();
+        world->fly(61);
+        galleryShapesAndTraffic(screen);
+        screen->setNavigation(galleryNavigation(status));
+        screen->updateInputs([](MapLayerInputs& in) { in.switches.showWeatherRadar = true; });
+        MapLayerHealth health;
+        health.erroredOverlays = {QStringLiteral("weather_radar")};
+        screen->setLayerHealth(health);
+        screen->setFlightRecording(true, world->clock.now().addSecs(-(65 * 60 + 30)));
+        world->shown.start();
+    });
+}
+
+} // namespace
+
+QM_GALLERY_ENTRIES(map)
+{
+    registry.add(QStringLiteral("map_screen"), QStringLiteral("navigating_chart_traffic_shapes"), {kDesktop, kCompact},
+        [](GalleryCanvas& canvas) { galleryMovingMap(canvas, ActiveNavigationStatus::tracking); });
+    registry.add(QStringLiteral("map_screen"), QStringLiteral("arrived"), {kDesktop, kCompact},
+        [](GalleryCanvas& canvas) { galleryMovingMap(canvas, ActiveNavigationStatus::arrived); });
+    registry.add(QStringLiteral("map_screen"), QStringLiteral("standing_still_no_chart"), {kDesktop, kCompact}, [](GalleryCanvas& canvas) {
+        auto* world = canvas.keep(std::make_unique<MapGalleryWorld>(false, true));
+        MapScreen* screen = galleryMapScreen(canvas, *world);
+        canvas.afterShow([world, screen] {
+            QCoreApplication::processEvents();
+            world->fly(0);
+            screen->update();
+            world->shown.start();
+        });
+    });
+    registry.add(QStringLiteral("map_screen"), QStringLiteral("chart_selector_open"), {kDesktop, kCompact}, [](GalleryCanvas& canvas) {
+        auto* world = canvas.keep(std::make_unique<MapGalleryWorld>(true, false));
+        MapScreen* screen = galleryMapScreen(canvas, *world);
+        canvas.afterShow([world, screen] {
+            QCoreApplication::processEvents();
+            world->fly(61);
+            QTest::mouseClick(screen->findChild<QToolButton*>(QStringLiteral("map_charts_button")), Qt::LeftButton);
+            world->shown.start();
+        });
+    });
+    registry.add(QStringLiteral("map_screen"), QStringLiteral("layers_panel_open"), {kDesktop}, [](GalleryCanvas& canvas) {
+        auto* world = canvas.keep(std::make_unique<MapGalleryWorld>(true, true));
+        MapScreen* screen = galleryMapScreen(canvas, *world);
+        canvas.afterShow([world, screen] {
+            QCoreApplication::processEvents();
+            world->fly(61);
+            QTest::mouseClick(screen->findChild<QToolButton*>(QStringLiteral("key_map_layers_button")), Qt::LeftButton);
+            world->shown.start();
+        });
+    });
+    registry.add(QStringLiteral("map_screen"), QStringLiteral("loading_veil"), {kDesktop, kCompact}, [](GalleryCanvas& canvas) {
+        // The veil as start-up shows it: over the street map (blank offline) until the chart opens.
+        auto* world = canvas.keep(std::make_unique<MapGalleryWorld>(false, false));
+        MapScreen* screen = galleryMapScreen(canvas, *world);
+        canvas.afterShow([world, screen] {
+            QCoreApplication::processEvents();
+            world->shown.start();
+        });
+        canvas.waitFor([world, screen] {
+            if (!world->shown.isValid() || world->shown.elapsed() < 500) {
+                return false;
+            }
+            QWidget* veil = screen->findChild<QWidget*>(QStringLiteral("map_loading_veil"));
+            veil->show();
+            veil->raise();
+            return true;
+        });
+    });
+    registry.add(QStringLiteral("traffic_details_sheet"), QStringLiteral("advisory_with_registration"), {QSize(600, 760)},
+        [](GalleryCanvas& canvas) {
+            AircraftRegistration registration;
+            registration.nNumber = QStringLiteral("512SP");
+            registration.mfr = QStringLiteral("CESSNA");
+            registration.model = QStringLiteral("172S");
+            registration.typeAircraft = QStringLiteral("4");
+            registration.registrant = QStringLiteral("PUGET SOUND FLYERS LLC");
+            registration.yearMfr = 2004;
+            Traffic target = galleryTarget("A1B2C3", nullptr, 0, 0, 5125, 87, TrafficAlertStatus::trafficAdvisory);
+            target.verticalRate = -512;
+            auto* sheet = new TrafficDetailsSheet(target, 4500, 0, registration, AltitudeUnits::ft, SpeedUnits::kts);
+            sheet->setAttribute(Qt::WA_StyledBackground);
+            sheet->setStyleSheet(QStringLiteral("#traffic_details_sheet { background: #0F172A; }"));
+            canvas.setContent(sheet);
+        });
+}
+
+} // namespace qm::gallery
