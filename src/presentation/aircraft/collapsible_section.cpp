@@ -14,7 +14,8 @@ CollapsibleSection::CollapsibleSection(const QString& title, bool expanded, QWid
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    m_header->setText(title);
+    // A button would take "&" for a shortcut mark ("Climb & Descent").
+    m_header->setText(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
     m_header->setCheckable(true);
     m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_header->setAutoRaise(true);

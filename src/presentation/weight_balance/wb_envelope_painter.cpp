@@ -171,7 +171,8 @@ void WBEnvelopePainter::paint(QPainter& painter, QSizeF size) const
     painter.drawText(QRectF(marginLeft + plotW / 2 - acrossW / 2, h - 14, acrossW, axisMetrics.height()), Qt::AlignCenter, across);
     const QString up = QStringLiteral("Weight (lbs)");
     const double upW = axisMetrics.horizontalAdvance(up);
-    painter.translate(12, marginTop + plotH / 2);
+    // At the widget's edge: the weight labels of wide fonts reach further left than 12.
+    painter.translate(2, marginTop + plotH / 2);
     painter.rotate(-90);
     painter.drawText(QRectF(-upW / 2, 0, upW, axisMetrics.height()), Qt::AlignCenter, up);
     painter.restore();
