@@ -2,9 +2,32 @@
 
 #include "app/app_services.h"
 #include "core/di/service_container.h"
+#include "data/share/share_service.h"
+#include "presentation/common/main_window.h"
 #include "presentation/location/location_bloc.h"
+#include "presentation/share/share_sheet_sink.h"
+
+#include <QApplication>
+#include <QDir>
 
 namespace qm {
+namespace {
+
+// The share sheet opens over the window the pilot works in: the active one, else the main window.
+QWidget* shareSheetHost()
+{
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<MainWindow*>(top) && top->isVisible()) {
+            return top;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
 
 void configureDependencies(ServiceContainer& container, AppServices& services)
 {
@@ -12,6 +35,10 @@ void configureDependencies(ServiceContainer& container, AppServices& services)
     // exists the location holder follows the device alone.
     container.registerLazySingleton<LocationBloc>([&services](ServiceContainer&) {
         return std::make_unique<LocationBloc>(services.locationService(), services.clock());
+    });
+    // Every export leaves through this one service; its files go to the system's temporary folder.
+    container.registerLazySingleton<ShareService>([](ServiceContainer&) {
+        return std::make_unique<ShareService>(QDir::tempPath(), std::make_unique<ShareSheetSink>(shareSheetHost));
     });
 }
 

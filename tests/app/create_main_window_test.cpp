@@ -10,6 +10,10 @@
 #include "presentation/sync/sync_bloc.h"
 #include "presentation/sync/sync_status_indicator.h"
 #include "core/di/service_container.h"
+#include "data/share/share_service.h"
+#include "platform/share/share_exception.h"
+#include "presentation/common/adaptive_sheet.h"
+#include "presentation/share/share_sheet.h"
 #include "support/app_data_dir_test.h"
 #include "support/fake_http_server.h"
 #include "support/fake_network.h"
@@ -17,6 +21,7 @@
 #include "support/run_task.h"
 
 #include <QDir>
+#include <QLabel>
 
 #include <typeindex>
 
@@ -26,6 +31,13 @@
 
 namespace qm {
 namespace {
+
+QCoro::Task<void> shareWaypointText(ShareService* share, bool* done)
+{
+    QCoro::Task<void> shared = share->shareText(QStringLiteral("KPAO 37.4611 -122.1150"), QStringLiteral("Quillmarsh waypoint Home"));
+    co_await std::move(shared);
+    *done = true;
+}
 
 class CreateMainWindowTest : public test::AppDataDirTest {
 protected:
@@ -117,6 +129,29 @@ TEST_F(CreateMainWindowTest, TheSessionHoldsItsHoldersAndTheSyncBadgeSitsOnTheMa
     EXPECT_TRUE(window->sessionScope()->provides(std::type_index(typeid(PreferencesBloc))));
     EXPECT_FALSE(window->sessionScope()->isMade<PreferencesBloc>());
     EXPECT_TRUE(static_cast<test::FakeWakeLock&>(m_services->wakeLock()).isEnabled()) << "the display stays on";
+}
+
+TEST_F(CreateMainWindowTest, TheContainersShareServiceOpensItsSheetOverTheMainWindow)
+{
+    ShareService& share = m_services->container().get<ShareService>();
+    EXPECT_EQ(&share, &m_services->container().get<ShareService>());
+    EXPECT_EQ(share.temporaryDirectory(), QDir::tempPath());
+    // No window yet: the pilot would see why nothing opened.
+    EXPECT_TRUE(test::exceptionOf<ShareException>(share.shareText(QStringLiteral("t"), QStringLiteral("s"))).has_value());
+
+    const auto window = createMainWindow(*m_services);
+    window->resize(1000, 700);
+    window->show();
+    bool done = false;
+    auto task = shareWaypointText(&share, &done);
+    auto* sheet = window->findChild<ShareSheet*>(QStringLiteral("share_sheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("share_sheet_subject"))->text(), QStringLiteral("Quillmarsh waypoint Home"));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("share_sheet_text"))->text(), QStringLiteral("KPAO 37.4611 -122.1150"));
+    EXPECT_FALSE(done);
+    // Closing without sharing completes the share.
+    window->findChild<AdaptiveSheet*>()->dismiss();
+    EXPECT_TRUE(test::waitUntil([&] { return done; }));
 }
 
 } // namespace

@@ -74,6 +74,8 @@ void ModalOverlay::setPanel(QWidget* panel)
 {
     m_panel = panel;
     m_panel->setParent(this);
+    // Content that grows or shrinks while open (a message appearing) resizes the panel.
+    m_panel->installEventFilter(this);
     layoutPanel();
 }
 
@@ -92,6 +94,8 @@ bool ModalOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_host && event->type() == QEvent::Resize) {
         fitToHost();
+    } else if (watched == m_panel && m_panel && event->type() == QEvent::LayoutRequest) {
+        layoutPanel();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,28 @@ TEST(AdaptiveSheetTest, ContentPopsWithItsValue)
     });
     QTest::mouseClick(w.window.findChild<QToolButton*>(QStringLiteral("pick")), Qt::LeftButton);
     EXPECT_EQ(test::runTask(std::move(task)), QStringLiteral("KSFO"));
+}
+
+TEST(AdaptiveSheetTest, ADialogGrowsWhenItsContentDoes)
+{
+    SheetTestWindow w(800);
+    QLabel* message = nullptr;
+    auto task = AdaptiveSheet::show<int>(&w.window, [&message](AdaptiveSheet&) {
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->addWidget(new QLabel(QStringLiteral("first line")));
+        message = new QLabel(QStringLiteral("a message that appears later"));
+        message->setMinimumHeight(120);
+        message->hide();
+        column->addWidget(message);
+        return content;
+    });
+    QWidget* dialog = w.window.findChild<QWidget*>(QStringLiteral("adaptive_sheet_dialog"));
+    ASSERT_NE(dialog, nullptr);
+    const int before = dialog->height();
+    message->show();
+    ASSERT_TRUE(test::waitUntil([&] { return dialog->height() >= before + 120; })) << before << " " << dialog->height();
+    EXPECT_LE(message->mapTo(dialog, QPoint(0, message->height())).y(), dialog->height());
 }
 
 TEST(AdaptiveSheetTest, HostGoingAwayCompletesWithNothing)
