@@ -2,6 +2,7 @@
 
 #include "app/app_services.h"
 #include "core/di/service_container.h"
+#include "data/share/share_service.h"
 #include "platform/map/map_view.h"
 #include "presentation/aircraft/aircraft_bloc.h"
 #include "presentation/aircraft/aircraft_routes.h"
@@ -56,7 +57,11 @@ std::unique_ptr<MainWindow> createMainWindow(AppServices& services)
     provideSessionHolders(*window->sessionScope(), services);
     window->router()->registerScreen(QStringLiteral("settings"), [](const RouteContext&) -> QWidget* { return new SettingsScreen; });
     AircraftRoutes::registerAll(*window->router(), {&services.convexClient(), &services.userDataCache(), &services.connectivity(),
-                                                    &services.preferences(), &services.clock(), {}});
+                                                    &services.preferences(), &services.clock(),
+                                                    [&services](Aircraft a, WeightBalanceProfile p, WeightBalanceResult r) {
+                                                        return WBCalculatorScreen::sharePdfThrough(&services.container().get<ShareService>(),
+                                                                                                   std::move(a), std::move(p), std::move(r));
+                                                    }});
     // Until the map screen's status bar holds it, the sync badge sits at the map's bottom right.
     if (SyncBloc* sync = HolderScope::find<SyncBloc>(window->mapView())) {
         window->setMapStatusWidget(new SyncStatusIndicator(*sync));

@@ -1,5 +1,7 @@
 #include "presentation/weight_balance/wb_calculator_screen.h"
 
+#include "data/aircraft/wb_pdf_exporter.h"
+#include "data/share/share_service.h"
 #include "presentation/aircraft/aircraft_form_kit.h"
 #include "presentation/aircraft/form_field.h"
 #include "presentation/common/app_theme.h"
@@ -291,6 +293,15 @@ QWidget* WBCalculatorScreen::buildSummaryCard(const WeightBalanceResult& result,
         column->addWidget(over);
     }
     return card;
+}
+
+QCoro::Task<void> WBCalculatorScreen::sharePdfThrough(ShareService* share, Aircraft aircraft, WeightBalanceProfile profile,
+                                                      WeightBalanceResult result)
+{
+    const QString title = aircraft.tailNumber + QStringLiteral(" (") + aircraft.type + QStringLiteral(")");
+    const QByteArray bytes = co_await WBPdfExporter::buildPdf(title, std::move(profile), std::move(result));
+    co_await share->shareBytes(bytes, QStringLiteral("quillmarsh_wb_") + ShareService::sanitizeFileName(aircraft.tailNumber) + QStringLiteral(".pdf"),
+                               QStringLiteral("application/pdf"), QStringLiteral("Weight & Balance ") + aircraft.tailNumber);
 }
 
 QCoro::Task<void> WBCalculatorScreen::sharePdf()

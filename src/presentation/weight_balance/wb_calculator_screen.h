@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace qm {
 
 class FormField;
+class ShareService;
 class WBEnvelopeChart;
 class WeightBalanceBloc;
 
@@ -31,6 +32,10 @@ class WBCalculatorScreen : public QWidget {
 public:
     // Builds the PDF of a loading and hands it to the share sheet; a failure is thrown.
     using PdfSharer = std::function<QCoro::Task<void>(Aircraft aircraft, WeightBalanceProfile profile, WeightBalanceResult result)>;
+
+    // The program's way: the PDF of WBPdfExporter, titled "tail (type)", shared through the
+    // service as "quillmarsh_wb_" + the sanitised tail number + ".pdf".
+    static QCoro::Task<void> sharePdfThrough(ShareService* share, Aircraft aircraft, WeightBalanceProfile profile, WeightBalanceResult result);
 
     // The holder is the route's; the screen sends it LoadWBProfile at once.
     WBCalculatorScreen(WeightBalanceBloc& bloc, Aircraft aircraft, PdfSharer sharer, QWidget* parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "data/sync/local_id.h"
 #include "data/sync/sync_test_fixture.h"
+#include "support/log_capture.h"
 
 #include <QJsonArray>
 

@@ -1,7 +1,9 @@
 #include "presentation/weight_balance/wb_calculator_screen.h"
 #include "presentation/weight_balance/wb_profile_screen.h"
 
+#include "data/share/share_service.h"
 #include "data/sync/sync_test_fixture.h"
+#include "support/recording_share_sink.h"
 #include "presentation/aircraft/form_field.h"
 #include "presentation/common/message_area.h"
 #include "presentation/weight_balance/weight_balance_bloc.h"
@@ -243,6 +245,25 @@ TEST_F(WBCalculatorTest, FailedShareShowsTheReason)
     EXPECT_EQ(m_messages->text(), QStringLiteral("Could not share the PDF: disk full"));
     EXPECT_EQ(shares, 1);
     EXPECT_TRUE(child<QToolButton>(QStringLiteral("key_share_wb_pdf"))->isEnabled());
+}
+
+TEST_F(WBCalculatorTest, ShareButtonHandsThePdfToTheShareSheet)
+{
+    test::TempDir temp;
+    auto sink = std::make_unique<test::RecordingShareSink>();
+    test::RecordingShareSink* recorded = sink.get();
+    ShareService share(temp.path(), std::move(sink));
+    openWithProfile([&share](Aircraft a, WeightBalanceProfile p, WeightBalanceResult r) {
+        return WBCalculatorScreen::sharePdfThrough(&share, std::move(a), std::move(p), std::move(r));
+    });
+    QTest::mouseClick(child<QToolButton>(QStringLiteral("key_share_wb_pdf")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !recorded->shares.empty(); }));
+    const ShareContent& content = recorded->shares[0].content;
+    EXPECT_EQ(content.subject, QStringLiteral("Weight & Balance N734XY"));
+    ASSERT_TRUE(content.file);
+    EXPECT_TRUE(content.file->path.endsWith(QStringLiteral("/quillmarsh_wb_N734XY.pdf")));
+    EXPECT_EQ(content.file->mimeType, QStringLiteral("application/pdf"));
+    EXPECT_TRUE(recorded->shares[0].fileBytes.startsWith("%PDF"));
 }
 
 } // namespace
