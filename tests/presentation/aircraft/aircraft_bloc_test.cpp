@@ -44,6 +44,9 @@ protected:
         // Lets the live query's first poll (started by every load) finish before the client goes.
         waitUntil([this] { return m_backend.count(QStringLiteral("aircraft:list")) >= m_expectedLists; }, 5000);
         m_bloc->close();
+        // A reply still on its way when the client goes would never resume its request; on a
+        // loaded machine the loopback answer can take a moment.
+        waitUntil([] { return false; }, 1000);
     }
 
     void load(AircraftStatus expected = AircraftStatus::loaded)

@@ -47,10 +47,11 @@ protected:
     void TearDown() override
     {
         m_window.reset();
-        // Live queries started by loads finish before the client goes.
-        waitUntil([] { return false; }, 200);
         m_bloc->close();
         m_preferences->close();
+        // Requests started by loads and live queries are answered before the client goes: a
+        // reply cut off by the client's end would never resume its request.
+        waitUntil([] { return false; }, 1000);
     }
 
     void setUnits(SpeedUnits speed, DistanceUnits distance)
