@@ -3,7 +3,10 @@
 #include "app/app_services.h"
 #include "core/di/service_container.h"
 #include "data/connectivity/connectivity_service.h"
+#include "data/share/share_service.h"
 #include "platform/auth/clerk_client.h"
+#include "presentation/aircraft/aircraft_bloc.h"
+#include "presentation/aircraft/aircraft_routes.h"
 #include "presentation/common/app_router.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/common/holder_scope.h"
@@ -12,6 +15,7 @@
 #include "presentation/location/location_bloc.h"
 #include "presentation/preferences/preferences_bloc.h"
 #include "presentation/settings/settings_account_header.h"
+#include "presentation/settings/settings_screen.h"
 #include "presentation/sync/sync_bloc.h"
 
 #include <QLabel>
@@ -21,7 +25,8 @@
 namespace qm {
 namespace {
 
-// The settings tab until its screen lands: the account card, which follows the live user.
+// The settings tab: the account card, which follows the live user, over the entries whose
+// screens exist so far.
 QWidget* settingsAccountPage(AppServices& services)
 {
     auto* page = new QScrollArea;
@@ -39,6 +44,7 @@ QWidget* settingsAccountPage(AppServices& services)
     more->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::muted).name()));
     column->addWidget(header, 0, Qt::AlignHCenter);
     column->addSpacing(12);
+    column->addWidget(new SettingsScreen);
     column->addWidget(more, 0, Qt::AlignHCenter);
     column->addStretch();
     page->setWidget(content);
@@ -55,6 +61,12 @@ void wireMainWindow(MainWindow& window, AppServices& services)
 {
     window.router()->registerScreen(QStringLiteral("settings"),
                                     [&services](const RouteContext&) -> QWidget* { return settingsAccountPage(services); });
+    AircraftRoutes::registerAll(*window.router(), {&services.convexClient(), &services.userDataCache(), &services.connectivity(),
+                                                   &services.preferences(), &services.clock(),
+                                                   [&services](Aircraft a, WeightBalanceProfile p, WeightBalanceResult r) {
+                                                       return WBCalculatorScreen::sharePdfThrough(&services.container().get<ShareService>(),
+                                                                                                  std::move(a), std::move(p), std::move(r));
+                                                   }});
 }
 
 MapScreenServices mapScreenServices(AppServices& services)
@@ -85,6 +97,9 @@ void provideSessionHolders(HolderScope& session, AppServices& services)
                 FlightPlanBloc::CurrentRouteRow::shared, services.clock());
         },
         [](FlightPlanBloc& bloc) { bloc.add(LoadFlightPlans{}); });
+    session.provide<AircraftBloc>(
+        [&services] { return std::make_unique<AircraftBloc>(services.convexClient(), services.userDataCache(), services.clock()); },
+        [](AircraftBloc& bloc) { bloc.add(LoadAircraft{}); });
 }
 
 std::unique_ptr<MainWindow> createMainWindow(AppServices& services)

@@ -116,6 +116,11 @@ void SyncQueueStore::retargetQueuedOperations(Database& db, const QString& entit
                 if (lenient_json::asText(data.value(QStringLiteral("id"))) == localId) {
                     data.insert(QStringLiteral("id"), serverId);
                 }
+                // A weight-and-balance save without an id creates a profile; once the profile
+                // exists it must name it, or the backend would hold two.
+                if (entityType == sync_entity::weightBalance) {
+                    data.insert(QStringLiteral("id"), serverId);
+                }
                 // A second create saved while the first was on its way: the record exists now, so
                 // it becomes an update of it. Weight-and-balance saves are one call for both.
                 if (operation == sync_op::create && entityType != sync_entity::weightBalance) {

@@ -321,6 +321,49 @@ QCoro::Task<std::optional<WeightBalanceProfile>> TypedRecordStore::getCachedWeig
     co_return std::nullopt;
 }
 
+QCoro::Task<void> TypedRecordStore::storeServerWeightBalance(WeightBalanceProfile profile)
+{
+    co_await upsertServerRecord(sync_entity::weightBalance, profile.toJson(), false);
+}
+
+QCoro::Task<void> TypedRecordStore::saveWeightBalanceSynced(WeightBalanceProfile profile)
+{
+    co_await upsertServerRecord(sync_entity::weightBalance, profile.toJson(), true);
+}
+
+QCoro::Task<void> TypedRecordStore::upsertServerRecord(QString entityType, QJsonObject record, bool supersedeQueue)
+{
+    const Table& table = tableOf(entityType);
+    const QString id = typedRecordIdOf(record);
+    Database* db = co_await m_database.userDatabase();
+    const qint64 now = m_clock.nowMs();
+    const QString owner = *m_database.currentUser();
+    bool dropped = false;
+    bool stored = true;
+    db->transaction([&] {
+        if (supersedeQueue) {
+            dropped = db->execute(QStringLiteral("DELETE FROM sync_queue WHERE entity_type = ? AND entity_id = ? AND operation IN (?, ?)"),
+                                  {entityType, id, sync_op::create, sync_op::update}) > 0;
+        } else {
+            const auto existing = db->queryOne(QStringLiteral("SELECT sync_state FROM %1 WHERE id = ?").arg(table.table), {id});
+            if (existing && existing->optText(QStringLiteral("sync_state")) == user_data_rows::kPending
+                && SyncQueueStore::hasQueuedOperation(*db, entityType, id, 0)) {
+                stored = false;
+                return;
+            }
+        }
+        db->execute(QStringLiteral("INSERT OR REPLACE INTO %1 (id, convex_id, data_json, sync_state, updated_at, synced_at, owner_id) "
+                                   "VALUES (?, ?, ?, 'synced', ?, ?, ?)")
+                        .arg(table.table),
+                    {id, id, user_data_rows::jsonText(record), now, now, owner});
+    });
+    typedRecordLog(stored ? QStringLiteral("Stored the server copy of %1 %2").arg(entityType, id)
+                          : QStringLiteral("Kept the local change of %1 %2 over the server copy").arg(entityType, id));
+    if (dropped) {
+        m_database.notifyQueueChanged();
+    }
+}
+
 // --- Answers of the backend ---
 
 void TypedRecordStore::rewriteReferences(Database& db, const QString& entityType, const QString& localId, const QString& serverId)

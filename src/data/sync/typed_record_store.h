@@ -49,6 +49,8 @@ public:
     QCoro::Task<void> saveWeightBalanceWithQueuedOp(WeightBalanceProfile profile, QString operation, QJsonObject args);
     QCoro::Task<void> deleteWeightBalanceWithQueuedOp(QString id);
     QCoro::Task<std::optional<WeightBalanceProfile>> getCachedWeightBalanceByAircraftId(QString aircraftId);
+    QCoro::Task<void> storeServerWeightBalance(WeightBalanceProfile profile);
+    QCoro::Task<void> saveWeightBalanceSynced(WeightBalanceProfile profile);
 
     // The backend took the record created under `localId` as `serverId` (see UserDataCache).
     QCoro::Task<void> rekeyEntity(QString entityType, QString localId, QString serverId, qint64 processingQueueId);
@@ -67,6 +69,10 @@ private:
     QCoro::Task<void> saveWithQueuedOp(QString entityType, QJsonObject record, std::optional<QString> operation, QJsonObject args);
     QCoro::Task<void> deleteWithQueuedOp(QString entityType, QString id, bool queue);
     QCoro::Task<void> storeSynced(QString entityType, QJsonObject record);
+    // One record as the backend holds it, other rows untouched. With `supersedeQueue` the queued
+    // saves of the record are dropped (the backend just took a newer copy); without it a pending
+    // row whose operation is still queued keeps the local change.
+    QCoro::Task<void> upsertServerRecord(QString entityType, QJsonObject record, bool supersedeQueue);
     QCoro::Task<std::vector<QJsonObject>> records(QString entityType);
 
     // Points the records and queued arguments that name localId (a plan's aircraft, a profile's

@@ -90,6 +90,16 @@ QCoro::Task<void> UserDataCache::deleteWeightBalanceWithQueuedOp(QString id)
     return m_records->deleteWeightBalanceWithQueuedOp(std::move(id));
 }
 
+QCoro::Task<void> UserDataCache::storeServerWeightBalance(WeightBalanceProfile profile)
+{
+    return m_records->storeServerWeightBalance(std::move(profile));
+}
+
+QCoro::Task<void> UserDataCache::saveWeightBalanceSynced(WeightBalanceProfile profile)
+{
+    return m_records->saveWeightBalanceSynced(std::move(profile));
+}
+
 QCoro::Task<std::optional<WeightBalanceProfile>> UserDataCache::getCachedWeightBalanceByAircraftId(QString aircraftId)
 {
     return m_records->getCachedWeightBalanceByAircraftId(std::move(aircraftId));

@@ -108,6 +108,12 @@ public:
     QCoro::Task<void> saveWeightBalanceLocal(WeightBalanceProfile profile);
     QCoro::Task<void> saveWeightBalanceWithQueuedOp(WeightBalanceProfile profile, QString operation, QJsonObject args);
     QCoro::Task<void> deleteWeightBalanceWithQueuedOp(QString id);
+    // The backend's copy of one profile as a synced row; other profiles stay. A pending row whose
+    // operation is still queued keeps the local change.
+    QCoro::Task<void> storeServerWeightBalance(WeightBalanceProfile profile);
+    // The backend has just stored this profile: the row is "synced" and the profile's queued
+    // saves, older than what the backend now holds, are dropped.
+    QCoro::Task<void> saveWeightBalanceSynced(WeightBalanceProfile profile);
     // The first profile in table order whose "aircraftId" equals the id, pending ones included.
     QCoro::Task<std::optional<WeightBalanceProfile>> getCachedWeightBalanceByAircraftId(QString aircraftId);
 

@@ -24,6 +24,11 @@ bool ConstrainedContent::event(QEvent* event)
     if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) {
         place();
     }
+    // The child grew or shrank (rows added after a load): the scroll area or layout around this
+    // widget has to ask again for its size.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+    }
     return QWidget::event(event);
 }
 

@@ -119,7 +119,8 @@ TEST(AdaptiveSheetTest, ADialogGrowsWhenItsContentDoes)
     message->show();
     ASSERT_TRUE(test::waitUntil([&] { return dialog->height() >= before + 120; })) << before << " " << dialog->height();
     EXPECT_LE(message->mapTo(dialog, QPoint(0, message->height())).y(), dialog->height());
-    QTest::keyClick(w.window.findChild<AdaptiveSheet*>(), Qt::Key_Escape);
+    // Closed and awaited, so the sheet's task ends before the test does.
+    w.window.findChild<AdaptiveSheet*>()->dismiss();
     EXPECT_EQ(test::runTask(std::move(task)), std::nullopt);
 }
 

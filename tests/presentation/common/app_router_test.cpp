@@ -111,9 +111,9 @@ TEST_F(AppRouterTest, EveryLocationOfTheTableShowsItsPage)
         if (route.name == QStringLiteral("flight-plan-edit")) {
             EXPECT_EQ(page->location().params().value(QStringLiteral("id")), QStringLiteral("plan42"));
         }
-        if (route.name != QStringLiteral("map")) {
+        // A bare router has no feature screens: every route still to come shows its placeholder.
+        if (RouteTable::screensStillToCome().contains(route.name)) {
             EXPECT_EQ(placeholderText(), route.title + QStringLiteral(" — not available yet")) << location.toStdString();
-            EXPECT_TRUE(RouteTable::screensStillToCome().contains(route.name)) << location.toStdString();
         }
     }
 }
