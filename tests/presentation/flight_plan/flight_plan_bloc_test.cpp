@@ -11,7 +11,7 @@ namespace qm {
 namespace {
 
 using Answer = test::FakeConvexBackend::Answer;
-using Row = FlightPlanBloc::CurrentRouteRow;
+using RouteRow = FlightPlanBloc::CurrentRouteRow;
 
 class FlightPlanBlocTest : public test::FlightPlanTestRig {
 protected:
@@ -64,7 +64,7 @@ TEST_F(FlightPlanBlocTest, RouteEditsTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FlightPlanBloc& bloc = makeBloc(Row::ignored);
+        FlightPlanBloc& bloc = makeBloc(RouteRow::ignored);
         if (!c.start.isEmpty()) {
             bloc.add(SelectFlightPlan{savedPlan(QStringLiteral("p"), c.start)});
         }
@@ -80,7 +80,7 @@ TEST_F(FlightPlanBlocTest, RouteEditsTable)
 
 TEST_F(FlightPlanBlocTest, EditsThatNameTheirEffect)
 {
-    FlightPlanBloc& bloc = makeBloc(Row::ignored);
+    FlightPlanBloc& bloc = makeBloc(RouteRow::ignored);
     // Without a route an added waypoint makes one and turns planning mode on.
     bloc.add(AddWaypoint{waypoint(QStringLiteral("A")), std::nullopt});
     EXPECT_EQ(routeIds(bloc), QStringList{QStringLiteral("A")});
@@ -145,7 +145,7 @@ TEST_F(FlightPlanBlocTest, ARestoreThatFinishesAfterAnEditIsDropped)
     settle(first);
 
     // The edit arrives before the stored route has been read: the edit wins, and the row follows it.
-    m_blocs.push_back(std::make_unique<FlightPlanBloc>(services(), Row::shared, m_clock));
+    m_blocs.push_back(std::make_unique<FlightPlanBloc>(services(), RouteRow::shared, m_clock));
     FlightPlanBloc& bloc = *m_blocs.back();
     bloc.add(AddWaypoint{waypoint(QStringLiteral("X")), std::nullopt});
     settle(bloc);
@@ -153,7 +153,7 @@ TEST_F(FlightPlanBlocTest, ARestoreThatFinishesAfterAnEditIsDropped)
     EXPECT_EQ(routeRow()->value(QStringLiteral("waypoints")).toArray().size(), 1);
 
     // Entering planning mode first makes only an empty route, which the stored one replaces.
-    m_blocs.push_back(std::make_unique<FlightPlanBloc>(services(), Row::shared, m_clock));
+    m_blocs.push_back(std::make_unique<FlightPlanBloc>(services(), RouteRow::shared, m_clock));
     FlightPlanBloc& planning = *m_blocs.back();
     planning.add(EnterFlightPlanningMode{});
     settle(planning);
@@ -167,7 +167,7 @@ TEST_F(FlightPlanBlocTest, RouteHoldersNeitherReadNorWriteTheRouteRow)
     session.add(SelectFlightPlan{savedPlan(QStringLiteral("map"), {QStringLiteral("A"), QStringLiteral("B")})});
     settle(session);
 
-    FlightPlanBloc& editor = makeBloc(Row::ignored);
+    FlightPlanBloc& editor = makeBloc(RouteRow::ignored);
     EXPECT_FALSE(editor.state().editingFlightPlan); // "New Route" starts empty, not as the map's route
     editor.add(StartNewFlightPlan{});
     editor.add(AddWaypoint{waypoint(QStringLiteral("Z")), std::nullopt});
@@ -220,7 +220,7 @@ TEST_F(FlightPlanBlocTest, DeletingTheActivePlanLeavesPlanningMode)
     const FlightPlan active = savedPlan(QStringLiteral("p1"), {QStringLiteral("A"), QStringLiteral("B")}, FlightPlanStatus::active);
     const FlightPlan other = savedPlan(QStringLiteral("p2"), {QStringLiteral("C"), QStringLiteral("D")});
     run(m_cache->cacheFlightPlans({active, other}));
-    FlightPlanBloc& bloc = makeBloc(Row::ignored);
+    FlightPlanBloc& bloc = makeBloc(RouteRow::ignored);
     bloc.add(SetActiveFlightPlan{active});
     bloc.add(SelectFlightPlan{other});
     bloc.add(EnterFlightPlanningMode{});
@@ -243,7 +243,7 @@ TEST_F(FlightPlanBlocTest, TheLiveListReplacesOrClearsTheActivePlanAndStopsAtClo
     renamed.name = QStringLiteral("Renamed");
     m_backend.script(QStringLiteral("flightPlans:list"),
                      {Answer::success(listJson({active})), Answer::success(listJson({renamed})), Answer::success(QJsonArray())});
-    FlightPlanBloc& bloc = makeBloc(Row::ignored);
+    FlightPlanBloc& bloc = makeBloc(RouteRow::ignored);
     bloc.add(SetActiveFlightPlan{active});
     bloc.add(LoadFlightPlans{});
     // The load, then the live query's first poll, which brings the renamed copy.
@@ -265,7 +265,7 @@ TEST_F(FlightPlanBlocTest, TheLiveListReplacesOrClearsTheActivePlanAndStopsAtClo
 
 TEST_F(FlightPlanBlocTest, AnUnknownDuplicateReportsNotFound)
 {
-    FlightPlanBloc& bloc = makeBloc(Row::ignored);
+    FlightPlanBloc& bloc = makeBloc(RouteRow::ignored);
     bloc.add(AddWaypoint{waypoint(QStringLiteral("A")), std::nullopt});
     bloc.add(DuplicateFlightPlan{QStringLiteral("nope"), QStringLiteral("nope (Copy)")});
     ASSERT_TRUE(test::waitUntil([&] { return bloc.state().status == FlightPlanBlocStatus::error; }));
@@ -277,7 +277,7 @@ TEST_F(FlightPlanBlocTest, AnUnknownDuplicateReportsNotFound)
 TEST_F(FlightPlanBlocTest, AStorageErrorEndsASaveWithItsMessage)
 {
     goOffline();
-    FlightPlanBloc& bloc = makeBloc(Row::ignored);
+    FlightPlanBloc& bloc = makeBloc(RouteRow::ignored);
     m_cache->setCurrentUser(std::nullopt); // the records cannot be written now
     bloc.add(CreateFlightPlan{.name = QStringLiteral("Trip"), .departure = QStringLiteral("A"), .destination = QStringLiteral("B")});
     ASSERT_TRUE(test::waitUntil([&] { return bloc.state().status != FlightPlanBlocStatus::saving && bloc.state().status != FlightPlanBlocStatus::initial; }));
