@@ -190,14 +190,15 @@ std::optional<QString> ShareEnvelope::extractToken(const QString& text)
 
 ShareDecodeResult ShareEnvelope::decode(const QString& text)
 {
-    const auto token = extractToken(text);
-    if (!token) {
+    const QRegularExpressionMatch match = tokenPattern().match(text);
+    if (!match.hasMatch()) {
         return ShareDecodeResult::failure(ShareDecodeError::notFound);
     }
-    // Checked before anything is decoded: no sharer writes a token this long.
-    if (token->size() > maxTokenChars) {
+    // Checked before anything is copied or decoded: no sharer writes a token this long.
+    if (match.capturedLength(0) > maxTokenChars) {
         return ShareDecodeResult::failure(ShareDecodeError::corrupted);
     }
+    const std::optional<QString> token = match.captured(0);
     const QStringList parts = token->split(u'.');
     const QString payload = parts[1];
     const QString check = parts[2].toLower();
