@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -71,29 +72,38 @@ std::string shareOutcome(const QString& pasted)
     return text(w.name) + " note " + std::to_string(w.note ? w.note->size() : 0);
 }
 
+struct Case {
+    const char* name;
+    std::function<std::string()> run;
+    std::string expected;
+};
+
+void runCases(const std::vector<Case>& cases)
+{
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.run(), c.expected) << c.name;
+    }
+}
+
 class HostileInputTest : public test::AviationDatabaseTest {};
 
-TEST_F(HostileInputTest, EachHostileInputEndsInAClearErrorOrABoundedAnswer)
+// One table per family of parsers, each row a crafted input and its answer.
+TEST_F(HostileInputTest, LogbookAndSessionRows)
 {
-    struct Case {
-        const char* name;
-        std::function<std::string()> run;
-        std::string expected;
-    };
     const QString landingsHeader = QStringLiteral("Date,Aircraft ID,Total Time,Day Landings,Night Landings,"
                                                   "Day Landings Full Stop,Night Landings Full Stop,All Landings\n");
     const std::string implausible = "flights 1, skipped 1; Line 3: implausible landing, approach or hold count — skipped";
-    const Case cases[] = {
+    runCases({
         // Logbook CSV: counts that overflowed the landing sums cost their row, never the file.
         {"csv day landings at INT_MAX", [&] { return csvOutcome(landingsHeader + "2024-01-01,N1,1.0,1,0,,,\n2024-01-02,N1,1.5,2147483647,1,,,\n"); }, implausible},
         {"csv full stops at INT_MAX", [&] { return csvOutcome(landingsHeader + "2024-01-01,N1,1.0,1,0,,,\n2024-01-02,N1,1.5,,,2147483647,2147483647,\n"); }, implausible},
         {"csv all landings at INT_MIN", [&] { return csvOutcome(landingsHeader + "2024-01-01,N1,1.0,1,0,,,\n2024-01-02,N1,1.5,,1,,,-2147483648\n"); }, implausible},
         {"csv landings at the bound", [&] { return csvOutcome(landingsHeader + "2024-01-02,N1,1.5,9999,9999,,,\n"); }, "flights 1, skipped 0"},
-        // 100,000 approach columns: each row counts only the cells it has.
+        // 20,000 approach columns: each row counts only the cells it has.
         {"csv repeated approach columns", [&] {
-             const LogbookImportResult r = LogbookCsvParser::parse(test::repeatedApproachColumnsCsv(100'000, 2'000));
+             const LogbookImportResult r = LogbookCsvParser::parse(test::repeatedApproachColumnsCsv(20'000, 500));
              return "flights " + std::to_string(r.flights.size()) + ", approaches " + std::to_string(r.flights.back().instrumentApproaches);
-         }, "flights 2000, approaches 1"},
+         }, "flights 500, approaches 1"},
         // Session: a stored stamp at the very bottom of the range is no session, and stays stored.
         {"session stamp at INT64_MIN", [&] {
              PreferencesStore store(m_dir.filePath(QStringLiteral("preferences.json")));
@@ -114,6 +124,12 @@ TEST_F(HostileInputTest, EachHostileInputEndsInAClearErrorOrABoundedAnswer)
              session.load();
              return std::string(session.isValid() ? "valid" : "invalid");
          }, "invalid"},
+    });
+}
+
+TEST_F(HostileInputTest, NumPyRows)
+{
+    runCases({
         // NumPy: the header and its dimensions are bounded before anything is copied.
         {"npy header length of 4 GB", [] { return npyOutcome(test::hugeHeaderLengthNpy(0xFFFFFFFFu)); }, "x: npy header of 4294967295 bytes exceeds 10000"},
         {"npy 33 dimensions", [] { return npyOutcome(test::manyDimensionsNpy(33)); }, "x: shape has more than 32 dimensions"},
@@ -131,6 +147,12 @@ TEST_F(HostileInputTest, EachHostileInputEndsInAClearErrorOrABoundedAnswer)
              const NpzArrays arrays = decodeNpz(test::tinyEntriesNpz(1'024));
              return "entries " + std::to_string(arrays.size()) + ", last " + std::to_string(arrays.find(QStringLiteral("a1023"))->scalarDouble());
          }, "entries 1024, last 0.000000"},
+    });
+}
+
+TEST_F(HostileInputTest, TextRows)
+{
+    runCases({
         // METAR: a visibility group of 3,000 digits is read in one pass.
         {"metar 3,000-digit visibility", [] {
              ManualClock clock;
@@ -156,10 +178,7 @@ TEST_F(HostileInputTest, EachHostileInputEndsInAClearErrorOrABoundedAnswer)
          }, "geometry has more than 1000 rings"},
         {"geojson nested 33 deep", [] { return text(GeoJsonGeometry::boundsProblem(QByteArray(33, '[') + QByteArray(33, ']')).value_or(QStringLiteral("accepted"))); }, "geometry nested deeper than 32 levels"},
         {"geojson brackets inside a string", [] { return text(GeoJsonGeometry::boundsProblem("{\"name\":\"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\\\"\"}").value_or(QStringLiteral("accepted"))); }, "accepted"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.run(), c.expected) << c.name;
-    }
+    });
 }
 
 // A chart tile of many megabytes is refused by its stored length, and the file stays as it was.

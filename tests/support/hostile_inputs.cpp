@@ -92,12 +92,16 @@ QString ringOfVertices(int vertices)
 {
     QString text = QStringLiteral("{\"type\":\"Polygon\",\"coordinates\":[[");
     text.reserve(vertices * 24 + 64);
+    // Whole-degree positions keep the text quick to build; only its shape matters here.
     for (int i = 0; i < vertices; ++i) {
-        const double angle = 2 * M_PI * i / vertices;
         if (i > 0) {
             text += u',';
         }
-        text += u'[' + QString::number(std::cos(angle), 'f', 6) + u',' + QString::number(std::sin(angle), 'f', 6) + u']';
+        text += u'[';
+        text += QString::number(i % 360 - 180);
+        text += u',';
+        text += QString::number(i / 360 % 180 - 90);
+        text += u']';
     }
     text += QStringLiteral("]]}");
     return text;

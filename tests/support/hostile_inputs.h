@@ -27,7 +27,7 @@ QString longDigitRunMetar(int digits);
 // sender would write it (the encoder cuts long notes).
 QString shareTokenWithNote(int noteBytes);
 
-// A GeoJSON polygon with one ring of `vertices` positions around (0, 0).
+// A GeoJSON polygon with one ring of `vertices` whole-degree positions.
 QString ringOfVertices(int vertices);
 
 } // namespace qm::test
