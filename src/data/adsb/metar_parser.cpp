@@ -136,6 +136,45 @@ bool isPlainFraction(QStringView text)
     return pattern.match(text).hasMatch();
 }
 
+struct VisibilityFraction {
+    QStringView whole;
+    QStringView numerator;
+    QStringView denominator;
+};
+
+bool isMetarDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The first digit run followed by "/" and a digit: its last digit is the numerator, the digits
+// before it the whole miles, and the run after the slash the denominator ("11/2" is 1 1/2,
+// "3/4" is 3/4). A single left-to-right pass: a backtracking pattern took seconds on a group of
+// a few thousand digits. Groups never hold white space, so none is looked for between the parts.
+std::optional<VisibilityFraction> findVisibilityFraction(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!isMetarDigit(text[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype runStart = i;
+        while (i < text.size() && isMetarDigit(text[i])) {
+            ++i;
+        }
+        if (i + 1 < text.size() && text[i] == u'/' && isMetarDigit(text[i + 1])) {
+            qsizetype end = i + 1;
+            while (end < text.size() && isMetarDigit(text[end])) {
+                ++end;
+            }
+            return VisibilityFraction{text.sliced(runStart, i - 1 - runStart), text.sliced(i - 1, 1),
+                                      text.sliced(i + 1, end - i - 1)};
+        }
+    }
+    return std::nullopt;
+}
+
 // Statute miles of a visibility group; nothing for P6SM and other text that is no number.
 std::optional<double> parseVisibility(QStringView token)
 {
@@ -145,15 +184,13 @@ std::optional<double> parseVisibility(QStringView token)
         rest.remove(0, 1);
     }
     if (rest.contains(u'/')) {
-        static const QRegularExpression fraction(QStringLiteral("(\\d+)?(?:\\s+)?(\\d+)/(\\d+)"));
-        const auto match = fraction.match(rest);
-        if (match.hasMatch()) {
-            const double whole = match.capturedView(1).isEmpty() ? 0.0 : match.capturedView(1).toDouble();
-            const double denominator = match.capturedView(3).toDouble();
+        if (const auto fraction = findVisibilityFraction(rest)) {
+            const double whole = fraction->whole.isEmpty() ? 0.0 : fraction->whole.toDouble();
+            const double denominator = fraction->denominator.toDouble();
             if (denominator == 0.0) {
                 return std::nullopt; // 1/0SM is no distance
             }
-            return whole + match.capturedView(2).toDouble() / denominator;
+            return whole + fraction->numerator.toDouble() / denominator;
         }
     }
     static const QRegularExpression decimal(QStringLiteral("^(\\d+(\\.\\d*)?|\\.\\d+)$"));

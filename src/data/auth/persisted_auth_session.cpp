@@ -100,7 +100,13 @@ bool PersistedAuthSession::isValid() const
     if (!m_wasSignedIn || !m_lastOnlineAt) {
         return false;
     }
-    const qint64 ageMs = m_clock->nowMs() - m_lastOnlineAt->toMSecsSinceEpoch();
+    // The stamp comes from the preferences file: one far outside any clock's range would
+    // overflow the subtraction, and it is no more believable than a stamp in the future.
+    qint64 ageMs = 0;
+    if (!m_lastOnlineAt->isValid()
+        || __builtin_sub_overflow(m_clock->nowMs(), m_lastOnlineAt->toMSecsSinceEpoch(), &ageMs)) {
+        return false;
+    }
     if (ageMs < 0) {
         return false; // recorded "in the future": the clock was set back
     }

@@ -1,5 +1,6 @@
 #include "data/aviation/airspace_local_data_source.h"
 
+#include "core/log/app_logger.h"
 #include "data/aviation/database_helper.h"
 #include "domain/common/geo_json_geometry.h"
 
@@ -23,7 +24,13 @@ bool geometryContains(const Row& row, LatLng point)
     if (!text.isText()) {
         return false;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(text.text().toUtf8());
+    const QByteArray utf8 = text.text().toUtf8();
+    if (const auto problem = GeoJsonGeometry::boundsProblem(utf8)) {
+        AppLogger::warning(QStringLiteral("AirspaceLocalDataSource"),
+                           QStringLiteral("airspace %1 passed over: %2").arg(row.value(QStringLiteral("id")).toDisplayString(), *problem));
+        return false;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(utf8);
     return document.isObject() && GeoJsonGeometry::contains(document.object(), point);
 }
 
@@ -72,6 +79,15 @@ QCoro::Task<QList<Airspace>> AirspaceLocalDataSource::getAirspacesByClass(QStrin
             QStringLiteral("SELECT * FROM airspace WHERE airspace_class IN (%1)").arg(marks.join(QStringLiteral(", "))), params);
         airspaces.reserve(static_cast<qsizetype>(rows.size()));
         for (const Row& row : rows) {
+            // A geometry beyond the reader's bounds costs that one airspace, not the class.
+            const SqlValue geometry = row.value(QStringLiteral("geometry_json"));
+            if (geometry.isText()) {
+                if (const auto problem = GeoJsonGeometry::boundsProblem(geometry.text().toUtf8())) {
+                    AppLogger::warning(QStringLiteral("AirspaceLocalDataSource"),
+                                       QStringLiteral("airspace %1 passed over: %2").arg(row.value(QStringLiteral("id")).toDisplayString(), *problem));
+                    continue;
+                }
+            }
             airspaces.append(Airspace::fromMap(row));
         }
         return airspaces;

@@ -59,7 +59,9 @@ std::shared_ptr<const TextSearchIndex> TextSearchIndex::build(Database& db, cons
 std::optional<std::vector<qint64>> TextSearchIndex::firstMatches(const QString& text, int limit) const
 {
     QByteArray needle = text.toUtf8();
-    if (needle.isEmpty() || needle.contains(kSeparator)) {
+    // SQLite reads a LIKE pattern only up to a NUL character, so text holding one is left to
+    // SQL, where it finds what it always found.
+    if (needle.isEmpty() || needle.contains(kSeparator) || needle.contains('\0')) {
         return std::nullopt;
     }
     asciiUpper(needle);

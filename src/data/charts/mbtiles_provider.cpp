@@ -13,6 +13,8 @@ namespace qm {
 namespace {
 
 constexpr qsizetype kMinDecodedBytes = 1000;
+// Chart tiles run to tens or hundreds of kilobytes; a blob of many megabytes is no tile.
+constexpr qint64 kMaxTileBytes = 4 * 1024 * 1024;
 
 std::optional<int> integerValue(const SqlValue& value)
 {
@@ -140,9 +142,18 @@ std::optional<QByteArray> MBTilesTileProvider::getTileData(int z, int x, int y)
     }
     const qint64 tmsY = static_cast<qint64>((quint64(1) << z) - 1 - static_cast<quint64>(static_cast<qint64>(y)));
     try {
+        // The size is asked first and an oversized blob never read: SQLite gives a blob's length
+        // from its record header without loading it.
         const auto row = m_database->queryOne(
-            QStringLiteral("SELECT tile_data FROM tiles WHERE zoom_level = ? AND tile_column = ? AND tile_row = ?"),
-            {z, x, static_cast<long long>(tmsY)});
+            QStringLiteral("SELECT length(tile_data) AS size, CASE WHEN length(tile_data) <= ? THEN tile_data END AS tile_data "
+                           "FROM tiles WHERE zoom_level = ? AND tile_column = ? AND tile_row = ?"),
+            {static_cast<long long>(kMaxTileBytes), z, x, static_cast<long long>(tmsY)});
+        if (row && row->value(QStringLiteral("size")).isInteger()
+            && row->value(QStringLiteral("size")).integer() > kMaxTileBytes) {
+            AppLogger::warning(QStringLiteral("MBTiles"), QStringLiteral("Tile (%1/%2/%3) of %4 bytes is over the %5 byte limit: skipped")
+                                                              .arg(z).arg(x).arg(y).arg(row->value(QStringLiteral("size")).integer()).arg(kMaxTileBytes));
+            return std::nullopt;
+        }
         if (row) {
             const SqlValue data = row->value(QStringLiteral("tile_data"));
             if (!data.isNull()) {

@@ -16,6 +16,9 @@ namespace qm {
 namespace {
 
 constexpr qint64 kMaxElements = 33'554'432;
+// NumPy's own bounds: its reader refuses longer headers by default and more dimensions always.
+constexpr qint64 kMaxNpyHeaderBytes = 10'000;
+constexpr std::size_t kMaxNpyDimensions = 32;
 constexpr qint64 kReadChunk = 1024 * 1024;
 
 QString zipErrorText(int code)
@@ -122,23 +125,19 @@ QByteArray readEntry(QuaZip& zip, const QString& name, qint64 declaredSize)
 
 void NpzArrays::insert(const QString& name, NpyArray array)
 {
-    for (auto& entry : m_entries) {
-        if (entry.first == name) {
-            entry.second = std::move(array);
-            return;
-        }
+    const auto found = m_index.constFind(name);
+    if (found != m_index.constEnd()) {
+        m_entries[found.value()].second = std::move(array);
+        return;
     }
+    m_index.insert(name, m_entries.size());
     m_entries.emplace_back(name, std::move(array));
 }
 
 const NpyArray* NpzArrays::find(const QString& name) const
 {
-    for (const auto& entry : m_entries) {
-        if (entry.first == name) {
-            return &entry.second;
-        }
-    }
-    return nullptr;
+    const auto found = m_index.constFind(name);
+    return found == m_index.constEnd() ? nullptr : &m_entries[found.value()].second;
 }
 
 QStringList NpzArrays::names() const
@@ -160,10 +159,14 @@ NpzArrays decodeNpz(const QByteArray& archive, const NpzLimits& limits)
     }
     NpzArrays arrays;
     qint64 expanded = 0;
+    qint64 entries = 0;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         QuaZipFileInfo64 info;
         if (!zip.getCurrentFileInfo(&info)) {
             throw NpzFormatException(QStringLiteral("not a zip archive: %1").arg(zipErrorText(zip.getZipError())));
+        }
+        if (++entries > limits.maxEntries) {
+            throw NpzFormatException(QStringLiteral("archive holds more than %1 entries").arg(limits.maxEntries));
         }
         const QString name = info.name;
         if (name.endsWith(QLatin1Char('/'))) {
@@ -220,6 +223,11 @@ NpyArray decodeNpy(const QByteArray& bytes, const QString& entryName)
     } else {
         throw fail(QStringLiteral("unsupported npy version %1").arg(version));
     }
+    // NumPy itself refuses longer headers unless told otherwise; checked before anything is
+    // copied, so a declared length of gigabytes costs nothing.
+    if (headerLength > kMaxNpyHeaderBytes) {
+        throw fail(QStringLiteral("npy header of %1 bytes exceeds %2").arg(headerLength).arg(kMaxNpyHeaderBytes));
+    }
     const qint64 headerEnd = headerStart + headerLength;
     if (bytes.size() < headerEnd) {
         throw fail(QStringLiteral("truncated npy header"));
@@ -254,6 +262,9 @@ NpyArray decodeNpy(const QByteArray& bytes, const QString& entryName)
         }
         if (dim < 1) {
             throw fail(QStringLiteral("non-positive shape dim %1").arg(dim));
+        }
+        if (shape.size() == kMaxNpyDimensions) {
+            throw fail(QStringLiteral("shape has more than %1 dimensions").arg(kMaxNpyDimensions));
         }
         shape.push_back(dim);
     }

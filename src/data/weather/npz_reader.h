@@ -3,6 +3,7 @@
 #include "data/weather/npy_array.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,7 @@ public:
 
 private:
     std::vector<std::pair<QString, NpyArray>> m_entries;
+    QHash<QString, std::size_t> m_index; // name to position in m_entries
 };
 
 // The bounds on what an archive may expand to. An entry's size is checked against them before
@@ -34,6 +36,8 @@ struct NpzLimits {
     // The largest array the element guard admits (33,554,432 eight-byte elements) and its header.
     qint64 maxEntryBytes = 33'554'432LL * 8 + 1024 * 1024;
     qint64 maxArchiveBytes = 512LL * 1024 * 1024;
+    // A weather archive holds a handful of arrays; folders count too.
+    qint64 maxEntries = 1024;
 };
 
 // Decodes a NumPy .npz archive (a ZIP of .npy entries). Pure: no files, no state; safe on any

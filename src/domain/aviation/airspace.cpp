@@ -1,6 +1,7 @@
 #include "domain/aviation/airspace.h"
 
 #include "core/database/row.h"
+#include "domain/common/geo_json_geometry.h"
 #include "domain/common/json_writers.h"
 
 #include <QJsonDocument>
@@ -69,8 +70,12 @@ Airspace Airspace::fromMap(const Row& row)
     const QString geometryColumn = QStringLiteral("geometry_json");
     std::optional<QJsonObject> geometry;
     if (const std::optional<QString> text = row.optText(geometryColumn)) {
+        const QByteArray utf8 = text->toUtf8();
+        if (const auto problem = GeoJsonGeometry::boundsProblem(utf8)) {
+            throw RowTypeError(geometryColumn, QStringLiteral("Column 'geometry_json' is refused: %1").arg(*problem));
+        }
         QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &error);
+        const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
         if (error.error != QJsonParseError::NoError) {
             throw RowTypeError(geometryColumn, QStringLiteral("Column 'geometry_json' is not valid JSON: %1").arg(error.errorString()));
         }

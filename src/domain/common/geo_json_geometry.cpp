@@ -1,6 +1,7 @@
 #include "domain/common/geo_json_geometry.h"
 
 #include <optional>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -78,6 +79,80 @@ bool GeoJsonGeometry::ringContains(const QJsonArray& ring, LatLng point)
         previous = current;
     }
     return inside;
+}
+
+std::optional<QString> GeoJsonGeometry::boundsProblem(QByteArrayView json)
+{
+    struct Level {
+        bool isList = false;
+        qint64 commas = 0;
+        bool holdsNumber = false;
+        bool holdsPosition = false;
+    };
+    std::vector<Level> levels;
+    qint64 positions = 0;
+    qint64 rings = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : json) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            if (static_cast<int>(levels.size()) == maxNesting) {
+                return QStringLiteral("geometry nested deeper than %1 levels").arg(maxNesting);
+            }
+            levels.push_back(Level{c == '['});
+            break;
+        case ']':
+        case '}': {
+            if (levels.empty()) {
+                return std::nullopt; // not JSON: the decoder reports it
+            }
+            const Level level = levels.back();
+            levels.pop_back();
+            if (!level.isList) {
+                break;
+            }
+            if (level.holdsPosition && ++rings > maxRingsPerGeometry) {
+                return QStringLiteral("geometry has more than %1 rings").arg(maxRingsPerGeometry);
+            }
+            if (level.holdsNumber) {
+                if (++positions > maxPositionsPerGeometry) {
+                    return QStringLiteral("geometry has more than %1 positions").arg(maxPositionsPerGeometry);
+                }
+                if (!levels.empty()) {
+                    levels.back().holdsPosition = true;
+                }
+            }
+            break;
+        }
+        case ',':
+            if (!levels.empty() && levels.back().isList && ++levels.back().commas >= maxVerticesPerRing
+                && levels.back().holdsPosition) {
+                return QStringLiteral("a ring has more than %1 vertices").arg(maxVerticesPerRing);
+            }
+            break;
+        default:
+            if (!levels.empty() && levels.back().isList && ((c >= '0' && c <= '9') || c == '-')) {
+                levels.back().holdsNumber = true;
+            }
+            break;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace qm

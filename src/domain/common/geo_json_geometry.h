@@ -2,8 +2,12 @@
 
 #include "core/utils/lat_lng.h"
 
+#include <QByteArrayView>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QString>
+
+#include <optional>
 
 namespace qm {
 
@@ -20,6 +24,17 @@ public:
     // A vertex that is not a list of at least two numbers is passed over; the walk goes on from
     // it to the next one.
     static bool ringContains(const QJsonArray& ring, LatLng point);
+
+    // Bounds far above any real airspace boundary (the largest hold a few thousand vertices),
+    // so that a hostile geometry cannot take seconds and hundreds of megabytes to decode.
+    static constexpr qint64 maxVerticesPerRing = 100'000;
+    static constexpr qint64 maxRingsPerGeometry = 1'000;
+    static constexpr qint64 maxPositionsPerGeometry = 250'000;
+    static constexpr int maxNesting = 32;
+    // Why the geometry's JSON text passes one of the bounds, found by one scan of the text
+    // without decoding it; none when it stays within them (or is no JSON at all: the decoder
+    // then says so). A position is a list holding numbers, a ring a list holding positions.
+    static std::optional<QString> boundsProblem(QByteArrayView json);
 };
 
 } // namespace qm

@@ -22,6 +22,9 @@ namespace {
 using Record = CsvRecord;
 using RecordTable = CsvRecordTable;
 
+// The most landings, approaches or holds one logbook row may count.
+constexpr int kLogbookMaxCountPerFlight = 9'999;
+
 enum Column {
     date, tail, type, from, to, route, total, pic, sic, night, solo, crossCountry, actualInstrument,
     simulatedInstrument, dualReceived, dayLandings, nightLandings, dayLandingsFullStop,
@@ -293,6 +296,17 @@ void parseFlightRows(const RecordTable& records, size_t headerIndex,
         const auto dayFullStop = columns.count(record, dayLandingsFullStop);
         const auto nightFullStop = columns.count(record, nightLandingsFullStop);
         const auto all = columns.count(record, allLandings);
+        const auto approachCount = columns.count(record, approaches);
+        // No flight lands or flies approaches thousands of times; such a count is a damaged
+        // cell, and refusing it keeps the sums and differences below far from overflow.
+        const std::array<int, 7> counts{flight.holds, day.value_or(0), nightCount.value_or(0), dayFullStop.value_or(0),
+                                        nightFullStop.value_or(0), all.value_or(0), approachCount.value_or(0)};
+        const bool implausible = std::any_of(counts.begin(), counts.end(), [](int count) { return count > kLogbookMaxCountPerFlight || count < -kLogbookMaxCountPerFlight; });
+        if (implausible) {
+            result.warnings.append(QStringLiteral("Line %1: implausible landing, approach or hold count — skipped").arg(line));
+            ++result.skippedRows;
+            continue;
+        }
         flight.landingsNight = nightCount ? *nightCount : nightFullStop.value_or(0);
         if (day) {
             flight.landingsDay = *day;
@@ -306,11 +320,15 @@ void parseFlightRows(const RecordTable& records, size_t headerIndex,
             : dayFullStop.value_or(0) + nightFullStop.value_or(0);
         flight.landingsNightFullStop = nightFullStop;
 
-        if (const auto counted = columns.count(record, approaches)) {
-            flight.instrumentApproaches = *counted;
+        if (approachCount) {
+            flight.instrumentApproaches = *approachCount;
         } else {
+            // The columns are in ascending order: those past the record's last cell are empty, so
+            // the count stays linear in the cells however many approach columns the header names.
+            const auto pastRecord = std::lower_bound(columns.approachColumns.begin(), columns.approachColumns.end(),
+                                                     static_cast<int>(record.size()));
             flight.instrumentApproaches = static_cast<int>(std::count_if(
-                columns.approachColumns.begin(), columns.approachColumns.end(),
+                columns.approachColumns.begin(), pastRecord,
                 [&record](int index) { return !cellAt(record, index).trimmed().isEmpty(); }));
         }
         flight.isIfr = flight.actualInstrumentTime.value_or(0.0) > 0.0;

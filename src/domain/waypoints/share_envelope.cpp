@@ -55,6 +55,26 @@ double fiveDecimals(double value)
     return QString::number(value, 'f', 5).toDouble();
 }
 
+// The longest start of the text whose UTF-8 form fits the byte count, never splitting a
+// character or a surrogate pair.
+QString cutToUtf8Bytes(const QString& text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char16_t c = text[i].unicode();
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode());
+        const qsizetype units = pair ? 2 : 1;
+        const qsizetype size = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (bytes + size > maxBytes) {
+            break;
+        }
+        bytes += size;
+        i += units;
+    }
+    return text.first(i);
+}
+
 void writeWaypoint(JsonTextWriter& writer, const SharedWaypoint& waypoint)
 {
     writer.beginObject()
@@ -62,7 +82,7 @@ void writeWaypoint(JsonTextWriter& writer, const SharedWaypoint& waypoint)
         .key(u"la").value(fiveDecimals(waypoint.lat))
         .key(u"lo").value(fiveDecimals(waypoint.lng));
     if (waypoint.note) {
-        const QString note = waypoint.note->trimmed();
+        const QString note = cutToUtf8Bytes(waypoint.note->trimmed(), ShareEnvelope::maxNoteBytes).trimmed();
         if (!note.isEmpty()) {
             writer.key(u"m").value(note);
         }
@@ -98,6 +118,9 @@ std::optional<SharedWaypoint> parseWaypoint(const QJsonValue& value)
     SharedWaypoint waypoint{name, lat.toDouble(), lng.toDouble(), std::nullopt};
     if (const auto note = lenient_json::asText(object.value(QLatin1StringView("m")))) {
         const QString trimmed = note->trimmed();
+        if (trimmed.toUtf8().size() > ShareEnvelope::maxNoteBytes) {
+            return std::nullopt;
+        }
         if (!trimmed.isEmpty()) {
             waypoint.note = trimmed;
         }
@@ -167,10 +190,15 @@ std::optional<QString> ShareEnvelope::extractToken(const QString& text)
 
 ShareDecodeResult ShareEnvelope::decode(const QString& text)
 {
-    const auto token = extractToken(text);
-    if (!token) {
+    const QRegularExpressionMatch match = tokenPattern().match(text);
+    if (!match.hasMatch()) {
         return ShareDecodeResult::failure(ShareDecodeError::notFound);
     }
+    // Checked before anything is copied or decoded: no sharer writes a token this long.
+    if (match.capturedLength(0) > maxTokenChars) {
+        return ShareDecodeResult::failure(ShareDecodeError::corrupted);
+    }
+    const std::optional<QString> token = match.captured(0);
     const QStringList parts = token->split(u'.');
     const QString payload = parts[1];
     const QString check = parts[2].toLower();

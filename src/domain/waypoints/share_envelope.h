@@ -17,6 +17,11 @@ public:
     ShareEnvelope() = delete;
 
     static constexpr int maxWaypoints = 50;
+    // Decoding refuses a longer token as corrupted, and a waypoint whose note is longer (in
+    // UTF-8 bytes) as invalid data. The encoder cuts a longer note to fit, so 50 waypoints with
+    // the longest notes stay far below the token bound.
+    static constexpr qsizetype maxTokenChars = 256 * 1024;
+    static constexpr qsizetype maxNoteBytes = 4096;
 
     // A token of type "wpt". Throws std::invalid_argument for a coordinate that is not finite.
     static QString encodeWaypoint(const SharedWaypoint& waypoint);

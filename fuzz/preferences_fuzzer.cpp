@@ -1,0 +1,40 @@
+#include "core/preferences/preferences_store.h"
+#include "data/auth/persisted_auth_session.h"
+#include "fuzz_support.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <limits>
+
+QM_FUZZ_INIT
+
+// The preferences file as found on disk, and the signed-in session read from it.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("preferences.json"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            return 0;
+        }
+        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+    }
+    qm::PreferencesStore store(path);
+    for (const QString& key : store.keys()) {
+        store.getString(key);
+        store.getStringList(key);
+        store.getBool(key);
+        store.getInt(key);
+        store.getDouble(key);
+    }
+    static qm::ManualClock clock;
+    qm::PersistedAuthSession session(store, clock);
+    session.load();
+    for (const qint64 now : {std::numeric_limits<qint64>::min(), qint64{0}, qint64{1'700'000'000'000}, std::numeric_limits<qint64>::max()}) {
+        clock.setNowMs(now);
+        session.isValid();
+    }
+    return 0;
+}
