@@ -97,7 +97,8 @@ QJsonValue ConvexClientProvider::decodeEnvelope(const QString& path, int httpSta
     const QJsonValue status = envelope.value(QStringLiteral("status"));
     if (status == QJsonValue(QStringLiteral("error"))) {
         const QJsonValue message = envelope.value(QStringLiteral("errorMessage"));
-        if (message.isUndefined() || message.isNull()) {
+        // A blank message would reach the pilot as an empty error.
+        if (message.isUndefined() || message.isNull() || (message.isString() && message.toString().trimmed().isEmpty())) {
             throw ConvexQueryException(path, QStringLiteral("unknown Convex error"));
         }
         throw ConvexQueryException(path, message.isString() ? message.toString() : jsonText(message));

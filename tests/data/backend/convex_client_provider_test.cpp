@@ -114,6 +114,8 @@ TEST_F(ConvexClientProviderTest, EveryEnvelopeFailureHasItsExactText)
         {Response::json("[1,2]"), QStringLiteral("unexpected response shape: [1,2]")},
         {Response::json(R"({"status":"error"})"), QStringLiteral("unknown Convex error")},
         {Response::json(R"({"status":"error","errorMessage":null})"), QStringLiteral("unknown Convex error")},
+        {Response::json(R"({"status":"error","errorMessage":""})"), QStringLiteral("unknown Convex error")},
+        {Response::json(R"({"status":"error","errorMessage":"  "})"), QStringLiteral("unknown Convex error")},
         {Response::json(R"({"status":"error","errorMessage":"Not authorized"})"), QStringLiteral("Not authorized")},
         {Response::json(R"({"status":"pending","value":1})"), QStringLiteral(R"(unexpected envelope status "pending": {"status":"pending","value":1})")},
         {Response::json(R"({"value":1})"), QStringLiteral(R"(unexpected envelope status "null": {"value":1})")},
