@@ -8,6 +8,7 @@
 #include "data/charts/chart_tile_manager.h"
 #include "platform/map/map_view.h"
 #include "platform/map/tile_layer.h"
+#include "presentation/aircraft/aircraft_bloc.h"
 #include "presentation/common/main_window.h"
 #include "presentation/common/holder_scope.h"
 #include "presentation/flight_plan/flight_plan_bloc.h"
@@ -94,10 +95,16 @@ protected:
             }
             return queries >= 2;
         }));
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 100) {
+        // Every holder's first requests answered: nothing has reached the server for a while.
+        QElapsedTimer quiet;
+        quiet.start();
+        auto seen = m_server.requests().size();
+        while (quiet.elapsed() < 250) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (m_server.requests().size() != seen) {
+                seen = m_server.requests().size();
+                quiet.restart();
+            }
         }
     }
 
@@ -162,8 +169,9 @@ TEST_F(CreateMainWindowTest, TheSessionHoldsItsHoldersAndTheSyncBadgeSitsOnTheMa
     EXPECT_LE(onScreen.bottom(), screen->height());
     EXPECT_GT(onScreen.left(), screen->width() / 2);
     EXPECT_EQ(HolderScope::find<LocationBloc>(map), &m_services->container().get<LocationBloc>());
-    // The preferences holder gives the map its units.
+    // The preferences holder gives the map its units; the aircraft holder is the route panel's.
     EXPECT_TRUE(window->sessionScope()->isMade<PreferencesBloc>());
+    EXPECT_TRUE(window->sessionScope()->isMade<AircraftBloc>());
     settle(*window);
     EXPECT_TRUE(static_cast<test::FakeWakeLock&>(m_services->wakeLock()).isEnabled()) << "the display stays on";
     // The route tab's flight-plan holder is the session's, asked for its saved plans when made.
@@ -181,6 +189,7 @@ TEST_F(CreateMainWindowTest, TheSettingsTabShowsTheAccountCard)
     auto* header = window->findChild<SettingsAccountHeader*>(QStringLiteral("settings_account_header"));
     ASSERT_NE(header, nullptr);
     EXPECT_TRUE(header->isVisible());
+    settle(*window);
 }
 
 TEST_F(CreateMainWindowTest, WithoutANetworkTheRootViewOpensOnTheLoginScreen)
@@ -214,6 +223,7 @@ TEST_F(CreateMainWindowTest, TheContainersShareServiceOpensItsSheetOverTheMainWi
     // Closing without sharing completes the share.
     window->findChild<AdaptiveSheet*>()->dismiss();
     EXPECT_TRUE(test::waitUntil([&] { return done; }));
+    settle(*window);
 }
 
 } // namespace

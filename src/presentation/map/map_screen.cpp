@@ -13,6 +13,7 @@
 #include "presentation/common/holder_scope.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/common/street_map_layer.h"
+#include "presentation/aircraft/aircraft_bloc.h"
 #include "presentation/flight_plan/active_navigation_bloc.h"
 #include "presentation/flight_plan/flight_plan_bloc.h"
 #include "presentation/location/location_bloc.h"
@@ -339,6 +340,11 @@ void MapScreen::firstFrame()
     m_flightPlans = HolderScope::find<FlightPlanBloc>(this);
     if (!m_flightPlans) {
         AppLogger::debug(kMapScreenLog, QStringLiteral("FlightPlanBloc not available"));
+    }
+    // The session's aircraft holder is made here, so the route panel finds the pilot's aircraft.
+    m_aircraft = HolderScope::find<AircraftBloc>(this);
+    if (!m_aircraft) {
+        AppLogger::debug(kMapScreenLog, QStringLiteral("AircraftBloc not available"));
     }
     if (m_args.startInPlanningMode) {
         if (m_flightPlans) {

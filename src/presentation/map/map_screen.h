@@ -22,6 +22,7 @@ class QToolButton;
 namespace qm {
 
 class ActiveNavigationBloc;
+class AircraftBloc;
 class ChartSelector;
 class FlightPlanBloc;
 class FlightRecordingIndicator;
@@ -149,6 +150,7 @@ private:
     QPointer<LocationBloc> m_location;
     QPointer<PreferencesBloc> m_preferences;
     QPointer<FlightPlanBloc> m_flightPlans;
+    QPointer<AircraftBloc> m_aircraft;
     // The screen's own: follows the session's route and positions, closed with the screen.
     std::unique_ptr<ActiveNavigationBloc> m_activeNavigation;
     InfoBoxConfig m_infoBoxConfig;
