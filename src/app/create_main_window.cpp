@@ -3,6 +3,7 @@
 #include "app/app_services.h"
 #include "core/di/service_container.h"
 #include "data/connectivity/connectivity_service.h"
+#include "data/share/share_service.h"
 #include "platform/auth/clerk_client.h"
 #include "platform/map/map_view.h"
 #include "presentation/charts/chart_layer_source.h"
@@ -13,6 +14,7 @@
 #include "presentation/common/street_map_layer.h"
 #include "presentation/flight_plan/flight_plan_bloc.h"
 #include "presentation/location/location_bloc.h"
+#include "presentation/logbook/logbook_routes.h"
 #include "presentation/preferences/preferences_bloc.h"
 #include "presentation/settings/settings_account_header.h"
 #include "presentation/sync/sync_bloc.h"
@@ -72,6 +74,10 @@ void wireMainWindow(MainWindow& window, AppServices& services)
     }
     window.router()->registerScreen(QStringLiteral("settings"),
                                     [&services](const RouteContext&) -> QWidget* { return settingsAccountPage(services); });
+    LogbookRoutes::registerAll(*window.router(),
+                               {{services.convexClient(), services.userDataCache(), services.connectivity(), services.sync()},
+                                services.clock(),
+                                &services.container().get<ShareService>()});
     window.setMapLayers({streetMapLayer(services.endpoints())});
     addFirstInstalledChart(&window, ChartLayerSource(services.charts()));
 }
