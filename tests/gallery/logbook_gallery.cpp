@@ -68,8 +68,8 @@ struct LogbookGalleryWorld {
                                     {QStringLiteral("instrumentApproaches"), i % 5 == 1 ? 2 : 0},
                                     {QStringLiteral("flightRules"), i % 5 == 1 ? QStringLiteral("ifr") : QStringLiteral("vfr")},
                                     {QStringLiteral("hasTrack"), i % 2 == 0},
-                                    {QStringLiteral("createdAt"), 1'700'000'000'000},
-                                    {QStringLiteral("updatedAt"), 1'700'000'000'000}});
+                                    {QStringLiteral("createdAt"), qint64(1'700'000'000'000)},
+                                    {QStringLiteral("updatedAt"), qint64(1'700'000'000'000)}});
         }
         backend.handle(QStringLiteral("logbook:list"), [docs](const QJsonObject&) { return test::FakeConvexBackend::Answer::success(docs); });
         backend.handle(QStringLiteral("preferences:get"), [](const QJsonObject&) { return test::FakeConvexBackend::Answer::success(); });

@@ -561,7 +561,9 @@ QCoro::Task<Result<LogbookImportOutcome>> LogbookRepositoryImpl::importFlights(s
         const QString path = cache->databasePath();
         const QString owner = *cache->currentUser();
         const qint64 nowMs = m_clock->nowMs();
-        const LogbookImportOutcome outcome = co_await runInWorker([path, owner, nowMs, flights = std::move(flights)] {
+        // Named, and the task too, not temporaries inside the co_await (which the compiler may
+        // destroy twice).
+        auto work = [path, owner, nowMs, flights] {
             std::unique_ptr<Database> db = Database::open(path);
             QSet<QString> keys = storedLogbookKeys(*db, owner, nowMs);
             std::vector<QJsonObject> rows;
@@ -580,7 +582,9 @@ QCoro::Task<Result<LogbookImportOutcome>> LogbookRepositoryImpl::importFlights(s
                 LogbookStore::insertImportedRows(*db, owner, rows, nowMs);
             }
             return LogbookImportOutcome{duplicates, static_cast<int>(rows.size())};
-        });
+        };
+        QCoro::Task<LogbookImportOutcome> importing = runInWorker(std::move(work));
+        const LogbookImportOutcome outcome = co_await std::move(importing);
         if (outcome.imported > 0) {
             if (cache) {
                 cache->notifyQueueChanged();

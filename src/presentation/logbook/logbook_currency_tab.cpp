@@ -30,7 +30,7 @@ LogbookCurrencyTab::DatePicker& currencyDatePicker()
 
 QCoro::Task<std::optional<QDate>> sheetDatePicker(QWidget* context, QDate initial, QDate first, QDate last)
 {
-    co_return co_await AdaptiveSheet::show<QDate>(context, [initial, first, last](AdaptiveSheet& sheet) {
+    AdaptiveSheet::Builder build = [initial, first, last](AdaptiveSheet& sheet) -> QWidget* {
         auto* calendar = new QCalendarWidget;
         calendar->setObjectName(QStringLiteral("key_pilot_date_calendar"));
         calendar->setDateRange(first, last);
@@ -39,7 +39,9 @@ QCoro::Task<std::optional<QDate>> sheetDatePicker(QWidget* context, QDate initia
         QObject::connect(calendar, &QCalendarWidget::activated, &sheet, [&sheet](QDate day) { sheet.pop(day); });
         QObject::connect(calendar, &QCalendarWidget::clicked, &sheet, [&sheet](QDate day) { sheet.pop(day); });
         return calendar;
-    });
+    };
+    QCoro::Task<std::optional<QDate>> picking = AdaptiveSheet::show<QDate>(context, std::move(build));
+    co_return co_await std::move(picking);
 }
 
 QString currencyCss(QRgb rgb) { return QColor::fromRgba(rgb).name(); }
@@ -256,7 +258,8 @@ QCoro::Task<void> LogbookCurrencyTab::pickDate(bool medical)
     const QDate first(1990, 1, 1);
     const QDate initial = current ? std::clamp(current->toLocalTime().date(), first, today) : today;
     DatePicker picker = currencyDatePicker() ? currencyDatePicker() : DatePicker(sheetDatePicker);
-    const std::optional<QDate> picked = co_await picker(this, initial, first, today);
+    QCoro::Task<std::optional<QDate>> picking = picker(this, initial, first, today);
+    const std::optional<QDate> picked = co_await std::move(picking);
     if (!self || !picked || !m_preferences) {
         co_return;
     }

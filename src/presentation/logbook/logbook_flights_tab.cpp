@@ -129,11 +129,18 @@ LogbookFlightsTab::LogbookFlightsTab(QWidget* parent)
     m_pages->addWidget(listPage);
 
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
+        // The view reports the click on the map icon too; that one opens the track only.
+        if (m_trackClickPending) {
+            m_trackClickPending = false;
+            return;
+        }
         if (const auto* entry = std::get_if<LogbookEntry>(&m_model->rowAt(index.row()))) {
             Q_EMIT entryActivated(*entry);
         }
     });
     connect(m_delegate, &LogbookEntryCardDelegate::trackClicked, this, [this](const QModelIndex& index) {
+        m_trackClickPending = true;
+        QMetaObject::invokeMethod(this, [this] { m_trackClickPending = false; }, Qt::QueuedConnection);
         if (const auto* entry = std::get_if<LogbookEntry>(&m_model->rowAt(index.row()))) {
             Q_EMIT trackRequested(*entry);
         }

@@ -56,6 +56,7 @@ private:
     std::vector<LogbookEntry> m_entries;
     bool m_offlineView = false;
     bool m_built = false;
+    bool m_trackClickPending = false;
     QString m_query;
     std::optional<int> m_year;
     std::vector<int> m_shownYears;

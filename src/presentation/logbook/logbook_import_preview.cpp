@@ -83,11 +83,14 @@ LogbookImportPreview::LogbookImportPreview(const LogbookImportResult& result, QW
 
 QCoro::Task<bool> LogbookImportPreview::show(QWidget* context, const LogbookImportResult& result)
 {
-    const std::optional<bool> answer = co_await AdaptiveSheet::show<bool>(context, [result](AdaptiveSheet& sheet) {
+    // The builder and the task are named: temporaries inside a co_await may be destroyed twice.
+    AdaptiveSheet::Builder build = [result](AdaptiveSheet& sheet) -> QWidget* {
         auto* preview = new LogbookImportPreview(result);
         QObject::connect(preview, &LogbookImportPreview::answered, &sheet, [&sheet](bool import) { sheet.pop(import); });
         return preview;
-    });
+    };
+    QCoro::Task<std::optional<bool>> answering = AdaptiveSheet::show<bool>(context, std::move(build));
+    const std::optional<bool> answer = co_await std::move(answering);
     co_return answer.value_or(false);
 }
 

@@ -287,7 +287,8 @@ void LogbookScreen::showSnack(const QString& text, bool error)
 
 QCoro::Task<std::variant<LogbookImportResult, QString>> LogbookScreen::readAndParse(QString path)
 {
-    co_return co_await runInWorker([path]() -> std::variant<LogbookImportResult, QString> {
+    // Named, not a temporary inside the co_await (which the compiler may destroy twice).
+    auto work = [path]() -> std::variant<LogbookImportResult, QString> {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             return QStringLiteral("Could not read that file");
@@ -299,7 +300,9 @@ QCoro::Task<std::variant<LogbookImportResult, QString>> LogbookScreen::readAndPa
             return QStringLiteral("Could not read that file");
         }
         return LogbookCsvParser::parse(text);
-    });
+    };
+    QCoro::Task<std::variant<LogbookImportResult, QString>> reading = runInWorker(std::move(work));
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<void> LogbookScreen::importLogbook()
@@ -309,12 +312,14 @@ QCoro::Task<void> LogbookScreen::importLogbook()
         co_return;
     }
     FilePicker picker = logbookFilePicker() ? logbookFilePicker() : FilePicker(dialogFilePicker);
-    const std::optional<QString> path = co_await picker(this);
+    QCoro::Task<std::optional<QString>> picking = picker(this);
+    const std::optional<QString> path = co_await std::move(picking);
     if (!self || !path) {
         co_return;
     }
     setBusy(true);
-    std::variant<LogbookImportResult, QString> read = co_await readAndParse(*path);
+    QCoro::Task<std::variant<LogbookImportResult, QString>> reading = readAndParse(*path);
+    std::variant<LogbookImportResult, QString> read = co_await std::move(reading);
     if (!self) {
         co_return;
     }
@@ -326,12 +331,14 @@ QCoro::Task<void> LogbookScreen::importLogbook()
     LogbookImportResult result = std::get<LogbookImportResult>(std::move(read));
     if (result.flights.empty()) {
         setBusy(false);
-        co_await showNothingToImport(result.warnings);
+        QCoro::Task<void> telling = showNothingToImport(result.warnings);
+        co_await std::move(telling);
         co_return;
     }
     // The holder is taken before the sheet opens, so the answer reaches it whatever happens meanwhile.
     QPointer<LogbookBloc> bloc = m_bloc;
-    const bool confirmed = co_await LogbookImportPreview::show(this, result);
+    QCoro::Task<bool> previewing = LogbookImportPreview::show(this, result);
+    const bool confirmed = co_await std::move(previewing);
     if (!self) {
         co_return;
     }
@@ -347,7 +354,7 @@ QCoro::Task<void> LogbookScreen::importLogbook()
 QCoro::Task<void> LogbookScreen::showNothingToImport(QStringList problems)
 {
     const QString text = problems.isEmpty() ? QStringLiteral("No flights were found in that file.") : problems.mid(0, 8).join(QLatin1Char('\n'));
-    co_await AdaptiveSheet::show<bool>(this, [text](AdaptiveSheet& sheet) {
+    AdaptiveSheet::Builder build = [text](AdaptiveSheet& sheet) -> QWidget* {
         auto* box = new QWidget;
         box->setObjectName(QStringLiteral("key_nothing_to_import"));
         auto* column = new QVBoxLayout(box);
@@ -367,7 +374,10 @@ QCoro::Task<void> LogbookScreen::showNothingToImport(QStringList problems)
         column->addSpacing(12);
         column->addWidget(ok, 0, Qt::AlignRight);
         return box;
-    });
+    };
+    // Named, not temporaries inside the co_await.
+    QCoro::Task<std::optional<bool>> closing = AdaptiveSheet::show<bool>(this, std::move(build));
+    co_await std::move(closing);
 }
 
 QCoro::Task<void> LogbookScreen::exportCsv()
@@ -381,7 +391,9 @@ QCoro::Task<void> LogbookScreen::exportCsv()
     const QString name = exportFileName(m_clock.now());
     setBusy(true);
     try {
-        QByteArray bytes = co_await runInWorker([entries = std::move(entries)] { return LogbookCsvExporter::buildCsv(entries).toUtf8(); });
+        auto build = [entries] { return LogbookCsvExporter::buildCsv(entries).toUtf8(); };
+        QCoro::Task<QByteArray> building = runInWorker(std::move(build));
+        QByteArray bytes = co_await std::move(building);
         if (!self) {
             co_return;
         }

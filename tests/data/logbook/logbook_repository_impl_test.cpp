@@ -130,7 +130,10 @@ TEST_F(LogbookRepositoryTest, AnEntrySyncedWhileEditedIsFoundByItsLocalId)
     goOffline();
     auto repository = makeRepository();
     const QString localId = run(repository->createEntry(fields())).value();
-    run(m_cache->markLogbookEntrySynced(localId, QStringLiteral("srv1"), logbookQueue().at(0).id));
+    // As the sync service does once the backend took the create.
+    const qint64 createOp = logbookQueue().at(0).id;
+    run(m_cache->markLogbookEntrySynced(localId, QStringLiteral("srv1"), createOp));
+    run(m_cache->removeSyncOperation(createOp));
     ASSERT_TRUE(run(repository->updateEntry(localId, fields(QStringLiteral("KOAK")))).isSuccess());
     const auto ops = logbookQueue();
     ASSERT_EQ(ops.size(), 1u);

@@ -47,8 +47,8 @@ protected:
                            {QStringLiteral("totalTime"), hours},
                            {QStringLiteral("landingsDay"), 1},
                            {QStringLiteral("flightRules"), QStringLiteral("vfr")},
-                           {QStringLiteral("createdAt"), 1'700'000'000'000},
-                           {QStringLiteral("updatedAt"), 1'700'000'000'000}};
+                           {QStringLiteral("createdAt"), qint64(1'700'000'000'000)},
+                           {QStringLiteral("updatedAt"), qint64(1'700'000'000'000)}};
     }
 
     static ImportedFlight importedFlight(QDate date, const QString& tail = QStringLiteral("N123AB"), double hours = 1.5)

@@ -85,18 +85,20 @@ TEST_F(LogbookEntryEditScreenTest, InputRulesForLettersAndNumbers)
     editor();
     QTest::keyClicks(field(QStringLiteral("key_logbook_departure")), QStringLiteral("ksfo"));
     EXPECT_EQ(field(QStringLiteral("key_logbook_departure"))->text(), QStringLiteral("KSFO"));
+    // Typed key by key, a second point is ignored; pasted, the rest after it is dropped.
     const struct {
+        const char* text;
         const char* typed;
-        const char* kept;
-    } decimals[] = {{"1.2.3", "1.2"}, {".", ""}, {"1.", "1."}, {"abc", ""}, {"12.50x", "12.50"}};
+        const char* pasted;
+    } decimals[] = {{"1.2.3", "1.23", "1.2"}, {".", "", ""}, {"1.", "1.", "1."}, {"abc", "", ""}, {"12.50x", "12.50", "12.50"}};
     for (const auto& c : decimals) {
         QLineEdit* pic = field(QStringLiteral("key_logbook_pic"));
         pic->clear();
-        QTest::keyClicks(pic, QString::fromLatin1(c.typed));
-        EXPECT_EQ(pic->text(), QString::fromLatin1(c.kept)) << c.typed;
+        QTest::keyClicks(pic, QString::fromLatin1(c.text));
+        EXPECT_EQ(pic->text(), QString::fromLatin1(c.typed)) << c.text;
         pic->clear();
-        pic->setText(QString::fromLatin1(c.typed));
-        EXPECT_EQ(pic->text(), QString::fromLatin1(c.kept)) << "pasted " << c.typed;
+        pic->setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(pic->text(), QString::fromLatin1(c.pasted)) << "pasted " << c.text;
     }
 }
 

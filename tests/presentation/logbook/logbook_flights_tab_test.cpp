@@ -1,5 +1,6 @@
 #include "presentation/logbook/logbook_flights_tab.h"
 
+#include "presentation/logbook/logbook_entry_card_delegate.h"
 #include "presentation/logbook/logbook_list_model.h"
 #include "presentation/logbook/logbook_rows_model.h"
 #include "support/time_zone_override.h"
@@ -141,6 +142,27 @@ TEST(LogbookFlightsTabTest, GroupingAndCardsUseTheSameCalendarDateInEveryZone)
         EXPECT_EQ(std::get<LogbookEntry>(model.rows[1]).dateFormatted(), QStringLiteral("6/1/2025")) << zone;
         EXPECT_EQ(std::get<LogbookMonthHeader>(model.rows[2]), (LogbookMonthHeader{QStringLiteral("May 2025"), 1, 1.3})) << zone;
     }
+}
+
+// A card opens the entry; its map icon opens the track only.
+TEST(LogbookFlightsTabTest, TheMapIconOpensTheTrackAndNotTheEditor)
+{
+    FlightsTabHarness h;
+    auto entry = flightsTabEntry(QStringLiteral("s1"), QDate(2025, 3, 7));
+    entry.hasTrack = true;
+    h.tab.setEntries({entry}, false);
+    int opened = 0;
+    int tracks = 0;
+    QObject::connect(&h.tab, &LogbookFlightsTab::entryActivated, [&](const LogbookEntry&) { ++opened; });
+    QObject::connect(&h.tab, &LogbookFlightsTab::trackRequested, [&](const LogbookEntry&) { ++tracks; });
+    const QRect card = h.tab.listView()->visualRect(h.tab.rowsModel()->index(1));
+    QTest::mouseClick(h.tab.listView()->viewport(), Qt::LeftButton, {}, LogbookEntryCardDelegate::trackIconRect(card).center());
+    EXPECT_EQ(tracks, 1);
+    EXPECT_EQ(opened, 0);
+    QTest::qWait(10);
+    QTest::mouseClick(h.tab.listView()->viewport(), Qt::LeftButton, {}, card.center() - QPoint(200, 0));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(tracks, 1);
 }
 
 TEST(LogbookFlightsTabTest, ALongListKeepsItsScrollBar)
