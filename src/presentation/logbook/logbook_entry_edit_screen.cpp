@@ -145,6 +145,7 @@ LogbookEntryEditScreen::LogbookEntryEditScreen(LogbookBloc& bloc, LogbookAircraf
     m_date->setObjectName(QStringLiteral("key_logbook_date"));
     m_date->setCalendarPopup(true);
     m_date->setDisplayFormat(QStringLiteral("M/d/yyyy"));
+    m_date->setMinimumHeight(44);
     const QDate today = FlightDate::today(m_clock);
     const QDate initial = m_entry ? m_entry->date : today;
     // The range holds the entry's own date, also an imported flight before 2000 or a future one.

@@ -11,6 +11,7 @@
 #include "presentation/common/app_router.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/common/circular_progress_indicator.h"
+#include "presentation/common/constrained_content.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/common/message_area.h"
 #include "presentation/common/pop_or_go.h"
@@ -132,7 +133,7 @@ LogbookScreen::LogbookScreen(LogbookBloc& bloc, PreferencesBloc* preferences, Sh
     column->addWidget(m_progress);
 
     m_area = new QStackedWidget;
-    column->addWidget(m_area, 1);
+    column->addWidget(new ConstrainedContent(m_area), 1);
 
     // Loading.
     m_loading = new QWidget;
@@ -160,7 +161,8 @@ LogbookScreen::LogbookScreen(LogbookBloc& bloc, PreferencesBloc* preferences, Sh
     m_errorMessage->setObjectName(QStringLiteral("key_logbook_error_message"));
     m_errorMessage->setWordWrap(true);
     m_errorMessage->setAlignment(Qt::AlignCenter);
-    m_errorMessage->setMaximumWidth(520);
+    // A fixed width gives the wrapped message the height it needs.
+    m_errorMessage->setFixedWidth(420);
     m_errorMessage->setStyleSheet(QStringLiteral("color: %1;").arg(logbookCss(AppTheme::bodyWeak)));
     auto* retry = new QPushButton(MaterialIcons::icon(QStringLiteral("refresh"), QColor::fromRgba(AppTheme::accent)), QStringLiteral("Retry"));
     retry->setObjectName(QStringLiteral("key_logbook_retry"));

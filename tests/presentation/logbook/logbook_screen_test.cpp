@@ -233,6 +233,15 @@ TEST_F(LogbookScreenTest, AnEmptyLogbookTotalsZero)
 class LogbookCurrencyTabTest : public test::LogbookScreenRig {
 protected:
     ~LogbookCurrencyTabTest() override { LogbookCurrencyTab::setDatePicker({}); }
+
+    // Every write the holder sent has been answered, so no request outlives the test.
+    void settleWrites(int writes)
+    {
+        EXPECT_TRUE(test::waitUntil([&] {
+            return m_backend.count(QStringLiteral("preferences:update")) >= writes && m_preferences.state().status != PreferencesStatus::saving;
+        }));
+        QTest::qWait(50);
+    }
     PreferencesBloc m_preferences{*m_convex, m_clock};
 };
 
@@ -259,6 +268,7 @@ TEST_F(LogbookCurrencyTabTest, APickedFlightReviewChangesTheRowAndTheCheckTogeth
     QTest::mouseClick(find<QWidget>(QStringLiteral("key_flight_review_date")), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return find<QLabel>(QStringLiteral("key_flight_review_date_value"))->text() == picked.toString(Qt::ISODate); }));
     EXPECT_NE(reviewDetail()->text(), QStringLiteral("No date recorded"));
+    settleWrites(1);
 }
 
 TEST_F(LogbookCurrencyTabTest, AnUnofferedWindowShowsAs24AndAChoiceSendsOnlyTheWindow)
@@ -282,6 +292,7 @@ TEST_F(LogbookCurrencyTabTest, AnUnofferedWindowShowsAs24AndAChoiceSendsOnlyTheW
     EXPECT_TRUE(sent.back().contains(QStringLiteral("medicalValidityMonths")));
     EXPECT_FALSE(sent.back().contains(QStringLiteral("medicalDate")));
     EXPECT_FALSE(sent.back().contains(QStringLiteral("flightReviewDate")));
+    settleWrites(2);
 }
 
 } // namespace
