@@ -150,6 +150,11 @@ TEST_F(CreateMainWindowTest, TheSettingsTabShowsTheAccountCard)
     auto* header = window->findChild<SettingsAccountHeader*>(QStringLiteral("settings_account_header"));
     ASSERT_NE(header, nullptr);
     EXPECT_TRUE(header->isVisible());
+    // The session's flight-plan holder has finished restoring its route before the window goes.
+    if (window->sessionScope()->isMade<FlightPlanBloc>()) {
+        FlightPlanBloc* flightPlans = window->sessionScope()->local<FlightPlanBloc>();
+        ASSERT_TRUE(test::waitUntil([&] { return flightPlans->isRouteRowIdle(); }));
+    }
 }
 
 TEST_F(CreateMainWindowTest, WithoutANetworkTheRootViewOpensOnTheLoginScreen)

@@ -161,8 +161,9 @@ LogbookScreen::LogbookScreen(LogbookBloc& bloc, PreferencesBloc* preferences, Sh
     m_errorMessage->setObjectName(QStringLiteral("key_logbook_error_message"));
     m_errorMessage->setWordWrap(true);
     m_errorMessage->setAlignment(Qt::AlignCenter);
-    // A fixed width gives the wrapped message the height it needs.
+    // Room for three wrapped lines; the layout does not ask a wrapped label for its height.
     m_errorMessage->setFixedWidth(420);
+    m_errorMessage->setMinimumHeight(m_errorMessage->fontMetrics().lineSpacing() * 3);
     m_errorMessage->setStyleSheet(QStringLiteral("color: %1;").arg(logbookCss(AppTheme::bodyWeak)));
     auto* retry = new QPushButton(MaterialIcons::icon(QStringLiteral("refresh"), QColor::fromRgba(AppTheme::accent)), QStringLiteral("Retry"));
     retry->setObjectName(QStringLiteral("key_logbook_retry"));
