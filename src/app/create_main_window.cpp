@@ -13,6 +13,7 @@
 #include "presentation/common/main_window.h"
 #include "presentation/flight_plan/flight_plan_bloc.h"
 #include "presentation/location/location_bloc.h"
+#include "presentation/logbook/logbook_routes.h"
 #include "presentation/preferences/preferences_bloc.h"
 #include "presentation/settings/settings_account_header.h"
 #include "presentation/settings/settings_screen.h"
@@ -67,6 +68,10 @@ void wireMainWindow(MainWindow& window, AppServices& services)
                                                        return WBCalculatorScreen::sharePdfThrough(&services.container().get<ShareService>(),
                                                                                                   std::move(a), std::move(p), std::move(r));
                                                    }});
+    LogbookRoutes::registerAll(*window.router(),
+                               {{services.convexClient(), services.userDataCache(), services.connectivity(), services.sync()},
+                                services.clock(),
+                                &services.container().get<ShareService>()});
 }
 
 MapScreenServices mapScreenServices(AppServices& services)

@@ -74,9 +74,9 @@ QCoro::Task<void> LogbookStore::deleteLogbookEntryLocal(QString id)
 QCoro::Task<std::optional<LogbookEntry>> LogbookStore::getCachedLogbookEntryById(QString id)
 {
     Database* db = co_await m_database.userDatabase();
-    const auto row = db->queryOne(QStringLiteral("SELECT data_json FROM logbook_cache WHERE (id = ? OR convex_id = ?) "
+    const auto row = db->queryOne(QStringLiteral("SELECT data_json FROM logbook_cache WHERE (id = ? OR convex_id = ? OR client_id = ?) "
                                                  "AND sync_state <> 'pending_delete' AND owner_id = ? ORDER BY rowid LIMIT 1"),
-                                  {id, id, *m_database.currentUser()});
+                                  {id, id, id, *m_database.currentUser()});
     if (!row) {
         co_return std::nullopt;
     }
@@ -150,30 +150,33 @@ QCoro::Task<void> LogbookStore::cacheLogbookEntries(std::vector<QJsonObject> ent
 QCoro::Task<void> LogbookStore::importLogbookEntriesWithQueuedOps(std::vector<QJsonObject> entries)
 {
     Database* db = co_await m_database.userDatabase();
-    const qint64 now = m_clock.nowMs();
-    const QString owner = *m_database.currentUser();
-    db->transaction([&] {
+    insertImportedRows(*db, *m_database.currentUser(), entries, m_clock.nowMs());
+    m_database.notifyQueueChanged();
+}
+
+void LogbookStore::insertImportedRows(Database& db, const QString& owner, const std::vector<QJsonObject>& entries, qint64 now)
+{
+    db.transaction([&] {
         QStringList ids;
         for (const QJsonObject& object : entries) {
             const QString id = lenient_json::asText(object.value(QStringLiteral("id"))).value_or(QString());
             if (id.isEmpty()) {
                 throw std::invalid_argument("UserDataCache: an imported logbook entry has no id");
             }
-            db->execute(QStringLiteral("INSERT OR REPLACE INTO logbook_cache (%1, owner_id) VALUES (?, NULL, ?, ?, 'pending', ?, NULL, ?)").arg(user_data_rows::kLogbookColumns),
-                        {id, id, user_data_rows::jsonText(object), now, owner});
+            db.execute(QStringLiteral("INSERT OR REPLACE INTO logbook_cache (%1, owner_id) VALUES (?, NULL, ?, ?, 'pending', ?, NULL, ?)").arg(user_data_rows::kLogbookColumns),
+                       {id, id, user_data_rows::jsonText(object), now, owner});
             ids.append(id);
         }
         for (qsizetype start = 0; start < ids.size(); start += kBatchSize) {
             const QStringList batch = ids.mid(start, kBatchSize);
             const QJsonObject data{{QStringLiteral("ids"), QJsonArray::fromStringList(batch)}};
             // Plain inserts: two imports in the same millisecond keep both sets of batches.
-            db->execute(QStringLiteral("INSERT INTO sync_queue (entity_type, entity_id, operation, data_json, created_at, owner_id) "
-                                       "VALUES (?, ?, ?, ?, ?, ?)"),
-                        {sync_entity::logbookBatch, QStringLiteral("batch_%1_%2").arg(now).arg(start), sync_op::import, user_data_rows::jsonText(data), now, owner});
+            db.execute(QStringLiteral("INSERT INTO sync_queue (entity_type, entity_id, operation, data_json, created_at, owner_id) "
+                                      "VALUES (?, ?, ?, ?, ?, ?)"),
+                       {sync_entity::logbookBatch, QStringLiteral("batch_%1_%2").arg(now).arg(start), sync_op::import, user_data_rows::jsonText(data), now, owner});
         }
     });
     AppLogger::debug(user_data_rows::kLogSource, QStringLiteral("Imported %1 logbook entries (queued in batches of %2)").arg(entries.size()).arg(kBatchSize));
-    m_database.notifyQueueChanged();
 }
 
 QCoro::Task<std::vector<Row>> LogbookStore::getLogbookRowsBySyncStates(QStringList states)

@@ -31,6 +31,8 @@ public:
 
     QCoro::Task<void> saveLogbookEntryWithQueuedOp(QJsonObject args, QString entityId, LogbookEntry entry, QString operation);
     QCoro::Task<void> deleteLogbookEntryLocal(QString id);
+    // By its id, its backend id or the local id it was created under (an editor opened before the
+    // entry synced still finds it).
     QCoro::Task<std::optional<LogbookEntry>> getCachedLogbookEntryById(QString id);
     QCoro::Task<std::vector<LogbookEntry>> getMergedLogbookEntries();
     QCoro::Task<void> cacheLogbookEntries(std::vector<QJsonObject> entries);
@@ -43,6 +45,10 @@ public:
     QCoro::Task<void> markLogbookEntrySynced(QString localId, QString serverId, std::optional<qint64> processingQueueId);
     QCoro::Task<void> markLogbookEntriesSynced(std::vector<std::pair<QString, QString>> answered, std::optional<qint64> processingQueueId);
     QCoro::Task<void> purgeLogbookEntry(QString id);
+
+    // The rows and their batch operations in one transaction on the given connection, so that an
+    // import can be stored by a worker thread on a connection of its own.
+    static void insertImportedRows(Database& db, const QString& owner, const std::vector<QJsonObject>& entries, qint64 now);
 
 private:
     static void insertPendingRow(Database& db, const QString& owner, const LogbookEntry& entry, qint64 now);

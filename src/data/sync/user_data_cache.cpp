@@ -260,6 +260,8 @@ QCoro::Task<void> UserDataCache::importLogbookEntriesWithQueuedOps(std::vector<Q
     return m_logbook->importLogbookEntriesWithQueuedOps(std::move(entries));
 }
 
+void UserDataCache::notifyQueueChanged() { m_database->notifyQueueChanged(); }
+
 QCoro::Task<std::vector<Row>> UserDataCache::getLogbookRowsBySyncStates(QStringList states)
 {
     return m_logbook->getLogbookRowsBySyncStates(std::move(states));

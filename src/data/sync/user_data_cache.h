@@ -173,6 +173,8 @@ public:
     QCoro::Task<std::vector<LogbookEntry>> getMergedLogbookEntries();
     QCoro::Task<void> cacheLogbookEntries(std::vector<QJsonObject> entries);
     QCoro::Task<void> importLogbookEntriesWithQueuedOps(std::vector<QJsonObject> entries);
+    // Tells the queue's watchers that rows were queued on another connection (a worker's import).
+    void notifyQueueChanged();
     QCoro::Task<std::vector<Row>> getLogbookRowsBySyncStates(QStringList states);
     QCoro::Task<std::vector<Row>> getLogbookRowsByIds(QStringList ids);
 
