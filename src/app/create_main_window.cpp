@@ -6,6 +6,7 @@
 #include "platform/auth/clerk_client.h"
 #include "platform/map/map_view.h"
 #include "presentation/charts/chart_layer_source.h"
+#include "presentation/checklists/checklist_routes.h"
 #include "presentation/common/app_router.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/common/holder_scope.h"
@@ -13,6 +14,7 @@
 #include "presentation/common/street_map_layer.h"
 #include "presentation/flight_plan/flight_plan_bloc.h"
 #include "presentation/location/location_bloc.h"
+#include "presentation/pads/pad_routes.h"
 #include "presentation/preferences/preferences_bloc.h"
 #include "presentation/settings/settings_account_header.h"
 #include "presentation/sync/sync_bloc.h"
@@ -72,6 +74,9 @@ void wireMainWindow(MainWindow& window, AppServices& services)
     }
     window.router()->registerScreen(QStringLiteral("settings"),
                                     [&services](const RouteContext&) -> QWidget* { return settingsAccountPage(services); });
+    registerChecklistRoutes(*window.router(), services.convexClient(), services.clock());
+    registerPadRoutes(*window.router(), PadRouteServices{services.convexClient(), services.userDataCache(), services.sync(),
+                                                         services.preferences(), services.clock()});
     window.setMapLayers({streetMapLayer(services.endpoints())});
     addFirstInstalledChart(&window, ChartLayerSource(services.charts()));
 }

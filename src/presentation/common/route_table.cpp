@@ -144,8 +144,7 @@ const QStringList& RouteTable::screensStillToCome()
     // Every route but the map, whose tab shows the map view until the map screen arrives.
     static const QStringList names = {
         QStringLiteral("plates"), QStringLiteral("weather"), QStringLiteral("planning"), QStringLiteral("settings"),
-        QStringLiteral("checklist-list"), QStringLiteral("checklist-edit"), QStringLiteral("checklist-run"),
-        QStringLiteral("scratchpad"), QStringLiteral("scratchpad-pad"), QStringLiteral("logbook"),
+        QStringLiteral("logbook"),
         QStringLiteral("logbook-edit"), QStringLiteral("logbook-track"), QStringLiteral("logbook-replay"),
         QStringLiteral("data-management"), QStringLiteral("user-waypoints"), QStringLiteral("shared-waypoint-link"),
         QStringLiteral("adsb-settings"), QStringLiteral("quick-access-settings"), QStringLiteral("info-box-settings"),

@@ -111,7 +111,8 @@ TEST_F(AppRouterTest, EveryLocationOfTheTableShowsItsPage)
         if (route.name == QStringLiteral("flight-plan-edit")) {
             EXPECT_EQ(page->location().params().value(QStringLiteral("id")), QStringLiteral("plan42"));
         }
-        if (route.name != QStringLiteral("map")) {
+        // Routes whose screens have landed are registered by the composition root, not here.
+        if (route.name != QStringLiteral("map") && RouteTable::screensStillToCome().contains(route.name)) {
             EXPECT_EQ(placeholderText(), route.title + QStringLiteral(" — not available yet")) << location.toStdString();
             EXPECT_TRUE(RouteTable::screensStillToCome().contains(route.name)) << location.toStdString();
         }
