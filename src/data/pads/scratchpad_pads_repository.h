@@ -43,7 +43,7 @@ public:
     UserDataCache& cache() const { return *m_cache; }
 
     // A cache row as a pad: damaged data_json reads as an empty object.
-    static ScratchpadPad padFromRow(const Row& row);
+    static ScratchpadPad padFromRow(const qm::Row& row);
     // {"id", "name", "template", "content"}, in this order.
     static QString padJson(const QString& id, const QString& name, PadTemplate padTemplate, const QString& content);
 

@@ -270,8 +270,11 @@ void ChecklistRunScreen::render()
                                   .arg(runColor(AppTheme::raised), runColor(progress >= 1.0 ? kRunGreen : AppTheme::accent)));
 
     while (QLayoutItem* old = m_rowsLayout->takeAt(0)) {
-        if (old->widget()) {
-            old->widget()->deleteLater();
+        if (QWidget* gone = old->widget()) {
+            // Out of the tree now (lookups by key must not find it), freed once its own event is over.
+            gone->hide();
+            gone->setParent(nullptr);
+            gone->deleteLater();
         }
         delete old;
     }

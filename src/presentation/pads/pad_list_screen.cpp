@@ -231,8 +231,11 @@ void PadListScreen::render()
     } else {
         m_body->setCurrentIndex(3);
         while (QLayoutItem* old = m_listLayout->takeAt(0)) {
-            if (old->widget()) {
-                old->widget()->deleteLater();
+            if (QWidget* gone = old->widget()) {
+                // Out of the tree now (lookups by key must not find it), freed once its own event is over.
+                gone->hide();
+                gone->setParent(nullptr);
+                gone->deleteLater();
             }
             delete old;
         }
