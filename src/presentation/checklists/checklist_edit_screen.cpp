@@ -314,65 +314,64 @@ QCoro::Task<void> ChecklistEditScreen::runItemDialog(std::optional<int> editInde
     AdaptiveSheetOptions options;
     options.dialogMaxWidth = 440;
     options.dialogMaxHeight = 340;
-    std::optional<QStringList> answer = co_await AdaptiveSheet::show<QStringList>(
-        this,
-        [editing, isNew, section](AdaptiveSheet& sheet) -> QWidget* {
-            auto* content = new QWidget;
-            content->setObjectName(section ? QStringLiteral("checklist_section_dialog") : QStringLiteral("checklist_item_dialog"));
-            auto* column = new QVBoxLayout(content);
-            column->setContentsMargins(20, 16, 20, 16);
-            column->setSpacing(8);
-            auto* title = new QLabel(section ? (isNew ? QStringLiteral("Add Section") : QStringLiteral("Edit Section"))
-                                             : (isNew ? QStringLiteral("Add Item") : QStringLiteral("Edit Item")),
-                                     content);
-            title->setObjectName(QStringLiteral("checklist_dialog_title"));
-            title->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: bold;").arg(editColor(AppTheme::title)));
-            column->addWidget(title);
-            column->addWidget(editCaption(section ? QStringLiteral("Section Title") : QStringLiteral("Item Text"), content));
-            auto* text = new QLineEdit(content);
-            text->setObjectName(section ? QStringLiteral("key_section_title") : QStringLiteral("key_item_text"));
-            text->setPlaceholderText(section ? QStringLiteral("e.g., BEFORE START") : QStringLiteral("e.g., Fuel Selector"));
-            text->setText(editing ? editing->text : QString());
-            column->addWidget(text);
-            QLineEdit* response = nullptr;
-            if (!section) {
-                column->addWidget(editCaption(QStringLiteral("Response (optional)"), content));
-                response = new QLineEdit(content);
-                response->setObjectName(QStringLiteral("key_item_response"));
-                response->setPlaceholderText(QStringLiteral("e.g., CHECK, ON, SET"));
-                response->setText(editing && editing->response ? *editing->response : QString());
-                column->addWidget(response);
+    // A named builder: GCC 12 frees temporaries of a co_await expression twice.
+    const AdaptiveSheet::Builder builder = [editing, isNew, section](AdaptiveSheet& sheet) -> QWidget* {
+        auto* content = new QWidget;
+        content->setObjectName(section ? QStringLiteral("checklist_section_dialog") : QStringLiteral("checklist_item_dialog"));
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(20, 16, 20, 16);
+        column->setSpacing(8);
+        auto* title = new QLabel(section ? (isNew ? QStringLiteral("Add Section") : QStringLiteral("Edit Section"))
+                                         : (isNew ? QStringLiteral("Add Item") : QStringLiteral("Edit Item")),
+                                 content);
+        title->setObjectName(QStringLiteral("checklist_dialog_title"));
+        title->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: bold;").arg(editColor(AppTheme::title)));
+        column->addWidget(title);
+        column->addWidget(editCaption(section ? QStringLiteral("Section Title") : QStringLiteral("Item Text"), content));
+        auto* text = new QLineEdit(content);
+        text->setObjectName(section ? QStringLiteral("key_section_title") : QStringLiteral("key_item_text"));
+        text->setPlaceholderText(section ? QStringLiteral("e.g., BEFORE START") : QStringLiteral("e.g., Fuel Selector"));
+        text->setText(editing ? editing->text : QString());
+        column->addWidget(text);
+        QLineEdit* response = nullptr;
+        if (!section) {
+            column->addWidget(editCaption(QStringLiteral("Response (optional)"), content));
+            response = new QLineEdit(content);
+            response->setObjectName(QStringLiteral("key_item_response"));
+            response->setPlaceholderText(QStringLiteral("e.g., CHECK, ON, SET"));
+            response->setText(editing && editing->response ? *editing->response : QString());
+            column->addWidget(response);
+        }
+        column->addStretch();
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"), content);
+        cancel->setObjectName(QStringLiteral("key_checklist_dialog_cancel"));
+        auto* confirm = new QPushButton(isNew ? QStringLiteral("Add") : QStringLiteral("Save"), content);
+        confirm->setObjectName(QStringLiteral("key_checklist_dialog_confirm"));
+        confirm->setDefault(true);
+        confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; padding: 6px 18px; border-radius: 8px; }")
+                                   .arg(editColor(AppTheme::selection)));
+        buttons->addWidget(cancel);
+        buttons->addWidget(confirm);
+        column->addLayout(buttons);
+        QObject::connect(cancel, &QPushButton::clicked, &sheet, [&sheet] { sheet.dismiss(); });
+        const auto accept = [&sheet, text, response] {
+            // A text of blanks does nothing: the dialog stays open.
+            if (text->text().trimmed().isEmpty()) {
+                return;
             }
-            column->addStretch();
-            auto* buttons = new QHBoxLayout;
-            buttons->addStretch();
-            auto* cancel = new QPushButton(QStringLiteral("Cancel"), content);
-            cancel->setObjectName(QStringLiteral("key_checklist_dialog_cancel"));
-            auto* confirm = new QPushButton(isNew ? QStringLiteral("Add") : QStringLiteral("Save"), content);
-            confirm->setObjectName(QStringLiteral("key_checklist_dialog_confirm"));
-            confirm->setDefault(true);
-            confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; padding: 6px 18px; border-radius: 8px; }")
-                                       .arg(editColor(AppTheme::selection)));
-            buttons->addWidget(cancel);
-            buttons->addWidget(confirm);
-            column->addLayout(buttons);
-            QObject::connect(cancel, &QPushButton::clicked, &sheet, [&sheet] { sheet.dismiss(); });
-            const auto accept = [&sheet, text, response] {
-                // A text of blanks does nothing: the dialog stays open.
-                if (text->text().trimmed().isEmpty()) {
-                    return;
-                }
-                sheet.pop(QStringList{text->text(), response ? response->text() : QString()});
-            };
-            QObject::connect(confirm, &QPushButton::clicked, &sheet, accept);
-            QObject::connect(text, &QLineEdit::returnPressed, &sheet, accept);
-            if (response) {
-                QObject::connect(response, &QLineEdit::returnPressed, &sheet, accept);
-            }
-            text->setFocus();
-            return content;
-        },
-        options);
+            sheet.pop(QStringList{text->text(), response ? response->text() : QString()});
+        };
+        QObject::connect(confirm, &QPushButton::clicked, &sheet, accept);
+        QObject::connect(text, &QLineEdit::returnPressed, &sheet, accept);
+        if (response) {
+            QObject::connect(response, &QLineEdit::returnPressed, &sheet, accept);
+        }
+        text->setFocus();
+        return content;
+    };
+    std::optional<QStringList> answer = co_await AdaptiveSheet::show<QStringList>(this, builder, options);
     if (!self || !answer) {
         co_return;
     }

@@ -280,36 +280,35 @@ QCoro::Task<void> ChecklistListScreen::runActionSheet(Checklist checklist)
     AdaptiveSheetOptions options;
     options.dialogMaxWidth = 400;
     options.dialogMaxHeight = 400;
-    std::optional<QString> chosen = co_await AdaptiveSheet::show<QString>(
-        this,
-        [checklist](AdaptiveSheet& sheet) -> QWidget* {
-            auto* content = new QWidget;
-            content->setObjectName(QStringLiteral("checklist_action_sheet"));
-            auto* column = new QVBoxLayout(content);
-            column->setContentsMargins(8, 8, 8, 8);
-            column->setSpacing(2);
-            const auto add = [&](const QString& value, QPushButton* button) {
-                QObject::connect(button, &QPushButton::clicked, &sheet, [&sheet, value] { sheet.pop(value); });
-                column->addWidget(button);
-            };
-            if (checklist.isTemplate) {
-                add(QStringLiteral("use_template"),
-                    sheetEntry(QStringLiteral("key_checklist_use_template"), QStringLiteral("library_add"), AppTheme::accent,
-                               QStringLiteral("Use Template"), QStringLiteral("Create an editable copy to run"), AppTheme::title));
-            }
-            add(QStringLiteral("run"), sheetEntry(QStringLiteral("key_checklist_action_run"), QStringLiteral("play_arrow"), AppTheme::icon,
-                                                  QStringLiteral("Run Checklist"),
-                                                  QString::number(checklist.checkableCount()) + QStringLiteral(" items"), AppTheme::title));
-            add(QStringLiteral("edit"), sheetEntry(QStringLiteral("key_checklist_action_edit"), QStringLiteral("edit"), AppTheme::icon,
-                                                   QStringLiteral("Edit"), QString(), AppTheme::title));
-            add(QStringLiteral("duplicate"), sheetEntry(QStringLiteral("key_checklist_action_duplicate"), QStringLiteral("content_copy"),
-                                                        AppTheme::icon, QStringLiteral("Duplicate"), QString(), AppTheme::title));
-            add(QStringLiteral("delete"), sheetEntry(QStringLiteral("key_checklist_action_delete"), QStringLiteral("delete"), kListRed,
-                                                     QStringLiteral("Delete"), QString(), kListRed));
-            column->addStretch();
-            return content;
-        },
-        options);
+    // A named builder: GCC 12 frees temporaries of a co_await expression twice.
+    const AdaptiveSheet::Builder builder = [checklist](AdaptiveSheet& sheet) -> QWidget* {
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("checklist_action_sheet"));
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(8, 8, 8, 8);
+        column->setSpacing(2);
+        const auto add = [&](const QString& value, QPushButton* button) {
+            QObject::connect(button, &QPushButton::clicked, &sheet, [&sheet, value] { sheet.pop(value); });
+            column->addWidget(button);
+        };
+        if (checklist.isTemplate) {
+            add(QStringLiteral("use_template"),
+                sheetEntry(QStringLiteral("key_checklist_use_template"), QStringLiteral("library_add"), AppTheme::accent,
+                           QStringLiteral("Use Template"), QStringLiteral("Create an editable copy to run"), AppTheme::title));
+        }
+        add(QStringLiteral("run"), sheetEntry(QStringLiteral("key_checklist_action_run"), QStringLiteral("play_arrow"), AppTheme::icon,
+                                              QStringLiteral("Run Checklist"),
+                                              QString::number(checklist.checkableCount()) + QStringLiteral(" items"), AppTheme::title));
+        add(QStringLiteral("edit"), sheetEntry(QStringLiteral("key_checklist_action_edit"), QStringLiteral("edit"), AppTheme::icon,
+                                               QStringLiteral("Edit"), QString(), AppTheme::title));
+        add(QStringLiteral("duplicate"), sheetEntry(QStringLiteral("key_checklist_action_duplicate"), QStringLiteral("content_copy"),
+                                                    AppTheme::icon, QStringLiteral("Duplicate"), QString(), AppTheme::title));
+        add(QStringLiteral("delete"), sheetEntry(QStringLiteral("key_checklist_action_delete"), QStringLiteral("delete"), kListRed,
+                                                 QStringLiteral("Delete"), QString(), kListRed));
+        column->addStretch();
+        return content;
+    };
+    std::optional<QString> chosen = co_await AdaptiveSheet::show<QString>(this, builder, options);
     if (!self || !chosen) {
         co_return;
     }
@@ -321,9 +320,10 @@ QCoro::Task<void> ChecklistListScreen::confirmDelete(Checklist checklist)
     QPointer<ChecklistListScreen> self(this);
     // The holder is taken before the question: the answer goes to it even if the screen is rebuilt.
     QPointer<ChecklistBloc> bloc = m_bloc;
-    const bool confirmed = co_await ConfirmDialog::show(
-        this, QStringLiteral("Delete \"%1\"?").arg(checklist.name),
-        QStringLiteral("This checklist will be permanently deleted. This action cannot be undone."), QStringLiteral("Delete"), true);
+    const QString title = QStringLiteral("Delete \"%1\"?").arg(checklist.name);
+    const QString text = QStringLiteral("This checklist will be permanently deleted. This action cannot be undone.");
+    const QString action = QStringLiteral("Delete");
+    const bool confirmed = co_await ConfirmDialog::show(this, title, text, action, true);
     if (!self || !confirmed || !bloc) {
         co_return;
     }

@@ -381,38 +381,37 @@ QCoro::Task<void> InkPadScreen::rename()
     AdaptiveSheetOptions options;
     options.dialogMaxWidth = 400;
     options.dialogMaxHeight = 220;
-    std::optional<QString> answer = co_await AdaptiveSheet::show<QString>(
-        this,
-        [current](AdaptiveSheet& sheet) -> QWidget* {
-            auto* content = new QWidget;
-            content->setObjectName(QStringLiteral("pad_rename_dialog"));
-            auto* column = new QVBoxLayout(content);
-            column->setContentsMargins(20, 16, 20, 16);
-            auto* title = new QLabel(QStringLiteral("Rename Pad"), content);
-            title->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: bold;").arg(inkColorName(AppTheme::title)));
-            column->addWidget(title);
-            auto* field = new QLineEdit(current, content);
-            field->setObjectName(QStringLiteral("key_pad_rename_field"));
-            column->addWidget(field);
-            auto* buttons = new QHBoxLayout;
-            buttons->addStretch();
-            auto* cancel = new QPushButton(QStringLiteral("Cancel"), content);
-            cancel->setObjectName(QStringLiteral("key_pad_rename_cancel"));
-            auto* save = new QPushButton(QStringLiteral("Save"), content);
-            save->setObjectName(QStringLiteral("key_pad_rename_save"));
-            save->setDefault(true);
-            buttons->addWidget(cancel);
-            buttons->addWidget(save);
-            column->addLayout(buttons);
-            QObject::connect(cancel, &QPushButton::clicked, &sheet, [&sheet] { sheet.dismiss(); });
-            const auto accept = [&sheet, field] { sheet.pop(field->text().trimmed()); };
-            QObject::connect(save, &QPushButton::clicked, &sheet, accept);
-            QObject::connect(field, &QLineEdit::returnPressed, &sheet, accept);
-            field->setFocus();
-            field->selectAll();
-            return content;
-        },
-        options);
+    // A named builder: GCC 12 frees temporaries of a co_await expression twice.
+    const AdaptiveSheet::Builder builder = [current](AdaptiveSheet& sheet) -> QWidget* {
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("pad_rename_dialog"));
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(20, 16, 20, 16);
+        auto* title = new QLabel(QStringLiteral("Rename Pad"), content);
+        title->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: bold;").arg(inkColorName(AppTheme::title)));
+        column->addWidget(title);
+        auto* field = new QLineEdit(current, content);
+        field->setObjectName(QStringLiteral("key_pad_rename_field"));
+        column->addWidget(field);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"), content);
+        cancel->setObjectName(QStringLiteral("key_pad_rename_cancel"));
+        auto* save = new QPushButton(QStringLiteral("Save"), content);
+        save->setObjectName(QStringLiteral("key_pad_rename_save"));
+        save->setDefault(true);
+        buttons->addWidget(cancel);
+        buttons->addWidget(save);
+        column->addLayout(buttons);
+        QObject::connect(cancel, &QPushButton::clicked, &sheet, [&sheet] { sheet.dismiss(); });
+        const auto accept = [&sheet, field] { sheet.pop(field->text().trimmed()); };
+        QObject::connect(save, &QPushButton::clicked, &sheet, accept);
+        QObject::connect(field, &QLineEdit::returnPressed, &sheet, accept);
+        field->setFocus();
+        field->selectAll();
+        return content;
+    };
+    std::optional<QString> answer = co_await AdaptiveSheet::show<QString>(this, builder, options);
     if (!self || !answer || answer->isEmpty()) {
         co_return;
     }

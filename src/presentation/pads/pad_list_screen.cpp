@@ -269,51 +269,50 @@ QCoro::Task<void> PadListScreen::runTemplatePicker()
     AdaptiveSheetOptions options;
     options.dialogMaxWidth = 420;
     options.dialogMaxHeight = 460;
-    std::optional<int> chosen = co_await AdaptiveSheet::show<int>(
-        this,
-        [](AdaptiveSheet& sheet) -> QWidget* {
-            auto* content = new QWidget;
-            content->setObjectName(QStringLiteral("pad_template_picker"));
-            auto* column = new QVBoxLayout(content);
-            column->setContentsMargins(12, 12, 12, 12);
-            column->setSpacing(2);
-            auto* heading = new QLabel(QStringLiteral("New Scratchpad"), content);
-            heading->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: bold; padding: 4px 8px 8px 8px;")
-                                       .arg(padColor(AppTheme::title)));
-            column->addWidget(heading);
-            for (PadTemplate padTemplate : enumValues<PadTemplate>()) {
-                auto* button = new QPushButton(content);
-                button->setObjectName(QStringLiteral("key_template_") + storedText(padTemplate));
-                button->setCursor(Qt::PointingHandCursor);
-                button->setFlat(true);
-                button->setMinimumHeight(52);
-                button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 8px; } QPushButton:hover { background: %1; }")
-                                          .arg(padColor(AppTheme::raised)));
-                auto* row = new QHBoxLayout(button);
-                row->setContentsMargins(10, 4, 10, 4);
-                row->setSpacing(14);
-                QLabel* icon = padIcon(padTemplateIcon(padTemplate), kPadMagenta, 24, button);
-                row->addWidget(icon);
-                auto* texts = new QVBoxLayout;
-                texts->setSpacing(0);
-                auto* label = new QLabel(enumLabel(padTemplate), button);
-                label->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(padColor(AppTheme::title)));
-                auto* description = new QLabel(padTemplateDescription(padTemplate), button);
-                description->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(padColor(AppTheme::muted)));
-                texts->addWidget(label);
-                texts->addWidget(description);
-                row->addLayout(texts, 1);
-                for (QLabel* child : button->findChildren<QLabel*>()) {
-                    child->setAttribute(Qt::WA_TransparentForMouseEvents);
-                }
-                const int index = static_cast<int>(padTemplate);
-                QObject::connect(button, &QPushButton::clicked, &sheet, [&sheet, index] { sheet.pop(index); });
-                column->addWidget(button);
+    // A named builder: GCC 12 frees temporaries of a co_await expression twice.
+    const AdaptiveSheet::Builder builder = [](AdaptiveSheet& sheet) -> QWidget* {
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("pad_template_picker"));
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(12, 12, 12, 12);
+        column->setSpacing(2);
+        auto* heading = new QLabel(QStringLiteral("New Scratchpad"), content);
+        heading->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: bold; padding: 4px 8px 8px 8px;")
+                                   .arg(padColor(AppTheme::title)));
+        column->addWidget(heading);
+        for (PadTemplate padTemplate : enumValues<PadTemplate>()) {
+            auto* button = new QPushButton(content);
+            button->setObjectName(QStringLiteral("key_template_") + storedText(padTemplate));
+            button->setCursor(Qt::PointingHandCursor);
+            button->setFlat(true);
+            button->setMinimumHeight(52);
+            button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 8px; } QPushButton:hover { background: %1; }")
+                                      .arg(padColor(AppTheme::raised)));
+            auto* row = new QHBoxLayout(button);
+            row->setContentsMargins(10, 4, 10, 4);
+            row->setSpacing(14);
+            QLabel* icon = padIcon(padTemplateIcon(padTemplate), kPadMagenta, 24, button);
+            row->addWidget(icon);
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(0);
+            auto* label = new QLabel(enumLabel(padTemplate), button);
+            label->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(padColor(AppTheme::title)));
+            auto* description = new QLabel(padTemplateDescription(padTemplate), button);
+            description->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(padColor(AppTheme::muted)));
+            texts->addWidget(label);
+            texts->addWidget(description);
+            row->addLayout(texts, 1);
+            for (QLabel* child : button->findChildren<QLabel*>()) {
+                child->setAttribute(Qt::WA_TransparentForMouseEvents);
             }
-            column->addStretch();
-            return content;
-        },
-        options);
+            const int index = static_cast<int>(padTemplate);
+            QObject::connect(button, &QPushButton::clicked, &sheet, [&sheet, index] { sheet.pop(index); });
+            column->addWidget(button);
+        }
+        column->addStretch();
+        return content;
+    };
+    std::optional<int> chosen = co_await AdaptiveSheet::show<int>(this, builder, options);
     if (!self || !chosen || !m_bloc) {
         co_return;
     }
@@ -325,8 +324,10 @@ QCoro::Task<void> PadListScreen::confirmDelete(ScratchpadPad pad)
 {
     QPointer<PadListScreen> self(this);
     QPointer<ScratchpadPadsBloc> bloc = m_bloc;
-    const bool confirmed = co_await ConfirmDialog::show(this, QStringLiteral("Delete \"%1\"?").arg(pad.name),
-                                                        QStringLiteral("This cannot be undone."), QStringLiteral("Delete"), true);
+    const QString title = QStringLiteral("Delete \"%1\"?").arg(pad.name);
+    const QString text = QStringLiteral("This cannot be undone.");
+    const QString action = QStringLiteral("Delete");
+    const bool confirmed = co_await ConfirmDialog::show(this, title, text, action, true);
     if (!self || !confirmed || !bloc) {
         co_return;
     }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 namespace qm {
 namespace {
 
@@ -28,7 +30,12 @@ Checklist twoItemChecklist(const QString& id = QStringLiteral("c1"))
 class ChecklistBlocTest : public ::testing::Test {
 protected:
     void SetUp() override { m_bloc = std::make_unique<ChecklistBloc>(*m_world.convex, m_world.clock); }
-    void TearDown() override { m_bloc->close(); }
+    void TearDown() override
+    {
+        m_bloc->close();
+        // Calls fired and forgotten finish before the client goes.
+        QTest::qWait(300);
+    }
 
     const ChecklistState& state() const { return m_bloc->state(); }
     QStringList completedItemsSent() const

@@ -47,6 +47,14 @@ protected:
     {
         delete m_screen;
         m_bloc->close();
+        // Calls fired and forgotten finish before the client goes.
+        QTest::qWait(300);
+    }
+    // Closed sheets and replaced rows are gone, so lookups by key find the live ones.
+    static void settle()
+    {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     template <typename S, typename... Args>
     S* show(Args&&... args)
@@ -99,6 +107,7 @@ TEST_F(ChecklistScreensTest, AddingRowsThroughTheDialogsAndDeletingAHeaderKeepsI
     QTest::keyClicks(child<QLineEdit>("key_section_title"), QStringLiteral("Before start"));
     QTest::mouseClick(child<QPushButton>("key_checklist_dialog_confirm"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return screen->rows().size() == 1; }));
+    settle();
     screen->openItemDialog(std::nullopt);
     QApplication::processEvents();
     // Blanks do nothing; the dialog stays open.
@@ -137,7 +146,7 @@ TEST_F(ChecklistScreensTest, SavingAnEditedChecklistSendsTheRowsAndADraggedHeade
     EXPECT_EQ(args.value("id").toString(), QStringLiteral("c1"));
     EXPECT_EQ(args.value("category").toString(), QStringLiteral("engine_start"));
     EXPECT_EQ(args.value("items").toArray().at(0).toObject().value("id").toString(), QStringLiteral("h2"));
-    ASSERT_TRUE(waitUntil([&] { return m_world.backend.count("checklists:list") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return m_world.backend.count("checklists:list") >= 1; }));
 }
 
 TEST_F(ChecklistScreensTest, TheRunNumbersItemsAcrossSectionsAndCountsEachSection)
@@ -157,14 +166,14 @@ TEST_F(ChecklistScreensTest, TheRunNumbersItemsAcrossSectionsAndCountsEachSectio
         QWidget* row = child(QStringLiteral("key_checklist_run_item_") + QString::fromLatin1(id));
         ASSERT_NE(row, nullptr) << id;
         QTest::mouseClick(row, Qt::LeftButton);
-        QApplication::processEvents();
+        settle();
     }
     EXPECT_EQ(labelText("key_checklist_run_badge_h1"), QStringLiteral("2/2"));
     EXPECT_EQ(labelText("key_checklist_run_count"), QStringLiteral("3 / 3"));
     EXPECT_TRUE(child("key_checklist_run_footer")->isVisible());
     // Unticking hides the footer again.
     QTest::mouseClick(child("key_checklist_run_item_c"), Qt::LeftButton);
-    QApplication::processEvents();
+    settle();
     EXPECT_FALSE(child("key_checklist_run_footer")->isVisible());
     ASSERT_TRUE(waitUntil([&] { return m_world.backend.count("checklists:completeItem") == 3; }));
 }

@@ -220,7 +220,7 @@ TEST_F(InkPadScreenTest, AHoldingPadFromThePickerOpensInTheInkEditorAndIsListedJ
     registerPadRoutes(router, PadRouteServices{*m_convex, *m_cache, *m_sync, preferences, m_clock});
     router.resize(900, 700);
     router.show();
-    router.start(QStringLiteral("/scratchpad"));
+    router.go(QStringLiteral("/scratchpad"));
     QApplication::processEvents();
     auto* list = router.findChild<PadListScreen*>();
     ASSERT_NE(list, nullptr);

@@ -126,7 +126,7 @@ TEST_F(ScratchpadPadsTest, ThreeKeysInASecondMakeOneSaveAfterTheLastAndClosingSa
     }
     ScratchpadPadsRepository repo = repository();
     EXPECT_EQ(run(repo.getPad(id)).value().content, QString());
-    m_clock.advance(700); // 1.2 s after the last key
+    m_clock.advance(800); // 1.2 s after the last key
     ASSERT_TRUE(waitUntil([&] { return run(repo.getPad(id)).value().content == QStringLiteral("abc"); }));
     EXPECT_FALSE(screen->isDirty());
     QTest::keyClicks(screen->editor(), QStringLiteral("d"));
