@@ -244,6 +244,8 @@ TEST_F(InkPadScreenTest, AHoldingPadFromThePickerOpensInTheInkEditorAndIsListedJ
         }
         return false;
     }));
+    // The reload's backend call ends before the client goes.
+    QTest::qWait(300);
 }
 
 } // namespace
