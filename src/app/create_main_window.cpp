@@ -7,6 +7,7 @@
 #include "platform/auth/clerk_client.h"
 #include "presentation/aircraft/aircraft_bloc.h"
 #include "presentation/aircraft/aircraft_routes.h"
+#include "presentation/checklists/checklist_routes.h"
 #include "presentation/common/app_router.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/common/holder_scope.h"
@@ -14,6 +15,7 @@
 #include "presentation/flight_plan/flight_plan_bloc.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/logbook/logbook_routes.h"
+#include "presentation/pads/pad_routes.h"
 #include "presentation/preferences/preferences_bloc.h"
 #include "presentation/settings/settings_account_header.h"
 #include "presentation/settings/settings_screen.h"
@@ -72,6 +74,9 @@ void wireMainWindow(MainWindow& window, AppServices& services)
                                {{services.convexClient(), services.userDataCache(), services.connectivity(), services.sync()},
                                 services.clock(),
                                 &services.container().get<ShareService>()});
+    registerChecklistRoutes(*window.router(), services.convexClient(), services.clock());
+    registerPadRoutes(*window.router(), PadRouteServices{services.convexClient(), services.userDataCache(), services.sync(),
+                                                         services.preferences(), services.clock()});
 }
 
 MapScreenServices mapScreenServices(AppServices& services)

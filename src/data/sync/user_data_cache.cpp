@@ -26,7 +26,14 @@ UserDataCache::~UserDataCache() = default;
 
 QString UserDataCache::databasePath() const { return m_database->databasePath(); }
 
-void UserDataCache::setCurrentUser(const std::optional<QString>& userId) { m_database->setCurrentUser(userId); }
+void UserDataCache::setCurrentUser(const std::optional<QString>& userId)
+{
+    if (userId != m_database->currentUser()) {
+        // Open editors write what is unsaved while the rows are still the leaving pilot's.
+        Q_EMIT currentUserChanging();
+    }
+    m_database->setCurrentUser(userId);
+}
 
 QCoro::Task<Database*> UserDataCache::database() { return m_database->database(); }
 

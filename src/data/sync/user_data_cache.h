@@ -218,6 +218,9 @@ public:
 Q_SIGNALS:
     // The queue (or whose queue is current) changed; the sync service recounts.
     void queueChanged();
+    // Sent just before another pilot (or nobody) becomes current; the old pilot's rows are
+    // still writable while it is handled.
+    void currentUserChanging();
 
 private:
     std::unique_ptr<UserDataDatabase> m_database;

@@ -36,6 +36,7 @@ QColor MessageArea::background(Kind kind)
     switch (kind) {
     case Kind::error: return QColor::fromRgba(AppTheme::snackError);
     case Kind::success: return QColor(0x16, 0xA3, 0x4A);
+    case Kind::warning: return QColor(0xF9, 0x73, 0x16);
     case Kind::info: break;
     }
     return QColor::fromRgb(AppTheme::raised);

@@ -14,7 +14,7 @@ namespace qm {
 class MessageArea : public QWidget {
     Q_OBJECT
 public:
-    enum class Kind { info, success, error };
+    enum class Kind { info, success, error, warning };
 
     // Sits over the host's bottom edge and follows its size.
     explicit MessageArea(QWidget* host);
