@@ -95,17 +95,8 @@ protected:
             }
             return queries >= 2;
         }));
-        // Every holder's first requests answered: nothing has reached the server for a while.
-        QElapsedTimer quiet;
-        quiet.start();
-        auto seen = m_server.requests().size();
-        while (quiet.elapsed() < 250) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            if (m_server.requests().size() != seen) {
-                seen = m_server.requests().size();
-                quiet.restart();
-            }
-        }
+        // Every holder's first requests answered.
+        m_server.waitUntilQuiet();
     }
 
     test::FakeHttpServer m_server;

@@ -1,6 +1,8 @@
 #include "support/fake_http_server.h"
 
 #include <QPointer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -199,6 +201,20 @@ void FakeHttpServer::answer(QTcpSocket* socket, const Request& request)
         QTimer::singleShot(response.delayMs, this, send);
     } else {
         send();
+    }
+}
+
+void FakeHttpServer::waitUntilQuiet(int quietMs)
+{
+    QElapsedTimer quiet;
+    quiet.start();
+    auto seen = m_requests.size();
+    while (quiet.elapsed() < quietMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (m_requests.size() != seen) {
+            seen = m_requests.size();
+            quiet.restart();
+        }
     }
 }
 

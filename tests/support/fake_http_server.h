@@ -72,6 +72,9 @@ public:
     void clearRequests() { m_requests.clear(); }
     // Sends the held answers; returns how many there were.
     int releaseHeld();
+    // Runs the event loop until no request has arrived for quietMs: the client's chains of calls
+    // (an answer that starts the next request) have run out, so nothing is left waiting at teardown.
+    void waitUntilQuiet(int quietMs = 250);
 
 Q_SIGNALS:
     void requestReceived();

@@ -34,7 +34,7 @@ protected:
     {
         m_bloc->close();
         // Calls fired and forgotten finish before the client goes.
-        QTest::qWait(300);
+        m_world.server.waitUntilQuiet(300);
     }
 
     const ChecklistState& state() const { return m_bloc->state(); }

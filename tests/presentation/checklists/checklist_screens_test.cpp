@@ -48,7 +48,7 @@ protected:
         delete m_screen;
         m_bloc->close();
         // Calls fired and forgotten finish before the client goes.
-        QTest::qWait(300);
+        m_world.server.waitUntilQuiet(300);
     }
     // Closed sheets and replaced rows are gone, so lookups by key find the live ones.
     static void settle()
