@@ -115,6 +115,10 @@ int main(int argc, char** argv)
                 entry->build(canvas);
                 image = canvas.render();
             }
+            // Sheets closed with their canvas hand their waiting callers "closed" on the next turn
+            // of the event loop; give it to them so nothing is left suspended.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
             if (!image.save(out.filePath(file))) {
                 std::fprintf(stderr, "could not write %s\n", qPrintable(file));
                 ++failures;
