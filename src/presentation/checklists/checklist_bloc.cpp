@@ -94,7 +94,12 @@ QCoro::Task<void> ChecklistBloc::onCreate(CreateChecklist event)
     if (!self || isClosed()) {
         co_return;
     }
-    co_await afterSave(result.isFailure() ? Result<>(result.failure()) : Result<>::success());
+    // Made before the co_await: GCC 12 mishandles a conditional inside one.
+    Result<> saved = Result<>::success();
+    if (result.isFailure()) {
+        saved = Result<>(result.failure());
+    }
+    co_await afterSave(saved);
 }
 
 QCoro::Task<void> ChecklistBloc::onUpdate(UpdateChecklist event)
@@ -118,7 +123,12 @@ QCoro::Task<void> ChecklistBloc::onDuplicate(DuplicateChecklist event)
     if (!self || isClosed()) {
         co_return;
     }
-    co_await afterSave(result.isFailure() ? Result<>(result.failure()) : Result<>::success());
+    // Made before the co_await: GCC 12 mishandles a conditional inside one.
+    Result<> saved = Result<>::success();
+    if (result.isFailure()) {
+        saved = Result<>(result.failure());
+    }
+    co_await afterSave(saved);
 }
 
 QCoro::Task<void> ChecklistBloc::onDelete(DeleteChecklist event)
