@@ -1,7 +1,10 @@
 #include "app/create_main_window.h"
 
 #include "app/app_services.h"
+#include "core/config/app_info.h"
 #include "core/di/service_container.h"
+#include "data/share/share_service.h"
+#include "data/waypoints/user_waypoints_repository.h"
 #include "data/connectivity/connectivity_service.h"
 #include "platform/auth/clerk_client.h"
 #include "platform/map/map_view.h"
@@ -14,11 +17,16 @@
 #include "presentation/flight_plan/flight_plan_bloc.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/preferences/preferences_bloc.h"
+#include "presentation/settings/info_box_settings_screen.h"
+#include "presentation/settings/quick_access_settings_screen.h"
 #include "presentation/settings/settings_account_header.h"
+#include "presentation/settings/settings_screen.h"
+#include "presentation/settings/units_settings_screen.h"
+#include "presentation/waypoints/shared_link_accept_screen.h"
+#include "presentation/waypoints/user_waypoints_screen.h"
 #include "presentation/sync/sync_bloc.h"
 #include "presentation/sync/sync_status_indicator.h"
 
-#include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -34,34 +42,40 @@ QCoro::Task<void> addFirstInstalledChart(QPointer<MainWindow> window, ChartLayer
     }
 }
 
-// The settings tab until its screen lands: the account card, which follows the live user.
-QWidget* settingsAccountPage(AppServices& services)
+// The settings tab: the account card (following the live user) at the top of the settings screen.
+QWidget* settingsPage(AppServices& services)
 {
-    auto* page = new QScrollArea;
-    page->setObjectName(QStringLiteral("settings_account_page"));
-    page->setWidgetResizable(true);
-    page->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
     auto* header = new SettingsAccountHeader(services.authClient(), services.persistedAuthSession(), services.connectivity(),
                                              services.authenticatedHttpClient(), services.convexClient());
-    header->setMaximumWidth(600);
-    auto* more = new QLabel(QStringLiteral("The other settings are not available yet."));
-    more->setObjectName(QStringLiteral("settings_not_available_yet"));
-    more->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::muted).name()));
-    column->addWidget(header, 0, Qt::AlignHCenter);
-    column->addSpacing(12);
-    column->addWidget(more, 0, Qt::AlignHCenter);
-    column->addStretch();
-    page->setWidget(content);
-
+    auto* screen = new SettingsScreen(header, AppInfo::builtIn());
     ClerkClient* clerk = &services.authClient();
     const auto follow = [header, clerk] { header->setUser(clerk->user()); };
     QObject::connect(clerk, &ClerkClient::changed, header, follow);
     QObject::connect(&services.connectivity(), &ConnectivityService::connectivityChanged, header, follow);
     follow();
-    return page;
+    return screen;
+}
+
+UserWaypointsRepository userWaypoints(AppServices& services)
+{
+    return UserWaypointsRepository({services.convexClient(), services.userDataCache(), services.sync()}, services.clock());
+}
+
+// The settings screens and the user-waypoint routes.
+void registerSettingsScreens(AppRouter& router, AppServices& services)
+{
+    router.registerScreen(QStringLiteral("settings"), [&services](const RouteContext&) -> QWidget* { return settingsPage(services); });
+    router.registerScreen(QStringLiteral("units-settings"), [](const RouteContext&) -> QWidget* { return new UnitsSettingsScreen; });
+    router.registerScreen(QStringLiteral("info-box-settings"),
+                          [&services](const RouteContext&) -> QWidget* { return new InfoBoxSettingsScreen(services.preferences()); });
+    router.registerScreen(QStringLiteral("quick-access-settings"),
+                          [&services](const RouteContext&) -> QWidget* { return new QuickAccessSettingsScreen(services.preferences()); });
+    router.registerScreen(QStringLiteral("user-waypoints"), [&services](const RouteContext&) -> QWidget* {
+        return new UserWaypointsScreen(userWaypoints(services), &services.container().get<ShareService>());
+    });
+    router.registerScreen(QStringLiteral("shared-waypoint-link"), [&services](const RouteContext& c) -> QWidget* {
+        return new SharedLinkAcceptScreen(c.location.text(), userWaypoints(services));
+    });
 }
 
 void wireMainWindow(MainWindow& window, AppServices& services)
@@ -70,8 +84,7 @@ void wireMainWindow(MainWindow& window, AppServices& services)
     if (SyncBloc* sync = HolderScope::find<SyncBloc>(window.mapView())) {
         window.setMapStatusWidget(new SyncStatusIndicator(*sync));
     }
-    window.router()->registerScreen(QStringLiteral("settings"),
-                                    [&services](const RouteContext&) -> QWidget* { return settingsAccountPage(services); });
+    registerSettingsScreens(*window.router(), services);
     window.setMapLayers({streetMapLayer(services.endpoints())});
     addFirstInstalledChart(&window, ChartLayerSource(services.charts()));
 }

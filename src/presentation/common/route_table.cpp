@@ -141,15 +141,15 @@ QString RouteTable::fallbackFor(const Route& route)
 
 const QStringList& RouteTable::screensStillToCome()
 {
-    // Every route but the map, whose tab shows the map view until the map screen arrives.
+    // Every route but the map (whose tab shows the map view until the map screen arrives), the
+    // settings screens and the user-waypoint routes.
     static const QStringList names = {
-        QStringLiteral("plates"), QStringLiteral("weather"), QStringLiteral("planning"), QStringLiteral("settings"),
+        QStringLiteral("plates"), QStringLiteral("weather"), QStringLiteral("planning"),
         QStringLiteral("checklist-list"), QStringLiteral("checklist-edit"), QStringLiteral("checklist-run"),
         QStringLiteral("scratchpad"), QStringLiteral("scratchpad-pad"), QStringLiteral("logbook"),
         QStringLiteral("logbook-edit"), QStringLiteral("logbook-track"), QStringLiteral("logbook-replay"),
-        QStringLiteral("data-management"), QStringLiteral("user-waypoints"), QStringLiteral("shared-waypoint-link"),
-        QStringLiteral("adsb-settings"), QStringLiteral("quick-access-settings"), QStringLiteral("info-box-settings"),
-        QStringLiteral("units-settings"), QStringLiteral("aircraft-list"), QStringLiteral("pilot-profiles"),
+        QStringLiteral("data-management"),
+        QStringLiteral("adsb-settings"), QStringLiteral("aircraft-list"), QStringLiteral("pilot-profiles"),
         QStringLiteral("aircraft-edit"), QStringLiteral("weight-balance-profile"),
         QStringLiteral("weight-balance-calculator"), QStringLiteral("route-briefing"), QStringLiteral("flight-plans"),
         QStringLiteral("flight-plan-new"), QStringLiteral("flight-plan-edit"),

@@ -1,0 +1,228 @@
+#include "data/sync/sync_test_fixture.h"
+#include "domain/waypoints/share_envelope.h"
+#include "presentation/common/app_router.h"
+#include "presentation/common/holder_scope.h"
+#include "presentation/waypoints/accept_waypoint_dialog.h"
+#include "presentation/waypoints/save_waypoint_dialog.h"
+#include "presentation/waypoints/shared_link_accept_screen.h"
+#include "presentation/waypoints/user_waypoint_actions_sheet.h"
+#include "presentation/waypoints/user_waypoints_cubit.h"
+#include "presentation/waypoints/user_waypoints_screen.h"
+#include "core/preferences/preferences_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace qm {
+namespace {
+
+class WaypointScreensTest : public test::SyncTestFixture {
+protected:
+    WaypointScreensTest()
+    {
+        UserWaypointsRepository::forgetLastRefresh();
+        m_host.resize(900, 700);
+        m_host.show();
+    }
+    ~WaypointScreensTest() override
+    {
+        // Let closed overlays finish before the fixture's services go.
+        QCoreApplication::processEvents();
+    }
+
+    UserWaypointsRepository repository() { return UserWaypointsRepository({*m_convex, *m_cache, *m_sync}, m_clock); }
+    UserWaypoint have(const QString& name, double lat, double lng)
+    {
+        auto created = run(repository().create(name, std::nullopt, lat, lng));
+        EXPECT_TRUE(created.isSuccess());
+        return created.value();
+    }
+    template <typename W>
+    W* find(const QString& name) { return m_host.findChild<W*>(name); }
+
+    QWidget m_host;
+};
+
+TEST_F(WaypointScreensTest, SharingSixtyCarriesFiftyAndCountsSixty)
+{
+    std::vector<UserWaypoint> list;
+    for (int i = 0; i < 60; ++i) {
+        list.push_back({QStringLiteral("id%1").arg(i), QStringLiteral("WP%1").arg(i, 2, 10, QLatin1Char('0')), 1.0 + i, 2.0, std::nullopt, {}});
+    }
+    const auto message = UserWaypointsCubit::shareMessage(list);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->subject, QStringLiteral("Quillmarsh waypoints (60)"));
+    EXPECT_TRUE(message->text.startsWith(QStringLiteral("Quillmarsh waypoints (60)\n")));
+    const ShareDecodeResult decoded = ShareEnvelope::decode(message->text);
+    ASSERT_TRUE(decoded.waypoints);
+    ASSERT_EQ(decoded.waypoints->size(), 50u);
+    EXPECT_EQ(decoded.waypoints->back().name, QStringLiteral("WP49"));
+
+    const auto one = UserWaypointsCubit::shareMessage({list.front()});
+    EXPECT_EQ(one->text.section(u'\n', 0, 0), QStringLiteral("Quillmarsh waypoint WP00"));
+    EXPECT_TRUE(one->text.section(u'\n', 1).contains(QStringLiteral("/s#QM1.")));
+    EXPECT_FALSE(UserWaypointsCubit::shareMessage({}));
+}
+
+TEST_F(WaypointScreensTest, TheSaveDialogDropsCharactersAndShowsTheRepositorysRefusal)
+{
+    have(QStringLiteral("LAKE"), 1, 1);
+    SaveWaypointDialog* dialog = SaveWaypointDialog::open(&m_host, {47.12345, -122.5}, std::nullopt, repository());
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->nameField(), QStringLiteral("camp-1"));
+    EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("camp1"));
+
+    // A one-character name never reaches the repository.
+    dialog->nameField()->setText(QStringLiteral("c"));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog->errorLine()->text(), QStringLiteral("Name must be 2-8 letters or digits"));
+
+    dialog->nameField()->setText(QStringLiteral("lake"));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !dialog->isSaving() && dialog->errorLine()->isVisible(); }));
+    EXPECT_EQ(dialog->errorLine()->text(), QStringLiteral("Waypoint LAKE already exists"));
+
+    dialog->nameField()->setText(QStringLiteral("camp1"));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return run(repository().findByName(QStringLiteral("CAMP1"))).has_value(); }));
+}
+
+TEST_F(WaypointScreensTest, EditingKeepsTheIdAndAnEmptiedNoteGoes)
+{
+    UserWaypoint camp = have(QStringLiteral("CAMP1"), 3, 4);
+    camp.note = QStringLiteral("old");
+    ASSERT_TRUE(run(repository().update(camp)).isSuccess());
+    std::optional<std::optional<UserWaypoint>> result;
+    auto task = [&]() -> QCoro::Task<void> { result = co_await SaveWaypointDialog::show(&m_host, camp.location(), camp, repository()); }();
+    ASSERT_TRUE(test::waitUntil([&] { return find<SaveWaypointDialog>(QStringLiteral("save_waypoint_dialog")) != nullptr; }));
+    auto* dialog = find<SaveWaypointDialog>(QStringLiteral("save_waypoint_dialog"));
+    EXPECT_EQ(dialog->saveButton()->text(), QStringLiteral("Save"));
+    dialog->nameField()->setText(QStringLiteral("Camp1"));
+    dialog->noteField()->setPlainText(QStringLiteral("   "));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(*result);
+    EXPECT_EQ((*result)->id, camp.id);
+    const auto stored = run(repository().findByName(QStringLiteral("camp1")));
+    EXPECT_FALSE(stored->note);
+}
+
+TEST_F(WaypointScreensTest, TheActionsSheetShowsDirectToOnlyWithAPosition)
+{
+    const UserWaypoint waypoint{QStringLiteral("id"), QStringLiteral("CAMP1"), 47, -122, QStringLiteral("gravel"), {}};
+    int shared = 0;
+    UserWaypointActionsSheet without(waypoint, std::nullopt, {[] {}, {}, [&] { ++shared; }, [] {}, [] {}});
+    EXPECT_EQ(without.findChild<QPushButton*>(QStringLiteral("waypoint_action_direct_to")), nullptr);
+    QTest::mouseClick(without.findChild<QPushButton*>(QStringLiteral("waypoint_action_share")), Qt::LeftButton);
+    EXPECT_EQ(shared, 1);
+    UserWaypointActionsSheet with(waypoint, QStringLiteral("12.4 nm"), {[] {}, [] {}, [] {}, [] {}, [] {}});
+    EXPECT_NE(with.findChild<QPushButton*>(QStringLiteral("waypoint_action_direct_to")), nullptr);
+    EXPECT_EQ(with.findChild<QLabel*>(QStringLiteral("waypoint_sheet_distance"))->text(), QStringLiteral("12.4 nm"));
+}
+
+TEST_F(WaypointScreensTest, TheAcceptDialogReadsPasteAndReportsEachOutcome)
+{
+    have(QStringLiteral("CAMP1"), 47.0, -122.0);
+    const QString token = ShareEnvelope::encodeWaypoints({{QStringLiteral("CAMP1"), 47.0, -122.0, std::nullopt},
+                                                          {QStringLiteral("RIVER"), 45.0, -121.0, QStringLiteral("bar")},
+                                                          {QStringLiteral("LAKE"), 44.0, -120.0, std::nullopt}});
+    AcceptWaypointDialog* dialog = AcceptWaypointDialog::open(&m_host, repository());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->errorLine()->isVisible());
+
+    dialog->pasteField()->setPlainText(QStringLiteral("no code here"));
+    EXPECT_EQ(dialog->errorLine()->text(), QStringLiteral("No waypoint code found yet"));
+    EXPECT_TRUE(dialog->errorLine()->isVisible());
+    dialog->pasteField()->setPlainText(QString());
+    EXPECT_FALSE(dialog->errorLine()->isVisible());
+
+    // One payload character changed: damaged, and Save stays off.
+    QString damaged = token;
+    const int at = damaged.indexOf(u'.') + 5;
+    damaged[at] = damaged[at] == u'A' ? u'B' : u'A';
+    dialog->pasteField()->setPlainText(damaged);
+    EXPECT_EQ(dialog->errorLine()->text(), QStringLiteral("That code is damaged or incomplete — paste the whole message"));
+    EXPECT_FALSE(dialog->saveButton()->isEnabled());
+
+    dialog->pasteField()->setPlainText(ShareEnvelope::shareText(token, QStringLiteral("Quillmarsh waypoints (3)")));
+    EXPECT_FALSE(dialog->errorLine()->isVisible());
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("accept_count_line"))->text(), QStringLiteral("3 waypoints"));
+    ASSERT_TRUE(dialog->saveButton()->isEnabled());
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return dialog->outcomes().has_value(); }));
+    QStringList lines;
+    for (const auto& outcome : *dialog->outcomes()) {
+        lines << AcceptWaypointDialog::outcomeLine(outcome);
+    }
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("CAMP1 — already on your map"), QStringLiteral("RIVER saved"), QStringLiteral("LAKE saved")}));
+    EXPECT_TRUE(dialog->pasteField()->isReadOnly());
+    EXPECT_TRUE(dialog->doneButton()->isVisible());
+    EXPECT_FALSE(dialog->saveButton()->isVisible());
+}
+
+TEST_F(WaypointScreensTest, DoneAnswersWhetherAnythingWasSaved)
+{
+    have(QStringLiteral("CAMP1"), 47.0, -122.0);
+    std::optional<std::optional<bool>> answer;
+    const QString token = ShareEnvelope::encodeWaypoint({QStringLiteral("CAMP1"), 47.0, -122.0, std::nullopt});
+    auto task = [&]() -> QCoro::Task<void> { answer = co_await AcceptWaypointDialog::show(&m_host, repository(), token); }();
+    ASSERT_TRUE(test::waitUntil([&] { return find<AcceptWaypointDialog>(QStringLiteral("accept_waypoint_dialog")) != nullptr; }));
+    auto* dialog = find<AcceptWaypointDialog>(QStringLiteral("accept_waypoint_dialog"));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return dialog->doneButton()->isVisible(); }));
+    QTest::mouseClick(dialog->doneButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, std::optional<bool>(false)); // only already-held: nothing saved
+}
+
+TEST_F(WaypointScreensTest, TheWaypointsScreenFollowsTheRevisionAndDeletesAfterConfirming)
+{
+    UserWaypointsScreen screen(repository(), nullptr, &m_host);
+    screen.resize(800, 600);
+    screen.show();
+    ASSERT_TRUE(test::waitUntil([&] { return screen.shownState() == QStringLiteral("empty"); }));
+    EXPECT_FALSE(screen.findChild<QWidget*>(QStringLiteral("share_all_waypoints"))->isVisible());
+
+    have(QStringLiteral("CAMP1"), 47.12345, -122.5); // saved elsewhere: the list follows
+    ASSERT_TRUE(test::waitUntil([&] { return screen.shownState() == QStringLiteral("list"); }));
+    ASSERT_NE(screen.findChild<QWidget*>(QStringLiteral("waypoint_tile_CAMP1")), nullptr);
+    EXPECT_TRUE(screen.findChild<QWidget*>(QStringLiteral("share_all_waypoints"))->isVisible());
+
+    QTest::mouseClick(screen.findChild<QAbstractButton*>(QStringLiteral("waypoint_delete_CAMP1")), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return screen.findChild<QPushButton*>(QStringLiteral("waypoint_delete_confirm")) != nullptr; }));
+    QTest::mouseClick(screen.findChild<QPushButton*>(QStringLiteral("waypoint_delete_confirm")), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return screen.shownState() == QStringLiteral("empty"); }));
+}
+
+TEST_F(WaypointScreensTest, ASharedLinkOpensTheDialogDecodedThenTheMap)
+{
+    const QString token = ShareEnvelope::encodeWaypoint({QStringLiteral("RIVER"), 45.0, -121.0, std::nullopt});
+    EXPECT_EQ(SharedLinkAcceptScreen::tokenIn(QStringLiteral("/s#") + token), token);
+    EXPECT_EQ(SharedLinkAcceptScreen::tokenIn(QStringLiteral("/s#%E0%A4") + token), token); // a bad escape still finds it
+    EXPECT_EQ(SharedLinkAcceptScreen::tokenIn(QStringLiteral("/s")), QString());
+
+    TempDir prefsDir;
+    PreferencesStore prefs(prefsDir.filePath(QStringLiteral("preferences.json")));
+    AppRouter router(prefs);
+    router.registerScreen(QStringLiteral("shared-waypoint-link"), [this](const RouteContext& c) -> QWidget* {
+        return new SharedLinkAcceptScreen(c.location.text(), repository());
+    });
+    router.resize(900, 700);
+    router.show();
+    router.start(QStringLiteral("/s#") + token);
+    ASSERT_TRUE(test::waitUntil([&] { return router.findChild<AcceptWaypointDialog*>() != nullptr; }));
+    auto* dialog = router.findChild<AcceptWaypointDialog*>();
+    EXPECT_EQ(dialog->pasteField()->toPlainText(), token);
+    EXPECT_TRUE(dialog->saveButton()->isEnabled());
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("accept_cancel_button")), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return router.currentLocation() == QStringLiteral("/map"); }));
+}
+
+} // namespace
+} // namespace qm
