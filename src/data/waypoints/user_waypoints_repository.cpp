@@ -94,15 +94,17 @@ QCoro::Task<std::optional<UserWaypoint>> UserWaypointsRepository::findByName(QSt
 {
     const QString wanted = UserWaypoint::normalizeName(name);
     const Result<std::vector<UserWaypoint>> all = co_await list();
-    if (all.isFailure()) {
-        co_return std::nullopt;
-    }
-    for (const UserWaypoint& waypoint : all.value()) {
-        if (waypoint.name == wanted) {
-            co_return waypoint;
+    // One local returned by value: converting returns in coroutines are fragile under GCC 12.
+    std::optional<UserWaypoint> found;
+    if (all.isSuccess()) {
+        for (const UserWaypoint& waypoint : all.value()) {
+            if (waypoint.name == wanted) {
+                found = waypoint;
+                break;
+            }
         }
     }
-    co_return std::nullopt;
+    co_return found;
 }
 
 QCoro::Task<Result<UserWaypoint>> UserWaypointsRepository::create(QString name, std::optional<QString> note, double lat, double lng)

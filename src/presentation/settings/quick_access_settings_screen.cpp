@@ -72,6 +72,11 @@ ToggleSwitch* QuickAccessSettingsScreen::toggle(const QString& id) const
 void QuickAccessSettingsScreen::render()
 {
     for (QWidget* row : m_rowWidgets) {
+        // The switch being clicked may be among them: hide now, delete after its signal.
+        row->hide();
+        for (QWidget* child : row->findChildren<QWidget*>()) {
+            child->setObjectName(QString());
+        }
         row->deleteLater();
     }
     m_rowWidgets.clear();

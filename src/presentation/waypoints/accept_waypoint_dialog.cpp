@@ -75,13 +75,15 @@ AcceptWaypointDialog* AcceptWaypointDialog::open(QWidget* context, UserWaypoints
     return content;
 }
 
-QCoro::Task<std::optional<bool>> AcceptWaypointDialog::show(QWidget* context, UserWaypointsRepository repository,
-                                                            std::optional<QString> initialText)
+QCoro::Task<std::optional<bool>> AcceptWaypointDialog::show(QWidget* context, const UserWaypointsRepository& repository,
+                                                            const std::optional<QString>& initialText)
 {
-    co_return co_await AdaptiveSheet::show<bool>(
-        context,
-        [repository, initialText](AdaptiveSheet& sheet) -> QWidget* { return new AcceptWaypointDialog(sheet, repository, initialText); },
-        acceptDialogOptions());
+    // Made here, not converted in the call (see SaveWaypointDialog::show).
+    AdaptiveSheet::Builder builder = [repository, initialText](AdaptiveSheet& sheet) -> QWidget* {
+        return new AcceptWaypointDialog(sheet, repository, initialText);
+    };
+    std::optional<bool> answer = co_await AdaptiveSheet::show<bool>(context, std::move(builder), acceptDialogOptions());
+    co_return answer;
 }
 
 AcceptWaypointDialog::AcceptWaypointDialog(AdaptiveSheet& sheet, UserWaypointsRepository repository, std::optional<QString> initialText)

@@ -26,8 +26,9 @@ class AcceptWaypointDialog : public QWidget {
     Q_OBJECT
 public:
     // True: "Done" after a save; false: "Cancel", or "Done" with nothing saved; none: dismissed.
-    static QCoro::Task<std::optional<bool>> show(QWidget* context, UserWaypointsRepository repository,
-                                                 std::optional<QString> initialText = std::nullopt);
+    // The arguments are read before the first wait only, so references are safe.
+    static QCoro::Task<std::optional<bool>> show(QWidget* context, const UserWaypointsRepository& repository,
+                                                 const std::optional<QString>& initialText = std::nullopt);
     static AcceptWaypointDialog* open(QWidget* context, UserWaypointsRepository repository,
                                       std::optional<QString> initialText = std::nullopt);
 

@@ -70,13 +70,16 @@ SaveWaypointDialog* SaveWaypointDialog::open(QWidget* context, LatLng point, std
     return content;
 }
 
-QCoro::Task<std::optional<UserWaypoint>> SaveWaypointDialog::show(QWidget* context, LatLng point, std::optional<UserWaypoint> existing,
-                                                                  UserWaypointsRepository repository)
+QCoro::Task<std::optional<UserWaypoint>> SaveWaypointDialog::show(QWidget* context, LatLng point, const std::optional<UserWaypoint>& existing,
+                                                                  const UserWaypointsRepository& repository)
 {
-    co_return co_await AdaptiveSheet::show<UserWaypoint>(
-        context,
-        [point, existing, repository](AdaptiveSheet& sheet) -> QWidget* { return new SaveWaypointDialog(sheet, point, existing, repository); },
-        saveDialogOptions());
+    // The builder is made here, not converted from a lambda in the call: GCC 12 destroys a
+    // converted temporary argument of a coroutine twice.
+    AdaptiveSheet::Builder builder = [point, existing, repository](AdaptiveSheet& sheet) -> QWidget* {
+        return new SaveWaypointDialog(sheet, point, existing, repository);
+    };
+    std::optional<UserWaypoint> saved = co_await AdaptiveSheet::show<UserWaypoint>(context, std::move(builder), saveDialogOptions());
+    co_return saved;
 }
 
 SaveWaypointDialog::SaveWaypointDialog(AdaptiveSheet& sheet, LatLng point, std::optional<UserWaypoint> existing,
@@ -179,9 +182,9 @@ QCoro::Task<void> SaveWaypointDialog::save()
     m_error->hide();
     const QString note = m_note->toPlainText().trimmed();
     if (!m_existing) {
-        const Result<UserWaypoint> created =
-            co_await m_repository.create(m_name->text(), note.isEmpty() ? std::nullopt : std::optional<QString>(note), m_point.latitude,
-                                         m_point.longitude);
+        const QString name = m_name->text();
+        const std::optional<QString> givenNote = note.isEmpty() ? std::nullopt : std::optional<QString>(note);
+        const Result<UserWaypoint> created = co_await m_repository.create(name, givenNote, m_point.latitude, m_point.longitude);
         if (!self) {
             co_return;
         }

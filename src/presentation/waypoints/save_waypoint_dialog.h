@@ -29,8 +29,9 @@ public:
     static constexpr int kMaxNoteLength = 120;
 
     // The saved waypoint, or none when cancelled or dismissed.
-    static QCoro::Task<std::optional<UserWaypoint>> show(QWidget* context, LatLng point, std::optional<UserWaypoint> existing,
-                                                         UserWaypointsRepository repository);
+    // The arguments are read before the first wait only, so references are safe.
+    static QCoro::Task<std::optional<UserWaypoint>> show(QWidget* context, LatLng point, const std::optional<UserWaypoint>& existing,
+                                                         const UserWaypointsRepository& repository);
     // Opens the dialog and returns its content at once (tests, the gallery).
     static SaveWaypointDialog* open(QWidget* context, LatLng point, std::optional<UserWaypoint> existing,
                                     UserWaypointsRepository repository);

@@ -48,7 +48,8 @@ void SharedLinkAcceptScreen::paintEvent(QPaintEvent*)
 QCoro::Task<void> SharedLinkAcceptScreen::openDialog()
 {
     QPointer<SharedLinkAcceptScreen> self(this);
-    co_await AcceptWaypointDialog::show(this, m_repository, tokenIn(m_location));
+    const std::optional<QString> token = tokenIn(m_location);
+    co_await AcceptWaypointDialog::show(this, m_repository, token);
     if (!self || !isVisible()) {
         co_return;
     }

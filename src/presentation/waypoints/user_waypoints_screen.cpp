@@ -83,7 +83,7 @@ UserWaypointsScreen::UserWaypointsScreen(UserWaypointsRepository repository, Sha
     m_refresh = bar->addAction(QStringLiteral("refresh"), QStringLiteral("Refresh from your other devices (F5)"),
                                QStringLiteral("refresh_waypoints"));
     outer->addWidget(bar);
-    connect(accept, &QToolButton::clicked, this, [this] { AcceptWaypointDialog::show(this, m_cubit->repository()); });
+    connect(accept, &QToolButton::clicked, this, [this] { AcceptWaypointDialog::show(this, m_cubit->repository(), std::nullopt); });
     connect(m_shareAll, &QToolButton::clicked, this, [this] { m_cubit->share(m_cubit->state().waypoints); });
     connect(m_refresh, &QToolButton::clicked, this, [this] { forcedRefresh(); });
 
@@ -255,7 +255,8 @@ QCoro::Task<void> UserWaypointsScreen::confirmDelete(UserWaypoint waypoint)
 QCoro::Task<void> UserWaypointsScreen::edit(UserWaypoint waypoint)
 {
     // The list follows the save through the revision counter.
-    co_await SaveWaypointDialog::show(this, waypoint.location(), waypoint, m_cubit->repository());
+    const std::optional<UserWaypoint> existing = waypoint;
+    co_await SaveWaypointDialog::show(this, waypoint.location(), existing, m_cubit->repository());
 }
 
 } // namespace qm

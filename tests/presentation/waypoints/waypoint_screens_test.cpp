@@ -98,19 +98,23 @@ TEST_F(WaypointScreensTest, EditingKeepsTheIdAndAnEmptiedNoteGoes)
     UserWaypoint camp = have(QStringLiteral("CAMP1"), 3, 4);
     camp.note = QStringLiteral("old");
     ASSERT_TRUE(run(repository().update(camp)).isSuccess());
-    std::optional<std::optional<UserWaypoint>> result;
-    auto task = [&]() -> QCoro::Task<void> { result = co_await SaveWaypointDialog::show(&m_host, camp.location(), camp, repository()); }();
+    const std::optional<UserWaypoint> existing = camp;
+    const UserWaypointsRepository repo = repository();
+    auto task = SaveWaypointDialog::show(&m_host, camp.location(), existing, repo);
     ASSERT_TRUE(test::waitUntil([&] { return find<SaveWaypointDialog>(QStringLiteral("save_waypoint_dialog")) != nullptr; }));
     auto* dialog = find<SaveWaypointDialog>(QStringLiteral("save_waypoint_dialog"));
     EXPECT_EQ(dialog->saveButton()->text(), QStringLiteral("Save"));
     dialog->nameField()->setText(QStringLiteral("Camp1"));
     dialog->noteField()->setPlainText(QStringLiteral("   "));
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
-    ASSERT_TRUE(*result);
-    EXPECT_EQ((*result)->id, camp.id);
-    const auto stored = run(repository().findByName(QStringLiteral("camp1")));
-    EXPECT_FALSE(stored->note);
+    // The answer is not read back through runTask: its conversion of an optional of a waypoint
+    // trips GCC 12's coroutine return bug; the store tells what was saved.
+    ASSERT_TRUE(test::waitUntil([&] { return !run(repository().findByName(QStringLiteral("CAMP1")))->note; }, 5000))
+        << dialog->errorLine()->text().toStdString();
+    const auto all = run(repository().list());
+    ASSERT_EQ(all.value().size(), 1u);
+    EXPECT_EQ(all.value().front().id, camp.id);
+    EXPECT_FALSE(all.value().front().note);
 }
 
 TEST_F(WaypointScreensTest, TheActionsSheetShowsDirectToOnlyWithAPosition)
@@ -169,16 +173,16 @@ TEST_F(WaypointScreensTest, TheAcceptDialogReadsPasteAndReportsEachOutcome)
 TEST_F(WaypointScreensTest, DoneAnswersWhetherAnythingWasSaved)
 {
     have(QStringLiteral("CAMP1"), 47.0, -122.0);
-    std::optional<std::optional<bool>> answer;
     const QString token = ShareEnvelope::encodeWaypoint({QStringLiteral("CAMP1"), 47.0, -122.0, std::nullopt});
-    auto task = [&]() -> QCoro::Task<void> { answer = co_await AcceptWaypointDialog::show(&m_host, repository(), token); }();
+    const UserWaypointsRepository repo = repository();
+    const std::optional<QString> initial = token;
+    auto task = AcceptWaypointDialog::show(&m_host, repo, initial);
     ASSERT_TRUE(test::waitUntil([&] { return find<AcceptWaypointDialog>(QStringLiteral("accept_waypoint_dialog")) != nullptr; }));
     auto* dialog = find<AcceptWaypointDialog>(QStringLiteral("accept_waypoint_dialog"));
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return dialog->doneButton()->isVisible(); }));
     QTest::mouseClick(dialog->doneButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
-    EXPECT_EQ(*answer, std::optional<bool>(false)); // only already-held: nothing saved
+    EXPECT_EQ(test::runTask(std::move(task)), std::optional<bool>(false)); // only already-held: nothing saved
 }
 
 TEST_F(WaypointScreensTest, TheWaypointsScreenFollowsTheRevisionAndDeletesAfterConfirming)
@@ -188,15 +192,14 @@ TEST_F(WaypointScreensTest, TheWaypointsScreenFollowsTheRevisionAndDeletesAfterC
     screen.show();
     ASSERT_TRUE(test::waitUntil([&] { return screen.shownState() == QStringLiteral("empty"); }));
     EXPECT_FALSE(screen.findChild<QWidget*>(QStringLiteral("share_all_waypoints"))->isVisible());
-
     have(QStringLiteral("CAMP1"), 47.12345, -122.5); // saved elsewhere: the list follows
     ASSERT_TRUE(test::waitUntil([&] { return screen.shownState() == QStringLiteral("list"); }));
     ASSERT_NE(screen.findChild<QWidget*>(QStringLiteral("waypoint_tile_CAMP1")), nullptr);
     EXPECT_TRUE(screen.findChild<QWidget*>(QStringLiteral("share_all_waypoints"))->isVisible());
 
     QTest::mouseClick(screen.findChild<QAbstractButton*>(QStringLiteral("waypoint_delete_CAMP1")), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return screen.findChild<QPushButton*>(QStringLiteral("waypoint_delete_confirm")) != nullptr; }));
-    QTest::mouseClick(screen.findChild<QPushButton*>(QStringLiteral("waypoint_delete_confirm")), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return find<QPushButton>(QStringLiteral("waypoint_delete_confirm")) != nullptr; }));
+    find<QPushButton>(QStringLiteral("waypoint_delete_confirm"))->click();
     ASSERT_TRUE(test::waitUntil([&] { return screen.shownState() == QStringLiteral("empty"); }));
 }
 
@@ -207,7 +210,7 @@ TEST_F(WaypointScreensTest, ASharedLinkOpensTheDialogDecodedThenTheMap)
     EXPECT_EQ(SharedLinkAcceptScreen::tokenIn(QStringLiteral("/s#%E0%A4") + token), token); // a bad escape still finds it
     EXPECT_EQ(SharedLinkAcceptScreen::tokenIn(QStringLiteral("/s")), QString());
 
-    TempDir prefsDir;
+    test::TempDir prefsDir;
     PreferencesStore prefs(prefsDir.filePath(QStringLiteral("preferences.json")));
     AppRouter router(prefs);
     router.registerScreen(QStringLiteral("shared-waypoint-link"), [this](const RouteContext& c) -> QWidget* {
@@ -215,7 +218,9 @@ TEST_F(WaypointScreensTest, ASharedLinkOpensTheDialogDecodedThenTheMap)
     });
     router.resize(900, 700);
     router.show();
-    router.start(QStringLiteral("/s#") + token);
+    router.start();
+    router.go(QStringLiteral("/s#") + token);
+    ASSERT_TRUE(test::waitUntil([&] { return router.findChild<SharedLinkAcceptScreen*>() != nullptr; })) << router.currentLocation().toStdString();
     ASSERT_TRUE(test::waitUntil([&] { return router.findChild<AcceptWaypointDialog*>() != nullptr; }));
     auto* dialog = router.findChild<AcceptWaypointDialog*>();
     EXPECT_EQ(dialog->pasteField()->toPlainText(), token);
