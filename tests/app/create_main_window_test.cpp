@@ -5,6 +5,7 @@
 #include "presentation/app/quillmarsh_app.h"
 #include "presentation/common/app_router.h"
 #include "presentation/settings/settings_account_header.h"
+#include "presentation/settings/settings_screen.h"
 #include "data/charts/chart_tile_manager.h"
 #include "platform/map/map_view.h"
 #include "platform/map/tile_layer.h"
@@ -150,6 +151,11 @@ TEST_F(CreateMainWindowTest, TheSettingsTabShowsTheAccountCard)
     auto* header = window->findChild<SettingsAccountHeader*>(QStringLiteral("settings_account_header"));
     ASSERT_NE(header, nullptr);
     EXPECT_TRUE(header->isVisible());
+    EXPECT_NE(window->findChild<SettingsScreen*>(), nullptr);
+    for (const char* route : {"settings", "units-settings", "info-box-settings", "quick-access-settings", "user-waypoints",
+                              "shared-waypoint-link"}) {
+        EXPECT_TRUE(window->router()->hasScreen(QString::fromUtf8(route))) << route;
+    }
 }
 
 TEST_F(CreateMainWindowTest, WithoutANetworkTheRootViewOpensOnTheLoginScreen)

@@ -113,7 +113,11 @@ TEST_F(AppRouterTest, EveryLocationOfTheTableShowsItsPage)
         }
         if (route.name != QStringLiteral("map")) {
             EXPECT_EQ(placeholderText(), route.title + QStringLiteral(" — not available yet")) << location.toStdString();
-            EXPECT_TRUE(RouteTable::screensStillToCome().contains(route.name)) << location.toStdString();
+            // The composition root registers the settings screens and the waypoint routes.
+            static const QStringList registeredByTheApp = {"settings", "units-settings", "info-box-settings",
+                                                           "quick-access-settings", "user-waypoints", "shared-waypoint-link"};
+            EXPECT_EQ(RouteTable::screensStillToCome().contains(route.name), !registeredByTheApp.contains(route.name))
+                << location.toStdString();
         }
     }
 }
