@@ -187,6 +187,8 @@ TEST_F(WaypointScreensTest, DoneAnswersWhetherAnythingWasSaved)
 
 TEST_F(WaypointScreensTest, TheWaypointsScreenFollowsTheRevisionAndDeletesAfterConfirming)
 {
+    // A refresh just now: the screen's own (not forced) is skipped, so no request outlives the test.
+    run(repository().refreshFromServer(true));
     UserWaypointsScreen screen(repository(), nullptr, &m_host);
     screen.resize(800, 600);
     screen.show();
