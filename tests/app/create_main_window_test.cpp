@@ -156,6 +156,11 @@ TEST_F(CreateMainWindowTest, TheSettingsTabShowsTheAccountCard)
                               "shared-waypoint-link"}) {
         EXPECT_TRUE(window->router()->hasScreen(QString::fromUtf8(route))) << route;
     }
+    // The screen's units row made the preferences holder, whose first load is in flight: let it end.
+    auto* preferences = HolderScope::find<PreferencesBloc>(window->findChild<SettingsScreen*>());
+    ASSERT_NE(preferences, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return preferences->state().status != PreferencesStatus::loading
+                                             && preferences->state().status != PreferencesStatus::initial; }));
 }
 
 TEST_F(CreateMainWindowTest, WithoutANetworkTheRootViewOpensOnTheLoginScreen)
