@@ -5,6 +5,7 @@
 #include "presentation/app/quillmarsh_app.h"
 #include "presentation/common/app_router.h"
 #include "presentation/settings/settings_account_header.h"
+#include "presentation/settings/settings_screen.h"
 #include "data/charts/chart_tile_manager.h"
 #include "platform/map/map_view.h"
 #include "platform/map/tile_layer.h"
@@ -180,6 +181,12 @@ TEST_F(CreateMainWindowTest, TheSettingsTabShowsTheAccountCard)
     auto* header = window->findChild<SettingsAccountHeader*>(QStringLiteral("settings_account_header"));
     ASSERT_NE(header, nullptr);
     EXPECT_TRUE(header->isVisible());
+    EXPECT_NE(window->findChild<SettingsScreen*>(), nullptr);
+    for (const char* route : {"settings", "units-settings", "info-box-settings", "quick-access-settings", "user-waypoints",
+                              "shared-waypoint-link"}) {
+        EXPECT_TRUE(window->router()->hasScreen(QString::fromUtf8(route))) << route;
+    }
+    // Every holder's first load (the units row's preferences among them) ends before the window goes.
     settle(*window);
 }
 
