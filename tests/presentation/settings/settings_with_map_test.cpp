@@ -49,6 +49,8 @@ protected:
         m_scope->provide<PreferencesBloc>([this] { return std::make_unique<PreferencesBloc>(*m_convex, m_clock); },
                                           [](PreferencesBloc& b) { b.add(LoadPreferences{}); });
         m_window.resize(1000, 700);
+        // The pilot has the map's info boxes switched on.
+        m_prefs.setBool(QStringLiteral("show_info_boxes"), true);
         MapScreenServices services{m_network, m_tiles, m_clock, m_prefs, m_endpoints, m_dir.path(), nullptr};
         m_map = new MapScreen(services, {}, &m_window);
         m_map->setGeometry(0, 0, 1000, 700);
@@ -129,7 +131,7 @@ TEST_F(SettingsWithMapTest, TheMapDrawsSavesAndDeletesUserWaypoints)
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(save->text(), QStringLiteral("Save Waypoint"));
     save->trigger();
-    auto* dialog = m_map->findChild<SaveWaypointDialog*>();
+    auto* dialog = m_window.findChild<SaveWaypointDialog*>();
     ASSERT_NE(dialog, nullptr);
     QTest::keyClicks(dialog->nameField(), QStringLiteral("river"));
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
@@ -137,11 +139,11 @@ TEST_F(SettingsWithMapTest, TheMapDrawsSavesAndDeletesUserWaypoints)
 
     // Without a present position the sheet has no "Direct To"; Delete asks, then the marker goes.
     waypoints->showActions(m_map->inputs().userWaypoints->front());
-    ASSERT_TRUE(test::waitUntil([&] { return m_map->findChild<UserWaypointActionsSheet*>() != nullptr; }));
-    EXPECT_EQ(m_map->findChild<QWidget*>(QStringLiteral("waypoint_action_direct_to")), nullptr);
-    m_map->findChild<QPushButton*>(QStringLiteral("waypoint_action_delete"))->click();
-    ASSERT_TRUE(test::waitUntil([&] { return m_map->findChild<QPushButton*>(QStringLiteral("waypoint_delete_confirm")) != nullptr; }));
-    m_map->findChild<QPushButton*>(QStringLiteral("waypoint_delete_confirm"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return m_window.findChild<UserWaypointActionsSheet*>() != nullptr; }));
+    EXPECT_EQ(m_window.findChild<QWidget*>(QStringLiteral("waypoint_action_direct_to")), nullptr);
+    m_window.findChild<QPushButton*>(QStringLiteral("waypoint_action_delete"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return m_window.findChild<QPushButton*>(QStringLiteral("waypoint_delete_confirm")) != nullptr; }));
+    m_window.findChild<QPushButton*>(QStringLiteral("waypoint_delete_confirm"))->click();
     ASSERT_TRUE(test::waitUntil([&] { return waypoints->shownCount() == 1; }));
     EXPECT_EQ(m_map->inputs().userWaypoints->front().name, QStringLiteral("RIVER"));
 }

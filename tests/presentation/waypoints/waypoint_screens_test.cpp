@@ -1,5 +1,6 @@
 #include "data/sync/sync_test_fixture.h"
 #include "domain/waypoints/share_envelope.h"
+#include "presentation/common/adaptive_sheet.h"
 #include "presentation/common/app_router.h"
 #include "presentation/common/holder_scope.h"
 #include "presentation/waypoints/accept_waypoint_dialog.h"
@@ -211,7 +212,7 @@ TEST_F(WaypointScreensTest, TheWaypointsScreenFollowsTheRevisionAndDeletesAfterC
     screen.show();
     ASSERT_TRUE(test::waitUntil([&] { return screen.shownState() == QStringLiteral("empty"); }));
     EXPECT_FALSE(screen.findChild<QWidget*>(QStringLiteral("share_all_waypoints"))->isVisible());
-    have(QStringLiteral("CAMP1"), 47.12345, -122.5); // saved elsewhere: the list follows
+    have(QStringLiteral("CAMP1"), 47.12346, -122.5); // saved elsewhere: the list follows
     ASSERT_TRUE(test::waitUntil([&] { return screen.shownState() == QStringLiteral("list"); }));
     ASSERT_FALSE(screen.keyRect(QStringLiteral("waypoint_tile_CAMP1")).isEmpty());
     EXPECT_EQ(screen.listModel()->index(0).data(UserWaypointListModel::keyRole).toString(), QStringLiteral("waypoint_tile_CAMP1"));
@@ -246,9 +247,15 @@ TEST_F(WaypointScreensTest, AClickOnARowEditsItAndTheNoteIsCutToTwoLines)
     ASSERT_TRUE(test::waitUntil([&] { return find<SaveWaypointDialog>(QStringLiteral("save_waypoint_dialog")) != nullptr; }));
     auto* dialog = find<SaveWaypointDialog>(QStringLiteral("save_waypoint_dialog"));
     EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("ALPHA"));
+    EXPECT_EQ(m_host.findChildren<SaveWaypointDialog*>().size(), 1);
     // Closed, so the screen's wait for it ends before the test does.
-    QTest::mouseClick(find<QPushButton>(QStringLiteral("waypoint_cancel_button")), Qt::LeftButton);
-    EXPECT_TRUE(test::waitUntil([&] { return find<SaveWaypointDialog>(QStringLiteral("save_waypoint_dialog")) == nullptr; }));
+    AdaptiveSheet* sheet = nullptr;
+    for (QObject* up = dialog; up && !sheet; up = up->parent()) {
+        sheet = qobject_cast<AdaptiveSheet*>(up);
+    }
+    ASSERT_NE(sheet, nullptr);
+    dialog->findChild<QPushButton*>(QStringLiteral("waypoint_cancel_button"))->click();
+    EXPECT_TRUE(test::waitUntil([&] { return sheet->isFinished(); }));
 }
 
 TEST_F(WaypointScreensTest, ASharedLinkOpensTheDialogDecodedThenTheMap)
