@@ -124,7 +124,8 @@ SaveWaypointDialog::SaveWaypointDialog(AdaptiveSheet& sheet, LatLng point, std::
     m_note->setObjectName(QStringLiteral("waypoint_note_field"));
     m_note->setPlaceholderText(QStringLiteral("Gravel bar, land to the west"));
     m_note->setTabChangesFocus(true);
-    m_note->setFixedHeight(m_note->fontMetrics().lineSpacing() * 2 + 20);
+    // Three lines inside the field's padding, so a short note needs no scroll bar.
+    m_note->setFixedHeight(m_note->fontMetrics().lineSpacing() * 3 + 36);
     connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_note->toPlainText();
         if (text.size() > kMaxNoteLength) {
@@ -149,6 +150,8 @@ SaveWaypointDialog::SaveWaypointDialog(AdaptiveSheet& sheet, LatLng point, std::
     actions->addWidget(m_cancel);
     actions->addWidget(m_save);
     column->addLayout(actions);
+    // Extra height of a tall sheet goes below the buttons, not between the fields.
+    column->addStretch(1);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (m_sheet) {
             m_sheet->dismiss();

@@ -55,12 +55,9 @@ UserWaypointActionsSheet::UserWaypointActionsSheet(UserWaypoint waypoint, std::o
 {
     setObjectName(QStringLiteral("user_waypoint_actions_sheet"));
     auto* column = new QVBoxLayout(this);
+    // The sheet around it draws the drag handle.
     column->setContentsMargins(20, 8, 20, 20);
     column->setSpacing(12);
-    auto* handle = new QWidget;
-    handle->setFixedSize(40, 4);
-    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(QColor::fromRgba(AppTheme::muted).name()));
-    column->addWidget(handle, 0, Qt::AlignHCenter);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
@@ -106,6 +103,8 @@ UserWaypointActionsSheet::UserWaypointActionsSheet(UserWaypoint waypoint, std::o
     second->addWidget(actionButton(QStringLiteral("delete"), QStringLiteral("Delete"), QColor::fromRgba(AppTheme::error),
                                    QStringLiteral("waypoint_action_delete"), actions.onDelete));
     column->addLayout(second);
+    // Extra height of a tall sheet goes below the buttons, not between the rows.
+    column->addStretch(1);
 }
 
 QCoro::Task<bool> confirmUserWaypointDelete(QWidget* context, const UserWaypoint& waypoint)

@@ -76,7 +76,8 @@ QRect UserWaypointTileDelegate::shareRect(const QRect& row)
 
 QSize UserWaypointTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    return QSize(option.rect.width(), index.data(UserWaypointListModel::noteRole).isValid() ? kNotedHeight : kPlainHeight);
+    // No width of its own: the list stretches each row to its width, so nothing scrolls sideways.
+    return QSize(0, index.data(UserWaypointListModel::noteRole).isValid() ? kNotedHeight : kPlainHeight);
 }
 
 void UserWaypointTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
