@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -26,6 +28,23 @@ class NoNetworkResolver : public HostResolver {
 public:
     QCoro::Task<QList<QHostAddress>> lookup(const QString&) override { co_return QList<QHostAddress>{}; }
 };
+
+// QCoro::waitFor wants a default-constructible result, which Result is not.
+template <typename T>
+QCoro::Task<void> settingsBenchStore(QCoro::Task<T> task, std::optional<T>* out)
+{
+    T value = co_await std::move(task);
+    out->emplace(std::move(value));
+}
+
+template <typename T>
+T settingsBenchFinish(QCoro::Task<T> task)
+{
+    std::optional<T> out;
+    QCoro::Task<void> runner = settingsBenchStore(std::move(task), &out);
+    QCoro::waitFor(std::move(runner));
+    return std::move(*out);
+}
 
 // One frame of the state picker at 1920x1080 while the pilot zooms in and out around Colorado.
 void BM_StatePickerZoomFrame_1920x1080(benchmark::State& state)
@@ -58,7 +77,7 @@ struct WaypointScene {
         cache.setCurrentUser(QStringLiteral("pilot"));
         UserWaypointsRepository repository({convex, cache, sync}, clock);
         for (int i = 0; i < 2000; ++i) {
-            QCoro::waitFor(repository.create(QStringLiteral("W%1").arg(i, 4, 10, QLatin1Char('0')), std::nullopt, 30 + i * 0.01, -120 + i * 0.01));
+            settingsBenchFinish(repository.create(QStringLiteral("W%1").arg(i, 4, 10, QLatin1Char('0')), std::nullopt, 30 + i * 0.01, -120 + i * 0.01));
         }
     }
     UserWaypointsRepository repository() { return UserWaypointsRepository({convex, cache, sync}, clock); }
@@ -69,7 +88,7 @@ void BM_UserWaypointsList_2000(benchmark::State& state)
     WaypointScene scene;
     UserWaypointsRepository repository = scene.repository();
     for (auto _ : state) {
-        auto result = QCoro::waitFor(repository.list());
+        auto result = settingsBenchFinish(repository.list());
         benchmark::DoNotOptimize(result.value().size());
     }
 }

@@ -17,6 +17,7 @@
 #include "presentation/preferences/preferences_bloc.h"
 #include "presentation/sync/sync_bloc.h"
 #include "presentation/sync/sync_status_indicator.h"
+#include "presentation/waypoints/map_user_waypoints.h"
 #include "core/di/service_container.h"
 #include "data/share/share_service.h"
 #include "platform/share/share_exception.h"
@@ -95,6 +96,11 @@ protected:
                 queries += request.path == QStringLiteral("/api/query") ? 1 : 0;
             }
             return queries >= 2;
+        }));
+        // The map's user-waypoint refresh answered.
+        ASSERT_TRUE(test::waitUntil([&window] {
+            auto* waypoints = window.findChild<MapUserWaypoints*>();
+            return waypoints && !waypoints->isRefreshing();
         }));
         // Every holder's first requests answered.
         m_server.waitUntilQuiet();

@@ -18,6 +18,7 @@
 
 #include <QGuiApplication>
 #include <QMenu>
+#include <QTimer>
 
 namespace qm {
 namespace {
@@ -68,7 +69,8 @@ MapUserWaypoints::MapUserWaypoints(MapScreen& map, UserWaypointsRepository repos
         }
     });
     reload();
-    refresh();
+    // From the event loop, once the map is in its window: a window closed at once asks nothing.
+    QTimer::singleShot(0, this, [this] { refresh(); });
 }
 
 QCoro::Task<void> MapUserWaypoints::reload()
@@ -93,8 +95,13 @@ QCoro::Task<void> MapUserWaypoints::reload()
 QCoro::Task<void> MapUserWaypoints::refresh()
 {
     // The repository throttles; a merged answer raises the revision, which reloads.
+    QPointer<MapUserWaypoints> self(this);
+    m_refreshing = true;
     QCoro::Task<bool> refreshing = m_repository.refreshFromServer(false);
     co_await std::move(refreshing);
+    if (self) {
+        m_refreshing = false;
+    }
 }
 
 void MapUserWaypoints::offerSave(const QPointF& screen, const LatLng& position)

@@ -26,6 +26,8 @@ public:
 
     // The waypoints the map was last given.
     int shownCount() const { return m_shown; }
+    // A refresh from the backend is due or running (true from construction until the first ends).
+    bool isRefreshing() const { return m_refreshing; }
     // The "Save Waypoint" menu of the last held press (tests), or null.
     QMenu* pressMenu() const { return m_menu; }
     // Opens the actions of a waypoint as the map's marker tap does.
@@ -43,6 +45,7 @@ private:
     QPointer<QMenu> m_menu;
     int m_shown = 0;
     int m_loads = 0;
+    bool m_refreshing = true;
 };
 
 } // namespace qm

@@ -109,6 +109,11 @@ TEST_F(SettingsWithMapTest, KmhAndAToggledBoxReachTheMapsInfoBarAtOnce)
     EXPECT_TRUE(barTexts().contains(QStringLiteral("GS 36 KM/H")));
     // The preview shows the same boxes as the map, in the same order.
     EXPECT_EQ(boxes->preview()->content().metrics.front().label, QStringLiteral("GS"));
+    // The speed choice was stored on the backend before the window goes.
+    auto* prefs = HolderScope::find<PreferencesBloc>(m_map);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return m_backend.count(QStringLiteral("preferences:update")) == 1 && prefs->state().status != PreferencesStatus::saving;
+    }));
     delete boxes;
     delete units;
 }
@@ -117,8 +122,8 @@ TEST_F(SettingsWithMapTest, TheMapDrawsSavesAndDeletesUserWaypoints)
 {
     UserWaypointsRepository repository({*m_convex, *m_cache, *m_sync}, m_clock);
     auto* waypoints = new MapUserWaypoints(*m_map, repository, nullptr);
-    ASSERT_TRUE(test::waitUntil([&] { return m_server.requests().size() > 0; }));
-    m_server.waitUntilQuiet(); // the start's refresh has its answer
+    // The start's refresh has its answer.
+    ASSERT_TRUE(test::waitUntil([&] { return !waypoints->isRefreshing(); }));
     ASSERT_TRUE(run(repository.create(QStringLiteral("camp1"), std::nullopt, 47.6, -122.2)).isSuccess());
     ASSERT_TRUE(test::waitUntil([&] { return waypoints->shownCount() == 1; }));
     ASSERT_TRUE(m_map->inputs().userWaypoints);
