@@ -5,6 +5,7 @@
 #include "presentation/app/quillmarsh_app.h"
 #include "presentation/common/app_router.h"
 #include "presentation/settings/settings_account_header.h"
+#include "presentation/settings/settings_screen.h"
 #include "data/charts/chart_tile_manager.h"
 #include "platform/map/map_view.h"
 #include "platform/map/tile_layer.h"
@@ -16,6 +17,7 @@
 #include "presentation/preferences/preferences_bloc.h"
 #include "presentation/sync/sync_bloc.h"
 #include "presentation/sync/sync_status_indicator.h"
+#include "presentation/waypoints/map_user_waypoints.h"
 #include "core/di/service_container.h"
 #include "data/share/share_service.h"
 #include "platform/share/share_exception.h"
@@ -94,6 +96,11 @@ protected:
                 queries += request.path == QStringLiteral("/api/query") ? 1 : 0;
             }
             return queries >= 2;
+        }));
+        // The map's user-waypoint refresh answered.
+        ASSERT_TRUE(test::waitUntil([&window] {
+            auto* waypoints = window.findChild<MapUserWaypoints*>();
+            return waypoints && !waypoints->isRefreshing();
         }));
         // Every holder's first requests answered.
         m_server.waitUntilQuiet();
@@ -180,6 +187,12 @@ TEST_F(CreateMainWindowTest, TheSettingsTabShowsTheAccountCard)
     auto* header = window->findChild<SettingsAccountHeader*>(QStringLiteral("settings_account_header"));
     ASSERT_NE(header, nullptr);
     EXPECT_TRUE(header->isVisible());
+    EXPECT_NE(window->findChild<SettingsScreen*>(), nullptr);
+    for (const char* route : {"settings", "units-settings", "info-box-settings", "quick-access-settings", "user-waypoints",
+                              "shared-waypoint-link"}) {
+        EXPECT_TRUE(window->router()->hasScreen(QString::fromUtf8(route))) << route;
+    }
+    // Every holder's first load (the units row's preferences among them) ends before the window goes.
     settle(*window);
 }
 

@@ -145,9 +145,8 @@ const QStringList& RouteTable::screensStillToCome()
     static const QStringList names = {
         QStringLiteral("plates"), QStringLiteral("weather"), QStringLiteral("planning"),
         QStringLiteral("logbook-track"), QStringLiteral("logbook-replay"),
-        QStringLiteral("data-management"), QStringLiteral("user-waypoints"), QStringLiteral("shared-waypoint-link"),
-        QStringLiteral("adsb-settings"), QStringLiteral("quick-access-settings"), QStringLiteral("info-box-settings"),
-        QStringLiteral("units-settings"), QStringLiteral("pilot-profiles"), QStringLiteral("route-briefing"), QStringLiteral("flight-plans"),
+        QStringLiteral("data-management"),
+        QStringLiteral("adsb-settings"), QStringLiteral("pilot-profiles"), QStringLiteral("route-briefing"), QStringLiteral("flight-plans"),
         QStringLiteral("flight-plan-new"), QStringLiteral("flight-plan-edit"),
     };
     return names;

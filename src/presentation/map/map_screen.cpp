@@ -166,6 +166,7 @@ MapScreen::MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* par
     };
     callbacks.tailFor = [this](const QString& icao) { return m_tails->tailFor(icao); };
     callbacks.trafficTapped = [this](const Traffic& target, std::optional<double> own) { showTrafficDetails(target, own); };
+    callbacks.userWaypointTapped = [this](const UserWaypoint& waypoint) { Q_EMIT userWaypointTapped(waypoint); };
     m_stack = std::make_unique<MapLayerStack>(streetMapLayer(m_services.endpoints), std::move(callbacks));
 
     MapChartController::Camera camera;

@@ -97,6 +97,8 @@ Q_SIGNALS:
     // An airport the "/map" query asked to add to the route (once per distinct identifier).
     void addAirportRequested(const QString& airportId, const qm::LatLng& position);
     void planningModeRequested(bool planning);
+    // A user-waypoint marker was tapped.
+    void userWaypointTapped(const qm::UserWaypoint& waypoint);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
