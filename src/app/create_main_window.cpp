@@ -2,6 +2,7 @@
 
 #include "app/app_services.h"
 #include "core/di/service_container.h"
+#include "data/aviation/airport_local_data_source.h"
 #include "data/connectivity/connectivity_service.h"
 #include "data/share/share_service.h"
 #include "platform/auth/clerk_client.h"
@@ -12,6 +13,7 @@
 #include "presentation/common/app_theme.h"
 #include "presentation/common/holder_scope.h"
 #include "presentation/common/main_window.h"
+#include "presentation/flight_detection/flight_detector_bloc.h"
 #include "presentation/flight_plan/flight_plan_bloc.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/logbook/logbook_routes.h"
@@ -110,6 +112,18 @@ void provideSessionHolders(HolderScope& session, AppServices& services)
     session.provide<AircraftBloc>(
         [&services] { return std::make_unique<AircraftBloc>(services.convexClient(), services.userDataCache(), services.clock()); },
         [](AircraftBloc& bloc) { bloc.add(LoadAircraft{}); });
+    // Flight detection runs for the whole session, whether or not a screen looks at it: made now
+    // and started at once.
+    session.provide<FlightDetectorBloc>(
+        [&services] {
+            return std::make_unique<FlightDetectorBloc>(
+                FlightDetectorServices{std::make_shared<AirportLocalDataSourceImpl>(services.database()), services.pendingFlights(),
+                                       services.convexClient(), services.userDataCache(), services.sync(), services.preferences(),
+                                       services.errorReporter(), services.dataDirectory()},
+                services.container().get<LocationBloc>(), services.clock());
+        },
+        [](FlightDetectorBloc& bloc) { bloc.add(StartDetection{}); });
+    session.local<FlightDetectorBloc>();
 }
 
 std::unique_ptr<MainWindow> createMainWindow(AppServices& services)

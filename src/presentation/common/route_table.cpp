@@ -144,7 +144,7 @@ const QStringList& RouteTable::screensStillToCome()
     // Every route whose screen has not landed yet.
     static const QStringList names = {
         QStringLiteral("plates"), QStringLiteral("weather"), QStringLiteral("planning"),
-        QStringLiteral("logbook-track"), QStringLiteral("logbook-replay"),
+        QStringLiteral("logbook-replay"),
         QStringLiteral("data-management"), QStringLiteral("user-waypoints"), QStringLiteral("shared-waypoint-link"),
         QStringLiteral("adsb-settings"), QStringLiteral("quick-access-settings"), QStringLiteral("info-box-settings"),
         QStringLiteral("units-settings"), QStringLiteral("pilot-profiles"), QStringLiteral("route-briefing"), QStringLiteral("flight-plans"),
