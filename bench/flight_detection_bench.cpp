@@ -1,6 +1,7 @@
 // Flight detection's hot paths: a fix through the location holder, the detection holder and the
 // detector (with the recovery file written as points are taken), one recovery-file append on the
 // UI thread, a frame of the track screen's map with a two-hour track, and the GPX of a long track.
+#include "core/error/error_reporter.h"
 #include "core/preferences/preferences_store.h"
 #include "data/aviation/airport_local_data_source.h"
 #include "data/aviation/database_helper.h"

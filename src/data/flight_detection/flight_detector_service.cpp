@@ -26,7 +26,7 @@ RecordedPoint detectorPoint(const LatLng& position, const std::optional<double>&
 
 QString detectorSourceText(PendingFlightSource source) { return enumName(source); }
 
-bool bothEmpty(const std::optional<QString>& id, const std::optional<QString>& name)
+bool detectorBothEmpty(const std::optional<QString>& id, const std::optional<QString>& name)
 {
     return (!id || id->isEmpty()) && (!name || name->isEmpty());
 }
@@ -280,10 +280,10 @@ QCoro::Task<void> FlightDetectorService::completeFlight(FinishedFlight f)
     if (!self) {
         co_return;
     }
-    if (bothEmpty(f.departureAirportId, f.departureAirportName) && f.departurePosition) {
+    if (detectorBothEmpty(f.departureAirportId, f.departureAirportName) && f.departurePosition) {
         f.departureAirportName = coordinateLabel(*f.departurePosition);
     }
-    if (bothEmpty(destinationId, destinationName)) {
+    if (detectorBothEmpty(destinationId, destinationName)) {
         destinationName = coordinateLabel(f.landingPosition);
     }
     PendingFlight flight;
@@ -370,7 +370,7 @@ QCoro::Task<std::optional<PendingFlight>> FlightDetectorService::recoverOrphaned
     if (!self) {
         co_return std::nullopt;
     }
-    if (bothEmpty(destinationId, destinationName)) {
+    if (detectorBothEmpty(destinationId, destinationName)) {
         destinationName = coordinateLabel(landing);
     }
     PendingFlight flight;
@@ -380,7 +380,7 @@ QCoro::Task<std::optional<PendingFlight>> FlightDetectorService::recoverOrphaned
     flight.landingTime = landingTime;
     flight.departureAirportId = session->departureAirportId;
     flight.departureAirportName = session->departureAirportName;
-    if (bothEmpty(flight.departureAirportId, flight.departureAirportName)) {
+    if (detectorBothEmpty(flight.departureAirportId, flight.departureAirportName)) {
         flight.departureAirportName = coordinateLabel({session->departureLat, session->departureLng});
     }
     flight.destinationAirportId = destinationId;

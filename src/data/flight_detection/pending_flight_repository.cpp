@@ -29,7 +29,7 @@ QString pendingErrorText(std::exception_ptr error)
     }
 }
 
-double requiredNumber(const QJsonObject& object, const char* key)
+double pendingRequiredNumber(const QJsonObject& object, const char* key)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     if (!value.isDouble() || !std::isfinite(value.toDouble())) {
@@ -38,16 +38,16 @@ double requiredNumber(const QJsonObject& object, const char* key)
     return value.toDouble();
 }
 
-QDateTime epochTime(const QJsonObject& object, const char* key)
+QDateTime pendingEpochTime(const QJsonObject& object, const char* key)
 {
-    const double ms = requiredNumber(object, key);
+    const double ms = pendingRequiredNumber(object, key);
     if (std::fabs(ms) > 8.64e15) {
         throw std::runtime_error(std::string("pending flight: \"") + key + "\" is out of range");
     }
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms)).toLocalTime();
 }
 
-std::optional<QString> optionalText(const QJsonObject& object, const char* key)
+std::optional<QString> pendingOptionalJsonText(const QJsonObject& object, const char* key)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined() || value.isNull()) {
@@ -88,23 +88,23 @@ PendingFlightWithTrack PendingFlightRepository::fromConvex(const QJsonObject& o)
         throw std::runtime_error("pending flight: \"clientId\" is missing");
     }
     f.id = clientId.toString();
-    f.departureTime = epochTime(o, "departureTime");
-    f.landingTime = epochTime(o, "landingTime");
-    f.departureAirportId = optionalText(o, "departureAirportId");
-    f.departureAirportName = optionalText(o, "departureAirportName");
-    f.destinationAirportId = optionalText(o, "destinationAirportId");
-    f.destinationAirportName = optionalText(o, "destinationAirportName");
-    const double minutes = requiredNumber(o, "totalFlightTimeMinutes");
+    f.departureTime = pendingEpochTime(o, "departureTime");
+    f.landingTime = pendingEpochTime(o, "landingTime");
+    f.departureAirportId = pendingOptionalJsonText(o, "departureAirportId");
+    f.departureAirportName = pendingOptionalJsonText(o, "departureAirportName");
+    f.destinationAirportId = pendingOptionalJsonText(o, "destinationAirportId");
+    f.destinationAirportName = pendingOptionalJsonText(o, "destinationAirportName");
+    const double minutes = pendingRequiredNumber(o, "totalFlightTimeMinutes");
     if (std::fabs(minutes) > 1e12) {
         throw std::runtime_error("pending flight: \"totalFlightTimeMinutes\" is out of range");
     }
     f.totalFlightTimeMs = static_cast<qint64>(std::trunc(minutes)) * 60'000;
-    f.flightPlanId = optionalText(o, "flightPlanId");
-    f.aircraftId = optionalText(o, "aircraftId");
+    f.flightPlanId = pendingOptionalJsonText(o, "flightPlanId");
+    f.aircraftId = pendingOptionalJsonText(o, "aircraftId");
     f.source = PendingFlight::sourceFromName(o.value(QStringLiteral("source")).toString());
     f.status = PendingFlight::statusFromName(o.value(QStringLiteral("status")).toString());
-    f.createdAt = epochTime(o, "createdAt");
-    return {f, optionalText(o, "trackJson")};
+    f.createdAt = pendingEpochTime(o, "createdAt");
+    return {f, pendingOptionalJsonText(o, "trackJson")};
 }
 
 std::vector<PendingFlightWithTrack> PendingFlightRepository::flightsFromValue(const QJsonValue& value)

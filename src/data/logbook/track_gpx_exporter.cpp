@@ -91,16 +91,24 @@ std::optional<QString> TrackGpxExporter::buildGpx(const std::optional<QString>& 
     gpx += QStringLiteral("    <name>") + escape(name) + QStringLiteral("</name>\n");
     gpx += QStringLiteral("    <trkseg>\n");
     for (const std::vector<double>& p : *points) {
-        gpx += QStringLiteral("      <trkpt lat=\"") + gpxDecimal(p[0]) + QStringLiteral("\" lon=\"") +
-               gpxDecimal(p[1]) + QStringLiteral("\">");
+        gpx += QLatin1String("      <trkpt lat=\"");
+        gpx += gpxDecimal(p[0]);
+        gpx += QLatin1String("\" lon=\"");
+        gpx += gpxDecimal(p[1]);
+        gpx += QLatin1String("\">");
         if (p.size() > 2) {
-            gpx += QStringLiteral("<ele>") + QString::number(p[2] * 0.3048, 'f', 1) + QStringLiteral("</ele>");
+            gpx += QLatin1String("<ele>");
+            gpx += QString::number(p[2] * 0.3048, 'f', 1);
+            gpx += QLatin1String("</ele>");
         }
         if (p.size() > 3 && p[3] > 0 && p[3] < 8.64e15) {
+            // ISO 8601 in UTC with milliseconds: 2024-05-01T14:03:07.250Z.
             const QDateTime time = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::trunc(p[3])), Qt::UTC);
-            gpx += QStringLiteral("<time>") + time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")) + QStringLiteral("</time>");
+            gpx += QLatin1String("<time>");
+            gpx += time.toString(Qt::ISODateWithMs);
+            gpx += QLatin1String("</time>");
         }
-        gpx += QStringLiteral("</trkpt>\n");
+        gpx += QLatin1String("</trkpt>\n");
     }
     gpx += QStringLiteral("    </trkseg>\n  </trk>\n</gpx>\n");
     return gpx;

@@ -27,7 +27,7 @@ QString detectorBlocErrorText(std::exception_ptr error)
     }
 }
 
-void sortNewestFirst(std::vector<PendingFlight>& flights)
+void sortPendingNewestFirst(std::vector<PendingFlight>& flights)
 {
     std::stable_sort(flights.begin(), flights.end(), [](const PendingFlight& a, const PendingFlight& b) { return a.createdAt > b.createdAt; });
 }
@@ -361,7 +361,7 @@ void FlightDetectorBloc::showMerged(const std::vector<PendingFlightWithTrack>& b
     } catch (const std::exception& e) {
         logDetectorBloc(QStringLiteral("failed to read the device's flights: ") + QString::fromUtf8(e.what()));
     }
-    sortNewestFirst(merged);
+    sortPendingNewestFirst(merged);
     FlightDetectorBlocState next = state();
     next.pendingFlights = std::move(merged);
     emit(next);

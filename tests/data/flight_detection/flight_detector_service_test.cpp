@@ -139,7 +139,7 @@ TEST_F(FlightDetectorServiceTest, PointsAreAtLeastFiveSecondsApart)
         at(45, 0);
         at(90, 30);
         const std::size_t first = m_detector->trackPoints().size();
-        for (int s = 30 + c.fixSpacingS; s <= 30 + 10 * c.fixSpacingS; s += c.fixSpacingS) {
+        for (int s = 30 + c.fixSpacingS; s <= 30 + 20 * c.fixSpacingS; s += c.fixSpacingS) {
             at(90, s);
         }
         const std::vector<RecordedPoint>& points = m_detector->trackPoints();

@@ -102,13 +102,13 @@ TEST(TrackGpxExporter, DocumentsHaveTheGpxOnePointOneStructureAndPassXmllint)
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
     ASSERT_FALSE(xmllint.isEmpty()) << "xmllint (libxml2-utils) is installed by scripts/common.sh";
     test::TempDir dir;
-    const QString path = dir.path() + QStringLiteral("/track.gpx");
-    QFile file(path);
+    const QString gpxPath = dir.path() + QStringLiteral("/track.gpx");
+    QFile file(gpxPath);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(gpx.toUtf8());
     file.close();
     QProcess lint;
-    lint.start(xmllint, {QStringLiteral("--noout"), path});
+    lint.start(xmllint, {QStringLiteral("--noout"), gpxPath});
     ASSERT_TRUE(lint.waitForFinished(30'000));
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 }

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <utility>
 
 namespace qm::test {
 

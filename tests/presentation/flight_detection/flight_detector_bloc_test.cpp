@@ -3,6 +3,7 @@
 #include "data/flight_detection/in_flight_session_store.h"
 #include "support/log_capture.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -33,7 +34,7 @@ QJsonObject backendFlight(const QString& id, qint64 createdMs)
     return PendingFlightRepository::createArgs(storedFlight(id, createdMs), std::nullopt);
 }
 
-QStringList idsOf(const std::vector<PendingFlight>& flights)
+QStringList detectorIdsOf(const std::vector<PendingFlight>& flights)
 {
     QStringList ids;
     for (const PendingFlight& f : flights) {
@@ -82,11 +83,11 @@ TEST_F(FlightDetectorBlocTest, TheListMergesBackendFlightsWithUnsyncedDeviceFlig
     m_store->markSynced(QStringLiteral("device_synced"));
     bloc().add(StartDetection{});
     ASSERT_TRUE(test::waitUntil([&] { return bloc().state().pendingFlights.size() == 4; }));
-    EXPECT_EQ(idsOf(bloc().state().pendingFlights), (QStringList{"b3", "device_unsynced", "b2", "b1"}));
+    EXPECT_EQ(detectorIdsOf(bloc().state().pendingFlights), (QStringList{"b3", "device_unsynced", "b2", "b1"}));
 
     // An empty live answer leaves only the device's unsynced pending flights.
     bloc().add(ConvexPendingFlightsUpdated{});
-    EXPECT_EQ(idsOf(bloc().state().pendingFlights), (QStringList{"device_unsynced"}));
+    EXPECT_EQ(detectorIdsOf(bloc().state().pendingFlights), (QStringList{"device_unsynced"}));
     m_backend.hold(QStringLiteral("pendingFlights:create"), false);
     m_server.releaseHeld();
     ASSERT_TRUE(test::waitUntil([&] { return m_store->getUnsyncedFlights().empty(); }));

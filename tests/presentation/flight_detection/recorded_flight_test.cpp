@@ -23,7 +23,7 @@ const LatLng kRecordedSanCarlos{37.5119, -122.2494};
 const LatLng kRecordedRamp{37.5140, -122.2470};
 
 // One leg of a recorded drive or flight: `seconds` fixes, one a second, from `from` to `to`.
-struct Leg {
+struct RecordedLeg {
     LatLng from;
     LatLng to;
     double knots;
@@ -58,11 +58,11 @@ protected:
         start();
     }
 
-    // Feeds the legs one sentence at a time; the time of the last fix.
-    QDateTime play(const std::vector<Leg>& legs)
+    // Feeds the legs one sentence at a time, going on from the last recording's time.
+    void play(const std::vector<RecordedLeg>& legs)
     {
-        QDateTime t = kRecordedStart;
-        for (const Leg& leg : legs) {
+        QDateTime& t = m_time;
+        for (const RecordedLeg& leg : legs) {
             for (int s = 0; s < leg.seconds; ++s) {
                 t = t.addSecs(1);
                 if (leg.gpsLost) {
@@ -75,12 +75,13 @@ protected:
             }
         }
         // The reader hands a fix over when the next one begins.
-        m_feed->feed(test::NmeaFeed::rmc(t.addSecs(1), legs.back().to.latitude, legs.back().to.longitude, 0.0));
+        t = t.addSecs(1);
+        m_feed->feed(test::NmeaFeed::rmc(t, legs.back().to.latitude + 0.0001, legs.back().to.longitude, 0.0));
         QCoreApplication::processEvents();
-        return t;
     }
 
     test::NmeaFeed* m_feed = nullptr;
+    QDateTime m_time = kRecordedStart;
 };
 
 TEST_F(RecordedFlightTest, RecordedDrivesAndFlightsGiveTheFlightsThatHappened)
@@ -88,7 +89,7 @@ TEST_F(RecordedFlightTest, RecordedDrivesAndFlightsGiveTheFlightsThatHappened)
     const LatLng mid{37.49, -122.19};
     struct Case {
         const char* name;
-        std::vector<Leg> legs;
+        std::vector<RecordedLeg> legs;
         int flights;
     };
     const Case cases[] = {

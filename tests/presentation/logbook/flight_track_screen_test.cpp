@@ -43,6 +43,7 @@ protected:
         m_screen = new FlightTrackScreen(entry, FlightTrackServices{m_network, m_cache, m_clock, m_endpoints, m_share.get()}, &m_window);
         m_screen->resize(m_window.size());
         m_window.show();
+        m_screen->show();
         QTest::qWait(20);
         return *m_screen;
     }

@@ -6,9 +6,12 @@
 #include "presentation/logbook/logbook_entry_edit_screen.h"
 #include "presentation/logbook/pending_flight_card.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace qm {
