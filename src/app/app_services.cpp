@@ -1,5 +1,8 @@
 #include "app/app_services.h"
 
+#include "core/error/logging_error_reporter.h"
+#include "data/flight_detection/pending_flight_local_data_source.h"
+
 #include "app/configure_dependencies.h"
 #include "core/log/app_logger.h"
 #include "core/preferences/preferences_store.h"
@@ -67,6 +70,10 @@ AppServices::AppServices(Endpoints endpoints, QString dataDirectory, Clock& cloc
         build(m_wakeLock, QStringLiteral("WakeLock"), platform.wakeLock());
         build(m_locationService, QStringLiteral("LocationService"),
               platform.locationService ? platform.locationService(clock) : std::make_unique<LocationService>(clock));
+        build(m_pendingFlights, QStringLiteral("PendingFlightLocalDataSource"),
+              std::make_unique<PendingFlightLocalDataSource>(m_dataDirectory, clock));
+        m_errorReporter = &build(m_loggingReporter, QStringLiteral("LoggingErrorReporter"),
+                                 std::unique_ptr<ErrorReporter>(std::make_unique<LoggingErrorReporter>()));
         auto& container = build(m_container, QStringLiteral("ServiceContainer"), std::make_unique<ServiceContainer>());
         configureDependencies(container, *this);
     } catch (...) {

@@ -18,9 +18,11 @@ class ClerkClient;
 class ConnectivityService;
 class ConvexClientProvider;
 class DatabaseHelper;
+class ErrorReporter;
 class HostResolver;
 class LocationService;
 class NetworkInterfaceMonitor;
+class PendingFlightLocalDataSource;
 class PersistedAuthSession;
 class PreferencesStore;
 class SyncService;
@@ -74,6 +76,11 @@ public:
     ChartTileManager& charts() const { return *m_charts; }
     WakeLock& wakeLock() const { return *m_wakeLock; }
     LocationService& locationService() const { return *m_locationService; }
+    // The device's pending flights ("pending_flights.db"), one store for the process.
+    PendingFlightLocalDataSource& pendingFlights() const { return *m_pendingFlights; }
+    // Where caught errors are sent: the crash reporter once main() gives it, the log before.
+    ErrorReporter& errorReporter() const { return *m_errorReporter; }
+    void setErrorReporter(ErrorReporter& reporter) { m_errorReporter = &reporter; }
     // The shared objects created on first lookup (the traffic receiver and its holders).
     ServiceContainer& container() const { return *m_container; }
 
@@ -102,6 +109,9 @@ private:
     std::unique_ptr<ChartTileManager> m_charts;
     std::unique_ptr<WakeLock> m_wakeLock;
     std::unique_ptr<LocationService> m_locationService;
+    std::unique_ptr<PendingFlightLocalDataSource> m_pendingFlights;
+    std::unique_ptr<ErrorReporter> m_loggingReporter;
+    ErrorReporter* m_errorReporter = nullptr;
     std::unique_ptr<ServiceContainer> m_container;
 
     // One step per built service, in the order they were built.

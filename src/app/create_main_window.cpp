@@ -3,6 +3,7 @@
 #include "app/app_services.h"
 #include "core/config/app_info.h"
 #include "core/di/service_container.h"
+#include "data/aviation/airport_local_data_source.h"
 #include "data/waypoints/user_waypoints_repository.h"
 #include "data/connectivity/connectivity_service.h"
 #include "data/share/share_service.h"
@@ -14,6 +15,7 @@
 #include "presentation/common/app_theme.h"
 #include "presentation/common/holder_scope.h"
 #include "presentation/common/main_window.h"
+#include "presentation/flight_detection/flight_detector_bloc.h"
 #include "presentation/flight_plan/flight_plan_bloc.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/logbook/logbook_routes.h"
@@ -39,8 +41,6 @@ QWidget* settingsPage(AppServices& services)
     auto* header = new SettingsAccountHeader(services.authClient(), services.persistedAuthSession(), services.connectivity(),
                                              services.authenticatedHttpClient(), services.convexClient());
     auto* screen = new SettingsScreen(header, AppInfo::builtIn());
-    // The manual-recording switch (screen->manualRecordingTile()) is connected to SetDetectionMode
-    // once the session holds a flight detection holder; until then it stays hidden.
     ClerkClient* clerk = &services.authClient();
     const auto follow = [header, clerk] { header->setUser(clerk->user()); };
     QObject::connect(clerk, &ClerkClient::changed, header, follow);
@@ -123,6 +123,18 @@ void provideSessionHolders(HolderScope& session, AppServices& services)
     session.provide<AircraftBloc>(
         [&services] { return std::make_unique<AircraftBloc>(services.convexClient(), services.userDataCache(), services.clock()); },
         [](AircraftBloc& bloc) { bloc.add(LoadAircraft{}); });
+    // Flight detection runs for the whole session, whether or not a screen looks at it: made now
+    // and started at once.
+    session.provide<FlightDetectorBloc>(
+        [&services] {
+            return std::make_unique<FlightDetectorBloc>(
+                FlightDetectorServices{std::make_shared<AirportLocalDataSourceImpl>(services.database()), services.pendingFlights(),
+                                       services.convexClient(), services.userDataCache(), services.sync(), services.preferences(),
+                                       services.errorReporter(), services.dataDirectory()},
+                services.container().get<LocationBloc>(), services.clock());
+        },
+        [](FlightDetectorBloc& bloc) { bloc.add(StartDetection{}); });
+    session.local<FlightDetectorBloc>();
 }
 
 std::unique_ptr<MainWindow> createMainWindow(AppServices& services)

@@ -17,6 +17,7 @@ namespace {
 
 // What start-up builds; the root view goes before the services it uses.
 struct RunningApp {
+    qm::ErrorReporter* errorReporter = nullptr;
     std::unique_ptr<qm::AppServices> services;
     std::unique_ptr<qm::QuillmarshApp> root;
 
@@ -31,6 +32,9 @@ QCoro::Task<void> startApp(RunningApp& app)
     co_await qm::migrateDataFolders(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), dataDirectory);
     app.services = std::make_unique<qm::AppServices>(qm::Endpoints::builtIn(), dataDirectory, qm::Clock::system(),
                                                      qm::AppServices::Platform::system());
+    if (app.errorReporter) {
+        app.services->setErrorReporter(*app.errorReporter);
+    }
     app.root = qm::createRootView(*app.services);
     app.root->show();
     qm::AppLogger::debug(QStringLiteral("StartUp"), QStringLiteral("root view shown"));
@@ -50,6 +54,7 @@ int main(int argc, char* argv[])
     qm::AppTheme::apply(application);
 
     RunningApp app;
+    app.errorReporter = crashReporter.get();
     startApp(app);
     return QApplication::exec();
 }

@@ -12,6 +12,7 @@
 #include "presentation/aircraft/aircraft_bloc.h"
 #include "presentation/common/main_window.h"
 #include "presentation/common/holder_scope.h"
+#include "presentation/flight_detection/flight_detector_bloc.h"
 #include "presentation/flight_plan/flight_plan_bloc.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/preferences/preferences_bloc.h"
@@ -170,6 +171,9 @@ TEST_F(CreateMainWindowTest, TheSessionHoldsItsHoldersAndTheSyncBadgeSitsOnTheMa
     // The preferences holder gives the map its units; the aircraft holder is the route panel's.
     EXPECT_TRUE(window->sessionScope()->isMade<PreferencesBloc>());
     EXPECT_TRUE(window->sessionScope()->isMade<AircraftBloc>());
+    // Flight detection runs for the whole session: made with it and started at once.
+    ASSERT_TRUE(window->sessionScope()->isMade<FlightDetectorBloc>());
+    EXPECT_TRUE(window->sessionScope()->local<FlightDetectorBloc>()->state().isDetecting);
     settle(*window);
     EXPECT_TRUE(static_cast<test::FakeWakeLock&>(m_services->wakeLock()).isEnabled()) << "the display stays on";
     // The route tab's flight-plan holder is the session's, asked for its saved plans when made.

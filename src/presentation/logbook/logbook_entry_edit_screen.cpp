@@ -9,6 +9,7 @@
 #include "presentation/common/material_icons.h"
 #include "presentation/common/message_area.h"
 #include "presentation/common/pop_or_go.h"
+#include "presentation/flight_detection/flight_detector_bloc.h"
 #include "presentation/logbook/logbook_aircraft_source.h"
 #include "presentation/logbook/logbook_bloc.h"
 
@@ -490,6 +491,12 @@ QCoro::Task<void> LogbookEntryEditScreen::confirmDelete()
     m_bloc->add(DeleteLogbookEntry{m_entry->id});
 }
 
+void LogbookEntryEditScreen::setPendingFlight(QString flightId, FlightDetectorBloc* detector)
+{
+    m_pendingFlightId = std::move(flightId);
+    m_detector = detector;
+}
+
 void LogbookEntryEditScreen::onState()
 {
     if (!m_bloc) {
@@ -511,6 +518,9 @@ void LogbookEntryEditScreen::onState()
     if (m_pendingSerial && state.saveSerial > *m_pendingSerial) {
         m_pendingSerial.reset();
         if (!isError) {
+            if (m_pendingFlightId && m_detector) {
+                m_detector->add(AcceptPendingFlight{*m_pendingFlightId});
+            }
             // Later, not inside the holder's signal: popping destroys the page and its holder.
             QMetaObject::invokeMethod(this, [this] { popOrGo(this, QStringLiteral("/logbook")); }, Qt::QueuedConnection);
         }

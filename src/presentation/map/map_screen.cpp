@@ -19,6 +19,7 @@
 #include "presentation/location/location_bloc.h"
 #include "presentation/map/chart_selector.h"
 #include "presentation/map/flight_recording_indicator.h"
+#include "presentation/flight_detection/flight_detector_bloc.h"
 #include "presentation/map/map_chart_controller.h"
 #include "presentation/map/map_layer_stack.h"
 #include "presentation/map/map_status_bar.h"
@@ -322,6 +323,17 @@ void MapScreen::startUp()
     if (m_location) {
         m_location->add(StartLocationTracking{});
         connect(m_location, &BlocBase::stateChanged, this, &MapScreen::onLocation);
+    }
+    // The recording chip follows the session's flight detection.
+    if (FlightDetectorBloc* detector = HolderScope::find<FlightDetectorBloc>(this)) {
+        QPointer<FlightDetectorBloc> watched(detector);
+        const auto follow = [this, watched] {
+            if (watched) {
+                setFlightRecording(watched->state().isRecording(), watched->state().currentFlightDepartureTime);
+            }
+        };
+        connect(detector, &BlocBase::stateChanged, this, follow);
+        follow();
     }
     if (m_args.initialLatitude && m_args.initialLongitude) {
         moveOrKeep({*m_args.initialLatitude, *m_args.initialLongitude}, m_args.initialZoom.value_or(kDefaultZoom));

@@ -9,10 +9,7 @@ class ToggleSwitch;
 // The "Manual flight recording" switch row of the settings' logbook section. It shows the
 // detector's mode and asks for a change; it holds no mode of its own beyond what it was last
 // shown, so the row always follows the detector's resulting state.
-//
-// Wiring: whoever holds the session's flight detection connects detectionModeRequested to
-// sending SetDetectionMode, and calls setManualMode on every state whose manual flag changed;
-// SettingsScreen::setDetectionModeWired(true) then shows the row.
+// The settings screen connects it to the session's flight detection holder.
 class ManualFlightDetectionTile : public SettingsTile {
     Q_OBJECT
 public:

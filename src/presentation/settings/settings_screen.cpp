@@ -1,6 +1,7 @@
 #include "presentation/settings/settings_screen.h"
 
 #include "presentation/common/adaptive_sheet.h"
+#include "presentation/flight_detection/flight_detector_bloc.h"
 #include "presentation/common/app_router.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/common/circular_progress_indicator.h"
@@ -193,6 +194,18 @@ void SettingsScreen::attachHolders()
         if (m_sync) {
             connect(m_sync, &SyncBloc::stateChanged, this, &SettingsScreen::renderSync);
             renderSync();
+        }
+    }
+    if (!m_detector) {
+        m_detector = HolderScope::find<FlightDetectorBloc>(this);
+        if (m_detector) {
+            FlightDetectorBloc* detector = m_detector;
+            connect(m_manualRecording, &ManualFlightDetectionTile::detectionModeRequested, detector,
+                    [detector](bool manual) { detector->add(SetDetectionMode{manual}); });
+            const auto follow = [this, detector] { m_manualRecording->setManualMode(detector->state().isManualMode); };
+            connect(detector, &FlightDetectorBloc::stateChanged, this, follow);
+            follow();
+            setDetectionModeWired(true);
         }
     }
     if (!m_preferences) {

@@ -12,6 +12,7 @@ class QVBoxLayout;
 
 namespace qm {
 
+class FlightDetectorBloc;
 class ManualFlightDetectionTile;
 class PreferencesBloc;
 class SettingsTile;
@@ -40,8 +41,8 @@ public:
     // Finds the session's holders above the screen (done when first shown).
     void attachHolders();
 
-    // The logbook section's manual-recording switch. It stays hidden until the session's flight
-    // detection is connected to it (see ManualFlightDetectionTile), so no dead switch is shown.
+    // The logbook section's manual-recording switch. It shows once the screen has found the
+    // session's flight detection holder (sending it SetDetectionMode), so no dead switch is shown.
     ManualFlightDetectionTile* manualRecordingTile() const { return m_manualRecording; }
     void setDetectionModeWired(bool wired);
 
@@ -62,6 +63,7 @@ private:
     AppInfo m_info;
     QPointer<SyncBloc> m_sync;
     QPointer<PreferencesBloc> m_preferences;
+    QPointer<FlightDetectorBloc> m_detector;
     QWidget* m_syncSection = nullptr;
     SettingsTile* m_syncTile = nullptr;
     SettingsTile* m_unitsTile = nullptr;
