@@ -116,6 +116,15 @@ QSize NotamSearchResultDelegate::sizeHint(const QStyleOptionViewItem& option, co
     return QSize(width, kRowPadY + kBadgeHeight + kRowGap + kMetaHeight + kRowGap + body + kRowPadY);
 }
 
+QStringList NotamSearchResultDelegate::badgeTexts(const Notam& notam)
+{
+    QStringList texts{notam.location, enumLabel(notam.feature)};
+    if (notam.classification == NotamClassification::fdc) {
+        texts << QStringLiteral("FDC");
+    }
+    return texts;
+}
+
 void NotamSearchResultDelegate::rowChanged(const QModelIndex& index)
 {
     m_wrapped.remove(index.row());
@@ -140,14 +149,15 @@ void NotamSearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewI
     int x = r.left() + kRowPadX;
     const int y = r.top() + kRowPadY;
     const QFont badgeFont = notamMonoFont(11, true);
-    x += notamBadge(painter, x, y, {}, notam.location, QColor::fromRgba(0xFF60A5FA), badgeFont) + 6;
+    const QStringList badges = badgeTexts(notam);
+    x += notamBadge(painter, x, y, {}, badges[0], QColor::fromRgba(0xFF60A5FA), badgeFont) + 6;
     const QColor featureColor = NotamFeatureStyle::color(notam.feature);
     QFont labelFont;
     labelFont.setPixelSize(11);
     labelFont.setBold(true);
-    x += notamBadge(painter, x, y, MaterialIcons::glyph(NotamFeatureStyle::icon(notam.feature)), enumLabel(notam.feature), featureColor, labelFont) + 6;
-    if (notam.classification == NotamClassification::fdc) {
-        notamBadge(painter, x, y, {}, QStringLiteral("FDC"), QColor::fromRgba(0xFFFBBF24), labelFont);
+    x += notamBadge(painter, x, y, MaterialIcons::glyph(NotamFeatureStyle::icon(notam.feature)), badges[1], featureColor, labelFont) + 6;
+    if (badges.size() > 2) {
+        notamBadge(painter, x, y, {}, badges[2], QColor::fromRgba(0xFFFBBF24), labelFont);
     }
     painter->setFont(MaterialIcons::font(20));
     painter->setPen(QColor::fromRgba(0xFF94A3B8));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/weather/notam.h"
+
 #include <QHash>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -24,6 +26,9 @@ public:
 
     // Forgets a row's wrapped lines and has the view lay it out again.
     void rowChanged(const QModelIndex& index);
+
+    // The texts of a row's badges, in order: location, feature label, and "FDC" for an FDC NOTAM.
+    static QStringList badgeTexts(const Notam& notam);
 
 private:
     struct Wrapped {

@@ -123,8 +123,10 @@ NotamSearchSheet::NotamSearchSheet(std::unique_ptr<WeatherService> service, Cloc
     field->setObjectName(QStringLiteral("notam_search_field_box"));
     field->setAttribute(Qt::WA_StyledBackground);
     field->setStyleSheet(QStringLiteral("#notam_search_field_box { background: #1E293B; border: 1px solid #334155; border-radius: 12px; }"));
+    // A fixed height, so the field keeps its size when the clear button comes and goes.
+    field->setFixedHeight(44);
     auto* fieldRow = new QHBoxLayout(field);
-    fieldRow->setContentsMargins(12, 2, 4, 2);
+    fieldRow->setContentsMargins(12, 0, 4, 0);
     auto* searchIcon = new QLabel(MaterialIcons::glyph(QStringLiteral("search")));
     searchIcon->setFont(MaterialIcons::font(18));
     searchIcon->setStyleSheet(QStringLiteral("color: #94A3B8;"));
@@ -248,7 +250,6 @@ void NotamSearchSheet::onSearchChanged(const QString& text)
                 self->performSearch(text);
             }
         });
-        refreshResults();
         return;
     }
     // Too short to search: nothing is shown, and a search under way no longer counts.
