@@ -1,6 +1,7 @@
 // The hazard views at full size: a 1920 x 1080 map frame with 800 PIREP markers (built by the
 // map's layer stack), and the NOTAM search list with 1,000 hits: building it from an answer and
 // scrolling it.
+#include "data/weather/weather_service.h"
 #include "platform/map/map_view.h"
 #include "platform/map/tile_image_cache.h"
 #include "platform/map/tile_network.h"

@@ -46,6 +46,7 @@ public:
     // a dialog. show() completes when it is closed.
     static AdaptiveSheet* open(QWidget* context, const ServiceFactory& makeService, Clock& clock);
     static QCoro::Task<> show(QWidget* context, ServiceFactory makeService, Clock& clock);
+    using QWidget::show;
 
     const std::optional<QString>& selectedClassification() const { return m_classification; }
     const std::optional<QString>& selectedFeature() const { return m_feature; }
