@@ -6,6 +6,7 @@
 #include "presentation/notam/notam_search_result_delegate.h"
 #include "presentation/notam/notam_search_result_model.h"
 #include "support/fake_http_server.h"
+#include "support/log_capture.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -210,9 +211,10 @@ TEST_F(NotamSearchSheetTest, OnlyTheNewestSearchSetsTheResults)
     m_clock.advance(NotamSearchSheet::kDebounceMs);
     ASSERT_TRUE(waitUntil([this] { return m_sheet->results().rowCount() == 2; }));
     EXPECT_FALSE(m_sheet->isLoading());
+    test::LogCapture logs;
     EXPECT_EQ(m_server.releaseHeld(), 1);
     // The late answer (three hits for "VOR") comes in and is dropped.
-    QTest::qWait(200);
+    ASSERT_TRUE(waitUntil([&] { return logs.contains(QStringLiteral("NotamSearchSheet: dropped an earlier search's answer")); }));
     EXPECT_EQ(m_sheet->results().rowCount(), 2);
     EXPECT_EQ(m_sheet->results().notamAt(0).notamNumber, QStringLiteral("VORTAC/0"));
 }
