@@ -13,12 +13,17 @@
 namespace qm {
 
 class AuthenticatedHttpClient;
+class BackgroundDownloadService;
+class BackgroundDownloader;
 class ChartTileManager;
 class ClerkClient;
 class ConnectivityService;
 class ConvexClientProvider;
+class DataRepositoryImpl;
+class DataUpdateService;
 class DatabaseHelper;
 class HostResolver;
+class InstalledDataStore;
 class LocationService;
 class NetworkInterfaceMonitor;
 class PersistedAuthSession;
@@ -74,6 +79,15 @@ public:
     ChartTileManager& charts() const { return *m_charts; }
     WakeLock& wakeLock() const { return *m_wakeLock; }
     LocationService& locationService() const { return *m_locationService; }
+    // The installed-data record with the lock its writers share, the background downloader over
+    // "background_downloads.db", and its wrapper (start-up calls initialize()).
+    InstalledDataStore& installedData() const { return *m_installedData; }
+    BackgroundDownloader& backgroundDownloader() const { return *m_backgroundDownloader; }
+    BackgroundDownloadService& backgroundDownloads() const { return *m_backgroundDownloads; }
+    // What the data state holder owns: a repository over a fresh download service and the shared
+    // database and record, and an update service. Temporary files go to the system's folder.
+    std::unique_ptr<DataRepositoryImpl> makeDataRepository() const;
+    std::unique_ptr<DataUpdateService> makeDataUpdateService() const;
     // The shared objects created on first lookup (the traffic receiver and its holders).
     ServiceContainer& container() const { return *m_container; }
 
@@ -102,6 +116,9 @@ private:
     std::unique_ptr<ChartTileManager> m_charts;
     std::unique_ptr<WakeLock> m_wakeLock;
     std::unique_ptr<LocationService> m_locationService;
+    std::unique_ptr<InstalledDataStore> m_installedData;
+    std::unique_ptr<BackgroundDownloader> m_backgroundDownloader;
+    std::unique_ptr<BackgroundDownloadService> m_backgroundDownloads;
     std::unique_ptr<ServiceContainer> m_container;
 
     // One step per built service, in the order they were built.
