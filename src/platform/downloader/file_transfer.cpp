@@ -81,9 +81,12 @@ public:
     {
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { wake(); });
         QObject::connect(reply, &QNetworkReply::finished, reply, [this] { wake(); });
+        // The manager deletes its replies when it goes; the transfer must hear of it to end.
+        m_destroyed = QObject::connect(reply, &QObject::destroyed, [this] { wake(); });
     }
     ~ReplyWaker()
     {
+        QObject::disconnect(m_destroyed);
         if (m_reply) {
             QObject::disconnect(m_reply, nullptr, m_reply, nullptr);
         }
@@ -113,6 +116,7 @@ public:
 private:
     QPointer<QNetworkReply> m_reply;
     std::coroutine_handle<> m_handle;
+    QMetaObject::Connection m_destroyed;
 };
 
 } // namespace

@@ -16,12 +16,14 @@ namespace {
 
 class DataDownloadServiceTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(server.start()); }
+    void SetUp() override { ASSERT_TRUE(listening); }
     void TearDown() override { server.waitUntilQuiet(); }
 
     test::TempDir dir;
     test::TempDir temp;
     test::FakeHttpServer server;
+    // Listening before the services below take its address.
+    const bool listening = server.start();
     ManualClock clock;
     DataDownloadService service{server.baseUrl(), dir.path(), temp.path(), clock};
 };

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QJsonDocument>
 
@@ -26,7 +28,7 @@ class DataRepositoryImplTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(listening);
         // The installed cycle answers with its own airport.
         const QString source = dir.filePath(QStringLiteral("old_source.db"));
         QFile file(source);
@@ -64,6 +66,8 @@ protected:
     test::TempDir dir;
     test::TempDir temp;
     test::FakeHttpServer server;
+    // Listening before the services below take its address.
+    const bool listening = server.start();
     ManualClock clock{kRepositoryNowMs};
     PreferencesStore preferences{dir.filePath(QStringLiteral("preferences.json"))};
     InstalledDataStore installed{preferences};

@@ -19,7 +19,7 @@ class DataUpdateServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(listening);
         QObject::connect(&service, &DataUpdateService::updateEvent, [this](const DataUpdateEvent& e) { events.push_back(e); });
     }
     void TearDown() override { server.waitUntilQuiet(); }
@@ -34,6 +34,8 @@ protected:
     test::TempDir dir;
     test::TempDir temp;
     test::FakeHttpServer server;
+    // Listening before the services below take its address.
+    const bool listening = server.start();
     ManualClock clock;
     PreferencesStore preferences{dir.filePath(QStringLiteral("preferences.json"))};
     DataUpdateService service{server.baseUrl(), dir.path(), temp.path(), preferences, clock};
