@@ -2,7 +2,10 @@
 #include "domain/downloads/available_versions_info.h"
 #include "domain/downloads/chart_manifest.h"
 #include "domain/downloads/data_manifest.h"
+#include "domain/downloads/installed_data.h"
 #include "domain/common/lenient_json.h"
+
+#include "support/mutator.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,45 @@ TEST(PathComponentTest, OnlyPlainNamesPass)
         EXPECT_EQ(isPlainPathComponent(c.name), c.plain) << c.name.toStdString();
     }
     EXPECT_THROW(requirePlainPathComponent(QStringLiteral(".."), QStringLiteral("file name")), UnsafePathError);
+}
+
+} // namespace
+} // namespace qm
+
+namespace qm {
+namespace {
+
+// Seeded mutations of a manifest and of a stored record: a parser either refuses with its own
+// error or accepts, and an accepted record survives being written and read back.
+TEST(DownloadRecordsMutationTest, MutatedInputsAreRefusedOrKeepTheirPromises)
+{
+    const QByteArray manifest =
+        R"({"version":"2501","cycle_id":"c","generated":"2025-01-10T06:30:00+00:00Z","effective_date":"2025-01-23T09:00:00Z",)"
+        R"("expiration_date":"2025-02-20T09:00:00Z","is_prerelease":true,"files":{"aviation":{"filename":"a.gz","size_bytes":12,"sha256":"ab"}}})";
+    InstalledData data;
+    data.aviationDataVersion = QStringLiteral("2501");
+    data.activeAviationData = InstalledDataVersion{QStringLiteral("2501"), QStringLiteral("c"), QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC),
+                                                   QDateTime(QDate(2025, 2, 1), QTime(0, 0), Qt::UTC),
+                                                   QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC), DataVersionStatus::active, QStringLiteral("/x")};
+    const QByteArray record = data.toJsonText().toUtf8();
+    test::Mutator mutator(30);
+    for (int i = 0; i < 400; ++i) {
+        const QByteArray bytes = mutator.mutate(i % 2 == 0 ? manifest : record);
+        const QJsonObject object = QJsonDocument::fromJson(bytes).object();
+        try {
+            DataManifest::fromJson(object, QStringLiteral("https://host")).aviationDatabase();
+        } catch (const JsonFormatError&) {
+        }
+        try {
+            ChartManifest::fromJson(object);
+        } catch (const JsonFormatError&) {
+        }
+        try {
+            const InstalledData read = InstalledData::fromJsonText(QString::fromUtf8(bytes));
+            EXPECT_EQ(InstalledData::fromJsonText(read.toJsonText()), read);
+        } catch (const JsonFormatError&) {
+        }
+    }
 }
 
 } // namespace
