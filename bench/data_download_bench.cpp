@@ -192,6 +192,26 @@ void BM_AviationDatabaseDownload200MB(benchmark::State& state)
         manifest.files.emplace(QStringLiteral("aviation_database"),
                                DataFile{QStringLiteral("aviation_database"), QStringLiteral("aviation.db.gz"), generated.gzBytes, generated.sha256});
 
+        // The same heartbeat with nothing to do first: what the machine's own scheduling costs the
+        // UI thread, to read the gap during the download against.
+        qint64 idleGapNs = 0;
+        {
+            QElapsedTimer idleBeat;
+            QTimer idle;
+            idle.setTimerType(Qt::PreciseTimer);
+            idle.setInterval(1);
+            QObject::connect(&idle, &QTimer::timeout, [&] {
+                idleGapNs = std::max(idleGapNs, idleBeat.nsecsElapsed());
+                idleBeat.restart();
+            });
+            QElapsedTimer span;
+            span.start();
+            idleBeat.start();
+            idle.start();
+            while (span.elapsed() < 3000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+            }
+        }
         const qint64 baseline = residentBytes();
         qint64 peak = baseline;
         qint64 maxGapNs = 0;
@@ -199,12 +219,16 @@ void BM_AviationDatabaseDownload200MB(benchmark::State& state)
         QTimer heartbeat;
         heartbeat.setTimerType(Qt::PreciseTimer);
         heartbeat.setInterval(1);
+        double gapAt = 0.0;
+        double last = 0.0;
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            maxGapNs = std::max(maxGapNs, beat.nsecsElapsed());
+            if (beat.nsecsElapsed() > maxGapNs) {
+                maxGapNs = beat.nsecsElapsed();
+                gapAt = last;
+            }
             beat.restart();
             peak = std::max(peak, residentBytes());
         });
-        double last = 0.0;
         bool done = false;
         state.ResumeTiming();
         beat.start();
@@ -219,7 +243,10 @@ void BM_AviationDatabaseDownload200MB(benchmark::State& state)
             state.SkipWithError("download failed");
         }
         state.counters["max_ui_gap_ms"] = static_cast<double>(maxGapNs) / 1e6;
+        state.counters["idle_max_gap_ms"] = static_cast<double>(idleGapNs) / 1e6;
         state.counters["rss_growth_MB"] = static_cast<double>(peak - baseline) / (1024.0 * 1024.0);
+        // The phase the longest gap ended in: transfer fractions up to 0.8, then 0.85, 0.95, 1.0.
+        state.counters["gap_at_progress"] = gapAt;
         state.counters["gz_MB"] = static_cast<double>(generated.gzBytes) / (1024.0 * 1024.0);
         state.ResumeTiming();
     }

@@ -1,5 +1,7 @@
 #include "platform/downloader/file_transfer.h"
 
+#include "platform/downloader/gunzip_file.h"
+
 #include "core/utils/run_in_worker.h"
 #include "platform/network/http_request.h"
 #include "platform/network/network_exception.h"
@@ -66,7 +68,9 @@ struct TransferFileSink {
     }
     QByteArray close()
     {
-        if (!file->flush()) {
+        // Synced here on the worker, so that a later synced write on the UI thread does not wait for
+        // this file to reach the disk, and a resumed transfer finds the bytes it counts on.
+        if (!file->flush() || !syncFileToDisk(*file)) {
             throw FileTransferError(QStringLiteral("Cannot write ") + file->fileName() + QStringLiteral(": ") + file->errorString());
         }
         file->close();

@@ -4,10 +4,25 @@
 
 #include <zlib.h>
 
+#if defined(Q_OS_WIN)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <vector>
 
 namespace qm {
+
+bool syncFileToDisk(QFile& file)
+{
+#if defined(Q_OS_WIN)
+    return _commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
 
 qint64 gunzipFile(const QString& source, const QString& target)
 {
@@ -62,6 +77,12 @@ qint64 gunzipFile(const QString& source, const QString& target)
     inflateEnd(&z);
     if (error.isEmpty() && !out.flush()) {
         error = QStringLiteral("Cannot write ") + tmpPath + QStringLiteral(": ") + out.errorString();
+    }
+    // On disk before the rename, so that a power cut never leaves a renamed empty file, and here on
+    // the worker: otherwise the next small synced write anywhere (the preferences file) waits on the
+    // UI thread for these hundreds of megabytes to reach the disk.
+    if (error.isEmpty() && !syncFileToDisk(out)) {
+        error = QStringLiteral("Cannot write ") + tmpPath + QStringLiteral(": sync failed");
     }
     out.close();
     if (!error.isEmpty()) {

@@ -4,7 +4,12 @@
 
 #include <stdexcept>
 
+class QFile;
+
 namespace qm {
+
+// Pushes an open file's written bytes to the disk. Blocking: call it on a worker.
+bool syncFileToDisk(QFile& file);
 
 class GunzipError : public std::runtime_error {
 public:
