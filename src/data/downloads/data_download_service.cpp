@@ -236,7 +236,9 @@ QCoro::Task<void> DataDownloadService::downloadFile(QString filePath, QString ex
     }
     const QString digest = QString::fromLatin1(outcome.sha256);
     if (!expectedSha256.isEmpty() && digest != expectedSha256.toLower()) {
-        QFile::remove(filePath);
+        auto removal = [filePath] { QFile::remove(filePath); };
+        auto removing = runInWorker(std::move(removal));
+        co_await std::move(removing);
         throw DataDownloadException(QStringLiteral("Checksum mismatch for ") + url + QStringLiteral(": expected ") + expectedSha256 +
                                     QStringLiteral(", got ") + digest + QStringLiteral(" — download corrupted, file discarded"));
     }
@@ -296,14 +298,17 @@ QCoro::Task<void> DataDownloadService::downloadAndDecompressDatabase(QString tar
         }
         AppLogger::debug(downloadServiceLog(), QStringLiteral("Decompressing file: %1 bytes").arg(QFileInfo(tempPath).size()));
         QDir().mkpath(QFileInfo(targetPath).absolutePath());
-        auto gunzip = [tempPath, targetPath] { return gunzipFile(tempPath, targetPath); };
+        // Unlinking a file of hundreds of megabytes can take longer than a frame: the worker does it.
+        auto gunzip = [tempPath, targetPath] {
+            const qint64 written = gunzipFile(tempPath, targetPath);
+            QFile::remove(tempPath);
+            return written;
+        };
         auto decompressing = runInWorker(std::move(gunzip));
         const qint64 written = co_await std::move(decompressing);
         AppLogger::debug(downloadServiceLog(),
                          QStringLiteral("Wrote database to: ") + targetPath + QStringLiteral(" (%1 bytes, streamed)").arg(written));
-        const bool more = phase(0.95, QStringLiteral("Installing..."));
-        QFile::remove(tempPath);
-        if (!more) {
+        if (!phase(0.95, QStringLiteral("Installing..."))) {
             co_return;
         }
         DownloadProgress done;
