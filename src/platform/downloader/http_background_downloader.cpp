@@ -2,6 +2,7 @@
 
 #include "core/database/database.h"
 #include "core/log/app_logger.h"
+#include "core/utils/run_in_worker.h"
 #include "platform/downloader/file_transfer.h"
 #include "platform/network/network_exception.h"
 
@@ -297,8 +298,15 @@ QCoro::Task<void> HttpBackgroundDownloader::run(std::shared_ptr<Run> run)
         outcome = DownloaderTaskStatus::failed;
     }
     if (*outcome != DownloaderTaskStatus::complete) {
-        // A failed or cancelled transfer leaves nothing half-written behind.
-        QFile::remove(part);
+        // A failed or cancelled transfer leaves nothing half-written behind; a large file is
+        // unlinked on a worker.
+        auto removal = [part] { QFile::remove(part); };
+        auto removing = runInWorker(std::move(removal));
+        co_await std::move(removing);
+        if (!*alive) {
+            run->finish();
+            co_return;
+        }
     }
     m_runs.erase(task.taskId);
     setStatus(task.taskId, *outcome, *outcome == DownloaderTaskStatus::complete ? 1.0 : 0.0);
