@@ -12,11 +12,17 @@
 #include "data/backend/convex_client_provider.h"
 #include "data/charts/chart_tile_manager.h"
 #include "data/connectivity/connectivity_service.h"
+#include "data/downloads/background_download_service.h"
+#include "data/downloads/data_download_service.h"
+#include "data/downloads/data_repository_impl.h"
+#include "data/downloads/data_update_service.h"
+#include "data/downloads/installed_data_store.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/user_data_cache.h"
 #include "data/terrain/terrain_service.h"
 #include "platform/auth/clerk_client.h"
 #include "platform/auth/safe_clerk_persistor.h"
+#include "platform/downloader/http_background_downloader.h"
 #include "platform/location/location_service.h"
 #include "platform/map/tile_image_cache.h"
 #include "platform/map/tile_network.h"
@@ -74,6 +80,12 @@ AppServices::AppServices(Endpoints endpoints, QString dataDirectory, Clock& cloc
               std::make_unique<PendingFlightLocalDataSource>(m_dataDirectory, clock));
         m_errorReporter = &build(m_loggingReporter, QStringLiteral("LoggingErrorReporter"),
                                  std::unique_ptr<ErrorReporter>(std::make_unique<LoggingErrorReporter>()));
+        build(m_installedData, QStringLiteral("InstalledDataStore"), std::make_unique<InstalledDataStore>(preferences));
+        auto& downloader = build(m_backgroundDownloader, QStringLiteral("BackgroundDownloader"),
+            std::unique_ptr<BackgroundDownloader>(std::make_unique<HttpBackgroundDownloader>(
+                QDir(m_dataDirectory).filePath(QStringLiteral("background_downloads.db")), clock)));
+        build(m_backgroundDownloads, QStringLiteral("BackgroundDownloadService"),
+              std::make_unique<BackgroundDownloadService>(downloader, preferences, clock, m_dataDirectory));
         auto& container = build(m_container, QStringLiteral("ServiceContainer"), std::make_unique<ServiceContainer>());
         configureDependencies(container, *this);
     } catch (...) {
@@ -84,6 +96,18 @@ AppServices::AppServices(Endpoints endpoints, QString dataDirectory, Clock& cloc
 }
 
 AppServices::~AppServices() { tearDown(); }
+
+std::unique_ptr<DataRepositoryImpl> AppServices::makeDataRepository() const
+{
+    return std::make_unique<DataRepositoryImpl>(
+        std::make_unique<DataDownloadService>(m_endpoints.dataHost, m_dataDirectory, QDir::tempPath(), *m_clock), *m_database,
+        *m_installedData, *m_clock);
+}
+
+std::unique_ptr<DataUpdateService> AppServices::makeDataUpdateService() const
+{
+    return std::make_unique<DataUpdateService>(m_endpoints.dataHost, m_dataDirectory, QDir::tempPath(), *m_preferences, *m_clock);
+}
 
 void AppServices::tearDown()
 {

@@ -13,13 +13,18 @@
 namespace qm {
 
 class AuthenticatedHttpClient;
+class BackgroundDownloadService;
+class BackgroundDownloader;
 class ChartTileManager;
 class ClerkClient;
 class ConnectivityService;
 class ConvexClientProvider;
+class DataRepositoryImpl;
+class DataUpdateService;
 class DatabaseHelper;
 class ErrorReporter;
 class HostResolver;
+class InstalledDataStore;
 class LocationService;
 class NetworkInterfaceMonitor;
 class PendingFlightLocalDataSource;
@@ -81,6 +86,15 @@ public:
     // Where caught errors are sent: the crash reporter once main() gives it, the log before.
     ErrorReporter& errorReporter() const { return *m_errorReporter; }
     void setErrorReporter(ErrorReporter& reporter) { m_errorReporter = &reporter; }
+    // The installed-data record with the lock its writers share, the background downloader over
+    // "background_downloads.db", and its wrapper (start-up calls initialize()).
+    InstalledDataStore& installedData() const { return *m_installedData; }
+    BackgroundDownloader& backgroundDownloader() const { return *m_backgroundDownloader; }
+    BackgroundDownloadService& backgroundDownloads() const { return *m_backgroundDownloads; }
+    // What the data state holder owns: a repository over a fresh download service and the shared
+    // database and record, and an update service. Temporary files go to the system's folder.
+    std::unique_ptr<DataRepositoryImpl> makeDataRepository() const;
+    std::unique_ptr<DataUpdateService> makeDataUpdateService() const;
     // The shared objects created on first lookup (the traffic receiver and its holders).
     ServiceContainer& container() const { return *m_container; }
 
@@ -112,6 +126,9 @@ private:
     std::unique_ptr<PendingFlightLocalDataSource> m_pendingFlights;
     std::unique_ptr<ErrorReporter> m_loggingReporter;
     ErrorReporter* m_errorReporter = nullptr;
+    std::unique_ptr<InstalledDataStore> m_installedData;
+    std::unique_ptr<BackgroundDownloader> m_backgroundDownloader;
+    std::unique_ptr<BackgroundDownloadService> m_backgroundDownloads;
     std::unique_ptr<ServiceContainer> m_container;
 
     // One step per built service, in the order they were built.

@@ -3,6 +3,7 @@
 #include "app/start_up.h"
 #include "core/log/app_logger.h"
 #include "core/utils/app_directory.h"
+#include "data/downloads/background_download_service.h"
 #include "platform/crash/crash_reporter.h"
 #include "platform/crash/guarded_application.h"
 #include "presentation/app/auth_aware_app.h"
@@ -35,6 +36,10 @@ QCoro::Task<void> startApp(RunningApp& app)
     if (app.errorReporter) {
         app.services->setErrorReporter(*app.errorReporter);
     }
+    // Once per process, before any holder can start a download; unfinished tasks of the last run
+    // carry on from here.
+    auto downloadsReady = app.services->backgroundDownloads().initialize();
+    co_await std::move(downloadsReady);
     app.root = qm::createRootView(*app.services);
     app.root->show();
     qm::AppLogger::debug(QStringLiteral("StartUp"), QStringLiteral("root view shown"));
