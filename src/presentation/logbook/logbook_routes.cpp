@@ -2,7 +2,8 @@
 
 #include "presentation/common/app_router.h"
 #include "presentation/common/holder_scope.h"
-#include "presentation/logbook/cached_logbook_aircraft_source.h"
+#include "presentation/aircraft/aircraft_bloc.h"
+#include "presentation/logbook/aircraft_bloc_logbook_aircraft_source.h"
 #include "presentation/logbook/logbook_bloc.h"
 #include "presentation/logbook/logbook_entry_edit_screen.h"
 #include "presentation/logbook/logbook_screen.h"
@@ -46,9 +47,12 @@ void LogbookRoutes::registerAll(AppRouter& router, LogbookRouteServices services
             entry = *given;
         }
         auto* screen = new LogbookEntryEditScreen(*bloc, nullptr, services.clock, entry);
-        auto* aircraft = new CachedLogbookAircraftSource(services.services.cache, screen);
-        // The source is the screen's child; hand it over once both exist.
-        screen->setAircraftSource(aircraft);
+        // The picker follows the session's aircraft holder; without one (no pilot signed in) it
+        // stays hidden.
+        if (AircraftBloc* aircraftBloc = logbookFindAbove<AircraftBloc>(context.scope)) {
+            // The source is the screen's child; hand it over once both exist.
+            screen->setAircraftSource(new AircraftBlocLogbookAircraftSource(*aircraftBloc, screen));
+        }
         return screen;
     });
 }
