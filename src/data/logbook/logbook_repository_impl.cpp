@@ -288,10 +288,10 @@ std::unique_ptr<LogbookEntriesSubscription> LogbookRepositoryImpl::subscribeToEn
         QCoro::Task<std::optional<LogbookSnapshot>> reading = cache->getMergedLogbookEntriesIfChanged(*lastMark);
         std::optional<LogbookSnapshot> snapshot = co_await std::move(reading);
         if (!snapshot) {
-            co_return std::nullopt;
+            co_return std::optional<std::vector<LogbookEntry>>();
         }
         *lastMark = snapshot->mark;
-        co_return std::move(snapshot->entries);
+        co_return std::optional<std::vector<LogbookEntry>>(std::move(snapshot->entries));
     };
     auto refresh = [self]() -> QCoro::Task<void> {
         if (self->isReachable()) {

@@ -95,11 +95,11 @@ QCoro::Task<std::optional<LogbookSnapshot>> LogbookStore::getMergedLogbookEntrie
     Database* db = co_await m_database.userDatabase();
     const LogbookRevisionMark mark{*m_database.currentUser(), logbookRevision(*db)};
     if (since && *since == mark) {
-        co_return std::nullopt;
+        co_return std::optional<LogbookSnapshot>();
     }
     // Read on the same connection with nothing awaited in between: no write can slip between the
     // mark and the rows.
-    co_return LogbookSnapshot{mark, readMergedEntries(*db, mark.owner, m_clock)};
+    co_return std::optional<LogbookSnapshot>(LogbookSnapshot{mark, readMergedEntries(*db, mark.owner, m_clock)});
 }
 
 qint64 LogbookStore::logbookRevision(Database& db)

@@ -184,6 +184,8 @@ TEST_F(LogbookEntryEditScreenTest, ThePickerFollowsTheAircraftHolder)
             return m_backend.count(QStringLiteral("aircraft:list")) >= before + 2 && aircraftBloc.state().status == AircraftStatus::loaded
                 && aircraftBloc.state().aircraft.size() == static_cast<size_t>(size);
         }));
+        // The live query's answer lands too, before anything goes.
+        test::waitUntil([] { return false; }, 300);
     };
     loadAircraft(0);
     auto* source = new AircraftBlocLogbookAircraftSource(aircraftBloc, &m_window);
