@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -35,6 +36,17 @@ class InkBenchNoResolver : public HostResolver {
 public:
     QCoro::Task<QList<QHostAddress>> lookup(const QString&) override { co_return QList<QHostAddress>{}; }
 };
+
+// QCoro::waitFor needs a default-constructible result; Result has none.
+template <typename T>
+T inkBenchRun(QCoro::Task<T> task)
+{
+    std::optional<T> out;
+    auto wrap = [&]() -> QCoro::Task<void> { out.emplace(co_await std::move(task)); };
+    QCoro::Task<void> running = wrap();
+    QCoro::waitFor(std::move(running));
+    return std::move(*out);
+}
 
 std::vector<InkStroke> inkBenchStrokes(int count, int points)
 {
@@ -71,8 +83,8 @@ struct InkBenchRig {
         cache.setCurrentUser(QStringLiteral("pilot"));
         ScratchpadPadsRepository repository(convex, cache, sync, clock);
         const QString content = encodeStrokes(inkBenchStrokes(2000, 50), {}, std::nullopt);
-        const Result<QString> id = QCoro::waitFor(repository.createPad(QStringLiteral("CRAFT Clearance"), PadTemplate::craft, content));
-        const Result<ScratchpadPad> pad = QCoro::waitFor(repository.getPad(id.value()));
+        const Result<QString> id = inkBenchRun(repository.createPad(QStringLiteral("CRAFT Clearance"), PadTemplate::craft, content));
+        const Result<ScratchpadPad> pad = inkBenchRun(repository.getPad(id.value()));
         screen = std::make_unique<InkPadScreen>(pad.value(), repository, clock);
         screen->resize(1920, 1080);
         screen->show();
