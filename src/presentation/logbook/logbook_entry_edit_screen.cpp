@@ -375,7 +375,7 @@ void LogbookEntryEditScreen::refreshAircraft()
         }
     }
     // A tail matching a profile only shows it; the saved aircraft id stays as it is.
-    if (selected < 0 && !m_aircraftId && !tail.isEmpty()) {
+    if (selected < 0 && !tail.isEmpty()) {
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (list[i].tailNumber.toUpper() == tail) {
                 selected = static_cast<int>(i);

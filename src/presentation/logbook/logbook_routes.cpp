@@ -2,10 +2,11 @@
 
 #include "presentation/common/app_router.h"
 #include "presentation/common/holder_scope.h"
+#include "presentation/aircraft/aircraft_bloc.h"
 #include "presentation/flight_detection/flight_detector_bloc.h"
+#include "presentation/logbook/aircraft_bloc_logbook_aircraft_source.h"
 #include "presentation/logbook/flight_track_screen.h"
 #include "presentation/logbook/pending_flight_review.h"
-#include "presentation/logbook/cached_logbook_aircraft_source.h"
 #include "presentation/logbook/logbook_bloc.h"
 #include "presentation/logbook/logbook_entry_edit_screen.h"
 #include "presentation/logbook/logbook_screen.h"
@@ -58,9 +59,12 @@ void LogbookRoutes::registerAll(AppRouter& router, LogbookRouteServices services
         if (pendingFlightId) {
             screen->setPendingFlight(*pendingFlightId, logbookFindAbove<FlightDetectorBloc>(context.scope));
         }
-        auto* aircraft = new CachedLogbookAircraftSource(services.services.cache, screen);
-        // The source is the screen's child; hand it over once both exist.
-        screen->setAircraftSource(aircraft);
+        // The picker follows the session's aircraft holder; without one (no pilot signed in) it
+        // stays hidden.
+        if (AircraftBloc* aircraftBloc = logbookFindAbove<AircraftBloc>(context.scope)) {
+            // The source is the screen's child; hand it over once both exist.
+            screen->setAircraftSource(new AircraftBlocLogbookAircraftSource(*aircraftBloc, screen));
+        }
         return screen;
     });
     if (services.tileNetwork && services.tileImageCache) {
