@@ -9,11 +9,13 @@
 #include "data/backend/convex_client_provider.h"
 #include "data/charts/chart_tile_manager.h"
 #include "data/connectivity/connectivity_service.h"
+#include "data/fbo/fbo_repository.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/user_data_cache.h"
 #include "data/terrain/terrain_service.h"
 #include "platform/auth/clerk_client.h"
 #include "platform/auth/safe_clerk_persistor.h"
+#include "platform/launcher/desktop_url_launcher.h"
 #include "platform/location/location_service.h"
 #include "platform/map/tile_image_cache.h"
 #include "platform/map/tile_network.h"
@@ -59,7 +61,11 @@ AppServices::AppServices(Endpoints endpoints, QString dataDirectory, Clock& cloc
             std::make_unique<ConnectivityService>(m_endpoints.reachabilityProbeHost, platform.interfaceMonitor(), platform.hostResolver(), clock));
         build(m_database, QStringLiteral("DatabaseHelper"), std::make_unique<DatabaseHelper>(m_dataDirectory));
         auto& userData = build(m_userDataCache, QStringLiteral("UserDataCache"), std::make_unique<UserDataCache>(m_dataDirectory, clock));
-        build(m_sync, QStringLiteral("SyncService"), std::make_unique<SyncService>(userData, connectivity, convex, clock));
+        auto& sync = build(m_sync, QStringLiteral("SyncService"), std::make_unique<SyncService>(userData, connectivity, convex, clock));
+        auto& fbo = build(m_fboRepository, QStringLiteral("FboRepository"),
+            std::make_unique<FboRepository>(std::make_unique<FboLocalDataSourceImpl>(m_dataDirectory), userData, sync,
+                                            FuelCorrectionsRemoteDataSource(convex), preferences, clock));
+        fbo.registerAsInstance();
         build(m_terrain, QStringLiteral("TerrainService"), std::make_unique<TerrainService>(m_dataDirectory));
         build(m_tileNetwork, QStringLiteral("TileNetwork"), std::make_unique<TileNetwork>());
         build(m_tileImageCache, QStringLiteral("TileImageCache"), std::make_unique<TileImageCache>());
@@ -67,6 +73,7 @@ AppServices::AppServices(Endpoints endpoints, QString dataDirectory, Clock& cloc
         build(m_wakeLock, QStringLiteral("WakeLock"), platform.wakeLock());
         build(m_locationService, QStringLiteral("LocationService"),
               platform.locationService ? platform.locationService(clock) : std::make_unique<LocationService>(clock));
+        build<UrlLauncher>(m_urlLauncher, QStringLiteral("UrlLauncher"), std::make_unique<DesktopUrlLauncher>());
         auto& container = build(m_container, QStringLiteral("ServiceContainer"), std::make_unique<ServiceContainer>());
         configureDependencies(container, *this);
     } catch (...) {

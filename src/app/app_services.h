@@ -18,6 +18,7 @@ class ClerkClient;
 class ConnectivityService;
 class ConvexClientProvider;
 class DatabaseHelper;
+class FboRepository;
 class HostResolver;
 class LocationService;
 class NetworkInterfaceMonitor;
@@ -27,6 +28,7 @@ class SyncService;
 class TerrainService;
 class TileImageCache;
 class TileNetwork;
+class UrlLauncher;
 class UserDataCache;
 class WakeLock;
 
@@ -68,12 +70,16 @@ public:
     DatabaseHelper& database() const { return *m_database; }
     UserDataCache& userDataCache() const { return *m_userDataCache; }
     SyncService& sync() const { return *m_sync; }
+    // FBOs and fuel prices with the pilots' corrections; also FboRepository::instance().
+    FboRepository& fboRepository() const { return *m_fboRepository; }
     TerrainService& terrain() const { return *m_terrain; }
     TileNetwork& tileNetwork() const { return *m_tileNetwork; }
     TileImageCache& tileImageCache() const { return *m_tileImageCache; }
     ChartTileManager& charts() const { return *m_charts; }
     WakeLock& wakeLock() const { return *m_wakeLock; }
     LocationService& locationService() const { return *m_locationService; }
+    // Opens web, phone and mail links in the system's programs.
+    UrlLauncher& urlLauncher() const { return *m_urlLauncher; }
     // The shared objects created on first lookup (the traffic receiver and its holders).
     ServiceContainer& container() const { return *m_container; }
 
@@ -96,12 +102,14 @@ private:
     std::unique_ptr<DatabaseHelper> m_database;
     std::unique_ptr<UserDataCache> m_userDataCache;
     std::unique_ptr<SyncService> m_sync;
+    std::unique_ptr<FboRepository> m_fboRepository;
     std::unique_ptr<TerrainService> m_terrain;
     std::unique_ptr<TileNetwork> m_tileNetwork;
     std::unique_ptr<TileImageCache> m_tileImageCache;
     std::unique_ptr<ChartTileManager> m_charts;
     std::unique_ptr<WakeLock> m_wakeLock;
     std::unique_ptr<LocationService> m_locationService;
+    std::unique_ptr<UrlLauncher> m_urlLauncher;
     std::unique_ptr<ServiceContainer> m_container;
 
     // One step per built service, in the order they were built.

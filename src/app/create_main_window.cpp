@@ -7,6 +7,7 @@
 #include "platform/auth/clerk_client.h"
 #include "presentation/aircraft/aircraft_bloc.h"
 #include "presentation/aircraft/aircraft_routes.h"
+#include "presentation/auth/login_route.h"
 #include "presentation/common/app_router.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/common/holder_scope.h"
@@ -67,6 +68,7 @@ void wireMainWindow(MainWindow& window, AppServices& services)
                                                        return WBCalculatorScreen::sharePdfThrough(&services.container().get<ShareService>(),
                                                                                                   std::move(a), std::move(p), std::move(r));
                                                    }});
+    LoginRoute::registerOn(*window.router(), {services.authClient(), services.persistedAuthSession(), services.connectivity(), services.clock()});
 }
 
 MapScreenServices mapScreenServices(AppServices& services)
