@@ -10,6 +10,7 @@
 #include "data/sync/user_data_cache.h"
 #include "presentation/common/app_router.h"
 #include "presentation/common/app_theme.h"
+#include "presentation/common/route_page.h"
 #include "presentation/fbo/fbo_info_card.h"
 #include "presentation/fbo/fuel_price_correction_sheet.h"
 #include "presentation/fbo/fuel_price_marker.h"

@@ -27,9 +27,11 @@ protected:
     // Makes every later save fail inside its transaction.
     void refuseSaves()
     {
-        db().execute(QStringLiteral("CREATE TRIGGER refuse_queue BEFORE INSERT ON sync_queue BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        db().executeScript(QStringLiteral("CREATE TABLE IF NOT EXISTS refuse_saves (x INTEGER); INSERT INTO refuse_saves VALUES (1);"
+                                          "CREATE TRIGGER IF NOT EXISTS refuse_queue BEFORE INSERT ON sync_queue "
+                                          "WHEN (SELECT count(*) FROM refuse_saves) > 0 BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     }
-    void allowSaves() { db().execute(QStringLiteral("DROP TRIGGER refuse_queue")); }
+    void allowSaves() { db().execute(QStringLiteral("DELETE FROM refuse_saves")); }
 
     PreferencesStore m_prefs{m_dir.filePath(QStringLiteral("preferences.json"))};
     FboRepository m_repository;
