@@ -244,7 +244,7 @@ QM_GALLERY_ENTRIES(fbo)
     registry.add(QStringLiteral("fuel_correction_sheet"), QStringLiteral("sign_in"), both,
                  [](GalleryCanvas& canvas) { fboGallerySheet(canvas, false, std::nullopt, {}, {}); });
 
-    registry.add(QStringLiteral("fuel_price_summary"), QStringLiteral("chips"), {QSize(360, 150)}, [](GalleryCanvas& canvas) {
+    registry.add(QStringLiteral("fuel_price_summary"), QStringLiteral("chips"), {QSize(360, 230)}, [](GalleryCanvas& canvas) {
         auto* column = new QWidget;
         auto* layout = new QVBoxLayout(column);
         layout->setSpacing(12);

@@ -82,7 +82,8 @@ FboInfoCard::FboInfoCard(Fbo fbo, ReportAction onReport, UrlLauncher& launcher, 
 {
     setObjectName(QStringLiteral("fbo_card_%1").arg(m_fbo.id));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+    // The card's sections lie on the card's own surface.
+    setStyleSheet(QStringLiteral("QWidget { background: transparent; } QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
                       .arg(objectName(), QColor::fromRgba(AppTheme::surface).name(), QColor::fromRgba(AppTheme::raised).name())
                       .arg(AppTheme::cardRadius));
     auto* column = new QVBoxLayout(this);

@@ -190,6 +190,7 @@ private:
         m_unavailable->setObjectName(QStringLiteral("key_fuel_correction_unavailable"));
         m_unavailable->setToolTip(QStringLiteral("Fuel not available here"));
         m_unavailable->setCursor(Qt::PointingHandCursor);
+        m_unavailable->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 22px; height: 22px; }"));
         connect(m_unavailable, &QCheckBox::clicked, this, [this](bool on) { m_cubit->setUnavailable(on); });
         unavailableRow->addWidget(unavailableText, 1);
         unavailableRow->addWidget(m_unavailable);
@@ -247,6 +248,7 @@ private:
         buttons->addWidget(back, 1);
         buttons->addWidget(confirm, 1);
         column->addLayout(buttons);
+        column->addStretch(1);
         return view;
     }
 
@@ -273,6 +275,7 @@ private:
             }
         });
         column->addWidget(signIn);
+        column->addStretch(1);
         return view;
     }
 
@@ -292,6 +295,13 @@ private:
         m_views->setCurrentIndex(state.status == FuelCorrectionFormStatus::confirmingLargeDelta ? 1
                                  : state.status == FuelCorrectionFormStatus::signInRequired    ? 2
                                                                                                : 0);
+        // Only the view shown takes room, so the confirmation and the prompt are not as tall as the form.
+        for (int i = 0; i < m_views->count(); ++i) {
+            const bool shown = i == m_views->currentIndex();
+            m_views->widget(i)->setSizePolicy(shown ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                              shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        }
+        m_views->updateGeometry();
         if (m_fixedFuel) {
             m_fixedFuel->setText(state.fuelType);
         }
