@@ -233,6 +233,27 @@ std::vector<FuelPrice> FboLocalDataSourceImpl::mergePrices(const std::vector<Fue
     return merged;
 }
 
+std::optional<qint64> FboLocalDataSourceImpl::readCorrectionsMergedThrough(const QString& path)
+{
+    const auto db = Database::open(path, Database::OpenMode::readOnly);
+    const auto row = db->queryOne(QStringLiteral("SELECT value FROM scrape_metadata WHERE key = 'corrections_merged_through'"));
+    if (!row) {
+        return std::nullopt;
+    }
+    const SqlValue value = row->value(QStringLiteral("value"));
+    std::optional<qint64> watermark;
+    if (value.isInteger()) {
+        watermark = value.integer();
+    } else if (value.isText()) {
+        bool ok = false;
+        const qint64 parsed = value.text().trimmed().toLongLong(&ok);
+        if (ok) {
+            watermark = parsed;
+        }
+    }
+    return watermark && *watermark > 0 ? watermark : std::nullopt;
+}
+
 QCoro::Task<FboLocalDataSourceImpl::CheapestPrices> FboLocalDataSourceImpl::getCheapestPricesByAirport(QString fuelType)
 {
     if (!QFileInfo::exists(m_databasePath)) {

@@ -50,6 +50,12 @@ public:
     // and the newer one has none or an earlier one; at the same moment the newer one wins.
     static std::vector<FuelPrice> mergePrices(const std::vector<FuelPrice>& base, const std::vector<FuelPrice>& overrides);
 
+    // The value of "corrections_merged_through" in a directory file's `scrape_metadata`, when it
+    // is an integer above 0: the watermark to hand FboRepository::onArtifactInstalled after that
+    // file is installed. None when the row is missing or holds anything else; throws
+    // DatabaseError when the file cannot be read. Opens and closes its own connection.
+    static std::optional<qint64> readCorrectionsMergedThrough(const QString& path);
+
     // Closes the held connection, so that the next call opens the file anew: after a new
     // directory file is installed, and before one replaces it.
     void release();

@@ -1,5 +1,7 @@
 #include "data/fbo/fbo_local_data_source_impl.h"
 
+#include "core/database/database.h"
+
 #include "support/fbo_fixture.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
@@ -68,7 +70,7 @@ TEST_F(FboLocalDataSourceTest, ReadsAnFboWithItsFieldsAndKeepsOnlyJsonListsOfTex
     EXPECT_EQ(fbos[1].email, std::nullopt);
 }
 
-struct OverrideCase {
+struct FboOverrideCase {
     const char* name;
     std::optional<const char*> baselineAt;
     std::optional<const char*> overrideAt;
@@ -76,15 +78,15 @@ struct OverrideCase {
     FuelPriceSource source;
 };
 
-void PrintTo(const OverrideCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FboOverrideCase& c, std::ostream* os) { *os << c.name; }
 
-class FboOverrideTest : public FboLocalDataSourceTest, public ::testing::WithParamInterface<OverrideCase> {};
+class FboOverrideTest : public FboLocalDataSourceTest, public ::testing::WithParamInterface<FboOverrideCase> {};
 
 // A newer or equally recent override replaces the baseline; an older or undated one loses to a
 // dated baseline; a dateless baseline always loses. The list and the cheapest map agree.
 TEST_P(FboOverrideTest, TheNewerObservationWins)
 {
-    const OverrideCase& c = GetParam();
+    const FboOverrideCase& c = GetParam();
     const auto text = [](std::optional<const char*> t) { return t ? std::optional<QString>(QString::fromLatin1(*t)) : std::nullopt; };
     FboFixture fixture(FboFixture::pathIn(m_dir.path()), true);
     fixture.addFbo(1, QStringLiteral("KPAE"), QStringLiteral("Castle & Cooke"));
@@ -103,12 +105,12 @@ TEST_P(FboOverrideTest, TheNewerObservationWins)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FboOverrideTest,
-    ::testing::Values(OverrideCase{"newer", "2024-05-01T00:00:00Z", "2024-05-02T00:00:00Z", 6.40, FuelPriceSource::pilot},
-                      OverrideCase{"same_moment", "2024-05-01T00:00:00Z", "2024-05-01T00:00:00Z", 6.40, FuelPriceSource::pilot},
-                      OverrideCase{"older", "2024-05-02T00:00:00Z", "2024-05-01T00:00:00Z", 6.00, FuelPriceSource::airnav},
-                      OverrideCase{"undated_override", "2024-05-01T00:00:00Z", std::nullopt, 6.00, FuelPriceSource::airnav},
-                      OverrideCase{"undated_baseline", std::nullopt, "2020-01-01T00:00:00Z", 6.40, FuelPriceSource::pilot},
-                      OverrideCase{"both_undated", std::nullopt, std::nullopt, 6.40, FuelPriceSource::pilot}),
+    ::testing::Values(FboOverrideCase{"newer", "2024-05-01T00:00:00Z", "2024-05-02T00:00:00Z", 6.40, FuelPriceSource::pilot},
+                      FboOverrideCase{"same_moment", "2024-05-01T00:00:00Z", "2024-05-01T00:00:00Z", 6.40, FuelPriceSource::pilot},
+                      FboOverrideCase{"older", "2024-05-02T00:00:00Z", "2024-05-01T00:00:00Z", 6.00, FuelPriceSource::airnav},
+                      FboOverrideCase{"undated_override", "2024-05-01T00:00:00Z", std::nullopt, 6.00, FuelPriceSource::airnav},
+                      FboOverrideCase{"undated_baseline", std::nullopt, "2020-01-01T00:00:00Z", 6.40, FuelPriceSource::pilot},
+                      FboOverrideCase{"both_undated", std::nullopt, std::nullopt, 6.40, FuelPriceSource::pilot}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FboLocalDataSourceTest, AnUnavailableOverrideIsListedButLeavesTheCheapestMap)
@@ -184,6 +186,23 @@ TEST_F(FboLocalDataSourceTest, AnUnreadableFileGivesEmptyAnswersAndOneLineEach)
     EXPECT_TRUE(source.getFbosForAirport(QStringLiteral("KSEA")).empty());
     EXPECT_TRUE(cheapest(source, QStringLiteral("100LL")).isEmpty());
     EXPECT_EQ(log.count(QStringLiteral("FboLocalDataSource: Error")), 2) << log.lines().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FboLocalDataSourceTest, TheMergedThroughWatermarkIsAWholeNumberAboveZeroOrNothing)
+{
+    const QString path = FboFixture::pathIn(m_dir.path());
+    const std::pair<std::optional<const char*>, std::optional<qint64>> cases[] = {
+        {"1714521600000", 1'714'521'600'000}, {" 42 ", 42}, {"0", std::nullopt}, {"-5", std::nullopt},
+        {"soon", std::nullopt}, {"1.5", std::nullopt}, {std::nullopt, std::nullopt}};
+    for (const auto& [stored, expected] : cases) {
+        FboFixture fixture(path, false);
+        if (stored) {
+            fixture.setMetadata(QStringLiteral("corrections_merged_through"), QString::fromLatin1(*stored));
+        }
+        fixture.close();
+        EXPECT_EQ(FboLocalDataSourceImpl::readCorrectionsMergedThrough(path), expected) << (stored ? *stored : "missing");
+    }
+    EXPECT_THROW(FboLocalDataSourceImpl::readCorrectionsMergedThrough(m_dir.filePath(QStringLiteral("none.db"))), DatabaseError);
 }
 
 } // namespace

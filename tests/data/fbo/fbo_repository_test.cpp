@@ -10,12 +10,12 @@
 namespace qm {
 namespace {
 
-using Answer = test::FakeConvexBackend::Answer;
+using FboAnswer = test::FakeConvexBackend::Answer;
 
-const QString kListForAirport = QStringLiteral("corrections:listForAirport");
-const QString kListSince = QStringLiteral("corrections:listSince");
+const QString kFboListForAirport = QStringLiteral("corrections:listForAirport");
+const QString kFboListSince = QStringLiteral("corrections:listSince");
 
-QJsonObject acceptedCorrection(const QString& id, const QString& airport, const QString& fbo, double price, qint64 createdAt,
+QJsonObject fboAcceptedCorrection(const QString& id, const QString& airport, const QString& fbo, double price, qint64 createdAt,
                                const QString& fuel = QStringLiteral("100LL"))
 {
     return QJsonObject{{"id", id},       {"airportId", airport}, {"fboName", fbo},         {"fuelType", fuel},
@@ -65,52 +65,52 @@ TEST_F(FboRepositoryTest, BeforeTheBackendClientHasASessionNothingIsAskedAndNoTh
     idle.initialize(&m_auth);
     run(repository->refreshCorrectionsForAirport(QStringLiteral("KSEA")));
     run(repository->refreshCorrectionsSince());
-    EXPECT_EQ(m_backend.paths(), (QStringList{kListForAirport, kListSince}));
+    EXPECT_EQ(m_backend.paths(), (QStringList{kFboListForAirport, kFboListSince}));
 }
 
 TEST_F(FboRepositoryTest, AnAirportIsAskedAtMostOncePerFiveMinutesWhateverItsCaseAndAlsoAfterAFailure)
 {
-    m_backend.script(kListForAirport, {Answer::failure(QStringLiteral("busy")), Answer::success(QJsonArray())});
+    m_backend.script(kFboListForAirport, {FboAnswer::failure(QStringLiteral("busy")), FboAnswer::success(QJsonArray())});
     test::LogCapture log;
     run(m_repository->refreshCorrectionsForAirport(QStringLiteral("KSEA")));
     EXPECT_TRUE(log.contains(QStringLiteral("FboRepository: airport refresh failed: ConvexQueryException(corrections:listForAirport): busy")));
     run(m_repository->refreshCorrectionsForAirport(QStringLiteral("ksea")));
     m_clock.advance(FboRepository::kAirportRefreshMs - 1);
     run(m_repository->refreshCorrectionsForAirport(QStringLiteral("KSEA")));
-    EXPECT_EQ(m_backend.count(kListForAirport), 1);
-    EXPECT_EQ(m_backend.callsTo(kListForAirport)[0].value(QStringLiteral("airportId")), QStringLiteral("KSEA"));
+    EXPECT_EQ(m_backend.count(kFboListForAirport), 1);
+    EXPECT_EQ(m_backend.callsTo(kFboListForAirport)[0].value(QStringLiteral("airportId")), QStringLiteral("KSEA"));
 
     // Another airport has its own time.
     run(m_repository->refreshCorrectionsForAirport(QStringLiteral("KBFI")));
-    EXPECT_EQ(m_backend.count(kListForAirport), 2);
+    EXPECT_EQ(m_backend.count(kFboListForAirport), 2);
 
     m_clock.advance(1);
     run(m_repository->refreshCorrectionsForAirport(QStringLiteral("ksea")));
-    EXPECT_EQ(m_backend.count(kListForAirport), 3);
+    EXPECT_EQ(m_backend.count(kFboListForAirport), 3);
 }
 
 TEST_F(FboRepositoryTest, TheDeltaIsAskedAtMostOncePerThreeMinutesSinceTheWatermark)
 {
-    m_backend.script(kListSince, {Answer::success(QJsonArray{acceptedCorrection("a1", "KSEA", "Clay Lacy", 6.00, 1'690'000'000'000)})});
+    m_backend.script(kFboListSince, {FboAnswer::success(QJsonArray{fboAcceptedCorrection("a1", "KSEA", "Clay Lacy", 6.00, 1'690'000'000'000)})});
     run(m_repository->refreshCorrectionsSince());
     run(m_repository->refreshCorrectionsSince());
     m_clock.advance(FboRepository::kDeltaRefreshMs - 1);
     run(m_repository->refreshCorrectionsSince());
-    EXPECT_EQ(m_backend.count(kListSince), 1);
-    EXPECT_EQ(m_backend.callsTo(kListSince)[0].value(QStringLiteral("sinceMs")).toDouble(), 0.0);
+    EXPECT_EQ(m_backend.count(kFboListSince), 1);
+    EXPECT_EQ(m_backend.callsTo(kFboListSince)[0].value(QStringLiteral("sinceMs")).toDouble(), 0.0);
     EXPECT_EQ(cheapest().value(QStringLiteral("KSEA")), 6.00);
     m_clock.advance(1);
     run(m_repository->refreshCorrectionsSince());
-    EXPECT_EQ(m_backend.count(kListSince), 2);
+    EXPECT_EQ(m_backend.count(kFboListSince), 2);
 }
 
 TEST_F(FboRepositoryTest, ANewDirectoryPurgesWhatItHoldsAndTheNextDeltaAsksSinceItAtOnce)
 {
     const qint64 w = 1'690'000'000'000;
-    store({acceptedCorrection("before", "KSEA", "Clay Lacy", 5.10, w - 1), acceptedCorrection("at", "KSEA", "Clay Lacy", 5.20, w),
-           acceptedCorrection("after", "KSEA", "Signature Flight Support", 5.30, w + 1)});
+    store({fboAcceptedCorrection("before", "KSEA", "Clay Lacy", 5.10, w - 1), fboAcceptedCorrection("at", "KSEA", "Clay Lacy", 5.20, w),
+           fboAcceptedCorrection("after", "KSEA", "Signature Flight Support", 5.30, w + 1)});
     run(m_repository->refreshCorrectionsSince());
-    EXPECT_EQ(m_backend.count(kListSince), 1);
+    EXPECT_EQ(m_backend.count(kFboListSince), 1);
 
     run(m_repository->onArtifactInstalled(w));
     EXPECT_EQ(m_prefs.getInt(FboRepository::kWatermarkKey), w);
@@ -119,14 +119,14 @@ TEST_F(FboRepositoryTest, ANewDirectoryPurgesWhatItHoldsAndTheNextDeltaAsksSince
     EXPECT_EQ(left[0].text(QStringLiteral("client_id")), QStringLiteral("after"));
 
     run(m_repository->refreshCorrectionsSince());
-    ASSERT_EQ(m_backend.count(kListSince), 2);
-    EXPECT_EQ(m_backend.callsTo(kListSince)[1].value(QStringLiteral("sinceMs")).toDouble(), static_cast<double>(w));
+    ASSERT_EQ(m_backend.count(kFboListSince), 2);
+    EXPECT_EQ(m_backend.callsTo(kFboListSince)[1].value(QStringLiteral("sinceMs")).toDouble(), static_cast<double>(w));
 }
 
 TEST_F(FboRepositoryTest, ACorrectionAppliesToTheFboWhoseNameMatchesTrimmedAndInAnyCase)
 {
-    store({acceptedCorrection("c1", "KSEA", "  signature FLIGHT support ", 5.50, 1'700'000'000'000),
-           acceptedCorrection("c2", "KSEA", "Nobody Here", 4.90, 1'700'000'000'000)});
+    store({fboAcceptedCorrection("c1", "KSEA", "  signature FLIGHT support ", 5.50, 1'700'000'000'000),
+           fboAcceptedCorrection("c2", "KSEA", "Nobody Here", 4.90, 1'700'000'000'000)});
     const auto list = fbos();
     ASSERT_EQ(list.size(), 2u);
     ASSERT_EQ(list[0].fuelPrices.size(), 1u);
@@ -158,7 +158,7 @@ TEST_F(FboRepositoryTest, APilotsOwnReportShowsAsPendingAndLowersTheCheapestPric
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].entityType, QStringLiteral("fuel_price_correction"));
     EXPECT_EQ(queued[0].entityId, result.value());
-    m_backend.script(QStringLiteral("corrections:submit"), {Answer::success(QStringLiteral("srv1"))});
+    m_backend.script(QStringLiteral("corrections:submit"), {FboAnswer::success(QStringLiteral("srv1"))});
     m_clock.advance(SyncService::kDebounceMs);
     EXPECT_TRUE(test::waitUntil([this] { return m_backend.count(QStringLiteral("corrections:submit")) == 1 && !m_sync->isSyncing(); }));
     const QJsonObject sent = m_backend.callsTo(QStringLiteral("corrections:submit"))[0];

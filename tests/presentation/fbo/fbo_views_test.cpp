@@ -16,7 +16,7 @@
 namespace qm {
 namespace {
 
-constexpr qint64 kDayMs = 24LL * 3600 * 1000;
+constexpr qint64 kFboViewsDayMs = 24LL * 3600 * 1000;
 
 class FboViewsTest : public test::FboTestRig {
 protected:
@@ -42,7 +42,7 @@ protected:
         p.serviceType = service;
         p.source = source;
         if (daysAgo) {
-            p.observedAt = QDateTime::fromMSecsSinceEpoch(m_clock.nowMs() - *daysAgo * kDayMs, Qt::UTC);
+            p.observedAt = QDateTime::fromMSecsSinceEpoch(m_clock.nowMs() - *daysAgo * kFboViewsDayMs, Qt::UTC);
         }
         return p;
     }
@@ -153,14 +153,14 @@ TEST_F(FboViewsTest, ContactChipsOpenTheirLinksAWebsiteWithoutSchemeOverHttps)
                                                 QStringLiteral("mailto:ops@example.com")}));
 }
 
-struct LinkCase {
+struct FboLinkCase {
     const char* link;
     bool opens;
 };
 
-void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.link; }
+void PrintTo(const FboLinkCase& c, std::ostream* os) { *os << c.link; }
 
-class FboContactLinkTest : public ::testing::TestWithParam<LinkCase> {};
+class FboContactLinkTest : public ::testing::TestWithParam<FboLinkCase> {};
 
 // Directory text opens only web, phone and mail links.
 TEST_P(FboContactLinkTest, OnlyWebPhoneAndMailLinksOpen)
@@ -171,11 +171,11 @@ TEST_P(FboContactLinkTest, OnlyWebPhoneAndMailLinksOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FboContactLinkTest,
-                         ::testing::Values(LinkCase{"https://example.com/fuel", true}, LinkCase{"HTTP://example.com", true},
-                                           LinkCase{"tel:+1 206 555 0100", true}, LinkCase{"mailto:ops@example.com", true},
-                                           LinkCase{"file:///C:/Windows/System32/calc.exe", false}, LinkCase{"javascript:alert(1)", false},
-                                           LinkCase{"smb://server/share", false}, LinkCase{"ms-settings:privacy", false},
-                                           LinkCase{"", false}));
+                         ::testing::Values(FboLinkCase{"https://example.com/fuel", true}, FboLinkCase{"HTTP://example.com", true},
+                                           FboLinkCase{"tel:+1 206 555 0100", true}, FboLinkCase{"mailto:ops@example.com", true},
+                                           FboLinkCase{"file:///C:/Windows/System32/calc.exe", false}, FboLinkCase{"javascript:alert(1)", false},
+                                           FboLinkCase{"smb://server/share", false}, FboLinkCase{"ms-settings:privacy", false},
+                                           FboLinkCase{"", false}));
 
 TEST_F(FboViewsTest, ARefusingLauncherOpensNothing)
 {
