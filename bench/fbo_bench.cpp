@@ -101,6 +101,18 @@ void BM_FboCheapestPricesByAirport(benchmark::State& state)
 }
 BENCHMARK(BM_FboCheapestPricesByAirport)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The directory walk alone, on this thread: the CPU the worker spends, without the thread hop.
+void BM_FboCheapestPricesWalk(benchmark::State& state)
+{
+    FboBenchScene& scene = FboBenchScene::get(true);
+    const QString path = scene.repository->directory().databasePath();
+    for (auto _ : state) {
+        const auto prices = FboLocalDataSourceImpl::cheapestPricesIn(path, QStringLiteral("100LL"));
+        benchmark::DoNotOptimize(prices);
+    }
+}
+BENCHMARK(BM_FboCheapestPricesWalk)->Unit(benchmark::kMillisecond);
+
 // One airport's FBOs with their corrections, on the UI thread.
 void BM_FboFbosForAirport(benchmark::State& state)
 {

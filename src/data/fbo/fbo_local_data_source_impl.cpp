@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 
 #include <exception>
+#include <unordered_map>
 #include <utility>
 
 namespace qm {
@@ -292,10 +293,14 @@ FboLocalDataSourceImpl::CheapestPrices FboLocalDataSourceImpl::cheapestPricesIn(
         SqlValue observedAt;
         bool alive = true;
     };
+    using EffectiveKey = std::pair<qint64, QString>;
+    struct EffectiveKeyHash {
+        std::size_t operator()(const EffectiveKey& key) const noexcept { return qHashMulti(0, key.first, key.second); }
+    };
     std::vector<Effective> table;
-    QHash<QString, std::size_t> slots;
+    std::unordered_map<EffectiveKey, std::size_t, EffectiveKeyHash> slots;
     const auto keyOf = [](const SqlValue& fboId, const SqlValue& service) {
-        return fboId.toDisplayString() + QLatin1Char('|') + fboTextOf(service);
+        return EffectiveKey{fboId.isInteger() ? fboId.integer() : -1, fboTextOf(service)};
     };
 
     const QString baselineSql = QStringLiteral("SELECT f.id as fbo_id, f.airport_id, fp.fuel_type, fp.price, fp.service_type, fp.last_updated%1 "
@@ -304,18 +309,19 @@ FboLocalDataSourceImpl::CheapestPrices FboLocalDataSourceImpl::cheapestPricesIn(
                                     .arg(overridesExist ? QStringLiteral(", fp.observed_at") : QString());
     const std::vector<Row> baseline = db->query(baselineSql, {fuelType});
     table.reserve(baseline.size());
+    slots.reserve(baseline.size());
     for (const Row& row : baseline) {
         const auto price = fboPriceOf(row.value(QStringLiteral("price")));
         if (!price) {
             continue;
         }
-        const QString key = keyOf(row.value(QStringLiteral("fbo_id")), row.value(QStringLiteral("service_type")));
+        const auto key = keyOf(row.value(QStringLiteral("fbo_id")), row.value(QStringLiteral("service_type")));
         Effective entry{fboTextOf(row.value(QStringLiteral("airport_id"))), *price, row.value(QStringLiteral("observed_at")), true};
-        const auto found = slots.constFind(key);
-        if (found != slots.constEnd()) {
-            table[*found] = std::move(entry);
+        const auto found = slots.find(key);
+        if (found != slots.end()) {
+            table[found->second] = std::move(entry);
         } else {
-            slots.insert(key, table.size());
+            slots.emplace(key, table.size());
             table.push_back(std::move(entry));
         }
     }
@@ -327,23 +333,23 @@ FboLocalDataSourceImpl::CheapestPrices FboLocalDataSourceImpl::cheapestPricesIn(
                                                      {fuelType});
         for (const Row& row : overrides) {
             const FuelPrice observation = fboPriceFromRow(row, FuelPriceSource::pilot);
-            const QString key = keyOf(row.value(QStringLiteral("fbo_id")), row.value(QStringLiteral("service_type")));
-            const auto found = slots.constFind(key);
-            if (found != slots.constEnd() && fboOverrideIsOlder(fboObservedAt(table[*found].observedAt), observation.observedAt)) {
+            const auto key = keyOf(row.value(QStringLiteral("fbo_id")), row.value(QStringLiteral("service_type")));
+            const auto found = slots.find(key);
+            if (found != slots.end() && fboOverrideIsOlder(fboObservedAt(table[found->second].observedAt), observation.observedAt)) {
                 continue;
             }
             if (observation.unavailable || !observation.price) {
-                if (found != slots.constEnd()) {
-                    table[*found].alive = false;
+                if (found != slots.end()) {
+                    table[found->second].alive = false;
                     slots.erase(found);
                 }
                 continue;
             }
             Effective entry{fboTextOf(row.value(QStringLiteral("airport_id"))), *observation.price, row.value(QStringLiteral("observed_at")), true};
-            if (found != slots.constEnd()) {
-                table[*found] = std::move(entry);
+            if (found != slots.end()) {
+                table[found->second] = std::move(entry);
             } else {
-                slots.insert(key, table.size());
+                slots.emplace(key, table.size());
                 table.push_back(std::move(entry));
             }
         }
