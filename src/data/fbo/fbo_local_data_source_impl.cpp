@@ -11,7 +11,6 @@
 #include <QJsonDocument>
 
 #include <exception>
-#include <unordered_map>
 #include <utility>
 
 namespace qm {
@@ -293,14 +292,10 @@ FboLocalDataSourceImpl::CheapestPrices FboLocalDataSourceImpl::cheapestPricesIn(
         SqlValue observedAt;
         bool alive = true;
     };
-    using EffectiveKey = std::pair<qint64, QString>;
-    struct EffectiveKeyHash {
-        std::size_t operator()(const EffectiveKey& key) const noexcept { return qHashMulti(0, key.first, key.second); }
-    };
     std::vector<Effective> table;
-    std::unordered_map<EffectiveKey, std::size_t, EffectiveKeyHash> slots;
+    QHash<QString, std::size_t> slots;
     const auto keyOf = [](const SqlValue& fboId, const SqlValue& service) {
-        return EffectiveKey{fboId.isInteger() ? fboId.integer() : -1, fboTextOf(service)};
+        return fboId.toDisplayString() + QLatin1Char('|') + fboTextOf(service);
     };
 
     const QString baselineSql = QStringLiteral("SELECT f.id as fbo_id, f.airport_id, fp.fuel_type, fp.price, fp.service_type, fp.last_updated%1 "
@@ -309,19 +304,18 @@ FboLocalDataSourceImpl::CheapestPrices FboLocalDataSourceImpl::cheapestPricesIn(
                                     .arg(overridesExist ? QStringLiteral(", fp.observed_at") : QString());
     const std::vector<Row> baseline = db->query(baselineSql, {fuelType});
     table.reserve(baseline.size());
-    slots.reserve(baseline.size());
     for (const Row& row : baseline) {
         const auto price = fboPriceOf(row.value(QStringLiteral("price")));
         if (!price) {
             continue;
         }
-        const auto key = keyOf(row.value(QStringLiteral("fbo_id")), row.value(QStringLiteral("service_type")));
+        const QString key = keyOf(row.value(QStringLiteral("fbo_id")), row.value(QStringLiteral("service_type")));
         Effective entry{fboTextOf(row.value(QStringLiteral("airport_id"))), *price, row.value(QStringLiteral("observed_at")), true};
-        const auto found = slots.find(key);
-        if (found != slots.end()) {
-            table[found->second] = std::move(entry);
+        const auto found = slots.constFind(key);
+        if (found != slots.constEnd()) {
+            table[*found] = std::move(entry);
         } else {
-            slots.emplace(key, table.size());
+            slots.insert(key, table.size());
             table.push_back(std::move(entry));
         }
     }
@@ -333,23 +327,23 @@ FboLocalDataSourceImpl::CheapestPrices FboLocalDataSourceImpl::cheapestPricesIn(
                                                      {fuelType});
         for (const Row& row : overrides) {
             const FuelPrice observation = fboPriceFromRow(row, FuelPriceSource::pilot);
-            const auto key = keyOf(row.value(QStringLiteral("fbo_id")), row.value(QStringLiteral("service_type")));
-            const auto found = slots.find(key);
-            if (found != slots.end() && fboOverrideIsOlder(fboObservedAt(table[found->second].observedAt), observation.observedAt)) {
+            const QString key = keyOf(row.value(QStringLiteral("fbo_id")), row.value(QStringLiteral("service_type")));
+            const auto found = slots.constFind(key);
+            if (found != slots.constEnd() && fboOverrideIsOlder(fboObservedAt(table[*found].observedAt), observation.observedAt)) {
                 continue;
             }
             if (observation.unavailable || !observation.price) {
-                if (found != slots.end()) {
-                    table[found->second].alive = false;
+                if (found != slots.constEnd()) {
+                    table[*found].alive = false;
                     slots.erase(found);
                 }
                 continue;
             }
             Effective entry{fboTextOf(row.value(QStringLiteral("airport_id"))), *observation.price, row.value(QStringLiteral("observed_at")), true};
-            if (found != slots.end()) {
-                table[found->second] = std::move(entry);
+            if (found != slots.constEnd()) {
+                table[*found] = std::move(entry);
             } else {
-                slots.emplace(key, table.size());
+                slots.insert(key, table.size());
                 table.push_back(std::move(entry));
             }
         }
