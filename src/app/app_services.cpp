@@ -17,12 +17,14 @@
 #include "data/downloads/data_repository_impl.h"
 #include "data/downloads/data_update_service.h"
 #include "data/downloads/installed_data_store.h"
+#include "data/fbo/fbo_repository.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/user_data_cache.h"
 #include "data/terrain/terrain_service.h"
 #include "platform/auth/clerk_client.h"
 #include "platform/auth/safe_clerk_persistor.h"
 #include "platform/downloader/http_background_downloader.h"
+#include "platform/launcher/desktop_url_launcher.h"
 #include "platform/location/location_service.h"
 #include "platform/map/tile_image_cache.h"
 #include "platform/map/tile_network.h"
@@ -68,7 +70,11 @@ AppServices::AppServices(Endpoints endpoints, QString dataDirectory, Clock& cloc
             std::make_unique<ConnectivityService>(m_endpoints.reachabilityProbeHost, platform.interfaceMonitor(), platform.hostResolver(), clock));
         build(m_database, QStringLiteral("DatabaseHelper"), std::make_unique<DatabaseHelper>(m_dataDirectory));
         auto& userData = build(m_userDataCache, QStringLiteral("UserDataCache"), std::make_unique<UserDataCache>(m_dataDirectory, clock));
-        build(m_sync, QStringLiteral("SyncService"), std::make_unique<SyncService>(userData, connectivity, convex, clock));
+        auto& sync = build(m_sync, QStringLiteral("SyncService"), std::make_unique<SyncService>(userData, connectivity, convex, clock));
+        auto& fbo = build(m_fboRepository, QStringLiteral("FboRepository"),
+            std::make_unique<FboRepository>(std::make_unique<FboLocalDataSourceImpl>(m_dataDirectory), userData, sync,
+                                            FuelCorrectionsRemoteDataSource(convex), preferences, clock));
+        fbo.registerAsInstance();
         build(m_terrain, QStringLiteral("TerrainService"), std::make_unique<TerrainService>(m_dataDirectory));
         build(m_tileNetwork, QStringLiteral("TileNetwork"), std::make_unique<TileNetwork>());
         build(m_tileImageCache, QStringLiteral("TileImageCache"), std::make_unique<TileImageCache>());
@@ -86,6 +92,7 @@ AppServices::AppServices(Endpoints endpoints, QString dataDirectory, Clock& cloc
                 QDir(m_dataDirectory).filePath(QStringLiteral("background_downloads.db")), clock)));
         build(m_backgroundDownloads, QStringLiteral("BackgroundDownloadService"),
               std::make_unique<BackgroundDownloadService>(downloader, preferences, clock, m_dataDirectory));
+        build<UrlLauncher>(m_urlLauncher, QStringLiteral("UrlLauncher"), std::make_unique<DesktopUrlLauncher>());
         auto& container = build(m_container, QStringLiteral("ServiceContainer"), std::make_unique<ServiceContainer>());
         configureDependencies(container, *this);
     } catch (...) {

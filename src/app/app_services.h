@@ -23,6 +23,7 @@ class DataRepositoryImpl;
 class DataUpdateService;
 class DatabaseHelper;
 class ErrorReporter;
+class FboRepository;
 class HostResolver;
 class InstalledDataStore;
 class LocationService;
@@ -34,6 +35,7 @@ class SyncService;
 class TerrainService;
 class TileImageCache;
 class TileNetwork;
+class UrlLauncher;
 class UserDataCache;
 class WakeLock;
 
@@ -75,6 +77,8 @@ public:
     DatabaseHelper& database() const { return *m_database; }
     UserDataCache& userDataCache() const { return *m_userDataCache; }
     SyncService& sync() const { return *m_sync; }
+    // FBOs and fuel prices with the pilots' corrections; also FboRepository::instance().
+    FboRepository& fboRepository() const { return *m_fboRepository; }
     TerrainService& terrain() const { return *m_terrain; }
     TileNetwork& tileNetwork() const { return *m_tileNetwork; }
     TileImageCache& tileImageCache() const { return *m_tileImageCache; }
@@ -95,6 +99,8 @@ public:
     // database and record, and an update service. Temporary files go to the system's folder.
     std::unique_ptr<DataRepositoryImpl> makeDataRepository() const;
     std::unique_ptr<DataUpdateService> makeDataUpdateService() const;
+    // Opens web, phone and mail links in the system's programs.
+    UrlLauncher& urlLauncher() const { return *m_urlLauncher; }
     // The shared objects created on first lookup (the traffic receiver and its holders).
     ServiceContainer& container() const { return *m_container; }
 
@@ -117,6 +123,7 @@ private:
     std::unique_ptr<DatabaseHelper> m_database;
     std::unique_ptr<UserDataCache> m_userDataCache;
     std::unique_ptr<SyncService> m_sync;
+    std::unique_ptr<FboRepository> m_fboRepository;
     std::unique_ptr<TerrainService> m_terrain;
     std::unique_ptr<TileNetwork> m_tileNetwork;
     std::unique_ptr<TileImageCache> m_tileImageCache;
@@ -129,6 +136,7 @@ private:
     std::unique_ptr<InstalledDataStore> m_installedData;
     std::unique_ptr<BackgroundDownloader> m_backgroundDownloader;
     std::unique_ptr<BackgroundDownloadService> m_backgroundDownloads;
+    std::unique_ptr<UrlLauncher> m_urlLauncher;
     std::unique_ptr<ServiceContainer> m_container;
 
     // One step per built service, in the order they were built.

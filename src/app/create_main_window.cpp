@@ -11,6 +11,7 @@
 #include "presentation/aircraft/aircraft_bloc.h"
 #include "presentation/aircraft/aircraft_routes.h"
 #include "presentation/checklists/checklist_routes.h"
+#include "presentation/auth/login_route.h"
 #include "presentation/common/app_router.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/common/holder_scope.h"
@@ -90,6 +91,7 @@ void wireMainWindow(MainWindow& window, AppServices& services)
     registerChecklistRoutes(*window.router(), services.convexClient(), services.clock());
     registerPadRoutes(*window.router(), PadRouteServices{services.convexClient(), services.userDataCache(), services.sync(),
                                                          services.preferences(), services.clock()});
+    LoginRoute::registerOn(*window.router(), {services.authClient(), services.persistedAuthSession(), services.connectivity(), services.clock()});
 }
 
 MapScreenServices mapScreenServices(AppServices& services)

@@ -71,10 +71,11 @@ TEST_F(AppServicesTest, BuildsEachServiceAfterItsCollaboratorsAndTearsDownInReve
     // A service comes after everything it is given.
     const QStringList expected{QStringLiteral("PreferencesStore"), QStringLiteral("PersistedAuthSession"),
         QStringLiteral("ClerkClient"), QStringLiteral("AuthenticatedHttpClient"), QStringLiteral("ConvexClientProvider"), QStringLiteral("ConnectivityService"),
-        QStringLiteral("DatabaseHelper"), QStringLiteral("UserDataCache"), QStringLiteral("SyncService"), QStringLiteral("TerrainService"),
+        QStringLiteral("DatabaseHelper"), QStringLiteral("UserDataCache"), QStringLiteral("SyncService"), QStringLiteral("FboRepository"), QStringLiteral("TerrainService"),
         QStringLiteral("TileNetwork"), QStringLiteral("TileImageCache"), QStringLiteral("ChartTileManager"),
-        QStringLiteral("WakeLock"), QStringLiteral("LocationService"), QStringLiteral("InstalledDataStore"),
-        QStringLiteral("BackgroundDownloader"), QStringLiteral("BackgroundDownloadService"), QStringLiteral("ServiceContainer")};
+        QStringLiteral("WakeLock"), QStringLiteral("LocationService"), QStringLiteral("PendingFlightLocalDataSource"),
+        QStringLiteral("LoggingErrorReporter"), QStringLiteral("InstalledDataStore"), QStringLiteral("BackgroundDownloader"),
+        QStringLiteral("BackgroundDownloadService"), QStringLiteral("UrlLauncher"), QStringLiteral("ServiceContainer")};
     EXPECT_EQ(built, expected);
     EXPECT_TRUE(linesAfter(log.lines(), QStringLiteral("AppServices: tore down ")).isEmpty());
 
