@@ -27,6 +27,7 @@
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
