@@ -81,39 +81,32 @@ void QuickAccessSettingsScreen::render()
     }
     m_rowWidgets.clear();
     const bool limitReached = m_pinned.size() >= QuickAccessSettingsService::maxPins;
-    struct RowSpec {
-        QString id;
-        QString label;
-        QString icon;
-    };
-    std::vector<RowSpec> specs;
-    for (const QuickAccessTool& tool : QuickAccessTool::all()) {
-        specs.push_back({tool.id, tool.label, tool.icon});
-    }
+    std::vector<QuickAccessTool> tools = QuickAccessTool::all();
     for (const QString& id : m_pinned) {
-        const bool known = std::any_of(specs.begin(), specs.end(), [&](const RowSpec& s) { return s.id == id; });
+        const bool known = std::any_of(tools.begin(), tools.end(), [&](const QuickAccessTool& tool) { return tool.id == id; });
         if (!known) {
-            specs.push_back({id, QStringLiteral("Unavailable tool (") + id + u')', QStringLiteral("help_outline")});
+            // A stored pin that names no tool gets a row of its own, so it can be unpinned.
+            tools.push_back({id, QStringLiteral("Unavailable tool (") + id + u')', QStringLiteral("help_outline"), QString()});
         }
     }
-    for (const RowSpec& spec : specs) {
+    for (const QuickAccessTool& tool : tools) {
         auto* row = new QWidget;
         row->setMinimumHeight(56);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 4, 8, 4);
         line->setSpacing(16);
         auto* icon = new QLabel;
-        icon->setPixmap(MaterialIcons::icon(spec.icon, QColor::fromRgba(AppTheme::icon)).pixmap(24, 24));
+        icon->setPixmap(MaterialIcons::icon(tool.icon, QColor::fromRgba(AppTheme::icon)).pixmap(24, 24));
         line->addWidget(icon);
-        auto* label = quickAccessText(spec.label, 16, AppTheme::title);
+        auto* label = quickAccessText(tool.label, 16, AppTheme::title);
         line->addWidget(label, 1);
         auto* toggle = new ToggleSwitch;
-        toggle->setObjectName(QStringLiteral("quick-access-toggle-") + spec.id);
-        toggle->setAccessibleName(spec.label);
-        const bool on = m_pinned.contains(spec.id);
+        toggle->setObjectName(QStringLiteral("quick-access-toggle-") + tool.id);
+        toggle->setAccessibleName(tool.label);
+        const bool on = m_pinned.contains(tool.id);
         toggle->setChecked(on);
         toggle->setEnabled(on || !limitReached);
-        const QString id = spec.id;
+        const QString id = tool.id;
         connect(toggle, &ToggleSwitch::clicked, this, [this, id] { toggled(id); });
         line->addWidget(toggle);
         m_rows->addWidget(row);

@@ -126,7 +126,7 @@ TEST_F(SettingsWithHoldersTest, TheSyncRowFollowsTheQueueAndSyncNowShowsWhileCha
     ASSERT_TRUE(test::waitUntil([&] { return tile->subtitleText() == QStringLiteral("Offline - using cached data (1 pending)"); }));
     EXPECT_EQ(screen->findChild<QPushButton*>(QStringLiteral("settings_sync_now")), nullptr);
     EXPECT_EQ(screen->findChild<SettingsTile*>(QStringLiteral("key_settings_about_tile"))->subtitleText(), QStringLiteral("Version 1.4.0+27"));
-    // Every row of the spec's list is there, the aircraft row included.
+    // Every settings row is there, the aircraft row included.
     for (const char* key : {"settings_aircraft_tile", "settings_pilots_tile", "settings_logbook_tile", "settings_checklists_tile",
                             "key_settings_scratchpad_tile", "settings_waypoints_tile", "settings_data_tile", "settings_adsb_tile",
                             "settings_info_boxes_tile", "settings_quick_access_tile", "settings_units_tile", "key_settings_data_sources_tile"}) {
