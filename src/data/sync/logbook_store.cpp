@@ -1,6 +1,8 @@
 #include "data/sync/logbook_store.h"
 
 #include "core/log/app_logger.h"
+#include "core/utils/clock.h"
+#include "core/utils/run_in_worker.h"
 #include "data/sync/local_id.h"
 #include "data/sync/sync_operation.h"
 #include "data/sync/sync_queue_store.h"
@@ -93,13 +95,26 @@ QCoro::Task<std::vector<LogbookEntry>> LogbookStore::getMergedLogbookEntries()
 QCoro::Task<std::optional<LogbookSnapshot>> LogbookStore::getMergedLogbookEntriesIfChanged(std::optional<LogbookRevisionMark> since)
 {
     Database* db = co_await m_database.userDatabase();
-    const LogbookRevisionMark mark{*m_database.currentUser(), logbookRevision(*db)};
-    if (since && *since == mark) {
+    const QString owner = *m_database.currentUser();
+    if (since && *since == LogbookRevisionMark{owner, logbookRevision(*db)}) {
         co_return std::optional<LogbookSnapshot>();
     }
-    // Read on the same connection with nothing awaited in between: no write can slip between the
-    // mark and the rows.
-    co_return std::optional<LogbookSnapshot>(LogbookSnapshot{mark, readMergedEntries(*db, mark.owner, m_clock)});
+    // Reading and parsing thousands of rows would stall the UI thread: a worker reads them on a
+    // connection of its own, the mark and the rows in one read transaction so that no write can
+    // slip in between.
+    const QString path = m_database.databasePath();
+    const qint64 now = m_clock.nowMs();
+    auto work = [path, owner, now] {
+        std::unique_ptr<Database> reader = Database::open(path, Database::OpenMode::readOnly);
+        const ManualClock clock(now);
+        return reader->transaction([&] {
+            const LogbookRevisionMark mark{owner, logbookRevision(*reader)};
+            return LogbookSnapshot{mark, readMergedEntries(*reader, owner, clock)};
+        });
+    };
+    QCoro::Task<LogbookSnapshot> reading = runInWorker(std::move(work));
+    LogbookSnapshot snapshot = co_await std::move(reading);
+    co_return std::optional<LogbookSnapshot>(std::move(snapshot));
 }
 
 qint64 LogbookStore::logbookRevision(Database& db)
@@ -143,15 +158,37 @@ std::vector<LogbookEntry> LogbookStore::readMergedEntries(Database& db, const QS
 
 QCoro::Task<void> LogbookStore::cacheLogbookEntries(std::vector<QJsonObject> entries)
 {
-    Database* db = co_await m_database.userDatabase();
+    // Opens (or upgrades) the file here first, so that the worker finds the schema in place.
+    co_await m_database.userDatabase();
+    const QString path = m_database.databasePath();
     const qint64 now = m_clock.nowMs();
     const QString owner = *m_database.currentUser();
+    const std::size_t count = entries.size();
+    // The backend's whole list arrives every few seconds: comparing thousands of rows on the UI
+    // thread would stall it each time, so a worker does it on a connection of its own.
+    auto work = [path, owner, now, entries = std::move(entries)] {
+        std::unique_ptr<Database> db = Database::open(path);
+        return storeBackendEntries(*db, owner, entries, now);
+    };
+    QCoro::Task<int> storing = runInWorker(std::move(work));
+    const int written = co_await std::move(storing);
+    AppLogger::debug(user_data_rows::kLogSource, QStringLiteral("Cached %1 logbook entries").arg(count));
+    if (written > 0) {
+        AppLogger::debug(user_data_rows::kLogSource, QStringLiteral("Logbook refresh wrote %1 row(s)").arg(written));
+    }
+}
+
+int LogbookStore::storeBackendEntries(Database& db, const QString& owner, const std::vector<QJsonObject>& entries, qint64 now)
+{
+    // Missing times in the backend's rows read as the moment the refresh began.
+    const ManualClock clock(now);
     int written = 0;
-    db->transaction([&] {
+    // Immediate: no local save can slip in between reading the stored rows and writing over them.
+    db.transaction([&] {
         QSet<QString> tombstoneKeys;
         // The stored synced rows by id: their client id and JSON, to leave equal rows untouched.
         QHash<QString, std::pair<std::optional<QString>, QString>> synced;
-        for (const Row& row : db->query(QStringLiteral("SELECT id, convex_id, client_id, data_json, sync_state FROM logbook_cache WHERE owner_id = ? "
+        for (const Row& row : db.query(QStringLiteral("SELECT id, convex_id, client_id, data_json, sync_state FROM logbook_cache WHERE owner_id = ? "
                                                        "AND sync_state IN ('pending_delete', 'synced')"),
                                         {owner})) {
             if (row.optText(QStringLiteral("sync_state")) == user_data_rows::kSynced) {
@@ -167,7 +204,7 @@ QCoro::Task<void> LogbookStore::cacheLogbookEntries(std::vector<QJsonObject> ent
         QSet<QString> kept;
         std::vector<std::pair<QString, std::pair<std::optional<QString>, QString>>> toStore;
         for (const QJsonObject& object : entries) {
-            const LogbookEntry entry = LogbookEntry::fromJson(object, m_clock);
+            const LogbookEntry entry = LogbookEntry::fromJson(object, clock);
             const auto clientId = lenient_json::asText(object.value(QStringLiteral("clientId")));
             if (entry.id.isEmpty() || tombstoneKeys.contains(entry.id) || (clientId && tombstoneKeys.contains(*clientId))) {
                 continue;
@@ -186,26 +223,23 @@ QCoro::Task<void> LogbookStore::cacheLogbookEntries(std::vector<QJsonObject> ent
         }
         for (auto it = synced.constBegin(); it != synced.constEnd(); ++it) {
             if (!kept.contains(it.key())) {
-                db->execute(QStringLiteral("DELETE FROM logbook_cache WHERE id = ? AND sync_state = 'synced' AND owner_id = ?"), {it.key(), owner});
+                db.execute(QStringLiteral("DELETE FROM logbook_cache WHERE id = ? AND sync_state = 'synced' AND owner_id = ?"), {it.key(), owner});
                 ++written;
             }
         }
         for (const auto& [id, row] : toStore) {
             if (synced.contains(id)) {
-                db->execute(QStringLiteral("UPDATE logbook_cache SET client_id = ?, data_json = ?, updated_at = ?, synced_at = ? WHERE id = ?"),
+                db.execute(QStringLiteral("UPDATE logbook_cache SET client_id = ?, data_json = ?, updated_at = ?, synced_at = ? WHERE id = ?"),
                             {row.first ? SqlValue(*row.first) : SqlValue(), row.second, now, now, id});
             } else {
                 // A pending local version of the entry wins.
-                db->execute(QStringLiteral("INSERT OR IGNORE INTO logbook_cache (%1, owner_id) VALUES (?, ?, ?, ?, 'synced', ?, ?, ?)").arg(user_data_rows::kLogbookColumns),
+                db.execute(QStringLiteral("INSERT OR IGNORE INTO logbook_cache (%1, owner_id) VALUES (?, ?, ?, ?, 'synced', ?, ?, ?)").arg(user_data_rows::kLogbookColumns),
                             {id, id, row.first ? SqlValue(*row.first) : SqlValue(), row.second, now, now, owner});
             }
             ++written;
         }
-    });
-    AppLogger::debug(user_data_rows::kLogSource, QStringLiteral("Cached %1 logbook entries").arg(entries.size()));
-    if (written > 0) {
-        AppLogger::debug(user_data_rows::kLogSource, QStringLiteral("Logbook refresh wrote %1 row(s)").arg(written));
-    }
+    }, Database::TransactionKind::immediate);
+    return written;
 }
 
 QCoro::Task<void> LogbookStore::importLogbookEntriesWithQueuedOps(std::vector<QJsonObject> entries)
