@@ -163,6 +163,7 @@ void BM_InkAutosaveUiThread(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_InkAutosaveUiThread)->Unit(benchmark::kMillisecond);
+// Each round saves and flushes outside the timing, so a fixed count keeps the run short.
+BENCHMARK(BM_InkAutosaveUiThread)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

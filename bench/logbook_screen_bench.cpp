@@ -19,7 +19,9 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -123,6 +125,35 @@ struct LogbookCacheBenchRig {
     }
 };
 
+// The longest the UI thread went without running its event loop while work was awaited: a timer
+// that should fire every millisecond records the widest gap between its ticks.
+struct UiStallProbe {
+    QElapsedTimer clock;
+    QTimer timer;
+    qint64 last = 0;
+    qint64 longestNs = 0;
+
+    UiStallProbe()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
+        clock.start();
+        timer.start();
+    }
+    void tick()
+    {
+        const qint64 now = clock.nsecsElapsed();
+        longestNs = std::max(longestNs, now - last);
+        last = now;
+    }
+    void restart()
+    {
+        last = clock.nsecsElapsed();
+    }
+    double longestMs() const { return static_cast<double>(longestNs) / 1e6; }
+};
+
 // The poll's cache side when nothing changed (offline): the revision check, no read, no parse.
 void BM_UnchangedPollCacheCheck(benchmark::State& state)
 {
@@ -139,28 +170,37 @@ void BM_UnchangedPollCacheCheck(benchmark::State& state)
 BENCHMARK(BM_UnchangedPollCacheCheck)->Unit(benchmark::kMillisecond);
 
 // The poll's cache side online: storing the backend's unchanged list of 10,000 (nothing is
-// written), then the revision check.
+// written; a worker compares), then the revision check. The time is the whole refresh; the
+// counter is what the UI thread felt of it.
 void BM_UnchangedPollWithRefresh(benchmark::State& state)
 {
     LogbookCacheBenchRig rig;
     std::optional<LogbookSnapshot> first = QCoro::waitFor(rig.cache.getMergedLogbookEntriesIfChanged(std::nullopt));
     const LogbookRevisionMark mark = first->mark;
+    UiStallProbe probe;
     for (auto _ : state) {
+        probe.restart();
         QCoro::waitFor(rig.cache.cacheLogbookEntries(rig.documents));
         if (QCoro::waitFor(rig.cache.getMergedLogbookEntriesIfChanged(mark))) {
             state.SkipWithError("an unchanged refresh changed the cache");
         }
+        probe.tick();
     }
+    state.counters["longest_ui_stall_ms"] = probe.longestMs();
 }
 BENCHMARK(BM_UnchangedPollWithRefresh)->Unit(benchmark::kMillisecond);
 
-// A poll after a change: the read and parse of 10,000 rows.
+// A poll after a change: the read and parse of 10,000 rows, on a worker.
 void BM_ChangedPollRead(benchmark::State& state)
 {
     LogbookCacheBenchRig rig;
+    UiStallProbe probe;
     for (auto _ : state) {
+        probe.restart();
         benchmark::DoNotOptimize(QCoro::waitFor(rig.cache.getMergedLogbookEntriesIfChanged(std::nullopt)));
+        probe.tick();
     }
+    state.counters["longest_ui_stall_ms"] = probe.longestMs();
 }
 BENCHMARK(BM_ChangedPollRead)->Unit(benchmark::kMillisecond);
 
