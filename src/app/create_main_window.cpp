@@ -72,7 +72,8 @@ void wireMainWindow(MainWindow& window, AppServices& services)
 MapScreenServices mapScreenServices(AppServices& services)
 {
     return {services.tileNetwork(), services.tileImageCache(), services.clock(), services.preferences(),
-            services.endpoints(), services.dataDirectory(), &services.terrain()};
+            services.endpoints(), services.dataDirectory(), &services.terrain(), &services.container().get<ShareService>(),
+            &services.database()};
 }
 
 } // namespace

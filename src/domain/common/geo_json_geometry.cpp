@@ -23,7 +23,114 @@ std::optional<Vertex> vertexOf(const QJsonValue& value)
     return Vertex{pair.at(0).toDouble(), pair.at(1).toDouble()};
 }
 
+// A coordinate as a number, or a text that parses as one.
+std::optional<double> lenientCoordinate(const QJsonValue& value)
+{
+    if (value.isDouble()) {
+        return value.toDouble();
+    }
+    if (value.isString()) {
+        bool ok = false;
+        const double number = value.toString().trimmed().toDouble(&ok);
+        if (ok) {
+            return number;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Vertex> lenientVertexOf(const QJsonValue& value)
+{
+    if (!value.isArray()) {
+        return std::nullopt;
+    }
+    const QJsonArray pair = value.toArray();
+    if (pair.size() < 2) {
+        return std::nullopt;
+    }
+    const std::optional<double> x = lenientCoordinate(pair.at(0));
+    const std::optional<double> y = lenientCoordinate(pair.at(1));
+    if (!x || !y) {
+        return std::nullopt;
+    }
+    return Vertex{*x, *y};
+}
+
+// The even-odd walk over one ring with the given vertex reader; an unreadable vertex skips the
+// edges on either side of it. Comparisons with NaN are false, so such an edge never toggles.
+template <typename Reader>
+bool walkGeoJsonRing(const QJsonArray& ring, LatLng point, Reader read)
+{
+    if (ring.isEmpty()) {
+        return false;
+    }
+    const double x = point.longitude;
+    const double y = point.latitude;
+    bool inside = false;
+    std::optional<Vertex> previous = read(ring.at(ring.size() - 1));
+    for (const QJsonValue& value : ring) {
+        const std::optional<Vertex> current = read(value);
+        if (current && previous) {
+            const Vertex& i = *current;
+            const Vertex& j = *previous;
+            if ((i.y > y) != (j.y > y) && x < (j.x - i.x) * (y - i.y) / (j.y - i.y) + i.x) {
+                inside = !inside;
+            }
+        }
+        previous = current;
+    }
+    return inside;
+}
+
+bool outerRingHit(const QJsonObject& geometry, LatLng point, bool withCollections, int depth)
+{
+    if (depth > GeoJsonGeometry::maxNesting) {
+        return false;
+    }
+    const QString type = geometry.value(QStringLiteral("type")).toString();
+    if (withCollections && type == QStringLiteral("GeometryCollection")) {
+        const QJsonValue members = geometry.value(QStringLiteral("geometries"));
+        if (!members.isArray()) {
+            return false;
+        }
+        for (const QJsonValue& member : members.toArray()) {
+            if (member.isObject() && outerRingHit(member.toObject(), point, withCollections, depth + 1)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    const QJsonValue coordinates = geometry.value(QStringLiteral("coordinates"));
+    if (!coordinates.isArray()) {
+        return false;
+    }
+    if (type == QStringLiteral("Polygon")) {
+        return GeoJsonGeometry::firstRingContains(coordinates.toArray(), point);
+    }
+    if (type == QStringLiteral("MultiPolygon")) {
+        for (const QJsonValue& polygon : coordinates.toArray()) {
+            if (polygon.isArray() && GeoJsonGeometry::firstRingContains(polygon.toArray(), point)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+bool GeoJsonGeometry::outerRingContains(const QJsonObject& geometry, LatLng point, bool withCollections)
+{
+    return outerRingHit(geometry, point, withCollections, 0);
+}
+
+bool GeoJsonGeometry::firstRingContains(const QJsonArray& rings, LatLng point)
+{
+    if (rings.isEmpty() || !rings.at(0).isArray()) {
+        return false;
+    }
+    return walkGeoJsonRing(rings.at(0).toArray(), point, lenientVertexOf);
+}
 
 bool GeoJsonGeometry::contains(const QJsonObject& geometry, LatLng point)
 {
@@ -60,25 +167,7 @@ bool GeoJsonGeometry::polygonContains(const QJsonArray& rings, LatLng point)
 
 bool GeoJsonGeometry::ringContains(const QJsonArray& ring, LatLng point)
 {
-    if (ring.isEmpty()) {
-        return false;
-    }
-    const double x = point.longitude;
-    const double y = point.latitude;
-    bool inside = false;
-    std::optional<Vertex> previous = vertexOf(ring.at(ring.size() - 1));
-    for (const QJsonValue& value : ring) {
-        const std::optional<Vertex> current = vertexOf(value);
-        if (current && previous) {
-            const Vertex& i = *current;
-            const Vertex& j = *previous;
-            if ((i.y > y) != (j.y > y) && x < (j.x - i.x) * (y - i.y) / (j.y - i.y) + i.x) {
-                inside = !inside;
-            }
-        }
-        previous = current;
-    }
-    return inside;
+    return walkGeoJsonRing(ring, point, vertexOf);
 }
 
 std::optional<QString> GeoJsonGeometry::boundsProblem(QByteArrayView json)

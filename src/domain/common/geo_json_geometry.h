@@ -25,6 +25,15 @@ public:
     // it to the next one.
     static bool ringContains(const QJsonArray& ring, LatLng point);
 
+    // The map's hit test of drawn shapes, which draws outer rings only: a "Polygon" contains the
+    // point when its first ring does (a hole counts as inside), a "MultiPolygon" when any of its
+    // polygons does; with collections, a "GeometryCollection" when any member object does
+    // (members may nest). Coordinates may be numbers or texts holding numbers; a position that
+    // reads as neither skips the two edges it ends.
+    static bool outerRingContains(const QJsonObject& geometry, LatLng point, bool withCollections = false);
+    // The first ring of a polygon's list of rings, by the same rules.
+    static bool firstRingContains(const QJsonArray& rings, LatLng point);
+
     // Bounds far above any real airspace boundary (the largest hold a few thousand vertices),
     // so that a hostile geometry cannot take seconds and hundreds of megabytes to decode.
     static constexpr qint64 maxVerticesPerRing = 100'000;

@@ -3,6 +3,7 @@
 #include "core/log/app_logger.h"
 #include "core/preferences/preferences_store.h"
 #include "data/preferences/info_box_settings_service.h"
+#include "data/aviation/airport_local_data_source.h"
 #include "data/registry/registry_local_data_source_impl.h"
 #include "data/terrain/terrain_service.h"
 #include "data/terrain/terrain_tile_provider.h"
@@ -20,9 +21,11 @@
 #include "presentation/map/chart_selector.h"
 #include "presentation/map/flight_recording_indicator.h"
 #include "presentation/map/map_chart_controller.h"
+#include "presentation/map/map_layer_controller.h"
 #include "presentation/map/map_layer_stack.h"
+#include "presentation/map/map_layers_panel.h"
 #include "presentation/map/map_status_bar.h"
-#include "presentation/map/overlay_tile_errors.h"
+#include "presentation/map/map_tap_handler.h"
 #include "presentation/map/registry_tail_lookup.h"
 #include "presentation/map/safe_map_controller.h"
 #include "presentation/map/traffic_details_sheet.h"
@@ -122,29 +125,11 @@ void styleMapControlButton(QToolButton* button, const QString& icon, bool active
     button->setProperty("active", active);
 }
 
-struct MapSwitchRow {
-    const char* label;
-    const char* key;
-    bool MapLayerSwitches::*member;
-};
-
-// The switches of the layers this map draws today, each stored under its preference key.
-const MapSwitchRow kMapSwitchRows[] = {
-    {"Info Boxes", "show_info_boxes", &MapLayerSwitches::showInfoBoxes},
-    {"Terrain", "show_terrain", &MapLayerSwitches::showTerrain},
-    {"Breadcrumbs", "show_breadcrumbs", &MapLayerSwitches::showBreadcrumbs},
-    {"Track Vector", "show_track_vector", &MapLayerSwitches::showTrackVector},
-    {"Traffic", "show_traffic", &MapLayerSwitches::showTraffic},
-    {"Airspace", "show_airspace", &MapLayerSwitches::showAirspace},
-    {"My Waypoints", "show_user_waypoints", &MapLayerSwitches::showUserWaypoints},
-};
-
 } // namespace
 
 MapScreen::MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)), m_args(std::move(args)), m_track(&Geodesy::distanceMeters),
-      m_registry(std::make_unique<RegistryLocalDataSourceImpl>(m_services.dataDirectory)),
-      m_tileErrors(std::make_unique<OverlayTileErrors>())
+      m_registry(std::make_unique<RegistryLocalDataSourceImpl>(m_services.dataDirectory))
 {
     setObjectName(QStringLiteral("map_screen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -155,15 +140,33 @@ MapScreen::MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* par
     m_map->setGestures(MapGestureSets::allButRotation());
     connect(m_map, &MapView::mapReady, this, &MapScreen::onMapReady);
     connect(m_map, &MapView::cameraChanged, this, [this](const MapCamera& camera, bool) { onCameraChanged(camera); });
+    if (m_services.aviation) {
+        m_airports = std::make_unique<AirportLocalDataSourceImpl>(*m_services.aviation);
+    }
+    m_layers = new MapLayerController(m_services.preferences, m_services.clock, defaultLayerConnections(),
+        [this] {
+            return SafeMapController::safeCameraRead<MapViewport>(
+                m_map, [](const MapCamera& c) { return MapViewport{c.visibleBounds(), c.zoom(), c.center()}; });
+        },
+        this);
+    connect(m_layers, &MapLayerController::changed, this, &MapScreen::onLayersChanged);
+    MapTapHandler::Context tapContext;
+    tapContext.screen = this;
+    tapContext.inputs = &m_inputs;
+    tapContext.layers = m_layers;
+    tapContext.clock = &m_services.clock;
+    tapContext.share = m_services.share;
+    tapContext.preferences = [this] { return m_preferences ? m_preferences->state().preferences : UserPreferences::defaults(0); };
+    tapContext.flightPlans = [this]() -> FlightPlanBloc* { return m_flightPlans; };
+    m_taps = new MapTapHandler(tapContext, MapSheetConnections{}, this);
+    connect(m_map, &MapView::tapped, this, [this](const QPointF&, const LatLng& point) { m_taps->onMapTap(point); });
+    connect(m_map, &MapView::longPressed, this, [this](const QPointF&, const LatLng& point) { m_taps->onMapLongPress(point); });
 
     m_tails = new RegistryTailLookup(*m_registry, [this] { rebuildLayers(); }, this);
     MapLayerCallbacks callbacks;
-    callbacks.overlayTileError = [this](const QString& id) {
-        if (m_tileErrors->record(id, m_services.clock.nowMs())) {
-            m_health.erroredOverlays = m_tileErrors->errored();
-            refreshErrorChip();
-        }
-    };
+    callbacks.overlayTileError = [this](const QString& id) { m_layers->recordTileError(id); };
+    callbacks.userWaypointTapped = [this](const UserWaypoint& waypoint) { m_taps->showUserWaypointActions(waypoint); };
+    callbacks.obstacleTapped = [this](const Obstacle& obstacle) { m_taps->showObstacleDetail(obstacle); };
     callbacks.tailFor = [this](const QString& icao) { return m_tails->tailFor(icao); };
     callbacks.trafficTapped = [this](const Traffic& target, std::optional<double> own) { showTrafficDetails(target, own); };
     m_stack = std::make_unique<MapLayerStack>(streetMapLayer(m_services.endpoints), std::move(callbacks));
@@ -182,7 +185,6 @@ MapScreen::MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* par
 
     m_inputs.switches = MapLayerSwitches{};
     buildChrome();
-    loadSwitches();
     loadInfoBoxConfig();
     m_charts->load();
     m_refreshTimer = m_services.clock.schedule(kWeatherRefreshMs, [this] { weatherRefreshTick(); });
@@ -206,6 +208,13 @@ MapScreen::~MapScreen()
         m_services.clock.cancel(*m_refreshTimer);
     }
     disconnect(m_infoBoxConnection);
+    // The panel and the tap handler read the controller; they go first.
+    delete m_layersPanel;
+    m_layersPanel = nullptr;
+    delete m_taps;
+    m_taps = nullptr;
+    delete m_layers;
+    m_layers = nullptr;
     if (m_activeNavigation) {
         m_activeNavigation->close();
     }
@@ -280,24 +289,7 @@ void MapScreen::buildChrome()
     m_chartSelector->hide();
     connect(m_chartSelector, &ChartSelector::chosen, this, [this](const QString& key) { m_charts->switchTo(key); });
 
-    m_layersPanel = new QWidget(this);
-    m_layersPanel->setObjectName(QStringLiteral("map_layers_panel"));
-    m_layersPanel->setAttribute(Qt::WA_StyledBackground);
-    m_layersPanel->setStyleSheet(QStringLiteral("#map_layers_panel { background: rgba(15,23,42,245);"
-                                                " border: 1px solid #334155; border-radius: 12px; }"
-                                                "QCheckBox { color: #CBD5E1; font-size: 13px; padding: 4px; }"));
-    auto* panel = new QVBoxLayout(m_layersPanel);
-    panel->setContentsMargins(12, 10, 12, 10);
-    auto* title = new QLabel(QStringLiteral("LAYERS"));
-    title->setStyleSheet(QStringLiteral("color: #64748B; font-size: 10px; font-weight: 600; letter-spacing: 1px;"));
-    panel->addWidget(title);
-    for (const MapSwitchRow& row : kMapSwitchRows) {
-        auto* box = new QCheckBox(QString::fromLatin1(row.label), m_layersPanel);
-        box->setObjectName(QStringLiteral("map_switch_") + QString::fromLatin1(row.key));
-        connect(box, &QCheckBox::toggled, this, [this, row](bool on) { setSwitch(QString::fromLatin1(row.key), row.member, on); });
-        panel->addWidget(box);
-    }
-    m_layersPanel->adjustSize();
+    m_layersPanel = new MapLayersPanel(*m_layers, m_services.clock, this);
     m_layersPanel->hide();
 
     m_veil = new LoadingVeil(this);
@@ -322,6 +314,7 @@ void MapScreen::startUp()
         m_location->add(StartLocationTracking{});
         connect(m_location, &BlocBase::stateChanged, this, &MapScreen::onLocation);
     }
+    m_layers->restore();
     if (m_args.initialLatitude && m_args.initialLongitude) {
         moveOrKeep({*m_args.initialLatitude, *m_args.initialLongitude}, m_args.initialZoom.value_or(kDefaultZoom));
     } else {
@@ -463,6 +456,7 @@ void MapScreen::onCameraChanged(const MapCamera& camera)
         refreshButtons();
     }
     scheduleSave();
+    m_layers->onCameraChanged();
 }
 
 void MapScreen::scheduleSave()
@@ -587,29 +581,66 @@ void MapScreen::closePanels()
     refreshChrome();
 }
 
-void MapScreen::loadSwitches()
+MapLayerConnections MapScreen::defaultLayerConnections()
 {
-    for (const MapSwitchRow& row : kMapSwitchRows) {
-        const std::optional<bool> stored = m_services.preferences.getBool(QString::fromLatin1(row.key));
-        if (stored) {
-            m_inputs.switches.*(row.member) = *stored;
-        }
-        if (auto* box = m_layersPanel->findChild<QCheckBox*>(QStringLiteral("map_switch_") + QString::fromLatin1(row.key))) {
-            const QSignalBlocker block(box);
-            box->setChecked(m_inputs.switches.*(row.member));
-        }
+    MapLayerConnections connections;
+    if (m_airports) {
+        AirportLocalDataSourceImpl* airports = m_airports.get();
+        connections.icaoStationsInBounds = [airports](LatLngBounds box) -> QCoro::Task<std::vector<MetarStationCandidate>> {
+            auto query = airports->getIcaoAirportsInBounds(box);
+            const QList<AirportModel> found = co_await std::move(query);
+            std::vector<MetarStationCandidate> candidates;
+            candidates.reserve(static_cast<std::size_t>(found.size()));
+            for (const AirportModel& airport : found) {
+                candidates.push_back({airport.icaoId.value_or(QString()), airport.location.latitude, airport.location.longitude});
+            }
+            co_return candidates;
+        };
+        connections.airportLocations = [airports](QSet<QString> ids) { return airports->getAirportLocations(std::move(ids)); };
     }
-    ensureTerrain();
+    return connections;
 }
 
-void MapScreen::setSwitch(const QString& key, bool MapLayerSwitches::*member, bool on)
+void MapScreen::connectLayers(const std::function<void(MapLayerConnections&)>& change)
 {
-    m_inputs.switches.*member = on;
-    // Written without waiting: the map follows the switch at once.
-    m_services.preferences.setBool(key, on);
+    change(m_layers->connections());
+}
+
+void MapScreen::connectSheets(const std::function<void(MapSheetConnections&)>& change)
+{
+    change(m_taps->sheets());
+}
+
+void MapScreen::updateHolderStates(const std::function<void(MapHolderStates&)>& change)
+{
+    MapHolderStates states = m_layers->holders();
+    change(states);
+    m_layers->setHolderStates(states);
+}
+
+void MapScreen::setWeatherOverlays(std::vector<MapOverlayInfo> overlays)
+{
+    m_layers->setOverlays(std::move(overlays));
+}
+
+void MapScreen::showMetarSheet(const Metar& metar)
+{
+    m_taps->showMetarSheet(metar);
+}
+
+void MapScreen::showPirepDetail(const Pirep& pirep)
+{
+    m_taps->showPirepDetail(pirep);
+}
+
+void MapScreen::onLayersChanged()
+{
+    m_inputs.switches = m_layers->switches();
+    m_inputs.retryNonce = m_layers->retryNonces();
     ensureTerrain();
     rebuildLayers();
     refreshInfoBar();
+    refreshErrorChip();
 }
 
 void MapScreen::ensureTerrain()
@@ -641,12 +672,7 @@ void MapScreen::loadInfoBoxConfig()
 void MapScreen::weatherRefreshTick()
 {
     m_refreshTimer = m_services.clock.schedule(kWeatherRefreshMs, [this] { weatherRefreshTick(); });
-    // The map's weather holder reloads METARs and PIREPs here once it draws them; with neither
-    // switched on the tick does nothing.
-    if (!m_inputs.switches.showMetars && !m_inputs.switches.showPireps) {
-        return;
-    }
-    AppLogger::debug(kMapScreenLog, QStringLiteral("weather refresh"));
+    m_layers->weatherRefreshTick();
 }
 
 void MapScreen::updateInputs(const std::function<void(MapLayerInputs&)>& change)
@@ -668,7 +694,6 @@ void MapScreen::setNavigation(std::optional<InfoBarNavigation> navigation)
 void MapScreen::setLayerHealth(const MapLayerHealth& health)
 {
     m_health = health;
-    m_health.erroredOverlays.unite(m_tileErrors->errored());
     refreshErrorChip();
 }
 
@@ -701,8 +726,28 @@ void MapScreen::refreshInfoBar()
 
 void MapScreen::refreshErrorChip()
 {
-    m_errorChip->setLists(MapLayerErrorIndicator::erroredEnabledLayers(m_inputs.switches, m_health),
-        MapLayerErrorIndicator::coverageWarnedLayers(m_health));
+    // What features hand in, joined with what the layer state knows itself.
+    MapLayerHealth health = m_health;
+    health.erroredOverlays.unite(m_layers->erroredOverlays());
+    health.tfrError = health.tfrError || m_layers->tfrHealth() == LayerHealth::error;
+    health.sigmetError = health.sigmetError || m_layers->sigmetHealth() == LayerHealth::error;
+    health.pirepError = health.pirepError || m_layers->pirepHealth() == LayerHealth::error;
+    health.metarError = health.metarError || m_layers->metarHealth() == LayerHealth::error;
+    health.fuelPricesError = health.fuelPricesError || m_layers->fuelPricesHealth() == LayerHealth::error;
+    health.forecastRadarOn = health.forecastRadarOn || m_layers->settings().forecastRadarOn;
+    health.convectiveOn = health.convectiveOn || m_layers->settings().convectiveOn;
+    health.convectiveError = health.convectiveError || m_layers->convectiveHealth() == LayerHealth::error;
+    health.windOn = health.windOn || m_layers->settings().overlayOn(QStringLiteral("wind"));
+    health.outsideConus = health.outsideConus || m_layers->outsideConus();
+    if (health.enabledOverlays.empty()) {
+        for (const MapOverlayInfo& overlay : m_layers->overlays()) {
+            if (overlay.id != QStringLiteral("wind") && m_layers->settings().overlayOn(overlay.id)) {
+                health.enabledOverlays.emplace_back(overlay.id, overlay.name);
+            }
+        }
+    }
+    m_errorChip->setLists(MapLayerErrorIndicator::erroredEnabledLayers(m_inputs.switches, health),
+        MapLayerErrorIndicator::coverageWarnedLayers(health));
     if (m_layersOpen) {
         m_errorChip->hide();
     }
@@ -814,9 +859,11 @@ void MapScreen::placeChrome()
         m_chartSelector->raise();
     }
     if (m_layersPanel && m_layersPanel->isVisible()) {
-        const QSize size = m_layersPanel->sizeHint();
-        m_layersPanel->setGeometry(w - 60 - std::max(200, size.width()), top, std::max(200, size.width()),
-            std::min(size.height(), h - top - chromeClearance()));
+        // Against the right edge, centred in the band between the top chrome and the bottom bar.
+        const int bandTop = top + 52;
+        const int band = std::max(120, h - bandTop - chromeClearance());
+        const int height = std::min(m_layersPanel->sizeHint().height(), band);
+        m_layersPanel->setGeometry(w - 60 - MapLayersPanel::kWidth, bandTop + (band - height) / 2, MapLayersPanel::kWidth, height);
         m_layersPanel->raise();
     }
     if (m_veil && m_veil->isVisible()) {

@@ -4,9 +4,13 @@
 #include "core/utils/clock.h"
 #include "core/utils/track_history.h"
 #include "domain/preferences/info_box_config.h"
+#include "domain/weather/metar.h"
 #include "presentation/common/map_route_args.h"
 #include "presentation/map/map_layer_error_indicator.h"
+#include "presentation/map/map_layer_connections.h"
 #include "presentation/map/map_layer_inputs.h"
+#include "presentation/map/map_overlay_info.h"
+#include "presentation/map/map_sheet_connections.h"
 #include "presentation/navigation/info_box_figures.h"
 
 #include <QPointer>
@@ -23,6 +27,12 @@ namespace qm {
 
 class ActiveNavigationBloc;
 class AircraftBloc;
+class AirportLocalDataSourceImpl;
+class DatabaseHelper;
+class MapLayerController;
+class MapLayersPanel;
+class MapTapHandler;
+class ShareService;
 class ChartSelector;
 class FlightPlanBloc;
 class FlightRecordingIndicator;
@@ -32,7 +42,6 @@ class MapLayerStack;
 class MapStatusBar;
 class MapView;
 class NavigationInfoBar;
-class OverlayTileErrors;
 class PreferencesBloc;
 class PreferencesStore;
 class RegistryLocalDataSourceImpl;
@@ -42,7 +51,8 @@ class TileImageCache;
 class TileNetwork;
 
 // What the map screen is built over: the application's map tile scheduler and cache, clock,
-// device preferences, endpoints, data folder (charts, registry) and terrain.
+// device preferences, endpoints, data folder (charts, registry), terrain, the share service
+// (user-waypoint share) and the aviation database (METAR stations, fuel price positions).
 struct MapScreenServices {
     TileNetwork& tileNetwork;
     TileImageCache& tileCache;
@@ -51,6 +61,8 @@ struct MapScreenServices {
     const Endpoints& endpoints;
     QString dataDirectory;
     TerrainService* terrain = nullptr;
+    ShareService* share = nullptr;
+    DatabaseHelper* aviation = nullptr;
 };
 
 // The moving map, first tab of the application ("/map"): the map view under its chrome (info bar,
@@ -81,6 +93,22 @@ public:
     void setNavigation(std::optional<InfoBarNavigation> navigation);
     void setLayerHealth(const MapLayerHealth& health);
     void setFlightRecording(bool recording, std::optional<QDateTime> departure);
+
+    // The layer switches, their health and the viewport loaders; the layers panel's state.
+    MapLayerController& layers() const { return *m_layers; }
+    MapTapHandler& taps() const { return *m_taps; }
+    MapLayersPanel* layersPanel() const { return m_layersPanel; }
+    // A feature that lands connects its holder's events and loaders here (a few hooks each).
+    void connectLayers(const std::function<void(MapLayerConnections&)>& change);
+    // A feature that lands connects its sheets and dialogs for taps and long presses here.
+    void connectSheets(const std::function<void(MapSheetConnections&)>& change);
+    // The holders' states as the layer health and panel read them.
+    void updateHolderStates(const std::function<void(MapHolderStates&)>& change);
+    // The weather overlay registry's overlays, the animated wind overlay last.
+    void setWeatherOverlays(std::vector<MapOverlayInfo> overlays);
+    // Marker taps of the METAR and PIREP layers.
+    void showMetarSheet(const Metar& metar);
+    void showPirepDetail(const Pirep& pirep);
 
     MapView* mapView() const { return m_map; }
     MapOrientation orientation() const { return m_orientation; }
@@ -124,8 +152,8 @@ private:
     void toggleLayersPanel();
     void toggleChartSelector();
     void closePanels();
-    void loadSwitches();
-    void setSwitch(const QString& key, bool MapLayerSwitches::*member, bool on);
+    void onLayersChanged();
+    MapLayerConnections defaultLayerConnections();
     void ensureTerrain();
     void loadInfoBoxConfig();
     void weatherRefreshTick();
@@ -156,7 +184,9 @@ private:
     InfoBoxConfig m_infoBoxConfig;
     std::optional<InfoBarNavigation> m_navigation;
     MapLayerHealth m_health;
-    std::unique_ptr<OverlayTileErrors> m_tileErrors;
+    std::unique_ptr<AirportLocalDataSourceImpl> m_airports;
+    MapLayerController* m_layers = nullptr;
+    MapTapHandler* m_taps = nullptr;
 
     MapView* m_map = nullptr;
     QWidget* m_infoBarArea = nullptr;
@@ -173,7 +203,7 @@ private:
     FlightRecordingIndicator* m_recording = nullptr;
     QWidget* m_panelCatcher = nullptr;
     ChartSelector* m_chartSelector = nullptr;
-    QWidget* m_layersPanel = nullptr;
+    MapLayersPanel* m_layersPanel = nullptr;
     QWidget* m_veil = nullptr;
 
     std::optional<PendingMove> m_pendingMove;
