@@ -29,12 +29,12 @@ public:
                                      " border-radius: 6px; }")
                           .arg(key));
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(6, 2, 8, 2);
+        row->setContentsMargins(5, 2, 6, 2);
         row->setSpacing(4);
         auto* icon = new QLabel(this);
         icon->setPixmap(MaterialIcons::icon(QStringLiteral("error_outline"), QColor::fromRgba(0xFFF87171)).pixmap(12, 12));
         auto* text = new QLabel(QStringLiteral("failed — tap to retry"), this);
-        text->setStyleSheet(QStringLiteral("color: #F87171; font-size: 11px; font-weight: 600; background: transparent; border: none;"));
+        text->setStyleSheet(QStringLiteral("color: #F87171; font-size: 10px; font-weight: 600; background: transparent; border: none;"));
         row->addWidget(icon);
         row->addWidget(text);
         row->addStretch(1);
@@ -162,9 +162,9 @@ LayerStatusLine::LayerStatusLine(LayerStatus status, const Clock& clock, QWidget
             row->addWidget(icon);
         }
         auto* text = new QLabel(m_view.text, line);
+        text->setWordWrap(true);
         text->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: %2;").arg(colorName(m_view.color), weight));
-        row->addWidget(text);
-        row->addStretch(1);
+        row->addWidget(text, 1);
         column->addWidget(line);
         return;
     }

@@ -756,6 +756,19 @@ void MapLayerController::saveOverlayOpacity(const QString& id)
 
 // ---------------------------------------------------------------- switches
 
+void MapLayerController::adoptSwitches(const MapLayerSwitches& switches)
+{
+    if (switches == m_settings.switches) {
+        return;
+    }
+    m_settings.switches = switches;
+    if (switches.showMetars != m_settings.metarOverlayType.has_value()) {
+        m_settings.setMetarOverlayType(switches.showMetars ? std::optional<MetarOverlayType>(MetarOverlayType::flightCategories)
+                                                           : std::nullopt);
+    }
+    notify();
+}
+
 void MapLayerController::setFlag(bool MapLayerSwitches::*member, const char* key, bool on)
 {
     m_settings.switches.*member = on;

@@ -122,6 +122,10 @@ public:
     // The session came back after an authentication failure.
     void onAuthSessionRecovered();
 
+    // Switches set from outside the panel (a feature or a picture through MapScreen::updateInputs):
+    // taken as they are, without storing them.
+    void adoptSwitches(const MapLayerSwitches& switches);
+
     // Panel actions: each updates the state, writes its key without waiting and starts what the
     // layer needs.
     void setWeatherRadar(bool on);

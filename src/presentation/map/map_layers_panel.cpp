@@ -272,7 +272,7 @@ void MapLayersPanel::addWindSection(QVBoxLayout* r)
         chip->setObjectName(QStringLiteral("wind_level_") + storedText(level));
         const bool selected = level == m_layers.settings().windLevel;
         chip->setStyleSheet(selected ? QStringLiteral("QPushButton { background: #2563EB; color: white; font-weight: 600;"
-                                                      " border: none; border-radius: 8px; padding: 2px 6px; font-size: 10px; }")
+                                                      " border: none; border-radius: 8px; padding: 2px 5px; font-size: 10px; }")
                                      : QStringLiteral("QPushButton { background: #1E293B; color: #94A3B8; border: none;"
                                                       " border-radius: 8px; padding: 2px 6px; font-size: 10px; }"));
         connect(chip, &QPushButton::clicked, this, [this, level] { m_layers.setWindLevel(level); });
@@ -319,7 +319,7 @@ void MapLayersPanel::addReports(QVBoxLayout* r)
             chip->setObjectName(QStringLiteral("metar_chip_") + enumName(type));
             const bool selected = type == *s.metarOverlayType;
             chip->setStyleSheet(selected ? QStringLiteral("QPushButton { background: #2563EB; color: white; font-weight: 600;"
-                                                          " border: none; border-radius: 8px; padding: 2px 6px; font-size: 10px; }")
+                                                          " border: none; border-radius: 8px; padding: 2px 5px; font-size: 10px; }")
                                          : QStringLiteral("QPushButton { background: #1E293B; color: #94A3B8; border: none;"
                                                           " border-radius: 8px; padding: 2px 6px; font-size: 10px; }"));
             chip->setCursor(Qt::PointingHandCursor);

@@ -23,7 +23,9 @@ class MapLayerController;
 class MapLayersPanel : public QFrame {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 180;
+    // A little wider than the 180 the rows were laid out for, so the status chips and the
+    // coverage warning fit at our font sizes.
+    static constexpr int kWidth = 200;
 
     MapLayersPanel(MapLayerController& layers, const Clock& clock, QWidget* parent = nullptr);
 

@@ -678,6 +678,8 @@ void MapScreen::weatherRefreshTick()
 void MapScreen::updateInputs(const std::function<void(MapLayerInputs&)>& change)
 {
     change(m_inputs);
+    // The layer state owns the switches; a feature that set one here hands it over.
+    m_layers->adoptSwitches(m_inputs.switches);
     rebuildLayers();
     if (m_statusBar) {
         m_statusBar->setTraffic(m_inputs.traffic);

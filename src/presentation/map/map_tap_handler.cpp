@@ -182,6 +182,7 @@ void MapTapHandler::showMetarSheet(const Metar& metar)
     const Clock* clock = m_context.clock;
     AdaptiveSheet::open(m_context.screen, [metar, units, clock](AdaptiveSheet& sheet) -> QWidget* {
         auto* content = new MetarSheet(metar, units, *clock);
+        content->setCloseVisible(sheet.form() == AdaptiveSheet::Form::bottomSheet);
         QObject::connect(content, &MetarSheet::closeRequested, &sheet, [&sheet] { sheet.dismiss(); });
         return content;
     }, options);

@@ -115,6 +115,7 @@ MetarSheet::MetarSheet(const Metar& metar, TemperatureUnits units, const Clock& 
     close->setIcon(MaterialIcons::icon(QStringLiteral("close"), QColor::fromRgba(0xFF94A3B8)));
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, &MetarSheet::closeRequested);
+    m_close = close;
     headRow->addWidget(close, 0, Qt::AlignTop);
     column->addWidget(header);
 
@@ -160,6 +161,11 @@ MetarSheet::MetarSheet(const Metar& metar, TemperatureUnits units, const Clock& 
     rawColumn->addWidget(text);
     column->addWidget(raw);
     column->addStretch(1);
+}
+
+void MetarSheet::setCloseVisible(bool visible)
+{
+    m_close->setVisible(visible);
 }
 
 } // namespace qm

@@ -23,8 +23,14 @@ public:
     // "12° / 8°" in the pilot's unit, "--" for a missing value.
     static QString temperatureText(std::optional<double> tempC, std::optional<double> dewpointC, TemperatureUnits units);
 
+    // The header's close button; a dialog has its own, a bottom sheet needs this one.
+    void setCloseVisible(bool visible);
+
 Q_SIGNALS:
     void closeRequested();
+
+private:
+    QWidget* m_close = nullptr;
 };
 
 } // namespace qm

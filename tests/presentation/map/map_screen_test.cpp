@@ -314,3 +314,33 @@ TEST(MapChartControllerTest, TileQualityFollowsTheZoom)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+TEST_F(MapScreenTest, ARightClickOpensTheAddWaypointSheetAndTheLayersButtonThePanel)
+{
+    open(at(47.5, -122.3, 9));
+    std::optional<AddWaypointSheetRequest> request;
+    m_screen->connectSheets([&request](MapSheetConnections& sheets) {
+        sheets.loadNearbyAirports = [](double, double, double) {};
+        sheets.showAddWaypointSheet = [&request](QWidget*, AddWaypointSheetRequest r) { request = std::move(r); };
+    });
+    QTest::mouseClick(m_screen->mapView(), Qt::RightButton, {}, QPoint(400, 300));
+    ASSERT_TRUE(request);
+    EXPECT_NEAR(request->point.latitude, 47.5, 0.01);
+    EXPECT_NEAR(request->point.longitude, -122.3, 0.01);
+    EXPECT_TRUE(request->nearby.loading);
+
+    QTest::mouseClick(m_screen->findChild<QToolButton*>(QStringLiteral("key_map_layers_button")), Qt::LeftButton);
+    ASSERT_TRUE(m_screen->layersPanel()->isVisible());
+    QCoreApplication::processEvents();
+    auto* terrain = m_screen->layersPanel()->findChild<QWidget*>(QStringLiteral("overlay_toggle_Terrain"));
+    ASSERT_TRUE(terrain);
+    QTest::mouseClick(terrain, Qt::LeftButton, {}, QPoint(terrain->width() / 2, terrain->height() / 2));
+    EXPECT_TRUE(m_screen->inputs().switches.showTerrain) << "the map follows the switch at once";
+    EXPECT_EQ(m_prefs.getBool(QStringLiteral("show_terrain")), true);
+}
+
+} // namespace
+} // namespace qm
