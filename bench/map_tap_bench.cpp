@@ -1,6 +1,7 @@
 // A tap on open map ground tests every drawn TFR, SIGMET and airspace with the plain ray cast of
-// its outer ring (no index), so its cost grows with the lists: measured over 5,000 airspaces,
-// 300 SIGMETs and 200 TFRs at a point that hits nothing (every record is tested). The METAR
+// its outer ring (no spatial index), so its cost grows with the lists: measured over 5,000
+// airspaces, 300 SIGMETs and 200 TFRs, every record tested (the first hit of a list ends only
+// the airspace walk at a restricted area). The METAR
 // station sampler is measured over 20,000 candidates in a continental view.
 #include "domain/common/geodesy.h"
 #include "presentation/map/map_hit_tests.h"
@@ -74,11 +75,29 @@ struct TapWorld {
     }
 };
 
+// The map reads each list's rings once (the tap handler keeps them while the list is the same
+// object); a tap then walks them. Over Kansas: inside several shapes' latitude bands.
 void BM_MapTapOverAllShapes(benchmark::State& state)
 {
     static const TapWorld world;
-    // Over the Gulf of Mexico: inside no shape, so every record is tested.
-    const LatLng point{24.0, -90.0};
+    static const MapHitTests::Shapes tfrs = MapHitTests::tfrShapes(world.tfrs);
+    static const MapHitTests::Shapes sigmets = MapHitTests::sigmetShapes(world.sigmets);
+    static const MapHitTests::Shapes sua = MapHitTests::airspaceShapes(world.sua);
+    static const MapHitTests::Shapes airspaces = MapHitTests::airspaceShapes(world.airspaces);
+    const LatLng point{38.5, -98.0};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MapHitTests::findTfrAtPoint(world.tfrs, point, world.now, &tfrs));
+        benchmark::DoNotOptimize(MapHitTests::findSigmetsAtPoint(world.sigmets, point, world.now, &sigmets));
+        benchmark::DoNotOptimize(MapHitTests::findAirspaceAtPoint(world.sua, point, &sua));
+        benchmark::DoNotOptimize(MapHitTests::findAirspaceAtPoint(world.airspaces, point, &airspaces));
+    }
+}
+
+// The first tap after a list changed: the rings are read from the JSON as the tap tests them.
+void BM_MapTapFirstAfterListChange(benchmark::State& state)
+{
+    static const TapWorld world;
+    const LatLng point{38.5, -98.0};
     for (auto _ : state) {
         benchmark::DoNotOptimize(MapHitTests::findTfrAtPoint(world.tfrs, point, world.now));
         benchmark::DoNotOptimize(MapHitTests::findSigmetsAtPoint(world.sigmets, point, world.now));
@@ -86,6 +105,7 @@ void BM_MapTapOverAllShapes(benchmark::State& state)
         benchmark::DoNotOptimize(MapHitTests::findAirspaceAtPoint(world.airspaces, point));
     }
 }
+BENCHMARK(BM_MapTapFirstAfterListChange)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MapTapOverAllShapes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_MetarStationSampling(benchmark::State& state)

@@ -7,7 +7,9 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <limits>
 #include <optional>
+#include <vector>
 
 namespace qm {
 
@@ -33,6 +35,22 @@ public:
     static bool outerRingContains(const QJsonObject& geometry, LatLng point, bool withCollections = false);
     // The first ring of a polygon's list of rings, by the same rules.
     static bool firstRingContains(const QJsonArray& rings, LatLng point);
+
+    // The outer rings of a geometry read once (unreadable positions kept as NaN), with their box,
+    // for lists that are hit-tested again and again: outerRingsContain answers exactly as
+    // outerRingContains does on the geometry, without decoding the JSON again.
+    struct OuterRing {
+        std::vector<double> x;
+        std::vector<double> y;
+        double minX = std::numeric_limits<double>::infinity();
+        double maxX = -std::numeric_limits<double>::infinity();
+        double minY = std::numeric_limits<double>::infinity();
+        double maxY = -std::numeric_limits<double>::infinity();
+        // Every position was readable, so no edge is skipped.
+        bool complete = true;
+    };
+    static std::vector<OuterRing> outerRings(const QJsonObject& geometry, bool withCollections = false);
+    static bool outerRingsContain(const std::vector<OuterRing>& rings, LatLng point);
 
     // Bounds far above any real airspace boundary (the largest hold a few thousand vertices),
     // so that a hostile geometry cannot take seconds and hundreds of megabytes to decode.

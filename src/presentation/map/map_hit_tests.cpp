@@ -7,6 +7,45 @@
 
 namespace qm {
 
+namespace {
+
+bool usableShapes(const MapHitTests::Shapes* shapes, std::size_t size)
+{
+    return shapes && shapes->size() == size;
+}
+
+} // namespace
+
+MapHitTests::Shapes MapHitTests::tfrShapes(const std::vector<Tfr>& tfrs)
+{
+    Shapes shapes;
+    shapes.reserve(tfrs.size());
+    for (const Tfr& tfr : tfrs) {
+        shapes.push_back(tfr.geometry ? GeoJsonGeometry::outerRings(*tfr.geometry, true) : std::vector<GeoJsonGeometry::OuterRing>{});
+    }
+    return shapes;
+}
+
+MapHitTests::Shapes MapHitTests::sigmetShapes(const std::vector<Sigmet>& sigmets)
+{
+    Shapes shapes;
+    shapes.reserve(sigmets.size());
+    for (const Sigmet& sigmet : sigmets) {
+        shapes.push_back(sigmet.geometry ? GeoJsonGeometry::outerRings(*sigmet.geometry) : std::vector<GeoJsonGeometry::OuterRing>{});
+    }
+    return shapes;
+}
+
+MapHitTests::Shapes MapHitTests::airspaceShapes(const std::vector<Airspace>& airspaces)
+{
+    Shapes shapes;
+    shapes.reserve(airspaces.size());
+    for (const Airspace& airspace : airspaces) {
+        shapes.push_back(airspace.geometry ? GeoJsonGeometry::outerRings(*airspace.geometry) : std::vector<GeoJsonGeometry::OuterRing>{});
+    }
+    return shapes;
+}
+
 bool MapHitTests::isTfrActive(const Tfr& tfr, const QDateTime& nowUtc)
 {
     return nowUtc > tfr.effectiveDate && nowUtc < tfr.expireDate;
@@ -26,27 +65,33 @@ bool MapHitTests::isPointInTfrRadius(LatLng point, const Tfr& tfr)
     return meters <= *tfr.radiusNm * 1852.0;
 }
 
-const Tfr* MapHitTests::findTfrAtPoint(const std::vector<Tfr>& tfrs, LatLng point, const QDateTime& nowUtc)
+const Tfr* MapHitTests::findTfrAtPoint(const std::vector<Tfr>& tfrs, LatLng point, const QDateTime& nowUtc, const Shapes* shapes)
 {
-    std::vector<const Tfr*> sorted;
-    sorted.reserve(tfrs.size());
-    for (const Tfr& tfr : tfrs) {
-        sorted.push_back(&tfr);
+    const bool parsed = usableShapes(shapes, tfrs.size());
+    std::vector<std::size_t> order(tfrs.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
     }
-    std::stable_sort(sorted.begin(), sorted.end(), [&nowUtc](const Tfr* a, const Tfr* b) {
-        const bool activeA = isTfrActive(*a, nowUtc);
-        const bool activeB = isTfrActive(*b, nowUtc);
+    std::stable_sort(order.begin(), order.end(), [&tfrs, &nowUtc](std::size_t ia, std::size_t ib) {
+        const Tfr& a = tfrs[ia];
+        const Tfr& b = tfrs[ib];
+        const bool activeA = isTfrActive(a, nowUtc);
+        const bool activeB = isTfrActive(b, nowUtc);
         if (activeA != activeB) {
             return activeA;
         }
-        return a->effectiveDate < b->effectiveDate;
+        return a.effectiveDate < b.effectiveDate;
     });
-    for (const Tfr* tfr : sorted) {
-        if (tfr->geometry && isPointInTfrGeometry(point, *tfr->geometry)) {
-            return tfr;
+    for (const std::size_t i : order) {
+        const Tfr& tfr = tfrs[i];
+        if (tfr.geometry) {
+            const bool inside = parsed ? GeoJsonGeometry::outerRingsContain((*shapes)[i], point) : isPointInTfrGeometry(point, *tfr.geometry);
+            if (inside) {
+                return &tfr;
+            }
         }
-        if (isPointInTfrRadius(point, *tfr)) {
-            return tfr;
+        if (isPointInTfrRadius(point, tfr)) {
+            return &tfr;
         }
     }
     return nullptr;
@@ -64,17 +109,20 @@ bool MapHitTests::isSigmetValid(const Sigmet& sigmet, const QDateTime& nowUtc)
     return nowUtc >= sigmet.validFrom && nowUtc <= sigmet.validTo;
 }
 
-std::vector<const Sigmet*> MapHitTests::findSigmetsAtPoint(const std::vector<Sigmet>& sigmets, LatLng point, const QDateTime& nowUtc)
+std::vector<const Sigmet*> MapHitTests::findSigmetsAtPoint(const std::vector<Sigmet>& sigmets, LatLng point, const QDateTime& nowUtc,
+    const Shapes* shapes)
 {
+    const bool parsed = usableShapes(shapes, sigmets.size());
     std::vector<const Sigmet*> hits;
-    for (const Sigmet& sigmet : sigmets) {
+    for (std::size_t i = 0; i < sigmets.size(); ++i) {
+        const Sigmet& sigmet = sigmets[i];
         if (!sigmet.geometry) {
             continue;
         }
         if (!isSurfaceBasedHazard(sigmet.hazard) && !sigmet.altitudeLowFt && !sigmet.altitudeHighFt) {
             continue;
         }
-        if (GeoJsonGeometry::outerRingContains(*sigmet.geometry, point)) {
+        if (parsed ? GeoJsonGeometry::outerRingsContain((*shapes)[i], point) : GeoJsonGeometry::outerRingContains(*sigmet.geometry, point)) {
             hits.push_back(&sigmet);
         }
     }
@@ -110,18 +158,20 @@ int MapHitTests::airspacePriority(AirspaceClass airspaceClass)
     }
 }
 
-const Airspace* MapHitTests::findAirspaceAtPoint(const std::vector<Airspace>& airspaces, LatLng point)
+const Airspace* MapHitTests::findAirspaceAtPoint(const std::vector<Airspace>& airspaces, LatLng point, const Shapes* shapes)
 {
+    const bool parsed = usableShapes(shapes, airspaces.size());
     // Walking the priorities in order gives the same answer as a stable sort by priority,
     // without sorting thousands of records on every tap.
     const Airspace* best = nullptr;
     int bestPriority = 7;
-    for (const Airspace& airspace : airspaces) {
+    for (std::size_t i = 0; i < airspaces.size(); ++i) {
+        const Airspace& airspace = airspaces[i];
         const int priority = airspacePriority(airspace.airspaceClass);
         if (priority >= bestPriority || !airspace.geometry) {
             continue;
         }
-        if (GeoJsonGeometry::outerRingContains(*airspace.geometry, point)) {
+        if (parsed ? GeoJsonGeometry::outerRingsContain((*shapes)[i], point) : GeoJsonGeometry::outerRingContains(*airspace.geometry, point)) {
             best = &airspace;
             bestPriority = priority;
             if (priority == 0) {

@@ -81,7 +81,7 @@ void MapTapHandler::onMapTap(LatLng point)
     const MapLayerSwitches& on = m_context.layers->switches();
     const QDateTime now = m_context.clock->now();
     if (on.showTfrs && in.tfrs && !in.tfrs->empty()) {
-        if (const Tfr* tfr = MapHitTests::findTfrAtPoint(*in.tfrs, point, now)) {
+        if (const Tfr* tfr = MapHitTests::findTfrAtPoint(*in.tfrs, point, now, m_tfrShapes.shapesFor(in.tfrs, &MapHitTests::tfrShapes))) {
             if (m_sheets.showTfrDetail) {
                 m_sheets.showTfrDetail(m_context.screen, *tfr);
             } else {
@@ -91,7 +91,8 @@ void MapTapHandler::onMapTap(LatLng point)
         }
     }
     if (on.showSigmets && in.sigmets && !in.sigmets->empty()) {
-        const std::vector<const Sigmet*> hits = MapHitTests::findSigmetsAtPoint(*in.sigmets, point, now);
+        const std::vector<const Sigmet*> hits = MapHitTests::findSigmetsAtPoint(*in.sigmets, point, now,
+            m_sigmetShapes.shapesFor(in.sigmets, &MapHitTests::sigmetShapes));
         if (hits.size() == 1) {
             if (m_sheets.showSigmetDetail) {
                 m_sheets.showSigmetDetail(m_context.screen, *hits.front());
@@ -112,10 +113,10 @@ void MapTapHandler::onMapTap(LatLng point)
     }
     const Airspace* airspace = nullptr;
     if (on.showSua && in.suaAirspaces && !in.suaAirspaces->empty()) {
-        airspace = MapHitTests::findAirspaceAtPoint(*in.suaAirspaces, point);
+        airspace = MapHitTests::findAirspaceAtPoint(*in.suaAirspaces, point, m_suaShapes.shapesFor(in.suaAirspaces, &MapHitTests::airspaceShapes));
     }
     if (!airspace && on.showAirspace && in.airspaces && !in.airspaces->empty()) {
-        airspace = MapHitTests::findAirspaceAtPoint(*in.airspaces, point);
+        airspace = MapHitTests::findAirspaceAtPoint(*in.airspaces, point, m_airspaceShapes.shapesFor(in.airspaces, &MapHitTests::airspaceShapes));
     }
     if (airspace) {
         if (m_sheets.showAirspaceDetail) {

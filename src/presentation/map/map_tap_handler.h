@@ -5,6 +5,7 @@
 #include "domain/preferences/user_preferences.h"
 #include "domain/weather/metar.h"
 #include "presentation/location/location_state.h"
+#include "presentation/map/map_hit_tests.h"
 #include "presentation/map/map_layer_inputs.h"
 #include "presentation/map/map_sheet_connections.h"
 
@@ -65,12 +66,32 @@ public:
     QCoro::Task<std::vector<std::pair<QString, QString>>> pointQueryRows(LatLng point);
 
 private:
+    // The parsed rings of one holder list, kept while the list is the same object.
+    template <typename T>
+    struct ShapeCache {
+        std::shared_ptr<const std::vector<T>> list;
+        MapHitTests::Shapes shapes;
+        const MapHitTests::Shapes* shapesFor(const std::shared_ptr<const std::vector<T>>& current,
+            MapHitTests::Shapes (*read)(const std::vector<T>&))
+        {
+            if (current != list) {
+                list = current;
+                shapes = list ? read(*list) : MapHitTests::Shapes{};
+            }
+            return &shapes;
+        }
+    };
+
     const LocationState& location() const { return m_context.inputs->location; }
     std::optional<LatLng> ownPosition() const;
     void noSheet(const char* what) const;
 
     Context m_context;
     MapSheetConnections m_sheets;
+    ShapeCache<Tfr> m_tfrShapes;
+    ShapeCache<Sigmet> m_sigmetShapes;
+    ShapeCache<Airspace> m_suaShapes;
+    ShapeCache<Airspace> m_airspaceShapes;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

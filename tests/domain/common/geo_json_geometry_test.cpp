@@ -90,9 +90,13 @@ TEST(GeoJsonGeometryOuterRingTest, TheMapHitTestReadsOuterRingsTextNumbersAndCol
         {"no coordinates, no hit", noCoordinates, {2, 2}, false, false},
         {"nested collections with collections", collection, {11, 11}, true, true},
         {"collections only when asked", collection, {11, 11}, false, false},
+        // Left of the broken ring the remaining left edge is crossed once: inside by the rule.
+        {"left of a ring with skipped edges", broken, {1, -1}, false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GeoJsonGeometry::outerRingContains(c.geometry, c.point, c.collections), c.inside) << c.what;
+        // Read once, the rings answer the same (the box shortcut changes no answer).
+        EXPECT_EQ(GeoJsonGeometry::outerRingsContain(GeoJsonGeometry::outerRings(c.geometry, c.collections), c.point), c.inside) << c.what;
     }
     // The strict test keeps its rules: the hole is outside there.
     EXPECT_FALSE(GeoJsonGeometry::contains(holed, {2, 2}));

@@ -35,6 +35,8 @@ TEST(MapHitTestsTest, SigmetsSortSigmetFirstAndOnlyDrawnHazardsAreHit)
         hitSigmet("SIGMET", "CONVECTIVE", 1000, true), hitSigmet("AIRMET", "TURB", std::nullopt, true),
         hitSigmet("AIRMET", "IFR", std::nullopt, true)};
     const auto hits = MapHitTests::findSigmetsAtPoint(list, {41, -99}, kHitNow);
+    const MapHitTests::Shapes shapes = MapHitTests::sigmetShapes(list);
+    EXPECT_EQ(MapHitTests::findSigmetsAtPoint(list, {41, -99}, kHitNow, &shapes), hits) << "read once, the same answer";
     ASSERT_EQ(hits.size(), 4u) << "TURB without altitudes is never hit; IFR without them is";
     EXPECT_EQ(hits[0], &list[2]) << "a valid SIGMET first";
     EXPECT_EQ(hits[1], &list[1]);
@@ -59,6 +61,10 @@ TEST(MapHitTestsTest, AirspacePriorityAndRiskSeverityPickTheReportedShape)
     EXPECT_EQ(MapHitTests::findAirspaceAtPoint(list, {47.4, -122.2})->name, QStringLiteral("R-6703"));
     EXPECT_EQ(MapHitTests::findAirspaceAtPoint(list, {47.9, -122.9})->name, QStringLiteral("SEATTLE CLASS B"));
     EXPECT_EQ(MapHitTests::findAirspaceAtPoint(list, {49, -122}), nullptr);
+    const MapHitTests::Shapes shapes = MapHitTests::airspaceShapes(list);
+    for (const LatLng point : {LatLng{47.4, -122.2}, LatLng{47.9, -122.9}, LatLng{49, -122}}) {
+        EXPECT_EQ(MapHitTests::findAirspaceAtPoint(list, point, &shapes), MapHitTests::findAirspaceAtPoint(list, point));
+    }
 
     ConvectiveOutlook outlook;
     outlook.riskAreas = {{ConvectiveRisk::slight, QStringLiteral("SLGT"), hitSquare(-100, 35, -90, 45)},
@@ -92,6 +98,8 @@ TEST(MapHitTestsTest, TfrsPreferActiveOnesAndTheCircleEdgeIsInside)
     const std::vector<Tfr> list = {future, circle};
     EXPECT_EQ(MapHitTests::findTfrAtPoint(list, {40.0, -100.0}, kHitNow)->notamNumber, QStringLiteral("CIRCLE"));
     EXPECT_EQ(MapHitTests::findTfrAtPoint(list, {40.9, -100.9}, kHitNow)->notamNumber, QStringLiteral("FUTURE"));
+    const MapHitTests::Shapes shapes = MapHitTests::tfrShapes(list);
+    EXPECT_EQ(MapHitTests::findTfrAtPoint(list, {40.9, -100.9}, kHitNow, &shapes)->notamNumber, QStringLiteral("FUTURE"));
 }
 
 } // namespace
