@@ -62,7 +62,12 @@ void MapLayerController::setOverlays(std::vector<MapOverlayInfo> overlays)
 
 void MapLayerController::setHolderStates(const MapHolderStates& states)
 {
+    const bool offsetMoved = states.forecastOffsetMinutes != m_holders.forecastOffsetMinutes;
     m_holders = states;
+    if (offsetMoved) {
+        onForecastOffsetChanged();
+        return;
+    }
     notify();
 }
 

@@ -46,6 +46,7 @@ public:
     // The registry's overlays in registry order, the animated wind overlay ("wind") last.
     void setOverlays(std::vector<MapOverlayInfo> overlays);
     const std::vector<MapOverlayInfo>& overlays() const { return m_overlays; }
+    // A new timeline offset also moves the wind and cloud/visibility grids to its hour.
     void setHolderStates(const MapHolderStates& states);
     const MapHolderStates& holders() const { return m_holders; }
     MapLayerConnections& connections() { return m_connections; }

@@ -281,7 +281,6 @@ TEST_F(MapLayerControllerTest, TheWindGridStaysInsideItsMarginsRefetchesOnZoomAn
     MapHolderStates states = layers.holders();
     states.forecastOffsetMinutes = 50 * 60;
     layers.setHolderStates(states);
-    layers.onForecastOffsetChanged();
     clock.advance(600);
     EXPECT_EQ(wind.hours.back(), 48);
     EXPECT_EQ(MapLayerController::forecastHour(50 * 60, 36), 36);
