@@ -52,7 +52,7 @@ private:
     std::function<void()> m_retry;
 };
 
-QString colorName(QRgb rgb)
+QString layerStatusColorName(QRgb rgb)
 {
     return QColor::fromRgba(rgb).name();
 }
@@ -163,7 +163,7 @@ LayerStatusLine::LayerStatusLine(LayerStatus status, const Clock& clock, QWidget
         }
         auto* text = new QLabel(m_view.text, line);
         text->setWordWrap(true);
-        text->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: %2;").arg(colorName(m_view.color), weight));
+        text->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: %2;").arg(layerStatusColorName(m_view.color), weight));
         row->addWidget(text, 1);
         column->addWidget(line);
         return;
@@ -172,7 +172,7 @@ LayerStatusLine::LayerStatusLine(LayerStatus status, const Clock& clock, QWidget
         auto* text = new QLabel(m_view.text, this);
         text->setObjectName(m_view.key);
         text->setWordWrap(true);
-        text->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: %2;").arg(colorName(m_view.color), weight));
+        text->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: %2;").arg(layerStatusColorName(m_view.color), weight));
         column->addWidget(text);
         if (!m_view.caveat.isEmpty()) {
             auto* caveat = new QLabel(m_view.caveat, this);

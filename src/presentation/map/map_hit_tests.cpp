@@ -9,7 +9,7 @@ namespace qm {
 
 namespace {
 
-bool usableShapes(const MapHitTests::Shapes* shapes, std::size_t size)
+bool hitShapesUsable(const MapHitTests::Shapes* shapes, std::size_t size)
 {
     return shapes && shapes->size() == size;
 }
@@ -67,7 +67,7 @@ bool MapHitTests::isPointInTfrRadius(LatLng point, const Tfr& tfr)
 
 const Tfr* MapHitTests::findTfrAtPoint(const std::vector<Tfr>& tfrs, LatLng point, const QDateTime& nowUtc, const Shapes* shapes)
 {
-    const bool parsed = usableShapes(shapes, tfrs.size());
+    const bool parsed = hitShapesUsable(shapes, tfrs.size());
     std::vector<std::size_t> order(tfrs.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = i;
@@ -112,7 +112,7 @@ bool MapHitTests::isSigmetValid(const Sigmet& sigmet, const QDateTime& nowUtc)
 std::vector<const Sigmet*> MapHitTests::findSigmetsAtPoint(const std::vector<Sigmet>& sigmets, LatLng point, const QDateTime& nowUtc,
     const Shapes* shapes)
 {
-    const bool parsed = usableShapes(shapes, sigmets.size());
+    const bool parsed = hitShapesUsable(shapes, sigmets.size());
     std::vector<const Sigmet*> hits;
     for (std::size_t i = 0; i < sigmets.size(); ++i) {
         const Sigmet& sigmet = sigmets[i];
@@ -160,7 +160,7 @@ int MapHitTests::airspacePriority(AirspaceClass airspaceClass)
 
 const Airspace* MapHitTests::findAirspaceAtPoint(const std::vector<Airspace>& airspaces, LatLng point, const Shapes* shapes)
 {
-    const bool parsed = usableShapes(shapes, airspaces.size());
+    const bool parsed = hitShapesUsable(shapes, airspaces.size());
     // Walking the priorities in order gives the same answer as a stable sort by priority,
     // without sorting thousands of records on every tap.
     const Airspace* best = nullptr;

@@ -23,9 +23,9 @@ namespace qm {
 namespace {
 
 const QString kTapLog = QStringLiteral("MapScreen");
-constexpr double kFeetPerMetre = 3.28084;
+constexpr double kTapFeetPerMetre = 3.28084;
 
-QString ceilingCategory(double ceilingFt)
+QString pointCeilingCategory(double ceilingFt)
 {
     if (ceilingFt < 500) {
         return QStringLiteral("LIFR");
@@ -36,7 +36,7 @@ QString ceilingCategory(double ceilingFt)
     return ceilingFt < 3000 ? QStringLiteral("MVFR") : QStringLiteral("VFR");
 }
 
-QString visibilityCategory(double visibilitySm)
+QString pointVisibilityCategory(double visibilitySm)
 {
     if (visibilitySm < 1) {
         return QStringLiteral("LIFR");
@@ -201,7 +201,7 @@ void MapTapHandler::showPirepDetail(const Pirep& pirep)
 void MapTapHandler::showObstacleDetail(const Obstacle& obstacle)
 {
     const LocationState& state = location();
-    const std::optional<double> ownFt = state.altitude ? std::optional<double>(*state.altitude * kFeetPerMetre) : std::nullopt;
+    const std::optional<double> ownFt = state.altitude ? std::optional<double>(*state.altitude * kTapFeetPerMetre) : std::nullopt;
     const bool reliable = state.verticalAccuracy && *state.verticalAccuracy > 0 && *state.verticalAccuracy <= 30;
     if (m_sheets.showObstacleDetail) {
         m_sheets.showObstacleDetail(m_context.screen, obstacle, ownFt, reliable);
@@ -280,7 +280,7 @@ QString MapTapHandler::ceilingReadout(std::optional<double> ceilingFt, std::opti
         return QStringLiteral("clear / unlimited");
     }
     const auto rounded = static_cast<long long>(std::round(*ceilingFt / 100.0) * 100);
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(rounded) + QStringLiteral(" ft AGL · ") + ceilingCategory(*ceilingFt);
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(rounded) + QStringLiteral(" ft AGL · ") + pointCeilingCategory(*ceilingFt);
 }
 
 QString MapTapHandler::visibilityReadout(std::optional<double> visibilitySm)
@@ -289,9 +289,9 @@ QString MapTapHandler::visibilityReadout(std::optional<double> visibilitySm)
         return QStringLiteral("outside coverage");
     }
     if (*visibilitySm >= 10) {
-        return QStringLiteral("10+ SM · ") + visibilityCategory(*visibilitySm);
+        return QStringLiteral("10+ SM · ") + pointVisibilityCategory(*visibilitySm);
     }
-    return QString::number(*visibilitySm, 'f', 1) + QStringLiteral(" SM · ") + visibilityCategory(*visibilitySm);
+    return QString::number(*visibilitySm, 'f', 1) + QStringLiteral(" SM · ") + pointVisibilityCategory(*visibilitySm);
 }
 
 bool MapTapHandler::hasQueryableWeatherAt(LatLng point) const

@@ -46,7 +46,7 @@ QWidget* metarInfoCard(const QString& key, const QString& icon, const QString& l
     return card;
 }
 
-QString roundedDegrees(std::optional<double> celsius, TemperatureUnits units)
+QString metarRoundedDegrees(std::optional<double> celsius, TemperatureUnits units)
 {
     if (!celsius) {
         return QStringLiteral("--");
@@ -68,7 +68,7 @@ QString MetarSheet::formatAltimeter(std::optional<double> altimeter)
 
 QString MetarSheet::temperatureText(std::optional<double> tempC, std::optional<double> dewpointC, TemperatureUnits units)
 {
-    return roundedDegrees(tempC, units) + QStringLiteral("° / ") + roundedDegrees(dewpointC, units) + QStringLiteral("°");
+    return metarRoundedDegrees(tempC, units) + QStringLiteral("° / ") + metarRoundedDegrees(dewpointC, units) + QStringLiteral("°");
 }
 
 MetarSheet::MetarSheet(const Metar& metar, TemperatureUnits units, const Clock& clock, QWidget* parent) : QWidget(parent)

@@ -12,7 +12,7 @@
 namespace qm {
 namespace {
 
-int opacityStep(double value)
+int sliderOpacityStep(double value)
 {
     return static_cast<int>(std::lround(std::clamp(value, 0.1, 1.0) * 10));
 }
@@ -31,7 +31,7 @@ OverlayOpacitySlider::OverlayOpacitySlider(double value, Callback onChanged, Cal
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setRange(1, 10);
     m_slider->setPageStep(1);
-    m_slider->setValue(opacityStep(value));
+    m_slider->setValue(sliderOpacityStep(value));
     m_slider->setToolTip(QStringLiteral("Opacity"));
     m_slider->setStyleSheet(QStringLiteral("QSlider::groove:horizontal { height: 4px; background: #334155; border-radius: 2px; }"
                                            "QSlider::sub-page:horizontal { background: #3B82F6; border-radius: 2px; }"

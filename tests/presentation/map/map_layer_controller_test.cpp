@@ -12,7 +12,7 @@ namespace qm {
 namespace {
 
 // A wind source whose fetches wait until the test answers them.
-class FakeWindSource : public MapWindGridSource {
+class ControllerFakeWind : public MapWindGridSource {
 public:
     std::optional<LatLngBounds> clampToCoverage(const LatLngBounds& area) const override
     {
@@ -99,7 +99,7 @@ protected:
     test::TempDir dir;
     PreferencesStore prefs{dir.filePath(QStringLiteral("prefs.json"))};
     ManualClock clock;
-    FakeWindSource wind;
+    ControllerFakeWind wind;
     std::optional<MapViewport> viewport;
     QStringList log;
     MapLayerConnections m_connections;

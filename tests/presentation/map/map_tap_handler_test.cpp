@@ -27,7 +27,7 @@ QJsonObject tapSquare(double west, double south, double east, double north)
 }
 
 // A point source answering from a list, or failing as a server answering 500 would.
-class FakeCloudVis : public MapCloudVisSource {
+class TapFakeCloudVis : public MapCloudVisSource {
 public:
     std::optional<CloudVisPoint> residentPointValues(int, double, double) const override { return resident; }
     bool hasResident(int) const override { return resident.has_value(); }
@@ -97,7 +97,7 @@ protected:
     test::TempDir dir;
     PreferencesStore prefs{dir.filePath(QStringLiteral("prefs.json"))};
     ManualClock clock;
-    FakeCloudVis cloudVis;
+    TapFakeCloudVis cloudVis;
     QWidget window;
     MapLayerInputs inputs;
     std::unique_ptr<MapLayerController> layers;

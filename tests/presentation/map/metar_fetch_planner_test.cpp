@@ -7,15 +7,15 @@
 namespace qm {
 namespace {
 
-LatLngBounds box(double south, double west, double north, double east) { return {south, west, north, east}; }
+LatLngBounds plannerBox(double south, double west, double north, double east) { return {south, west, north, east}; }
 
 TEST(MetarFetchPlannerTest, ZoomSizeAndOverlapChooseThePlan)
 {
-    const LatLngBounds regional = box(40.0, -100.0, 40.5, -99.5);
-    const LatLngBounds fourDegrees = box(38.0, -102.0, 42.0, -98.0);
-    const LatLngBounds eightDegrees = box(36.0, -104.0, 44.0, -96.0);
-    const LatLngBounds thirdPan = box(40.0, -100.0 + 0.5 / 3, 40.5, -99.5 + 0.5 / 3);
-    const LatLngBounds halfPan = box(40.0, -99.75, 40.5, -99.25);
+    const LatLngBounds regional = plannerBox(40.0, -100.0, 40.5, -99.5);
+    const LatLngBounds fourDegrees = plannerBox(38.0, -102.0, 42.0, -98.0);
+    const LatLngBounds eightDegrees = plannerBox(36.0, -104.0, 44.0, -96.0);
+    const LatLngBounds thirdPan = plannerBox(40.0, -100.0 + 0.5 / 3, 40.5, -99.5 + 0.5 / 3);
+    const LatLngBounds halfPan = plannerBox(40.0, -99.75, 40.5, -99.25);
     const struct {
         const char* what;
         bool force;
@@ -45,15 +45,15 @@ TEST(MetarFetchPlannerTest, ZoomSizeAndOverlapChooseThePlan)
         }
     }
     EXPECT_NEAR(MetarFetchPlanner::radiusNmForBounds(fourDegrees), 120.0, 1e-9);
-    EXPECT_NEAR(MetarFetchPlanner::radiusNmForBounds(box(38, -103, 42, -97)) * 2, 60 * 6 * std::cos(40 * M_PI / 180), 1e-6);
-    const LatLngBounds grown = MetarFetchPlanner::inflate(box(-89.0, 170.0, 89.0, 179.0));
+    EXPECT_NEAR(MetarFetchPlanner::radiusNmForBounds(plannerBox(38, -103, 42, -97)) * 2, 60 * 6 * std::cos(40 * M_PI / 180), 1e-6);
+    const LatLngBounds grown = MetarFetchPlanner::inflate(plannerBox(-89.0, 170.0, 89.0, 179.0));
     EXPECT_DOUBLE_EQ(grown.south, -90.0);
     EXPECT_DOUBLE_EQ(grown.north, 90.0);
     EXPECT_DOUBLE_EQ(grown.east, 180.0);
     EXPECT_NEAR(grown.west, 168.65, 1e-9);
 }
 
-std::vector<MetarStationCandidate> randomStations(int count, const LatLngBounds& b, unsigned seed)
+std::vector<MetarStationCandidate> plannerStations(int count, const LatLngBounds& b, unsigned seed)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> lat(b.south, b.north);
@@ -67,9 +67,9 @@ std::vector<MetarStationCandidate> randomStations(int count, const LatLngBounds&
 
 TEST(MetarFetchPlannerTest, TheSamplerSpreadsAtMostAHundredStationsOverItsGrid)
 {
-    const LatLngBounds square = box(40, -100, 41, -99);
+    const LatLngBounds square = plannerBox(40, -100, 41, -99);
     // 100 are returned untouched.
-    const auto hundred = randomStations(100, square, 1);
+    const auto hundred = plannerStations(100, square, 1);
     EXPECT_EQ(MetarFetchPlanner::gridSampleStations(hundred, square).size(), 100);
 
     // 101 in a 1 x 1 box: one per occupied cell of a 10 x 10 grid, the nearest to its centre.
@@ -89,13 +89,13 @@ TEST(MetarFetchPlannerTest, TheSamplerSpreadsAtMostAHundredStationsOverItsGrid)
     EXPECT_FALSE(sampled.contains(QStringLiteral("C00")));
 
     // A view twice as wide as tall: 7 rows of 14 columns, 98 cells at most.
-    const LatLngBounds wide = box(40, -100, 41, -98);
-    EXPECT_LE(MetarFetchPlanner::gridSampleStations(randomStations(5000, wide, 2), wide).size(), 98);
-    EXPECT_EQ(MetarFetchPlanner::gridSampleStations(randomStations(5000, square, 3), square).size(), 100);
+    const LatLngBounds wide = plannerBox(40, -100, 41, -98);
+    EXPECT_LE(MetarFetchPlanner::gridSampleStations(plannerStations(5000, wide, 2), wide).size(), 98);
+    EXPECT_EQ(MetarFetchPlanner::gridSampleStations(plannerStations(5000, square, 3), square).size(), 100);
 
     // Zero height: the first 100 in input order.
-    const LatLngBounds flat = box(40, -100, 40, -99);
-    const auto flatStations = randomStations(150, square, 4);
+    const LatLngBounds flat = plannerBox(40, -100, 40, -99);
+    const auto flatStations = plannerStations(150, square, 4);
     const QStringList first = MetarFetchPlanner::gridSampleStations(flatStations, flat);
     ASSERT_EQ(first.size(), 100);
     EXPECT_EQ(first.front(), flatStations.front().icao);
