@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -871,6 +872,16 @@ void MapScreen::placeChrome()
     if (m_veil && m_veil->isVisible()) {
         m_veil->raise();
     }
+}
+
+void MapScreen::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && (m_layersOpen || m_chartsOpen)) {
+        closePanels();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MapScreen::resizeEvent(QResizeEvent* event)

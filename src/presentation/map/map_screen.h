@@ -128,6 +128,8 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Escape closes an open layers panel or chart selector.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct PendingMove {

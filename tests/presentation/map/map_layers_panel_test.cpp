@@ -81,10 +81,11 @@ TEST_F(MapLayersPanelTest, MetarChipsNotesAndTheReceiverLineFollowTheState)
     EXPECT_EQ(prefs.getString(QStringLiteral("metar_overlay_type")), QStringLiteral("ceilings"));
     EXPECT_TRUE(find(QStringLiteral("key_layer_loading_metar"))) << "no METARs yet: loading";
 
-    click(QStringLiteral("overlay_toggle_Forecast Radar"));
-    click(QStringLiteral("overlay_toggle_Convective"));
-    click(QStringLiteral("key_overlay_sat"));
-    click(QStringLiteral("overlay_toggle_Weather Radar"));
+    // Switched straight on the state: the panel rebuilds once for all of them.
+    layers->setForecastRadar(true);
+    layers->setConvective(true);
+    layers->toggleOverlay(QStringLiteral("sat"), true);
+    layers->setWeatherRadar(true);
     MapHolderStates states = layers->holders();
     states.forecastOffsetMinutes = 1500;
     states.outlookStatus = MapHolderStatus::loaded;

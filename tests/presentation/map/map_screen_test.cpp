@@ -340,6 +340,8 @@ TEST_F(MapScreenTest, ARightClickOpensTheAddWaypointSheetAndTheLayersButtonThePa
     QTest::mouseClick(terrain, Qt::LeftButton, {}, QPoint(terrain->width() / 2, terrain->height() / 2));
     EXPECT_TRUE(m_screen->inputs().switches.showTerrain) << "the map follows the switch at once";
     EXPECT_EQ(m_prefs.getBool(QStringLiteral("show_terrain")), true);
+    QTest::keyClick(m_screen, Qt::Key_Escape);
+    EXPECT_FALSE(m_screen->layersPanel()->isVisible()) << "Escape closes the panel";
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "core/preferences/preferences_store.h"
+#include "data/share/share_service.h"
+#include "domain/waypoints/share_envelope.h"
 #include "presentation/common/adaptive_sheet.h"
 #include "presentation/common/message_area.h"
 #include "presentation/map/convective_risk_area_sheet.h"
@@ -7,6 +9,7 @@
 #include "presentation/map/metar_sheet.h"
 #include "presentation/map/sigmet_picker_sheet.h"
 #include "presentation/map/weather_point_query_sheet.h"
+#include "support/recording_share_sink.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
@@ -234,6 +237,38 @@ TEST_F(MapTapHandlerTest, ALongPressOpensTheAddWaypointSheetLoadingAndASaveConfi
     request->onSave();
     ASSERT_TRUE(test::waitUntil([this] { return MessageArea::of(&window)->text().contains(QStringLiteral("CAMP1")); }));
     EXPECT_EQ(MessageArea::of(&window)->text(), QStringLiteral("Waypoint CAMP1 saved — search it by name in routes"));
+}
+
+TEST_F(MapTapHandlerTest, AUserWaypointIsSharedAsALinkAndOffersDirectToOnlyWithAFix)
+{
+    auto sink = std::make_unique<test::RecordingShareSink>();
+    test::RecordingShareSink* shares = sink.get();
+    ShareService share(dir.path(), std::move(sink));
+    MapTapHandler::Context context{&window, &inputs, layers.get(), &clock, &share, {}, {}};
+    std::optional<UserWaypointActions> offered;
+    MapSheetConnections sheets;
+    sheets.showUserWaypointActions = [&offered](QWidget*, const UserWaypoint&, UserWaypointActions actions) { offered = std::move(actions); };
+    MapTapHandler withShare(context, sheets);
+    const UserWaypoint camp{QStringLiteral("w1"), QStringLiteral("CAMP1"), 44.5, -110.5, QStringLiteral("Meadow"), {}};
+
+    withShare.showUserWaypointActions(camp);
+    ASSERT_TRUE(offered);
+    EXPECT_FALSE(offered->directTo) << "no fix: no direct-to and no distance";
+    EXPECT_FALSE(offered->distanceText);
+    offered->share();
+    ASSERT_EQ(shares->shares.size(), 1u);
+    EXPECT_EQ(shares->shares[0].content.subject, QStringLiteral("Quillmarsh waypoint CAMP1"));
+    const QString text = shares->shares[0].content.text.value_or(QString());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Quillmarsh waypoint CAMP1\n"))) << text.toStdString();
+    const std::optional<QString> token = ShareEnvelope::extractToken(text);
+    ASSERT_TRUE(token);
+    EXPECT_EQ(ShareEnvelope::decode(*token).waypoints->at(0).name, QStringLiteral("CAMP1"));
+
+    inputs.location.status = LocationStatus::tracking;
+    inputs.location.position = LatLng{44.0, -110.5};
+    withShare.showUserWaypointActions(camp);
+    EXPECT_TRUE(offered->directTo);
+    EXPECT_TRUE(offered->distanceText);
 }
 
 } // namespace
