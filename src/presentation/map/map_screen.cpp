@@ -20,6 +20,7 @@
 #include "presentation/location/location_bloc.h"
 #include "presentation/map/chart_selector.h"
 #include "presentation/map/flight_recording_indicator.h"
+#include "presentation/flight_detection/flight_detector_bloc.h"
 #include "presentation/map/map_chart_controller.h"
 #include "presentation/map/map_layer_controller.h"
 #include "presentation/map/map_layer_stack.h"
@@ -32,6 +33,17 @@
 #include "presentation/navigation/navigation_info_bar.h"
 #include "presentation/preferences/preferences_bloc.h"
 #include "presentation/sync/sync_bloc.h"
+#include "data/weather/tfr_disk_cache.h"
+#include "data/weather/weather_service.h"
+#include "presentation/tfr/tfr_bloc.h"
+#include "presentation/tfr/tfr_detail_sheet.h"
+#include "presentation/weather/pirep_detail_sheet.h"
+#include "presentation/weather/sigmet_colors.h"
+#include "presentation/weather/sigmet_detail_sheet.h"
+#include "data/fbo/fbo_repository.h"
+#include "platform/map/marker_layer.h"
+#include "presentation/common/app_router.h"
+#include "presentation/fbo/fuel_price_marker.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -144,6 +156,12 @@ MapScreen::MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* par
     if (m_services.aviation) {
         m_airports = std::make_unique<AirportLocalDataSourceImpl>(*m_services.aviation);
     }
+    if (m_services.tokens) {
+        m_tfrs = std::make_unique<TfrBloc>(
+            std::make_unique<WeatherService>(m_services.endpoints.weatherApiHost, *m_services.tokens, m_services.clock),
+            std::make_unique<TfrDiskCache>(m_services.dataDirectory, m_services.clock), m_services.clock);
+        connect(m_tfrs.get(), &BlocBase::stateChanged, this, &MapScreen::onTfrs);
+    }
     m_layers = new MapLayerController(m_services.preferences, m_services.clock, defaultLayerConnections(),
         [this] {
             return SafeMapController::safeCameraRead<MapViewport>(
@@ -159,17 +177,21 @@ MapScreen::MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* par
     tapContext.share = m_services.share;
     tapContext.preferences = [this] { return m_preferences ? m_preferences->state().preferences : UserPreferences::defaults(0); };
     tapContext.flightPlans = [this]() -> FlightPlanBloc* { return m_flightPlans; };
-    m_taps = new MapTapHandler(tapContext, MapSheetConnections{}, this);
+    m_taps = new MapTapHandler(tapContext, defaultSheetConnections(), this);
     connect(m_map, &MapView::tapped, this, [this](const QPointF&, const LatLng& point) { m_taps->onMapTap(point); });
     connect(m_map, &MapView::longPressed, this, [this](const QPointF&, const LatLng& point) { m_taps->onMapLongPress(point); });
 
     m_tails = new RegistryTailLookup(*m_registry, [this] { rebuildLayers(); }, this);
     MapLayerCallbacks callbacks;
     callbacks.overlayTileError = [this](const QString& id) { m_layers->recordTileError(id); };
-    callbacks.userWaypointTapped = [this](const UserWaypoint& waypoint) { m_taps->showUserWaypointActions(waypoint); };
+    callbacks.userWaypointTapped = [this](const UserWaypoint& waypoint) {
+        Q_EMIT userWaypointTapped(waypoint);
+        m_taps->showUserWaypointActions(waypoint);
+    };
     callbacks.obstacleTapped = [this](const Obstacle& obstacle) { m_taps->showObstacleDetail(obstacle); };
     callbacks.tailFor = [this](const QString& icao) { return m_tails->tailFor(icao); };
     callbacks.trafficTapped = [this](const Traffic& target, std::optional<double> own) { showTrafficDetails(target, own); };
+    callbacks.pirepTapped = [this](const Pirep& pirep) { m_taps->showPirepDetail(pirep); };
     m_stack = std::make_unique<MapLayerStack>(streetMapLayer(m_services.endpoints), std::move(callbacks));
 
     MapChartController::Camera camera;
@@ -209,6 +231,11 @@ MapScreen::~MapScreen()
         m_services.clock.cancel(*m_refreshTimer);
     }
     disconnect(m_infoBoxConnection);
+    // The TFR holder's last states must not reach a layer state that is going.
+    if (m_tfrs) {
+        disconnect(m_tfrs.get(), nullptr, this, nullptr);
+        m_tfrs->close();
+    }
     // The panel and the tap handler read the controller; they go first.
     delete m_layersPanel;
     m_layersPanel = nullptr;
@@ -316,6 +343,17 @@ void MapScreen::startUp()
         connect(m_location, &BlocBase::stateChanged, this, &MapScreen::onLocation);
     }
     m_layers->restore();
+    // The recording chip follows the session's flight detection.
+    if (FlightDetectorBloc* detector = HolderScope::find<FlightDetectorBloc>(this)) {
+        QPointer<FlightDetectorBloc> watched(detector);
+        const auto follow = [this, watched] {
+            if (watched) {
+                setFlightRecording(watched->state().isRecording(), watched->state().currentFlightDepartureTime);
+            }
+        };
+        connect(detector, &BlocBase::stateChanged, this, follow);
+        follow();
+    }
     if (m_args.initialLatitude && m_args.initialLongitude) {
         moveOrKeep({*m_args.initialLatitude, *m_args.initialLongitude}, m_args.initialZoom.value_or(kDefaultZoom));
     } else {
@@ -599,7 +637,43 @@ MapLayerConnections MapScreen::defaultLayerConnections()
         };
         connections.airportLocations = [airports](QSet<QString> ids) { return airports->getAirportLocations(std::move(ids)); };
     }
+    if (m_tfrs) {
+        TfrBloc* tfrs = m_tfrs.get();
+        connections.loadTfrs = [tfrs] { tfrs->add(LoadTfrs{}); };
+    }
+    // The process-wide FBO directory once the application registered it (tests and pictures
+    // without one have no fuel prices).
+    connections.cheapestFuelPrices = [](QString fuelType) -> QCoro::Task<QHash<QString, double>> {
+        FboRepository* fbo = FboRepository::instance();
+        if (!fbo) {
+            co_return QHash<QString, double>{};
+        }
+        auto pulling = fbo->refreshCorrectionsSince();
+        co_await std::move(pulling);
+        // The repository may have gone while the corrections were pulled.
+        fbo = FboRepository::instance();
+        if (!fbo) {
+            co_return QHash<QString, double>{};
+        }
+        auto pricing = fbo->getCheapestPricesByAirport(std::move(fuelType));
+        co_return co_await std::move(pricing);
+    };
     return connections;
+}
+
+MapSheetConnections MapScreen::defaultSheetConnections()
+{
+    MapSheetConnections sheets;
+    const Clock* clock = &m_services.clock;
+    sheets.showTfrDetail = [this, clock](QWidget* context, const Tfr& tfr) {
+        const UserPreferences prefs = m_preferences ? m_preferences->state().preferences : UserPreferences::defaults(0);
+        TfrDetailSheet::open(context, tfr, clock->now(), prefs.distanceUnits);
+    };
+    sheets.showSigmetDetail = [clock](QWidget* context, const Sigmet& sigmet) { SigmetDetailSheet::open(context, sigmet, clock->now()); };
+    sheets.showPirepDetail = [clock](QWidget* context, const Pirep& pirep) { PirepDetailSheet::open(context, pirep, clock->now()); };
+    sheets.hazardLook.displayName = [](const QString& hazard) { return SigmetColors::hazardDisplayName(hazard); };
+    sheets.hazardLook.iconName = [](const QString& hazard) { return SigmetColors::iconForHazard(hazard); };
+    return sheets;
 }
 
 void MapScreen::connectLayers(const std::function<void(MapLayerConnections&)>& change)
@@ -629,16 +703,12 @@ void MapScreen::showMetarSheet(const Metar& metar)
     m_taps->showMetarSheet(metar);
 }
 
-void MapScreen::showPirepDetail(const Pirep& pirep)
-{
-    m_taps->showPirepDetail(pirep);
-}
-
 void MapScreen::onLayersChanged()
 {
     m_inputs.switches = m_layers->switches();
     m_inputs.retryNonce = m_layers->retryNonces();
     ensureTerrain();
+    refreshFuelPriceMarkers();
     rebuildLayers();
     refreshInfoBar();
     refreshErrorChip();
@@ -674,6 +744,68 @@ void MapScreen::weatherRefreshTick()
 {
     m_refreshTimer = m_services.clock.schedule(kWeatherRefreshMs, [this] { weatherRefreshTick(); });
     m_layers->weatherRefreshTick();
+}
+
+void MapScreen::onTfrs()
+{
+    const TfrState& state = m_tfrs->state();
+    if (!m_inputs.tfrs || *m_inputs.tfrs != state.tfrs) {
+        m_inputs.tfrs = std::make_shared<const std::vector<Tfr>>(state.tfrs);
+    }
+    // The layer state's health rules read the holder's status (a failed refresh that keeps its
+    // list stays healthy); its changed() rebuilds the layers and the error chip.
+    updateHolderStates([&state](MapHolderStates& holders) {
+        switch (state.status) {
+        case TfrStatus::initial: holders.tfrStatus = MapHolderStatus::initial; break;
+        case TfrStatus::loading: holders.tfrStatus = MapHolderStatus::loading; break;
+        case TfrStatus::loaded: holders.tfrStatus = MapHolderStatus::loaded; break;
+        case TfrStatus::error: holders.tfrStatus = MapHolderStatus::error; break;
+        }
+        holders.tfrsEmpty = state.tfrs.empty();
+        holders.tfrsUpdated = state.lastUpdated;
+    });
+    rebuildLayers();
+    refreshErrorChip();
+}
+
+void MapScreen::refreshFuelPriceMarkers()
+{
+    const std::vector<MapFuelPrice>& prices = m_layers->fuelPrices();
+    if (m_inputs.features.fuelPrices && prices == m_shownFuelPrices) {
+        return;
+    }
+    m_shownFuelPrices = prices;
+    std::vector<MapMarker> markers;
+    markers.reserve(prices.size());
+    QPointer<MapScreen> self(this);
+    for (const MapFuelPrice& price : prices) {
+        // A tapped price opens the airport's information (its FBOs and their prices).
+        markers.push_back(FuelPriceMarker::marker(price.airportId, price.location, price.price, [self, id = price.airportId] {
+            if (AppRouter* router = self ? AppRouter::of(self) : nullptr) {
+                router->go(QStringLiteral("/plates?airport=") + id);
+            }
+        }));
+    }
+    m_inputs.features.fuelPrices = std::make_shared<MarkerLayer>(QStringLiteral("fuel_prices"), std::move(markers));
+}
+
+void MapScreen::showSigmetDetail(const Sigmet& sigmet)
+{
+    if (m_taps->sheets().showSigmetDetail) {
+        m_taps->sheets().showSigmetDetail(this, sigmet);
+    }
+}
+
+void MapScreen::showPirepDetail(const Pirep& pirep)
+{
+    m_taps->showPirepDetail(pirep);
+}
+
+void MapScreen::showTfrDetail(const Tfr& tfr)
+{
+    if (m_taps->sheets().showTfrDetail) {
+        m_taps->sheets().showTfrDetail(this, tfr);
+    }
 }
 
 void MapScreen::updateInputs(const std::function<void(MapLayerInputs&)>& change)

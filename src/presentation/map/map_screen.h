@@ -28,6 +28,7 @@ namespace qm {
 class ActiveNavigationBloc;
 class AircraftBloc;
 class AirportLocalDataSourceImpl;
+class AuthenticatedHttpClient;
 class DatabaseHelper;
 class MapLayerController;
 class MapLayersPanel;
@@ -47,6 +48,7 @@ class PreferencesStore;
 class RegistryLocalDataSourceImpl;
 class RegistryTailLookup;
 class TerrainService;
+class TfrBloc;
 class TileImageCache;
 class TileNetwork;
 
@@ -61,6 +63,9 @@ struct MapScreenServices {
     const Endpoints& endpoints;
     QString dataDirectory;
     TerrainService* terrain = nullptr;
+    // The bearer tokens of the app's web services: the map's TFR holder asks the weather API with
+    // them. Without it the map has no TFR holder.
+    AuthenticatedHttpClient* tokens = nullptr;
     ShareService* share = nullptr;
     DatabaseHelper* aviation = nullptr;
 };
@@ -106,9 +111,8 @@ public:
     void updateHolderStates(const std::function<void(MapHolderStates&)>& change);
     // The weather overlay registry's overlays, the animated wind overlay last.
     void setWeatherOverlays(std::vector<MapOverlayInfo> overlays);
-    // Marker taps of the METAR and PIREP layers.
+    // Marker taps of the METAR layer.
     void showMetarSheet(const Metar& metar);
-    void showPirepDetail(const Pirep& pirep);
 
     MapView* mapView() const { return m_map; }
     MapOrientation orientation() const { return m_orientation; }
@@ -118,6 +122,16 @@ public:
     bool hasPendingCameraMove() const { return m_pendingMove.has_value(); }
     MapChartController& charts() const { return *m_charts; }
     ActiveNavigationBloc* activeNavigation() const { return m_activeNavigation.get(); }
+    // The screen's own TFR holder (null without web-service tokens); loaded when the TFR layer is
+    // on, closed with the screen.
+    TfrBloc* tfrs() const { return m_tfrs.get(); }
+
+    // The detail sheets the map opens for what the pilot tapped, through the tap handler's sheet
+    // connections (a PIREP marker opens its own; the tap dispatch finds the SIGMETs and TFRs
+    // under a point).
+    void showSigmetDetail(const Sigmet& sigmet);
+    void showPirepDetail(const Pirep& pirep);
+    void showTfrDetail(const Tfr& tfr);
     // The info-box configuration in use.
     const InfoBoxConfig& infoBoxConfig() const { return m_infoBoxConfig; }
 
@@ -125,6 +139,8 @@ Q_SIGNALS:
     // An airport the "/map" query asked to add to the route (once per distinct identifier).
     void addAirportRequested(const QString& airportId, const qm::LatLng& position);
     void planningModeRequested(bool planning);
+    // A user-waypoint marker was tapped.
+    void userWaypointTapped(const qm::UserWaypoint& waypoint);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -156,6 +172,8 @@ private:
     void closePanels();
     void onLayersChanged();
     MapLayerConnections defaultLayerConnections();
+    MapSheetConnections defaultSheetConnections();
+    void refreshFuelPriceMarkers();
     void ensureTerrain();
     void loadInfoBoxConfig();
     void weatherRefreshTick();
@@ -168,6 +186,7 @@ private:
     int chromeClearance() const;
     void showTrafficDetails(const Traffic& target, std::optional<double> ownAltitudeFt);
     std::optional<double> currentZoom() const;
+    void onTfrs();
 
     MapScreenServices m_services;
     MapRouteArgs m_args;
@@ -183,6 +202,8 @@ private:
     QPointer<AircraftBloc> m_aircraft;
     // The screen's own: follows the session's route and positions, closed with the screen.
     std::unique_ptr<ActiveNavigationBloc> m_activeNavigation;
+    std::unique_ptr<TfrBloc> m_tfrs;
+    std::vector<MapFuelPrice> m_shownFuelPrices;
     InfoBoxConfig m_infoBoxConfig;
     std::optional<InfoBarNavigation> m_navigation;
     MapLayerHealth m_health;

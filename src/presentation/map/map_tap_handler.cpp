@@ -47,6 +47,20 @@ QString pointVisibilityCategory(double visibilitySm)
     return visibilitySm < 5 ? QStringLiteral("MVFR") : QStringLiteral("VFR");
 }
 
+// Hands the waypoint to the share service as a link; a failure is logged (the pilot sees the
+// share sheet not open).
+QCoro::Task<void> shareWaypointLink(ShareService* share, UserWaypoint waypoint)
+{
+    const QString caption = QStringLiteral("Quillmarsh waypoint ") + waypoint.name;
+    const QString token = ShareEnvelope::encodeWaypoint(SharedWaypoint{waypoint.name, waypoint.lat, waypoint.lng, waypoint.note});
+    try {
+        QCoro::Task<void> sharing = share->shareText(ShareEnvelope::shareText(token, caption), caption);
+        co_await std::move(sharing);
+    } catch (const std::exception& error) {
+        AppLogger::warning(kTapLog, QStringLiteral("Waypoint share failed: ") + QString::fromUtf8(error.what()));
+    }
+}
+
 } // namespace
 
 MapTapHandler::MapTapHandler(Context context, MapSheetConnections sheets, QObject* parent)
@@ -237,12 +251,9 @@ void MapTapHandler::showUserWaypointActions(const UserWaypoint& waypoint)
     }
     ShareService* share = m_context.share;
     actions.share = [share, waypoint] {
-        if (!share) {
-            return;
+        if (share) {
+            shareWaypointLink(share, waypoint);
         }
-        const QString caption = QStringLiteral("Quillmarsh waypoint ") + waypoint.name;
-        const QString token = ShareEnvelope::encodeWaypoint(SharedWaypoint{waypoint.name, waypoint.lat, waypoint.lng, waypoint.note});
-        share->shareText(ShareEnvelope::shareText(token, caption), caption);
     };
     QPointer<MapTapHandler> self(this);
     actions.edit = [self, waypoint] {
