@@ -76,7 +76,7 @@ void wireMainWindow(MainWindow& window, AppServices& services)
 {
     registerSettingsScreens(*window.router(), services);
     window.whenMapScreen([&services](MapScreen& map) {
-        new MapUserWaypoints(map, userWaypoints(services), &services.container().get<ShareService>());
+        new MapUserWaypoints(map, userWaypoints(services));
     });
     AircraftRoutes::registerAll(*window.router(), {&services.convexClient(), &services.userDataCache(), &services.connectivity(),
                                                    &services.preferences(), &services.clock(),
@@ -97,7 +97,8 @@ void wireMainWindow(MainWindow& window, AppServices& services)
 MapScreenServices mapScreenServices(AppServices& services)
 {
     return {services.tileNetwork(), services.tileImageCache(), services.clock(), services.preferences(),
-            services.endpoints(), services.dataDirectory(), &services.terrain(), &services.authenticatedHttpClient()};
+            services.endpoints(), services.dataDirectory(), &services.terrain(), &services.authenticatedHttpClient(),
+            &services.container().get<ShareService>(), &services.database()};
 }
 
 } // namespace

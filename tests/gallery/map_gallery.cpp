@@ -9,8 +9,12 @@
 #include "platform/map/tile_network.h"
 #include "presentation/common/holder_scope.h"
 #include "presentation/location/location_bloc.h"
+#include "presentation/common/adaptive_sheet.h"
 #include "presentation/map/map_chart_controller.h"
+#include "presentation/map/map_layer_controller.h"
 #include "presentation/map/map_screen.h"
+#include "presentation/map/map_tap_handler.h"
+#include "presentation/map/weather_point_query_sheet.h"
 #include "presentation/map/traffic_details_sheet.h"
 #include "support/fake_position_source.h"
 #include "support/mbtiles_fixture.h"
@@ -273,6 +277,91 @@ void galleryMovingMap(GalleryCanvas& canvas, ActiveNavigationStatus status)
     });
 }
 
+// The weather overlays a registry would hand the map: two latest-frame tile overlays and one
+// drawn by forecast layer name.
+std::vector<MapOverlayInfo> galleryOverlays()
+{
+    MapOverlayInfo satellite{QStringLiteral("satellite_ir"), QStringLiteral("Satellite IR"), false, 0.75, 1200 * 1000};
+    MapOverlayInfo echoTops{QStringLiteral("echo_tops"), QStringLiteral("Echo Tops"), false, 0.7, 600 * 1000};
+    MapOverlayInfo ceilings{QStringLiteral("cloud_bases"), QStringLiteral("Cloud Bases"), true, 0.7};
+    return {satellite, echoTops, ceilings};
+}
+
+enum class GalleryPanelState { healthy, failed, loading, outsideCoverage };
+
+// The map with the layers panel open, its layers switched on and their holders in one state.
+void galleryLayersPanel(GalleryCanvas& canvas, GalleryPanelState state)
+{
+    auto* world = canvas.keep(std::make_unique<MapGalleryWorld>(true, false));
+    PreferencesStore& prefs = world->prefs;
+    for (const char* key : {"show_weather_radar", "show_tfrs", "show_sigmets", "show_fuel_prices", "show_overlay_satellite_ir"}) {
+        prefs.setBool(QString::fromLatin1(key), true);
+    }
+    prefs.setString(QStringLiteral("metar_overlay_type"), QStringLiteral("flightCategories"));
+    MapScreen* screen = galleryMapScreen(canvas, *world);
+    screen->setWeatherOverlays(galleryOverlays());
+    screen->connectLayers([state](MapLayerConnections& c) {
+        c.cheapestFuelPrices = [state](QString) -> QCoro::Task<QHash<QString, double>> {
+            if (state == GalleryPanelState::failed) {
+                throw std::runtime_error("FBO directory not installed");
+            }
+            co_return QHash<QString, double>{};
+        };
+    });
+    canvas.afterShow([world, screen, state] {
+        QCoreApplication::processEvents();
+        world->fly(61);
+        const QDateTime now = world->clock.now();
+        screen->updateHolderStates([state, now](MapHolderStates& s) {
+            const bool loading = state == GalleryPanelState::loading;
+            const bool failed = state == GalleryPanelState::failed;
+            s.metarStatus = loading ? MapHolderStatus::loading : MapHolderStatus::loaded;
+            s.metarsEmpty = loading;
+            s.metarsUpdated = now.addSecs(-4 * 60);
+            s.sigmetStatus = failed ? MapHolderStatus::error : (loading ? MapHolderStatus::initial : MapHolderStatus::loaded);
+            s.sigmetsEmpty = loading;
+            s.sigmetsUpdated = now.addSecs(-12 * 60);
+            s.tfrStatus = failed ? MapHolderStatus::error : (loading ? MapHolderStatus::loading : MapHolderStatus::loaded);
+            s.tfrsEmpty = failed || loading;
+            s.tfrsUpdated = now.addSecs(-31 * 60);
+        });
+        MapLayerController& layers = screen->layers();
+        if (state == GalleryPanelState::failed) {
+            for (int i = 0; i < 10; ++i) {
+                layers.recordTileError(QStringLiteral("weather_radar"));
+                layers.recordTileError(QStringLiteral("satellite_ir"));
+            }
+        }
+        if (state == GalleryPanelState::outsideCoverage) {
+            layers.updateConusCoverage({19.0, -160.5, 22.5, -154.5});
+        }
+        QTest::mouseClick(screen->findChild<QToolButton*>(QStringLiteral("key_map_layers_button")), Qt::LeftButton);
+        world->shown.start();
+    });
+}
+
+Sigmet galleryAdvisory(const char* type, const char* hazard, std::optional<int> low)
+{
+    Sigmet s;
+    s.sigmetType = QString::fromLatin1(type);
+    s.hazard = QString::fromLatin1(hazard);
+    s.altitudeLowFt = low;
+    return s;
+}
+
+// The map under one of its tap sheets.
+void galleryMapSheet(GalleryCanvas& canvas, std::function<void(MapScreen*, MapGalleryWorld&)> open)
+{
+    auto* world = canvas.keep(std::make_unique<MapGalleryWorld>(true, false));
+    MapScreen* screen = galleryMapScreen(canvas, *world);
+    canvas.afterShow([world, screen, open] {
+        QCoreApplication::processEvents();
+        world->fly(61);
+        open(screen, *world);
+        world->shown.start();
+    });
+}
+
 } // namespace
 
 QM_GALLERY_ENTRIES(map)
@@ -327,6 +416,63 @@ QM_GALLERY_ENTRIES(map)
             veil->show();
             veil->raise();
             return true;
+        });
+    });
+    registry.add(QStringLiteral("map_layers_panel"), QStringLiteral("healthy"), {kDesktop, kCompact},
+        [](GalleryCanvas& canvas) { galleryLayersPanel(canvas, GalleryPanelState::healthy); });
+    registry.add(QStringLiteral("map_layers_panel"), QStringLiteral("failed"), {kDesktop, kCompact},
+        [](GalleryCanvas& canvas) { galleryLayersPanel(canvas, GalleryPanelState::failed); });
+    registry.add(QStringLiteral("map_layers_panel"), QStringLiteral("loading"), {kDesktop, kCompact},
+        [](GalleryCanvas& canvas) { galleryLayersPanel(canvas, GalleryPanelState::loading); });
+    registry.add(QStringLiteral("map_layers_panel"), QStringLiteral("outside_coverage"), {kDesktop, kCompact},
+        [](GalleryCanvas& canvas) { galleryLayersPanel(canvas, GalleryPanelState::outsideCoverage); });
+    registry.add(QStringLiteral("map_tap_sheets"), QStringLiteral("overlapping_advisories"), {kDesktop, kCompact}, [](GalleryCanvas& canvas) {
+        galleryMapSheet(canvas, [](MapScreen* screen, MapGalleryWorld&) {
+            screen->taps().showSigmetPicker({galleryAdvisory("SIGMET", "CONVECTIVE", 0), galleryAdvisory("AIRMET", "TURB-LO", 0),
+                galleryAdvisory("AIRMET", "ICE", 8000)});
+        });
+    });
+    registry.add(QStringLiteral("map_tap_sheets"), QStringLiteral("convective_risk"), {kDesktop, kCompact}, [](GalleryCanvas& canvas) {
+        galleryMapSheet(canvas, [](MapScreen* screen, MapGalleryWorld&) {
+            ConvectiveOutlook outlook;
+            outlook.day = 1;
+            outlook.validFrom = QDateTime(QDate(2026, 6, 3), QTime(12, 0), Qt::UTC);
+            outlook.validTo = QDateTime(QDate(2026, 6, 4), QTime(12, 0), Qt::UTC);
+            ConvectiveRiskArea area{ConvectiveRisk::enhanced, QStringLiteral("ENH"), {}};
+            outlook.riskAreas = {area};
+            screen->taps().showRiskAreaDetail(area, outlook);
+        });
+    });
+    registry.add(QStringLiteral("map_tap_sheets"), QStringLiteral("metar"), {kDesktop, kCompact}, [](GalleryCanvas& canvas) {
+        galleryMapSheet(canvas, [](MapScreen* screen, MapGalleryWorld& world) {
+            Metar metar;
+            metar.stationId = QStringLiteral("KBFI");
+            metar.rawText = QStringLiteral("KBFI 171953Z 17012G20KT 4SM -RA BR BKN014 OVC025 09/07 A2986 RMK AO2 SLP114");
+            metar.observationTime = world.clock.now().addSecs(-23 * 60);
+            metar.tempC = 9;
+            metar.dewpointC = 7;
+            metar.windDirDegrees = 170;
+            metar.windSpeedKt = 12;
+            metar.windGustKt = 20;
+            metar.visibilityMi = 4;
+            metar.altimeterInHg = 29.86;
+            metar.clouds = {CloudLayer{QStringLiteral("BKN"), 1400, std::nullopt}, CloudLayer{QStringLiteral("OVC"), 2500, std::nullopt}};
+            metar.weatherPhenomena = {QStringLiteral("-RA"), QStringLiteral("BR")};
+            metar.location = {47.53, -122.30};
+            screen->showMetarSheet(metar);
+        });
+    });
+    registry.add(QStringLiteral("map_tap_sheets"), QStringLiteral("weather_point_query"), {kDesktop, kCompact}, [](GalleryCanvas& canvas) {
+        galleryMapSheet(canvas, [](MapScreen* screen, MapGalleryWorld&) {
+            const std::vector<WeatherPointQuerySheet::Row> rows = {{QStringLiteral("Wind"), WeatherPointQuerySheet::windText(214.6, 17.2)},
+                {QStringLiteral("Ceiling"), MapTapHandler::ceilingReadout(1240, 4.0)},
+                {QStringLiteral("Visibility"), MapTapHandler::visibilityReadout(4.0)}};
+            AdaptiveSheetOptions options;
+            options.dialogMaxWidth = 420;
+            options.dialogMaxHeight = 360;
+            options.initialChildSize = 0.35;
+            AdaptiveSheet::open(screen, [rows](AdaptiveSheet&) -> QWidget* { return new WeatherPointQuerySheet({47.512, -122.296}, rows); },
+                options);
         });
     });
     registry.add(QStringLiteral("traffic_details_sheet"), QStringLiteral("advisory_with_registration"), {QSize(600, 760)},

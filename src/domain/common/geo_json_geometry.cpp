@@ -1,5 +1,8 @@
 #include "domain/common/geo_json_geometry.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -23,7 +26,210 @@ std::optional<Vertex> vertexOf(const QJsonValue& value)
     return Vertex{pair.at(0).toDouble(), pair.at(1).toDouble()};
 }
 
+// A coordinate as a number, or a text that parses as one.
+std::optional<double> lenientCoordinate(const QJsonValue& value)
+{
+    if (value.isDouble()) {
+        return value.toDouble();
+    }
+    if (value.isString()) {
+        bool ok = false;
+        const double number = value.toString().trimmed().toDouble(&ok);
+        if (ok) {
+            return number;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Vertex> lenientVertexOf(const QJsonValue& value)
+{
+    if (!value.isArray()) {
+        return std::nullopt;
+    }
+    const QJsonArray pair = value.toArray();
+    if (pair.size() < 2) {
+        return std::nullopt;
+    }
+    const std::optional<double> x = lenientCoordinate(pair.at(0));
+    const std::optional<double> y = lenientCoordinate(pair.at(1));
+    if (!x || !y) {
+        return std::nullopt;
+    }
+    return Vertex{*x, *y};
+}
+
+// The even-odd walk over one ring of n positions, each read by at(i); an unreadable position
+// skips the edges on either side of it. Comparisons with NaN are false, so such an edge never
+// toggles. The one walker of every point-in-area test.
+template <typename At>
+bool walkGeoJsonVertices(qsizetype n, LatLng point, At at)
+{
+    if (n == 0) {
+        return false;
+    }
+    const double x = point.longitude;
+    const double y = point.latitude;
+    bool inside = false;
+    std::optional<Vertex> previous = at(n - 1);
+    for (qsizetype k = 0; k < n; ++k) {
+        const std::optional<Vertex> current = at(k);
+        if (current && previous) {
+            const Vertex& i = *current;
+            const Vertex& j = *previous;
+            if ((i.y > y) != (j.y > y) && x < (j.x - i.x) * (y - i.y) / (j.y - i.y) + i.x) {
+                inside = !inside;
+            }
+        }
+        previous = current;
+    }
+    return inside;
+}
+
+template <typename Reader>
+bool walkGeoJsonRing(const QJsonArray& ring, LatLng point, Reader read)
+{
+    return walkGeoJsonVertices(ring.size(), point, [&ring, &read](qsizetype k) { return read(ring.at(k)); });
+}
+
+void collectOuterRings(const QJsonObject& geometry, bool withCollections, int depth, std::vector<GeoJsonGeometry::OuterRing>& out)
+{
+    if (depth > GeoJsonGeometry::maxNesting) {
+        return;
+    }
+    const QString type = geometry.value(QStringLiteral("type")).toString();
+    if (withCollections && type == QStringLiteral("GeometryCollection")) {
+        const QJsonValue members = geometry.value(QStringLiteral("geometries"));
+        if (members.isArray()) {
+            for (const QJsonValue& member : members.toArray()) {
+                if (member.isObject()) {
+                    collectOuterRings(member.toObject(), withCollections, depth + 1, out);
+                }
+            }
+        }
+        return;
+    }
+    const QJsonValue coordinates = geometry.value(QStringLiteral("coordinates"));
+    if (!coordinates.isArray()) {
+        return;
+    }
+    const auto addFirstRing = [&out](const QJsonArray& rings) {
+        if (rings.isEmpty() || !rings.at(0).isArray()) {
+            return;
+        }
+        const QJsonArray ring = rings.at(0).toArray();
+        GeoJsonGeometry::OuterRing parsed;
+        parsed.x.reserve(ring.size());
+        parsed.y.reserve(ring.size());
+        for (const QJsonValue& value : ring) {
+            std::optional<Vertex> v = lenientVertexOf(value);
+            if (v && (std::isnan(v->x) || std::isnan(v->y))) {
+                v.reset(); // never toggles an edge: counted as unreadable
+            }
+            parsed.x.push_back(v ? v->x : std::nan(""));
+            parsed.y.push_back(v ? v->y : std::nan(""));
+            if (!v) {
+                parsed.complete = false;
+                continue;
+            }
+            parsed.minX = std::min(parsed.minX, v->x);
+            parsed.maxX = std::max(parsed.maxX, v->x);
+            parsed.minY = std::min(parsed.minY, v->y);
+            parsed.maxY = std::max(parsed.maxY, v->y);
+        }
+        out.push_back(std::move(parsed));
+    };
+    if (type == QStringLiteral("Polygon")) {
+        addFirstRing(coordinates.toArray());
+    } else if (type == QStringLiteral("MultiPolygon")) {
+        for (const QJsonValue& polygon : coordinates.toArray()) {
+            if (polygon.isArray()) {
+                addFirstRing(polygon.toArray());
+            }
+        }
+    }
+}
+
+bool outerRingHit(const QJsonObject& geometry, LatLng point, bool withCollections, int depth)
+{
+    if (depth > GeoJsonGeometry::maxNesting) {
+        return false;
+    }
+    const QString type = geometry.value(QStringLiteral("type")).toString();
+    if (withCollections && type == QStringLiteral("GeometryCollection")) {
+        const QJsonValue members = geometry.value(QStringLiteral("geometries"));
+        if (!members.isArray()) {
+            return false;
+        }
+        for (const QJsonValue& member : members.toArray()) {
+            if (member.isObject() && outerRingHit(member.toObject(), point, withCollections, depth + 1)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    const QJsonValue coordinates = geometry.value(QStringLiteral("coordinates"));
+    if (!coordinates.isArray()) {
+        return false;
+    }
+    if (type == QStringLiteral("Polygon")) {
+        return GeoJsonGeometry::firstRingContains(coordinates.toArray(), point);
+    }
+    if (type == QStringLiteral("MultiPolygon")) {
+        for (const QJsonValue& polygon : coordinates.toArray()) {
+            if (polygon.isArray() && GeoJsonGeometry::firstRingContains(polygon.toArray(), point)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+std::vector<GeoJsonGeometry::OuterRing> GeoJsonGeometry::outerRings(const QJsonObject& geometry, bool withCollections)
+{
+    std::vector<OuterRing> rings;
+    collectOuterRings(geometry, withCollections, 0, rings);
+    return rings;
+}
+
+bool GeoJsonGeometry::outerRingsContain(const std::vector<OuterRing>& rings, LatLng point)
+{
+    const double x = point.longitude;
+    const double y = point.latitude;
+    for (const OuterRing& ring : rings) {
+        // No edge can toggle above, below or right of the ring's box; left of it a closed ring
+        // is crossed an even number of times, so only a ring with skipped edges is walked there.
+        if (y < ring.minY || y > ring.maxY || x >= ring.maxX || (ring.complete && x < ring.minX)) {
+            continue;
+        }
+        const bool inside = walkGeoJsonVertices(static_cast<qsizetype>(ring.x.size()), point, [&ring](qsizetype k) -> std::optional<Vertex> {
+            const auto i = static_cast<std::size_t>(k);
+            if (std::isnan(ring.x[i])) {
+                return std::nullopt;
+            }
+            return Vertex{ring.x[i], ring.y[i]};
+        });
+        if (inside) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GeoJsonGeometry::outerRingContains(const QJsonObject& geometry, LatLng point, bool withCollections)
+{
+    return outerRingHit(geometry, point, withCollections, 0);
+}
+
+bool GeoJsonGeometry::firstRingContains(const QJsonArray& rings, LatLng point)
+{
+    if (rings.isEmpty() || !rings.at(0).isArray()) {
+        return false;
+    }
+    return walkGeoJsonRing(rings.at(0).toArray(), point, lenientVertexOf);
+}
 
 bool GeoJsonGeometry::contains(const QJsonObject& geometry, LatLng point)
 {
@@ -60,25 +266,7 @@ bool GeoJsonGeometry::polygonContains(const QJsonArray& rings, LatLng point)
 
 bool GeoJsonGeometry::ringContains(const QJsonArray& ring, LatLng point)
 {
-    if (ring.isEmpty()) {
-        return false;
-    }
-    const double x = point.longitude;
-    const double y = point.latitude;
-    bool inside = false;
-    std::optional<Vertex> previous = vertexOf(ring.at(ring.size() - 1));
-    for (const QJsonValue& value : ring) {
-        const std::optional<Vertex> current = vertexOf(value);
-        if (current && previous) {
-            const Vertex& i = *current;
-            const Vertex& j = *previous;
-            if ((i.y > y) != (j.y > y) && x < (j.x - i.x) * (y - i.y) / (j.y - i.y) + i.x) {
-                inside = !inside;
-            }
-        }
-        previous = current;
-    }
-    return inside;
+    return walkGeoJsonRing(ring, point, vertexOf);
 }
 
 std::optional<QString> GeoJsonGeometry::boundsProblem(QByteArrayView json)

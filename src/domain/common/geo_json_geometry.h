@@ -7,7 +7,9 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <limits>
 #include <optional>
+#include <vector>
 
 namespace qm {
 
@@ -24,6 +26,31 @@ public:
     // A vertex that is not a list of at least two numbers is passed over; the walk goes on from
     // it to the next one.
     static bool ringContains(const QJsonArray& ring, LatLng point);
+
+    // The map's hit test of drawn shapes, which draws outer rings only: a "Polygon" contains the
+    // point when its first ring does (a hole counts as inside), a "MultiPolygon" when any of its
+    // polygons does; with collections, a "GeometryCollection" when any member object does
+    // (members may nest). Coordinates may be numbers or texts holding numbers; a position that
+    // reads as neither skips the two edges it ends.
+    static bool outerRingContains(const QJsonObject& geometry, LatLng point, bool withCollections = false);
+    // The first ring of a polygon's list of rings, by the same rules.
+    static bool firstRingContains(const QJsonArray& rings, LatLng point);
+
+    // The outer rings of a geometry read once (unreadable positions kept as NaN), with their box,
+    // for lists that are hit-tested again and again: outerRingsContain answers exactly as
+    // outerRingContains does on the geometry, without decoding the JSON again.
+    struct OuterRing {
+        std::vector<double> x;
+        std::vector<double> y;
+        double minX = std::numeric_limits<double>::infinity();
+        double maxX = -std::numeric_limits<double>::infinity();
+        double minY = std::numeric_limits<double>::infinity();
+        double maxY = -std::numeric_limits<double>::infinity();
+        // Every position was readable, so no edge is skipped.
+        bool complete = true;
+    };
+    static std::vector<OuterRing> outerRings(const QJsonObject& geometry, bool withCollections = false);
+    static bool outerRingsContain(const std::vector<OuterRing>& rings, LatLng point);
 
     // Bounds far above any real airspace boundary (the largest hold a few thousand vertices),
     // so that a hostile geometry cannot take seconds and hundreds of megabytes to decode.

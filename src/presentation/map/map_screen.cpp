@@ -3,6 +3,7 @@
 #include "core/log/app_logger.h"
 #include "core/preferences/preferences_store.h"
 #include "data/preferences/info_box_settings_service.h"
+#include "data/aviation/airport_local_data_source.h"
 #include "data/registry/registry_local_data_source_impl.h"
 #include "data/terrain/terrain_service.h"
 #include "data/terrain/terrain_tile_provider.h"
@@ -21,9 +22,11 @@
 #include "presentation/map/flight_recording_indicator.h"
 #include "presentation/flight_detection/flight_detector_bloc.h"
 #include "presentation/map/map_chart_controller.h"
+#include "presentation/map/map_layer_controller.h"
 #include "presentation/map/map_layer_stack.h"
+#include "presentation/map/map_layers_panel.h"
 #include "presentation/map/map_status_bar.h"
-#include "presentation/map/overlay_tile_errors.h"
+#include "presentation/map/map_tap_handler.h"
 #include "presentation/map/registry_tail_lookup.h"
 #include "presentation/map/safe_map_controller.h"
 #include "presentation/map/traffic_details_sheet.h"
@@ -35,13 +38,19 @@
 #include "presentation/tfr/tfr_bloc.h"
 #include "presentation/tfr/tfr_detail_sheet.h"
 #include "presentation/weather/pirep_detail_sheet.h"
+#include "presentation/weather/sigmet_colors.h"
 #include "presentation/weather/sigmet_detail_sheet.h"
+#include "data/fbo/fbo_repository.h"
+#include "platform/map/marker_layer.h"
+#include "presentation/common/app_router.h"
+#include "presentation/fbo/fuel_price_marker.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -129,30 +138,11 @@ void styleMapControlButton(QToolButton* button, const QString& icon, bool active
     button->setProperty("active", active);
 }
 
-struct MapSwitchRow {
-    const char* label;
-    const char* key;
-    bool MapLayerSwitches::*member;
-};
-
-// The switches of the layers this map draws today, each stored under its preference key.
-const MapSwitchRow kMapSwitchRows[] = {
-    {"Info Boxes", "show_info_boxes", &MapLayerSwitches::showInfoBoxes},
-    {"Terrain", "show_terrain", &MapLayerSwitches::showTerrain},
-    {"Breadcrumbs", "show_breadcrumbs", &MapLayerSwitches::showBreadcrumbs},
-    {"Track Vector", "show_track_vector", &MapLayerSwitches::showTrackVector},
-    {"Traffic", "show_traffic", &MapLayerSwitches::showTraffic},
-    {"Airspace", "show_airspace", &MapLayerSwitches::showAirspace},
-    {"TFRs", "show_tfrs", &MapLayerSwitches::showTfrs},
-    {"My Waypoints", "show_user_waypoints", &MapLayerSwitches::showUserWaypoints},
-};
-
 } // namespace
 
 MapScreen::MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)), m_args(std::move(args)), m_track(&Geodesy::distanceMeters),
-      m_registry(std::make_unique<RegistryLocalDataSourceImpl>(m_services.dataDirectory)),
-      m_tileErrors(std::make_unique<OverlayTileErrors>())
+      m_registry(std::make_unique<RegistryLocalDataSourceImpl>(m_services.dataDirectory))
 {
     setObjectName(QStringLiteral("map_screen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -163,19 +153,45 @@ MapScreen::MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* par
     m_map->setGestures(MapGestureSets::allButRotation());
     connect(m_map, &MapView::mapReady, this, &MapScreen::onMapReady);
     connect(m_map, &MapView::cameraChanged, this, [this](const MapCamera& camera, bool) { onCameraChanged(camera); });
+    if (m_services.aviation) {
+        m_airports = std::make_unique<AirportLocalDataSourceImpl>(*m_services.aviation);
+    }
+    if (m_services.tokens) {
+        m_tfrs = std::make_unique<TfrBloc>(
+            std::make_unique<WeatherService>(m_services.endpoints.weatherApiHost, *m_services.tokens, m_services.clock),
+            std::make_unique<TfrDiskCache>(m_services.dataDirectory, m_services.clock), m_services.clock);
+        connect(m_tfrs.get(), &BlocBase::stateChanged, this, &MapScreen::onTfrs);
+    }
+    m_layers = new MapLayerController(m_services.preferences, m_services.clock, defaultLayerConnections(),
+        [this] {
+            return SafeMapController::safeCameraRead<MapViewport>(
+                m_map, [](const MapCamera& c) { return MapViewport{c.visibleBounds(), c.zoom(), c.center()}; });
+        },
+        this);
+    connect(m_layers, &MapLayerController::changed, this, &MapScreen::onLayersChanged);
+    MapTapHandler::Context tapContext;
+    tapContext.screen = this;
+    tapContext.inputs = &m_inputs;
+    tapContext.layers = m_layers;
+    tapContext.clock = &m_services.clock;
+    tapContext.share = m_services.share;
+    tapContext.preferences = [this] { return m_preferences ? m_preferences->state().preferences : UserPreferences::defaults(0); };
+    tapContext.flightPlans = [this]() -> FlightPlanBloc* { return m_flightPlans; };
+    m_taps = new MapTapHandler(tapContext, defaultSheetConnections(), this);
+    connect(m_map, &MapView::tapped, this, [this](const QPointF&, const LatLng& point) { m_taps->onMapTap(point); });
+    connect(m_map, &MapView::longPressed, this, [this](const QPointF&, const LatLng& point) { m_taps->onMapLongPress(point); });
 
     m_tails = new RegistryTailLookup(*m_registry, [this] { rebuildLayers(); }, this);
     MapLayerCallbacks callbacks;
-    callbacks.overlayTileError = [this](const QString& id) {
-        if (m_tileErrors->record(id, m_services.clock.nowMs())) {
-            m_health.erroredOverlays = m_tileErrors->errored();
-            refreshErrorChip();
-        }
+    callbacks.overlayTileError = [this](const QString& id) { m_layers->recordTileError(id); };
+    callbacks.userWaypointTapped = [this](const UserWaypoint& waypoint) {
+        Q_EMIT userWaypointTapped(waypoint);
+        m_taps->showUserWaypointActions(waypoint);
     };
+    callbacks.obstacleTapped = [this](const Obstacle& obstacle) { m_taps->showObstacleDetail(obstacle); };
     callbacks.tailFor = [this](const QString& icao) { return m_tails->tailFor(icao); };
     callbacks.trafficTapped = [this](const Traffic& target, std::optional<double> own) { showTrafficDetails(target, own); };
-    callbacks.userWaypointTapped = [this](const UserWaypoint& waypoint) { Q_EMIT userWaypointTapped(waypoint); };
-    callbacks.pirepTapped = [this](const Pirep& pirep) { showPirepDetail(pirep); };
+    callbacks.pirepTapped = [this](const Pirep& pirep) { m_taps->showPirepDetail(pirep); };
     m_stack = std::make_unique<MapLayerStack>(streetMapLayer(m_services.endpoints), std::move(callbacks));
 
     MapChartController::Camera camera;
@@ -190,15 +206,8 @@ MapScreen::MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* par
         refreshChrome();
     });
 
-    if (m_services.tokens) {
-        m_tfrs = std::make_unique<TfrBloc>(
-            std::make_unique<WeatherService>(m_services.endpoints.weatherApiHost, *m_services.tokens, m_services.clock),
-            std::make_unique<TfrDiskCache>(m_services.dataDirectory, m_services.clock), m_services.clock);
-        connect(m_tfrs.get(), &BlocBase::stateChanged, this, &MapScreen::onTfrs);
-    }
     m_inputs.switches = MapLayerSwitches{};
     buildChrome();
-    loadSwitches();
     loadInfoBoxConfig();
     m_charts->load();
     m_refreshTimer = m_services.clock.schedule(kWeatherRefreshMs, [this] { weatherRefreshTick(); });
@@ -222,11 +231,20 @@ MapScreen::~MapScreen()
         m_services.clock.cancel(*m_refreshTimer);
     }
     disconnect(m_infoBoxConnection);
+    // The TFR holder's last states must not reach a layer state that is going.
+    if (m_tfrs) {
+        disconnect(m_tfrs.get(), nullptr, this, nullptr);
+        m_tfrs->close();
+    }
+    // The panel and the tap handler read the controller; they go first.
+    delete m_layersPanel;
+    m_layersPanel = nullptr;
+    delete m_taps;
+    m_taps = nullptr;
+    delete m_layers;
+    m_layers = nullptr;
     if (m_activeNavigation) {
         m_activeNavigation->close();
-    }
-    if (m_tfrs) {
-        m_tfrs->close();
     }
     if (m_location) {
         disconnect(m_location, nullptr, this, nullptr);
@@ -299,24 +317,7 @@ void MapScreen::buildChrome()
     m_chartSelector->hide();
     connect(m_chartSelector, &ChartSelector::chosen, this, [this](const QString& key) { m_charts->switchTo(key); });
 
-    m_layersPanel = new QWidget(this);
-    m_layersPanel->setObjectName(QStringLiteral("map_layers_panel"));
-    m_layersPanel->setAttribute(Qt::WA_StyledBackground);
-    m_layersPanel->setStyleSheet(QStringLiteral("#map_layers_panel { background: rgba(15,23,42,245);"
-                                                " border: 1px solid #334155; border-radius: 12px; }"
-                                                "QCheckBox { color: #CBD5E1; font-size: 13px; padding: 4px; }"));
-    auto* panel = new QVBoxLayout(m_layersPanel);
-    panel->setContentsMargins(12, 10, 12, 10);
-    auto* title = new QLabel(QStringLiteral("LAYERS"));
-    title->setStyleSheet(QStringLiteral("color: #64748B; font-size: 10px; font-weight: 600; letter-spacing: 1px;"));
-    panel->addWidget(title);
-    for (const MapSwitchRow& row : kMapSwitchRows) {
-        auto* box = new QCheckBox(QString::fromLatin1(row.label), m_layersPanel);
-        box->setObjectName(QStringLiteral("map_switch_") + QString::fromLatin1(row.key));
-        connect(box, &QCheckBox::toggled, this, [this, row](bool on) { setSwitch(QString::fromLatin1(row.key), row.member, on); });
-        panel->addWidget(box);
-    }
-    m_layersPanel->adjustSize();
+    m_layersPanel = new MapLayersPanel(*m_layers, m_services.clock, this);
     m_layersPanel->hide();
 
     m_veil = new LoadingVeil(this);
@@ -341,6 +342,7 @@ void MapScreen::startUp()
         m_location->add(StartLocationTracking{});
         connect(m_location, &BlocBase::stateChanged, this, &MapScreen::onLocation);
     }
+    m_layers->restore();
     // The recording chip follows the session's flight detection.
     if (FlightDetectorBloc* detector = HolderScope::find<FlightDetectorBloc>(this)) {
         QPointer<FlightDetectorBloc> watched(detector);
@@ -493,6 +495,7 @@ void MapScreen::onCameraChanged(const MapCamera& camera)
         refreshButtons();
     }
     scheduleSave();
+    m_layers->onCameraChanged();
 }
 
 void MapScreen::scheduleSave()
@@ -617,31 +620,98 @@ void MapScreen::closePanels()
     refreshChrome();
 }
 
-void MapScreen::loadSwitches()
+MapLayerConnections MapScreen::defaultLayerConnections()
 {
-    for (const MapSwitchRow& row : kMapSwitchRows) {
-        const std::optional<bool> stored = m_services.preferences.getBool(QString::fromLatin1(row.key));
-        if (stored) {
-            m_inputs.switches.*(row.member) = *stored;
-        }
-        if (auto* box = m_layersPanel->findChild<QCheckBox*>(QStringLiteral("map_switch_") + QString::fromLatin1(row.key))) {
-            const QSignalBlocker block(box);
-            box->setChecked(m_inputs.switches.*(row.member));
-        }
+    MapLayerConnections connections;
+    if (m_airports) {
+        AirportLocalDataSourceImpl* airports = m_airports.get();
+        connections.icaoStationsInBounds = [airports](LatLngBounds box) -> QCoro::Task<std::vector<MetarStationCandidate>> {
+            auto query = airports->getIcaoAirportsInBounds(box);
+            const QList<AirportModel> found = co_await std::move(query);
+            std::vector<MetarStationCandidate> candidates;
+            candidates.reserve(static_cast<std::size_t>(found.size()));
+            for (const AirportModel& airport : found) {
+                candidates.push_back({airport.icaoId.value_or(QString()), airport.location.latitude, airport.location.longitude});
+            }
+            co_return candidates;
+        };
+        connections.airportLocations = [airports](QSet<QString> ids) { return airports->getAirportLocations(std::move(ids)); };
     }
-    ensureTerrain();
-    ensureTfrsLoaded();
+    if (m_tfrs) {
+        TfrBloc* tfrs = m_tfrs.get();
+        connections.loadTfrs = [tfrs] { tfrs->add(LoadTfrs{}); };
+    }
+    // The process-wide FBO directory once the application registered it (tests and pictures
+    // without one have no fuel prices).
+    connections.cheapestFuelPrices = [](QString fuelType) -> QCoro::Task<QHash<QString, double>> {
+        FboRepository* fbo = FboRepository::instance();
+        if (!fbo) {
+            co_return QHash<QString, double>{};
+        }
+        auto pulling = fbo->refreshCorrectionsSince();
+        co_await std::move(pulling);
+        // The repository may have gone while the corrections were pulled.
+        fbo = FboRepository::instance();
+        if (!fbo) {
+            co_return QHash<QString, double>{};
+        }
+        auto pricing = fbo->getCheapestPricesByAirport(std::move(fuelType));
+        co_return co_await std::move(pricing);
+    };
+    return connections;
 }
 
-void MapScreen::setSwitch(const QString& key, bool MapLayerSwitches::*member, bool on)
+MapSheetConnections MapScreen::defaultSheetConnections()
 {
-    m_inputs.switches.*member = on;
-    // Written without waiting: the map follows the switch at once.
-    m_services.preferences.setBool(key, on);
+    MapSheetConnections sheets;
+    const Clock* clock = &m_services.clock;
+    sheets.showTfrDetail = [this, clock](QWidget* context, const Tfr& tfr) {
+        const UserPreferences prefs = m_preferences ? m_preferences->state().preferences : UserPreferences::defaults(0);
+        TfrDetailSheet::open(context, tfr, clock->now(), prefs.distanceUnits);
+    };
+    sheets.showSigmetDetail = [clock](QWidget* context, const Sigmet& sigmet) { SigmetDetailSheet::open(context, sigmet, clock->now()); };
+    sheets.showPirepDetail = [clock](QWidget* context, const Pirep& pirep) { PirepDetailSheet::open(context, pirep, clock->now()); };
+    sheets.hazardLook.displayName = [](const QString& hazard) { return SigmetColors::hazardDisplayName(hazard); };
+    sheets.hazardLook.iconName = [](const QString& hazard) { return SigmetColors::iconForHazard(hazard); };
+    return sheets;
+}
+
+void MapScreen::connectLayers(const std::function<void(MapLayerConnections&)>& change)
+{
+    change(m_layers->connections());
+}
+
+void MapScreen::connectSheets(const std::function<void(MapSheetConnections&)>& change)
+{
+    change(m_taps->sheets());
+}
+
+void MapScreen::updateHolderStates(const std::function<void(MapHolderStates&)>& change)
+{
+    MapHolderStates states = m_layers->holders();
+    change(states);
+    m_layers->setHolderStates(states);
+}
+
+void MapScreen::setWeatherOverlays(std::vector<MapOverlayInfo> overlays)
+{
+    m_layers->setOverlays(std::move(overlays));
+}
+
+void MapScreen::showMetarSheet(const Metar& metar)
+{
+    m_taps->showMetarSheet(metar);
+}
+
+void MapScreen::onLayersChanged()
+{
+    m_inputs.switches = m_layers->switches();
+    m_inputs.retryNonce = m_layers->retryNonces();
     ensureTerrain();
-    ensureTfrsLoaded();
+    refreshFuelPriceMarkers();
     rebuildLayers();
     refreshInfoBar();
+    refreshErrorChip();
 }
 
 void MapScreen::ensureTerrain()
@@ -673,21 +743,7 @@ void MapScreen::loadInfoBoxConfig()
 void MapScreen::weatherRefreshTick()
 {
     m_refreshTimer = m_services.clock.schedule(kWeatherRefreshMs, [this] { weatherRefreshTick(); });
-    // The map's weather holder reloads METARs and PIREPs here once it draws them; with neither
-    // switched on the tick does nothing.
-    if (!m_inputs.switches.showMetars && !m_inputs.switches.showPireps) {
-        return;
-    }
-    AppLogger::debug(kMapScreenLog, QStringLiteral("weather refresh"));
-}
-
-void MapScreen::ensureTfrsLoaded()
-{
-    // The first time the layer is on (switched on or restored on at start); the holder refreshes
-    // itself from then on.
-    if (m_tfrs && m_inputs.switches.showTfrs && m_tfrs->state().status == TfrStatus::initial) {
-        m_tfrs->add(LoadTfrs{});
-    }
+    m_layers->weatherRefreshTick();
 }
 
 void MapScreen::onTfrs()
@@ -696,31 +752,67 @@ void MapScreen::onTfrs()
     if (!m_inputs.tfrs || *m_inputs.tfrs != state.tfrs) {
         m_inputs.tfrs = std::make_shared<const std::vector<Tfr>>(state.tfrs);
     }
-    m_health.tfrError = state.status == TfrStatus::error && state.tfrs.empty();
+    // The layer state's health rules read the holder's status (a failed refresh that keeps its
+    // list stays healthy); its changed() rebuilds the layers and the error chip.
+    updateHolderStates([&state](MapHolderStates& holders) {
+        switch (state.status) {
+        case TfrStatus::initial: holders.tfrStatus = MapHolderStatus::initial; break;
+        case TfrStatus::loading: holders.tfrStatus = MapHolderStatus::loading; break;
+        case TfrStatus::loaded: holders.tfrStatus = MapHolderStatus::loaded; break;
+        case TfrStatus::error: holders.tfrStatus = MapHolderStatus::error; break;
+        }
+        holders.tfrsEmpty = state.tfrs.empty();
+        holders.tfrsUpdated = state.lastUpdated;
+    });
     rebuildLayers();
     refreshErrorChip();
 }
 
+void MapScreen::refreshFuelPriceMarkers()
+{
+    const std::vector<MapFuelPrice>& prices = m_layers->fuelPrices();
+    if (m_inputs.features.fuelPrices && prices == m_shownFuelPrices) {
+        return;
+    }
+    m_shownFuelPrices = prices;
+    std::vector<MapMarker> markers;
+    markers.reserve(prices.size());
+    QPointer<MapScreen> self(this);
+    for (const MapFuelPrice& price : prices) {
+        // A tapped price opens the airport's information (its FBOs and their prices).
+        markers.push_back(FuelPriceMarker::marker(price.airportId, price.location, price.price, [self, id = price.airportId] {
+            if (AppRouter* router = self ? AppRouter::of(self) : nullptr) {
+                router->go(QStringLiteral("/plates?airport=") + id);
+            }
+        }));
+    }
+    m_inputs.features.fuelPrices = std::make_shared<MarkerLayer>(QStringLiteral("fuel_prices"), std::move(markers));
+}
+
 void MapScreen::showSigmetDetail(const Sigmet& sigmet)
 {
-    SigmetDetailSheet::open(this, sigmet, m_services.clock.now());
+    if (m_taps->sheets().showSigmetDetail) {
+        m_taps->sheets().showSigmetDetail(this, sigmet);
+    }
 }
 
 void MapScreen::showPirepDetail(const Pirep& pirep)
 {
-    PirepDetailSheet::open(this, pirep, m_services.clock.now());
+    m_taps->showPirepDetail(pirep);
 }
 
 void MapScreen::showTfrDetail(const Tfr& tfr)
 {
-    const UserPreferences prefs = m_preferences ? m_preferences->state().preferences : UserPreferences::defaults(0);
-    TfrDetailSheet::open(this, tfr, m_services.clock.now(), prefs.distanceUnits);
+    if (m_taps->sheets().showTfrDetail) {
+        m_taps->sheets().showTfrDetail(this, tfr);
+    }
 }
 
 void MapScreen::updateInputs(const std::function<void(MapLayerInputs&)>& change)
 {
     change(m_inputs);
-    ensureTfrsLoaded();
+    // The layer state owns the switches; a feature that set one here hands it over.
+    m_layers->adoptSwitches(m_inputs.switches);
     rebuildLayers();
     if (m_statusBar) {
         m_statusBar->setTraffic(m_inputs.traffic);
@@ -737,7 +829,6 @@ void MapScreen::setNavigation(std::optional<InfoBarNavigation> navigation)
 void MapScreen::setLayerHealth(const MapLayerHealth& health)
 {
     m_health = health;
-    m_health.erroredOverlays.unite(m_tileErrors->errored());
     refreshErrorChip();
 }
 
@@ -770,8 +861,28 @@ void MapScreen::refreshInfoBar()
 
 void MapScreen::refreshErrorChip()
 {
-    m_errorChip->setLists(MapLayerErrorIndicator::erroredEnabledLayers(m_inputs.switches, m_health),
-        MapLayerErrorIndicator::coverageWarnedLayers(m_health));
+    // What features hand in, joined with what the layer state knows itself.
+    MapLayerHealth health = m_health;
+    health.erroredOverlays.unite(m_layers->erroredOverlays());
+    health.tfrError = health.tfrError || m_layers->tfrHealth() == LayerHealth::error;
+    health.sigmetError = health.sigmetError || m_layers->sigmetHealth() == LayerHealth::error;
+    health.pirepError = health.pirepError || m_layers->pirepHealth() == LayerHealth::error;
+    health.metarError = health.metarError || m_layers->metarHealth() == LayerHealth::error;
+    health.fuelPricesError = health.fuelPricesError || m_layers->fuelPricesHealth() == LayerHealth::error;
+    health.forecastRadarOn = health.forecastRadarOn || m_layers->settings().forecastRadarOn;
+    health.convectiveOn = health.convectiveOn || m_layers->settings().convectiveOn;
+    health.convectiveError = health.convectiveError || m_layers->convectiveHealth() == LayerHealth::error;
+    health.windOn = health.windOn || m_layers->settings().overlayOn(QStringLiteral("wind"));
+    health.outsideConus = health.outsideConus || m_layers->outsideConus();
+    if (health.enabledOverlays.empty()) {
+        for (const MapOverlayInfo& overlay : m_layers->overlays()) {
+            if (overlay.id != QStringLiteral("wind") && m_layers->settings().overlayOn(overlay.id)) {
+                health.enabledOverlays.emplace_back(overlay.id, overlay.name);
+            }
+        }
+    }
+    m_errorChip->setLists(MapLayerErrorIndicator::erroredEnabledLayers(m_inputs.switches, health),
+        MapLayerErrorIndicator::coverageWarnedLayers(health));
     if (m_layersOpen) {
         m_errorChip->hide();
     }
@@ -883,14 +994,26 @@ void MapScreen::placeChrome()
         m_chartSelector->raise();
     }
     if (m_layersPanel && m_layersPanel->isVisible()) {
-        const QSize size = m_layersPanel->sizeHint();
-        m_layersPanel->setGeometry(w - 60 - std::max(200, size.width()), top, std::max(200, size.width()),
-            std::min(size.height(), h - top - chromeClearance()));
+        // Against the right edge, centred in the band between the top chrome and the bottom bar.
+        const int bandTop = top + 52;
+        const int band = std::max(120, h - bandTop - chromeClearance());
+        const int height = std::min(m_layersPanel->sizeHint().height(), band);
+        m_layersPanel->setGeometry(w - 60 - MapLayersPanel::kWidth, bandTop + (band - height) / 2, MapLayersPanel::kWidth, height);
         m_layersPanel->raise();
     }
     if (m_veil && m_veil->isVisible()) {
         m_veil->raise();
     }
+}
+
+void MapScreen::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && (m_layersOpen || m_chartsOpen)) {
+        closePanels();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MapScreen::resizeEvent(QResizeEvent* event)

@@ -4,9 +4,13 @@
 #include "core/utils/clock.h"
 #include "core/utils/track_history.h"
 #include "domain/preferences/info_box_config.h"
+#include "domain/weather/metar.h"
 #include "presentation/common/map_route_args.h"
 #include "presentation/map/map_layer_error_indicator.h"
+#include "presentation/map/map_layer_connections.h"
 #include "presentation/map/map_layer_inputs.h"
+#include "presentation/map/map_overlay_info.h"
+#include "presentation/map/map_sheet_connections.h"
 #include "presentation/navigation/info_box_figures.h"
 
 #include <QPointer>
@@ -23,7 +27,13 @@ namespace qm {
 
 class ActiveNavigationBloc;
 class AircraftBloc;
+class AirportLocalDataSourceImpl;
 class AuthenticatedHttpClient;
+class DatabaseHelper;
+class MapLayerController;
+class MapLayersPanel;
+class MapTapHandler;
+class ShareService;
 class ChartSelector;
 class FlightPlanBloc;
 class FlightRecordingIndicator;
@@ -33,7 +43,6 @@ class MapLayerStack;
 class MapStatusBar;
 class MapView;
 class NavigationInfoBar;
-class OverlayTileErrors;
 class PreferencesBloc;
 class PreferencesStore;
 class RegistryLocalDataSourceImpl;
@@ -44,7 +53,8 @@ class TileImageCache;
 class TileNetwork;
 
 // What the map screen is built over: the application's map tile scheduler and cache, clock,
-// device preferences, endpoints, data folder (charts, registry) and terrain.
+// device preferences, endpoints, data folder (charts, registry), terrain, the share service
+// (user-waypoint share) and the aviation database (METAR stations, fuel price positions).
 struct MapScreenServices {
     TileNetwork& tileNetwork;
     TileImageCache& tileCache;
@@ -56,6 +66,8 @@ struct MapScreenServices {
     // The bearer tokens of the app's web services: the map's TFR holder asks the weather API with
     // them. Without it the map has no TFR holder.
     AuthenticatedHttpClient* tokens = nullptr;
+    ShareService* share = nullptr;
+    DatabaseHelper* aviation = nullptr;
 };
 
 // The moving map, first tab of the application ("/map"): the map view under its chrome (info bar,
@@ -87,6 +99,21 @@ public:
     void setLayerHealth(const MapLayerHealth& health);
     void setFlightRecording(bool recording, std::optional<QDateTime> departure);
 
+    // The layer switches, their health and the viewport loaders; the layers panel's state.
+    MapLayerController& layers() const { return *m_layers; }
+    MapTapHandler& taps() const { return *m_taps; }
+    MapLayersPanel* layersPanel() const { return m_layersPanel; }
+    // A feature that lands connects its holder's events and loaders here (a few hooks each).
+    void connectLayers(const std::function<void(MapLayerConnections&)>& change);
+    // A feature that lands connects its sheets and dialogs for taps and long presses here.
+    void connectSheets(const std::function<void(MapSheetConnections&)>& change);
+    // The holders' states as the layer health and panel read them.
+    void updateHolderStates(const std::function<void(MapHolderStates&)>& change);
+    // The weather overlay registry's overlays, the animated wind overlay last.
+    void setWeatherOverlays(std::vector<MapOverlayInfo> overlays);
+    // Marker taps of the METAR layer.
+    void showMetarSheet(const Metar& metar);
+
     MapView* mapView() const { return m_map; }
     MapOrientation orientation() const { return m_orientation; }
     bool isFollowing() const { return m_following; }
@@ -99,8 +126,9 @@ public:
     // on, closed with the screen.
     TfrBloc* tfrs() const { return m_tfrs.get(); }
 
-    // The detail sheets the map opens for what the pilot tapped (a PIREP marker opens its own;
-    // the tap dispatcher calls these for the SIGMETs and TFRs under a point).
+    // The detail sheets the map opens for what the pilot tapped, through the tap handler's sheet
+    // connections (a PIREP marker opens its own; the tap dispatch finds the SIGMETs and TFRs
+    // under a point).
     void showSigmetDetail(const Sigmet& sigmet);
     void showPirepDetail(const Pirep& pirep);
     void showTfrDetail(const Tfr& tfr);
@@ -116,6 +144,8 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Escape closes an open layers panel or chart selector.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct PendingMove {
@@ -140,8 +170,10 @@ private:
     void toggleLayersPanel();
     void toggleChartSelector();
     void closePanels();
-    void loadSwitches();
-    void setSwitch(const QString& key, bool MapLayerSwitches::*member, bool on);
+    void onLayersChanged();
+    MapLayerConnections defaultLayerConnections();
+    MapSheetConnections defaultSheetConnections();
+    void refreshFuelPriceMarkers();
     void ensureTerrain();
     void loadInfoBoxConfig();
     void weatherRefreshTick();
@@ -154,7 +186,6 @@ private:
     int chromeClearance() const;
     void showTrafficDetails(const Traffic& target, std::optional<double> ownAltitudeFt);
     std::optional<double> currentZoom() const;
-    void ensureTfrsLoaded();
     void onTfrs();
 
     MapScreenServices m_services;
@@ -172,10 +203,13 @@ private:
     // The screen's own: follows the session's route and positions, closed with the screen.
     std::unique_ptr<ActiveNavigationBloc> m_activeNavigation;
     std::unique_ptr<TfrBloc> m_tfrs;
+    std::vector<MapFuelPrice> m_shownFuelPrices;
     InfoBoxConfig m_infoBoxConfig;
     std::optional<InfoBarNavigation> m_navigation;
     MapLayerHealth m_health;
-    std::unique_ptr<OverlayTileErrors> m_tileErrors;
+    std::unique_ptr<AirportLocalDataSourceImpl> m_airports;
+    MapLayerController* m_layers = nullptr;
+    MapTapHandler* m_taps = nullptr;
 
     MapView* m_map = nullptr;
     QWidget* m_infoBarArea = nullptr;
@@ -192,7 +226,7 @@ private:
     FlightRecordingIndicator* m_recording = nullptr;
     QWidget* m_panelCatcher = nullptr;
     ChartSelector* m_chartSelector = nullptr;
-    QWidget* m_layersPanel = nullptr;
+    MapLayersPanel* m_layersPanel = nullptr;
     QWidget* m_veil = nullptr;
 
     std::optional<PendingMove> m_pendingMove;

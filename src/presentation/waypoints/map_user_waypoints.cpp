@@ -1,21 +1,13 @@
 #include "presentation/waypoints/map_user_waypoints.h"
 
 #include "core/log/app_logger.h"
-#include "data/share/share_service.h"
-#include "domain/aviation/waypoint.h"
-#include "domain/common/geodesy.h"
-#include "domain/common/decimal_format.h"
-#include "platform/map/map_view.h"
 #include "presentation/common/adaptive_sheet.h"
-#include "presentation/common/holder_scope.h"
-#include "presentation/flight_plan/flight_plan_bloc.h"
-#include "presentation/location/location_bloc.h"
 #include "presentation/map/map_screen.h"
-#include "presentation/preferences/preferences_bloc.h"
+#include "presentation/map/map_tap_handler.h"
 #include "presentation/waypoints/save_waypoint_dialog.h"
 #include "presentation/waypoints/user_waypoint_actions_sheet.h"
-#include "presentation/waypoints/user_waypoints_cubit.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QTimer>
@@ -25,44 +17,76 @@ namespace {
 
 const QString kMapUserWaypointsLog = QStringLiteral("MapUserWaypoints");
 
-QCoro::Task<void> shareFromMap(ShareService* share, UserWaypoint waypoint)
+// The map's hooks hand their arguments over by value; these keep them in the coroutine's frame
+// while the dialogs wait (the dialogs read them by reference).
+QCoro::Task<std::optional<UserWaypoint>> mapSaveWaypointDialog(QWidget* context, LatLng point, std::optional<UserWaypoint> existing,
+                                                               UserWaypointsRepository repository)
 {
-    const auto message = UserWaypointsCubit::shareMessage({waypoint});
-    if (!share || !message) {
-        co_return;
-    }
-    try {
-        QCoro::Task<void> shared = share->shareText(message->text, message->subject);
-        co_await std::move(shared);
-    } catch (const std::exception& e) {
-        AppLogger::warning(kMapUserWaypointsLog, QStringLiteral("share failed: ") + QString::fromUtf8(e.what()));
-    }
+    QCoro::Task<std::optional<UserWaypoint>> asking = SaveWaypointDialog::show(context, point, existing, repository);
+    std::optional<UserWaypoint> saved = co_await std::move(asking);
+    co_return saved;
 }
 
-// "12.3 nm" from the present position in the pilot's distance units.
-std::optional<QString> distanceFrom(const std::optional<LatLng>& here, const UserWaypoint& waypoint, DistanceUnits units)
+QCoro::Task<bool> mapConfirmWaypointDelete(QWidget* context, UserWaypoint waypoint)
 {
-    if (!here) {
-        return std::nullopt;
-    }
-    const double nm = Geodesy::distanceNm(*here, waypoint.location());
-    switch (units) {
-    case DistanceUnits::sm: return DecimalFormat::oneDecimal(nm * 1.150779) + QStringLiteral(" mi");
-    case DistanceUnits::km: return DecimalFormat::oneDecimal(nm * 1.852) + QStringLiteral(" km");
-    case DistanceUnits::nm: break;
-    }
-    return DecimalFormat::oneDecimal(nm) + QStringLiteral(" nm");
+    QCoro::Task<bool> asking = confirmUserWaypointDelete(context, waypoint);
+    const bool confirmed = co_await std::move(asking);
+    co_return confirmed;
 }
 
 } // namespace
 
-MapUserWaypoints::MapUserWaypoints(MapScreen& map, UserWaypointsRepository repository, ShareService* share)
-    : QObject(&map), m_map(&map), m_repository(std::move(repository)), m_share(share)
+MapUserWaypoints::MapUserWaypoints(MapScreen& map, UserWaypointsRepository repository)
+    : QObject(&map), m_map(&map), m_repository(std::move(repository))
 {
     setObjectName(QStringLiteral("map_user_waypoints"));
     connect(&UserWaypointsRepository::revision(), &RevisionCounter::changed, this, [this] { reload(); });
-    connect(map.mapView(), &MapView::longPressed, this, &MapUserWaypoints::offerSave);
-    connect(&map, &MapScreen::userWaypointTapped, this, &MapUserWaypoints::showActions);
+    QPointer<MapUserWaypoints> self(this);
+    map.connectSheets([self, repository = m_repository](MapSheetConnections& sheets) {
+        sheets.saveWaypointDialog = [repository](QWidget* context, LatLng point, std::optional<UserWaypoint> existing) {
+            return mapSaveWaypointDialog(context, point, std::move(existing), repository);
+        };
+        sheets.confirmUserWaypointDelete = [](QWidget* context, UserWaypoint waypoint) {
+            return mapConfirmWaypointDelete(context, std::move(waypoint));
+        };
+        sheets.deleteUserWaypoint = [self](const QString& waypointId) {
+            if (self) {
+                self->remove(waypointId);
+            }
+        };
+        sheets.showUserWaypointActions = [](QWidget* context, const UserWaypoint& waypoint, UserWaypointActions offered) {
+            AdaptiveSheet::open(context, [waypoint, offered](AdaptiveSheet& sheet) -> QWidget* {
+                QPointer<AdaptiveSheet> open(&sheet);
+                // Each action closes the sheet first, then acts.
+                const auto closing = [open](const std::function<void()>& act) -> std::function<void()> {
+                    if (!act) {
+                        return {};
+                    }
+                    return [open, act] {
+                        if (open) {
+                            open->dismiss();
+                        }
+                        act();
+                    };
+                };
+                UserWaypointActionsSheet::Actions actions;
+                actions.onAddToRoute = closing(offered.addToRoute);
+                actions.onDirectTo = closing(offered.directTo);
+                actions.onShare = closing(offered.share);
+                actions.onEdit = closing(offered.edit);
+                actions.onDelete = closing(offered.remove);
+                return new UserWaypointActionsSheet(waypoint, offered.distanceText, std::move(actions));
+            });
+        };
+        // Route planning's add-waypoint sheet takes this hook over when it is connected.
+        if (!sheets.showAddWaypointSheet) {
+            sheets.showAddWaypointSheet = [self](QWidget*, AddWaypointSheetRequest request) {
+                if (self) {
+                    self->offerSave(std::move(request.onSave));
+                }
+            };
+        }
+    });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) {
             refresh();
@@ -104,7 +128,7 @@ QCoro::Task<void> MapUserWaypoints::refresh()
     }
 }
 
-void MapUserWaypoints::offerSave(const QPointF& screen, const LatLng& position)
+void MapUserWaypoints::offerSave(std::function<void()> save)
 {
     if (!m_map) {
         return;
@@ -115,82 +139,29 @@ void MapUserWaypoints::offerSave(const QPointF& screen, const LatLng& position)
     m_menu = new QMenu(m_map);
     m_menu->setObjectName(QStringLiteral("map_press_menu"));
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* save = m_menu->addAction(QStringLiteral("Save Waypoint"));
-    save->setObjectName(QStringLiteral("map_save_waypoint"));
-    connect(save, &QAction::triggered, this, [this, position] {
-        if (m_map) {
-            SaveWaypointDialog::open(m_map, position, std::nullopt, m_repository);
+    QAction* action = m_menu->addAction(QStringLiteral("Save Waypoint"));
+    action->setObjectName(QStringLiteral("map_save_waypoint"));
+    connect(action, &QAction::triggered, this, [save = std::move(save)] {
+        if (save) {
+            save();
         }
     });
-    m_menu->popup(m_map->mapView()->mapToGlobal(screen.toPoint()));
+    // At the pointer, which is where the press or the right click was.
+    m_menu->popup(QCursor::pos());
 }
 
 void MapUserWaypoints::showActions(const UserWaypoint& waypoint)
 {
-    if (!m_map) {
-        return;
+    if (m_map) {
+        m_map->taps().showUserWaypointActions(waypoint);
     }
-    QPointer<MapScreen> map = m_map;
-    LocationBloc* location = HolderScope::find<LocationBloc>(map);
-    PreferencesBloc* preferences = HolderScope::find<PreferencesBloc>(map);
-    const std::optional<LatLng> here = location && location->state().position ? std::optional(*location->state().position) : std::nullopt;
-    const DistanceUnits units = preferences ? preferences->state().preferences.distanceUnits : DistanceUnits::nm;
-    const std::optional<QString> distance = distanceFrom(here, waypoint, units);
-    QPointer<MapUserWaypoints> self(this);
-    AdaptiveSheet::open(map, [self, map, waypoint, here, distance](AdaptiveSheet& sheet) -> QWidget* {
-        QPointer<AdaptiveSheet> open(&sheet);
-        // Each action closes the sheet first, then acts.
-        const auto closing = [open](std::function<void()> act) {
-            return [open, act] {
-                if (open) {
-                    open->dismiss();
-                }
-                act();
-            };
-        };
-        const Waypoint routePoint{WaypointType::coordinate, waypoint.name, waypoint.location(), {}, {}, {}, {}, {}};
-        UserWaypointActionsSheet::Actions actions;
-        actions.onAddToRoute = closing([map, routePoint] {
-            if (FlightPlanBloc* plans = map ? HolderScope::find<FlightPlanBloc>(map) : nullptr) {
-                plans->add(AddWaypoint{routePoint, std::nullopt});
-            }
-        });
-        if (here) {
-            actions.onDirectTo = closing([map, routePoint, here] {
-                if (FlightPlanBloc* plans = map ? HolderScope::find<FlightPlanBloc>(map) : nullptr) {
-                    plans->add(DirectToNewPoint{routePoint, *here});
-                }
-            });
-        }
-        actions.onShare = closing([self, waypoint] {
-            if (self) {
-                shareFromMap(self->m_share, waypoint);
-            }
-        });
-        actions.onEdit = closing([self, map, waypoint] {
-            if (self && map) {
-                SaveWaypointDialog::open(map, waypoint.location(), waypoint, self->m_repository);
-            }
-        });
-        actions.onDelete = closing([self, waypoint] {
-            if (self) {
-                self->confirmAndDelete(waypoint);
-            }
-        });
-        return new UserWaypointActionsSheet(waypoint, distance, std::move(actions));
-    });
 }
 
-QCoro::Task<void> MapUserWaypoints::confirmAndDelete(UserWaypoint waypoint)
+QCoro::Task<void> MapUserWaypoints::remove(QString waypointId)
 {
-    QPointer<MapUserWaypoints> self(this);
-    QCoro::Task<bool> asking = confirmUserWaypointDelete(m_map, waypoint);
-    const bool yes = co_await std::move(asking);
-    if (!self || !yes) {
-        co_return;
-    }
-    QCoro::Task<Result<>> removing = m_repository.remove(waypoint.id);
+    QCoro::Task<Result<>> removing = m_repository.remove(waypointId);
     const Result<> removed = co_await std::move(removing);
+    // A failed delete leaves the waypoint on the map; the pilot may try again.
     if (!removed.isSuccess()) {
         AppLogger::warning(kMapUserWaypointsLog, QStringLiteral("delete failed"));
     }

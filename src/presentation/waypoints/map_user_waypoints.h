@@ -9,20 +9,23 @@
 
 #include <QMenu>
 
+#include <functional>
+
 namespace qm {
 
 class MapScreen;
-class ShareService;
 
 // Puts the pilot's user waypoints on the moving map and works on them from there: the marker
 // layer follows every change of the repository's revision, a refresh (not forced) runs when the
-// map starts and when the application comes back; a held press or right click offers "Save
-// Waypoint"; a tapped marker opens the actions sheet (add to route, direct to, share, edit,
-// delete). Lives as a child of the map screen.
+// map starts and when the application comes back. It connects the map's sheets for them: the
+// actions sheet of a tapped marker (add to route, direct to, share, edit, delete), the save
+// dialog, the delete confirmation and the store's delete. Until route planning's add-waypoint
+// sheet is connected, a held press or right click offers "Save Waypoint" in a small menu, which
+// runs the map's save of the point. Lives as a child of the map screen.
 class MapUserWaypoints : public QObject {
     Q_OBJECT
 public:
-    MapUserWaypoints(MapScreen& map, UserWaypointsRepository repository, ShareService* share);
+    MapUserWaypoints(MapScreen& map, UserWaypointsRepository repository);
 
     // The waypoints the map was last given.
     int shownCount() const { return m_shown; }
@@ -36,12 +39,11 @@ public:
 private:
     QCoro::Task<void> reload();
     QCoro::Task<void> refresh();
-    void offerSave(const QPointF& screen, const LatLng& position);
-    QCoro::Task<void> confirmAndDelete(UserWaypoint waypoint);
+    void offerSave(std::function<void()> save);
+    QCoro::Task<void> remove(QString waypointId);
 
     QPointer<MapScreen> m_map;
     UserWaypointsRepository m_repository;
-    ShareService* m_share; // the application's; outlives the map
     QPointer<QMenu> m_menu;
     int m_shown = 0;
     int m_loads = 0;

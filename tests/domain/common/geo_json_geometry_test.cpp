@@ -58,3 +58,49 @@ TEST(GeoJsonGeometryTest, ShortVertexIsPassedOverWithoutEndingTheRing)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(GeoJsonGeometryOuterRingTest, TheMapHitTestReadsOuterRingsTextNumbersAndCollections)
+{
+    const auto json = [](const char* text) { return QJsonDocument::fromJson(QByteArray(text)).object(); };
+    // A 4 x 4 square with a 2 x 2 hole in the middle.
+    const QJsonObject holed = json(R"({"type":"Polygon","coordinates":[[[0,0],[4,0],[4,4],[0,4],[0,0]],
+        [[1,1],[3,1],[3,3],[1,3],[1,1]]]})");
+    const QJsonObject textual = json(R"({"type":"Polygon","coordinates":[[["0","0"],[" 4 ","0"],["4","4"],["0","4"]]]})");
+    // The third vertex is unreadable: both edges it ends are skipped, so only the left and bottom
+    // edges remain and (1, 1), inside the intact square, crosses none of them.
+    const QJsonObject broken = json(R"({"type":"Polygon","coordinates":[[[0,0],[4,0],["x",4],[0,4]]]})");
+    const QJsonObject collection = json(R"({"type":"GeometryCollection","geometries":[
+        "no object",{"type":"GeometryCollection","geometries":[{"type":"MultiPolygon","coordinates":[[[[10,10],[12,10],[12,12],[10,12]]]]}]}]})");
+    const QJsonObject noCoordinates = json(R"({"type":"Polygon"})");
+    struct Case {
+        const char* what;
+        QJsonObject geometry;
+        LatLng point;
+        bool collections;
+        bool inside;
+    } cases[] = {
+        {"a hole counts as inside", holed, {2, 2}, false, true},
+        {"inside the outer ring", holed, {0.5, 0.5}, false, true},
+        {"outside", holed, {5, 5}, false, false},
+        {"text numbers are read", textual, {2, 2}, false, true},
+        {"an unreadable vertex skips its two edges", broken, {1, 1}, false, false},
+        {"no coordinates, no hit", noCoordinates, {2, 2}, false, false},
+        {"nested collections with collections", collection, {11, 11}, true, true},
+        {"collections only when asked", collection, {11, 11}, false, false},
+        // Left of the broken ring the remaining left edge is crossed once: inside by the rule.
+        {"left of a ring with skipped edges", broken, {1, -1}, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GeoJsonGeometry::outerRingContains(c.geometry, c.point, c.collections), c.inside) << c.what;
+        // Read once, the rings answer the same (the box shortcut changes no answer).
+        EXPECT_EQ(GeoJsonGeometry::outerRingsContain(GeoJsonGeometry::outerRings(c.geometry, c.collections), c.point), c.inside) << c.what;
+    }
+    // The strict test keeps its rules: the hole is outside there.
+    EXPECT_FALSE(GeoJsonGeometry::contains(holed, {2, 2}));
+}
+
+} // namespace
+} // namespace qm

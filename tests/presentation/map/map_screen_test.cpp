@@ -9,6 +9,10 @@
 #include "presentation/common/holder_scope.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/map/chart_selector.h"
+#include "presentation/map/layer_toggle_row.h"
+#include "presentation/map/map_layer_controller.h"
+#include "presentation/map/map_layers_panel.h"
+#include "presentation/map/map_tap_handler.h"
 #include "presentation/map/map_chart_controller.h"
 #include "presentation/map/map_layer_error_indicator.h"
 #include "presentation/map/map_screen.h"
@@ -335,15 +339,49 @@ TEST_F(MapScreenTest, TheTfrLayerRestoredOnLoadsTheScreensOwnHolderAndATfrOpensI
     ASSERT_TRUE(m_screen->inputs().tfrs);
     ASSERT_EQ(m_screen->inputs().tfrs->size(), 1u);
     EXPECT_TRUE(m_screen->tfrs()->isRefreshRunning());
-    auto* box = m_screen->findChild<QCheckBox*>(QStringLiteral("map_switch_show_tfrs"));
-    ASSERT_TRUE(box);
-    EXPECT_TRUE(box->isChecked());
+    auto* row = m_screen->layersPanel()->findChild<LayerToggleRow*>(QStringLiteral("overlay_toggle_TFRs"));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->value());
+    EXPECT_EQ(m_screen->layers().tfrHealth(), LayerHealth::ok) << "the holder's state reaches the layer's health";
 
-    m_screen->showTfrDetail(m_screen->inputs().tfrs->front());
+    // A tap inside the TFR's circle opens its sheet through the tap dispatch.
+    m_screen->taps().onMapTap({47.5, -122.3});
     auto* sheet = m_host->findChild<QWidget*>(QStringLiteral("tfr_detail_sheet"));
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("tfr_detail_line_0"))->text(), QStringLiteral("Seattle, WA"));
+}
+
+} // namespace
+} // namespace qm
+
+namespace qm {
+namespace {
+
+TEST_F(MapScreenTest, ARightClickOpensTheAddWaypointSheetAndTheLayersButtonThePanel)
+{
+    open(at(47.5, -122.3, 9));
+    std::optional<AddWaypointSheetRequest> request;
+    m_screen->connectSheets([&request](MapSheetConnections& sheets) {
+        sheets.loadNearbyAirports = [](double, double, double) {};
+        sheets.showAddWaypointSheet = [&request](QWidget*, AddWaypointSheetRequest r) { request = std::move(r); };
+    });
+    QTest::mouseClick(m_screen->mapView(), Qt::RightButton, {}, QPoint(400, 300));
+    ASSERT_TRUE(request);
+    EXPECT_NEAR(request->point.latitude, 47.5, 0.01);
+    EXPECT_NEAR(request->point.longitude, -122.3, 0.01);
+    EXPECT_TRUE(request->nearby.loading);
+
+    QTest::mouseClick(m_screen->findChild<QToolButton*>(QStringLiteral("key_map_layers_button")), Qt::LeftButton);
+    ASSERT_TRUE(m_screen->layersPanel()->isVisible());
+    QCoreApplication::processEvents();
+    auto* terrain = m_screen->layersPanel()->findChild<QWidget*>(QStringLiteral("overlay_toggle_Terrain"));
+    ASSERT_TRUE(terrain);
+    QTest::mouseClick(terrain, Qt::LeftButton, {}, QPoint(terrain->width() / 2, terrain->height() / 2));
+    EXPECT_TRUE(m_screen->inputs().switches.showTerrain) << "the map follows the switch at once";
+    EXPECT_EQ(m_prefs.getBool(QStringLiteral("show_terrain")), true);
+    QTest::keyClick(m_screen, Qt::Key_Escape);
+    EXPECT_FALSE(m_screen->layersPanel()->isVisible()) << "Escape closes the panel";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/map/tile_image_cache.h"
 #include "platform/map/tile_network.h"
 #include "presentation/common/holder_scope.h"
+#include "presentation/common/message_area.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/map/map_chart_controller.h"
 #include "presentation/map/map_screen.h"
@@ -121,7 +122,7 @@ TEST_F(SettingsWithMapTest, KmhAndAToggledBoxReachTheMapsInfoBarAtOnce)
 TEST_F(SettingsWithMapTest, TheMapDrawsSavesAndDeletesUserWaypoints)
 {
     UserWaypointsRepository repository({*m_convex, *m_cache, *m_sync}, m_clock);
-    auto* waypoints = new MapUserWaypoints(*m_map, repository, nullptr);
+    auto* waypoints = new MapUserWaypoints(*m_map, repository);
     // The start's refresh has its answer.
     ASSERT_TRUE(test::waitUntil([&] { return !waypoints->isRefreshing(); }));
     ASSERT_TRUE(run(repository.create(QStringLiteral("camp1"), std::nullopt, 47.6, -122.2)).isSuccess());
@@ -129,7 +130,9 @@ TEST_F(SettingsWithMapTest, TheMapDrawsSavesAndDeletesUserWaypoints)
     ASSERT_TRUE(m_map->inputs().userWaypoints);
     EXPECT_EQ(m_map->inputs().userWaypoints->front().name, QStringLiteral("CAMP1"));
 
-    // A held press offers "Save Waypoint", which opens the dialog at the pressed point.
+    // A held press offers "Save Waypoint", which opens the dialog at the pressed point; the save
+    // is confirmed by name.
+    auto* messages = new MessageArea(&m_window);
     Q_EMIT m_map->mapView()->longPressed(QPointF(200, 200), LatLng{47.7, -122.1});
     ASSERT_NE(waypoints->pressMenu(), nullptr);
     QAction* save = waypoints->pressMenu()->findChild<QAction*>(QStringLiteral("map_save_waypoint"));
@@ -141,6 +144,8 @@ TEST_F(SettingsWithMapTest, TheMapDrawsSavesAndDeletesUserWaypoints)
     QTest::keyClicks(dialog->nameField(), QStringLiteral("river"));
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return waypoints->shownCount() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !messages->text().isEmpty(); }));
+    EXPECT_EQ(messages->text(), QStringLiteral("Waypoint RIVER saved — search it by name in routes"));
 
     // Without a present position the sheet has no "Direct To"; Delete asks, then the marker goes.
     waypoints->showActions(m_map->inputs().userWaypoints->front());
