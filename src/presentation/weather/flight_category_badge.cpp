@@ -1,6 +1,6 @@
 #include "presentation/weather/flight_category_badge.h"
 
-#include "presentation/weather/hazard_sheet_parts.h"
+#include <QPainter>
 
 namespace qm {
 
@@ -26,26 +26,42 @@ FlightCategoryBadge::FlightCategoryBadge(const QString& category, FlightCategory
     : QLabel(category.toUpper(), parent), m_color(categoryColor(category))
 {
     setObjectName(QStringLiteral("flight_category_badge"));
-    int padX = 8;
-    int padY = 4;
     int font = 12;
     if (size == FlightCategoryBadgeSize::small) {
-        padX = 6;
-        padY = 2;
+        m_padX = 6;
+        m_padY = 2;
         font = 10;
     } else if (size == FlightCategoryBadgeSize::large) {
-        padX = 12;
-        padY = 6;
+        m_padX = 12;
+        m_padY = 6;
         font = 14;
     }
     setProperty("color", m_color);
-    setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %1; border-radius: 4px; padding: %3px %4px;"
-                                 " font-family: monospace; font-weight: bold; font-size: %5px; }")
-                      .arg(m_color.name(), HazardSheetParts::rgba(m_color, 0.15))
-                      .arg(padY)
-                      .arg(padX)
-                      .arg(font));
+    QFont f(QStringLiteral("monospace"));
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(font);
+    f.setBold(true);
+    setFont(f);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize FlightCategoryBadge::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 2 * m_padX + 2, metrics.height() + 2 * m_padY + 2};
+}
+
+void FlightCategoryBadge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = m_color;
+    fill.setAlphaF(0.15);
+    p.setPen(QPen(m_color, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter, text());
 }
 
 } // namespace qm

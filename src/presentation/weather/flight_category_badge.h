@@ -26,9 +26,17 @@ public:
     // The category colour of the text (whole-text match after upper-casing).
     static QColor categoryColor(const QString& category);
     QColor color() const { return m_color; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    // Painted rather than styled: lists of hundreds of cards carry one each.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QColor m_color;
+    int m_padX = 8;
+    int m_padY = 4;
 };
 
 } // namespace qm

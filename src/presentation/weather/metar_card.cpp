@@ -2,7 +2,7 @@
 
 #include "domain/navigation/unit_formatter.h"
 #include "presentation/weather/flight_category_badge.h"
-#include "presentation/weather/hazard_sheet_parts.h"
+#include "presentation/common/material_icons.h"
 #include "presentation/weather/weather_colors.h"
 #include "presentation/fbo/fbo_flow_layout.h"
 
@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -17,6 +18,68 @@
 
 namespace qm {
 namespace {
+
+// Colours and fonts through the palette, not style sheets: the Conditions list holds hundreds
+// of cards, and a style sheet per label costs more than the rest of the card together.
+QLabel* metarCardLabel(const QString& text, QRgb color, int pixelSize, bool bold = false, bool mono = false)
+{
+    auto* label = new QLabel(text);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
+    label->setPalette(palette);
+    QFont font = mono ? QFont(QStringLiteral("monospace")) : label->font();
+    if (mono) {
+        font.setStyleHint(QFont::Monospace);
+    }
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    return label;
+}
+
+QLabel* metarCardIcon(const QString& name, int pixelSize, const QColor& color)
+{
+    auto* label = new QLabel(MaterialIcons::glyph(name));
+    label->setFont(MaterialIcons::font(pixelSize));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setFixedSize(pixelSize + 4, pixelSize + 4);
+    label->setAlignment(Qt::AlignCenter);
+    label->setProperty("icon", name);
+    label->setProperty("color", color);
+    return label;
+}
+
+// A rounded tag painted behind its text.
+class MetarCardChip : public QLabel {
+public:
+    MetarCardChip(const QString& text, QRgb fill, QRgb fg, int radius, QMargins padding) : QLabel(text), m_fill(fill), m_radius(radius)
+    {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, QColor::fromRgba(fg));
+        setPalette(palette);
+        setContentsMargins(padding);
+        setAlignment(Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor::fromRgba(m_fill));
+            p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    QRgb m_fill;
+    int m_radius;
+};
 
 QWidget* metarCardItem(const QString& key, const QString& icon, const QString& caption, const QString& value)
 {
@@ -27,15 +90,12 @@ QWidget* metarCardItem(const QString& key, const QString& icon, const QString& c
     column->setSpacing(2);
     auto* top = new QHBoxLayout;
     top->setSpacing(4);
-    top->addWidget(HazardSheetParts::icon(icon, 12, QColor::fromRgba(0xFF64748B)));
-    auto* cap = new QLabel(caption);
-    cap->setStyleSheet(QStringLiteral("color: #64748B; font-size: 11px;"));
-    top->addWidget(cap);
+    top->addWidget(metarCardIcon(icon, 12, QColor::fromRgba(0xFF64748B)));
+    top->addWidget(metarCardLabel(caption, 0xFF64748B, 11));
     top->addStretch();
     column->addLayout(top);
-    auto* text = new QLabel(value);
+    QLabel* text = metarCardLabel(value, 0xFFE2E8F0, 14, true, true);
     text->setObjectName(QStringLiteral("metar_card_") + key + QStringLiteral("_value"));
-    text->setStyleSheet(QStringLiteral("color: #E2E8F0; font-family: monospace; font-size: 14px; font-weight: bold;"));
     column->addWidget(text);
     return item;
 }
@@ -117,8 +177,9 @@ MetarCard::MetarCard(Metar metar, WeatherDisplayUnits units, const Clock& clock,
     const FlightCategory category = m_metar.calculatedFlightCategory();
     const QColor categoryColor = flightCategoryColor(category);
     setProperty("frameColor", categoryColor);
-    setStyleSheet(QStringLiteral("#metar_card { background: #1E293B; border: 1px solid %1; border-radius: 12px; }")
-                      .arg(HazardSheetParts::rgba(categoryColor, 0.3)));
+    m_frame = categoryColor;
+    m_frame.setAlphaF(0.3);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
     if (m_onTap) {
         setCursor(Qt::PointingHandCursor);
     }
@@ -128,23 +189,21 @@ MetarCard::MetarCard(Metar metar, WeatherDisplayUnits units, const Clock& clock,
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    auto* station = new QLabel(m_metar.stationId);
+    QLabel* station = metarCardLabel(m_metar.stationId, 0xFFF8FAFC, 18, true, true);
     station->setObjectName(QStringLiteral("metar_card_station"));
-    station->setStyleSheet(QStringLiteral("color: #F8FAFC; font-family: monospace; font-size: 18px; font-weight: bold;"));
     header->addWidget(station);
     auto* badge = new FlightCategoryBadge(storedText(category), FlightCategoryBadgeSize::medium);
     badge->setObjectName(QStringLiteral("metar_card_badge"));
     header->addWidget(badge);
     const WeatherIcon wx = weatherIcon(m_metar);
-    QLabel* icon = HazardSheetParts::icon(wx.name, 20, wx.color);
+    QLabel* icon = metarCardIcon(wx.name, 20, wx.color);
     icon->setObjectName(QStringLiteral("metar_card_weather_icon"));
     header->addWidget(icon);
     header->addStretch();
-    auto* age = new QLabel(m_metar.ageDescription(clock));
-    age->setObjectName(QStringLiteral("metar_card_age"));
     const QColor ageCol = ageColor(m_metar, clock);
+    QLabel* age = metarCardLabel(m_metar.ageDescription(clock), ageCol.rgba(), 12);
+    age->setObjectName(QStringLiteral("metar_card_age"));
     age->setProperty("color", ageCol);
-    age->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(ageCol.name()));
     header->addWidget(age);
     column->addLayout(header);
 
@@ -165,19 +224,17 @@ MetarCard::MetarCard(Metar metar, WeatherDisplayUnits units, const Clock& clock,
     if (const std::optional<int> ceiling = m_metar.ceilingFt()) {
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
-        row->addWidget(HazardSheetParts::icon(QStringLiteral("cloud"), 14, QColor::fromRgba(0xFF94A3B8)));
-        auto* text = new QLabel(QStringLiteral("Ceiling ") + UnitFormatter::altitudeCompact(*ceiling, units.altitude));
+        row->addWidget(metarCardIcon(QStringLiteral("cloud"), 14, QColor::fromRgba(0xFF94A3B8)));
+        QLabel* text = metarCardLabel(QStringLiteral("Ceiling ") + UnitFormatter::altitudeCompact(*ceiling, units.altitude), 0xFFCBD5E1, 12);
         text->setObjectName(QStringLiteral("metar_card_ceiling"));
-        text->setStyleSheet(QStringLiteral("color: #CBD5E1; font-size: 12px;"));
         row->addWidget(text);
         if (!m_metar.clouds.empty()) {
             QStringList layers;
             for (const CloudLayer& layer : m_metar.clouds) {
                 layers << layer.description();
             }
-            auto* list = new QLabel(layers.join(QLatin1Char(' ')));
+            QLabel* list = metarCardLabel(layers.join(QLatin1Char(' ')), 0xFF94A3B8, 12, false, true);
             list->setObjectName(QStringLiteral("metar_card_layers"));
-            list->setStyleSheet(QStringLiteral("color: #94A3B8; font-family: monospace; font-size: 12px;"));
             row->addWidget(list);
         }
         row->addStretch();
@@ -189,24 +246,38 @@ MetarCard::MetarCard(Metar metar, WeatherDisplayUnits units, const Clock& clock,
         chips->setObjectName(QStringLiteral("metar_card_wx"));
         auto* flow = new FboFlowLayout(6, 6, chips);
         for (const QString& entry : m_metar.weatherPhenomena) {
-            auto* chip = new QLabel(entry);
+            auto* chip = new MetarCardChip(entry, 0xFF334155, 0xFFE2E8F0, 6, QMargins(8, 2, 8, 2));
+            QFont font(QStringLiteral("monospace"));
+            font.setStyleHint(QFont::Monospace);
+            font.setPixelSize(11);
+            chip->setFont(font);
             chip->setObjectName(QStringLiteral("metar_card_wx_chip"));
-            chip->setStyleSheet(QStringLiteral("color: #E2E8F0; background: #334155; border-radius: 6px; padding: 2px 8px;"
-                                               " font-family: monospace; font-size: 11px;"));
             flow->addWidget(chip);
         }
         column->addWidget(chips);
     }
 
     if (showRawText) {
-        auto* raw = new QLabel(m_metar.rawText);
+        auto* raw = new MetarCardChip(m_metar.rawText, 0xFF0F172A, 0xFFCBD5E1, 6, QMargins(8, 8, 8, 8));
+        QFont font(QStringLiteral("monospace"));
+        font.setStyleHint(QFont::Monospace);
+        font.setPixelSize(12);
+        raw->setFont(font);
+        raw->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         raw->setObjectName(QStringLiteral("metar_card_raw"));
         raw->setWordWrap(true);
         raw->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        raw->setStyleSheet(QStringLiteral("color: #CBD5E1; background: #0F172A; border-radius: 6px; padding: 8px;"
-                                          " font-family: monospace; font-size: 12px;"));
         column->addWidget(raw);
     }
+}
+
+void MetarCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(m_frame, 1));
+    p.setBrush(QColor::fromRgba(0xFF1E293B));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 }
 
 void MetarCard::mouseReleaseEvent(QMouseEvent* event)

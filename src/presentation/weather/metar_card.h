@@ -36,10 +36,12 @@ public:
     const Metar& metar() const { return m_metar; }
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     Metar m_metar;
+    QColor m_frame;
     std::function<void()> m_onTap;
 };
 

@@ -60,6 +60,7 @@ StationDetailsSheet::StationDetailsSheet(Content content, WeatherDisplayUnits un
         }
     });
     title->addWidget(close);
+    close->setVisible(static_cast<bool>(onClose));
     column->addLayout(title);
 
     column->addWidget(WeatherSectionHeader::make(QStringLiteral("thermostat"), QStringLiteral("CURRENT CONDITIONS")));
@@ -89,7 +90,11 @@ AdaptiveSheet* StationDetailsSheet::open(QWidget* context, const Metar& metar, c
     options.dialogMaxHeight = 600;
     const Clock* clockPtr = &clock;
     AdaptiveSheet::Builder builder = [content = std::move(content), units, clockPtr](AdaptiveSheet& sheet) -> QWidget* {
-        auto* body = new StationDetailsSheet(content, units, *clockPtr, [&sheet] { sheet.dismiss(); });
+        std::function<void()> onClose;
+        if (sheet.form() == AdaptiveSheet::Form::bottomSheet) {
+            onClose = [&sheet] { sheet.dismiss(); };
+        }
+        auto* body = new StationDetailsSheet(content, units, *clockPtr, onClose);
         return HazardSheetParts::fitToSheet(sheet, body);
     };
     return AdaptiveSheet::open(context, std::move(builder), options);

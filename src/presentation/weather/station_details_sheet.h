@@ -26,6 +26,7 @@ public:
     // What the sheet shows for the METAR from the state.
     static Content contentFor(const Metar& metar, const WeatherState& state);
 
+    // Without onClose there is no close button of its own (a dialog has one already).
     StationDetailsSheet(Content content, WeatherDisplayUnits units, const Clock& clock, std::function<void()> onClose,
                         QWidget* parent = nullptr);
 

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -90,9 +91,16 @@ QWidget* weatherStatePage(const QString& name, const QString& icon, QColor iconC
     if (text) {
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignCenter);
-        text->setMaximumWidth(420);
         text->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 13px;"));
-        column->addWidget(text, 0, Qt::AlignHCenter);
+        // Full width of a narrow centre column: a wrapped label given an alignment in its layout
+        // is not given the height its lines need.
+        auto* middle = new QHBoxLayout;
+        middle->addStretch(1);
+        text->setMinimumWidth(200);
+        text->setMaximumWidth(440);
+        middle->addWidget(text, 4);
+        middle->addStretch(1);
+        column->addLayout(middle);
     }
     if (extra) {
         column->addWidget(extra, 0, Qt::AlignHCenter);
@@ -168,8 +176,11 @@ WeatherScreen::WeatherScreen(Services services, QWidget* parent)
     : QWidget(parent), m_airports(std::move(services.airports)), m_clock(*services.clock)
 {
     setObjectName(QStringLiteral("weather_screen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#weather_screen { background: #0F172A; }"));
+    // The background through the palette: a style sheet here would restyle every card below.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(0xFF0F172A));
+    setPalette(palette);
+    setAutoFillBackground(true);
     WeatherBloc::Options options;
     options.enableAutoRefresh = true;
     m_bloc = std::make_unique<WeatherBloc>(std::move(services.repository), std::move(options), m_clock);
@@ -246,8 +257,8 @@ void WeatherScreen::keyPressEvent(QKeyEvent* event)
         setSearchBarVisible(false);
         return;
     }
-    if (event->key() == Qt::Key_F5 && m_refreshButton->isEnabled()) {
-        sendRefresh();
+    if (event->key() == Qt::Key_F5) {
+        pullToRefresh();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -381,6 +392,14 @@ void WeatherScreen::onWeatherChanged()
 void WeatherScreen::sendRefresh()
 {
     // A refresh may bring what an empty answer lacked: let the listener ask once more.
+    m_tafsAskedFor.reset();
+    m_sigmetsAskedFor.reset();
+    m_windsAskedFor.reset();
+    m_bloc->add(RefreshWeather{});
+}
+
+void WeatherScreen::pullToRefresh()
+{
     m_tafsAskedFor.reset();
     m_sigmetsAskedFor.reset();
     m_windsAskedFor.reset();
@@ -683,7 +702,8 @@ void WeatherScreen::buildUi()
         badge->setObjectName(QStringLiteral("weather_tab_badge_%1").arg(i));
         const QColor color = QColor::fromRgba(kPaneColors[i]);
         badge->setProperty("color", color);
-        badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 1px 6px; font-size: 11px;"
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px; font-size: 11px;"
                                             " font-weight: bold;")
                                  .arg(color.name(), HazardSheetParts::rgba(color, 0.2)));
         m_badges[i] = badge;
@@ -710,10 +730,15 @@ void WeatherScreen::buildUi()
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->verticalScrollBar()->setStyleSheet(QStringLiteral("QScrollBar:vertical { background: #0F172A; width: 10px; margin: 0; }"
+                                             " QScrollBar::handle:vertical { background: #334155; border-radius: 4px; min-height: 40px; margin: 2px; }"
+                                             " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                                             " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
         auto* inner = new QWidget;
         inner->setObjectName(paneKeys[i] + QStringLiteral("_list"));
-        inner->setStyleSheet(QStringLiteral("#%1 { background: #0F172A; }").arg(inner->objectName()));
+        inner->setPalette(this->palette());
+        inner->setAutoFillBackground(true);
         auto* list = new QVBoxLayout(inner);
         list->setContentsMargins(12, 8, 12, 12);
         list->setSpacing(10);
@@ -813,7 +838,13 @@ void WeatherScreen::renderPanes()
     m_conditionsDot->setVisible(!m_searchMode && !inputs.advisories.empty());
     const std::size_t counts[3] = {inputs.metars.size(), inputs.tafs.size(), s.windsAloft.size()};
     for (int i = 0; i < 3; ++i) {
-        m_badges[i]->setText(QString::number(counts[i]));
+        const QString text = QString::number(counts[i]);
+        if (m_badges[i]->text() != text) {
+            m_badges[i]->setText(text);
+            m_badges[i]->setFixedSize(m_badges[i]->fontMetrics().horizontalAdvance(text) + 14, 18);
+            // The tab bar sizes its tabs when a tab's text changes.
+            m_tabs->setTabText(i, m_tabs->tabText(i));
+        }
         m_badges[i]->setVisible(counts[i] > 0);
     }
 

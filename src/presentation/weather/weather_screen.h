@@ -79,7 +79,11 @@ private:
     void onLocationChanged();
     void onWeatherChanged();
     void sendNearbyAndWinds(LatLng position);
+    // The refresh button and "Retry": RefreshWeather.
     void sendRefresh();
+    // F5, the desktop's pull to refresh: the searched stations again in search mode, else a
+    // refresh.
+    void pullToRefresh();
     void loadNearbyForSearch(QStringList stations);
     void onLocationTimeout();
     void scheduleAgeTick();

@@ -4,7 +4,6 @@
 #include "presentation/weather/hazard_sheet_parts.h"
 #include "presentation/weather/wind_barb_painter.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -99,55 +98,59 @@ WindsAloftCard::WindsAloftCard(WindsAloftForecast forecast, WeatherDisplayUnits 
     auto* table = new QFrame;
     table->setObjectName(QStringLiteral("winds_aloft_table"));
     table->setStyleSheet(QStringLiteral("#winds_aloft_table { border: 1px solid #334155; border-radius: 8px; background: #0F172A; }"));
-    auto* grid = new QGridLayout(table);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    const QString capStyle = QStringLiteral("color: #94A3B8; background: #334155; font-size: 11px; font-weight: bold; padding: 6px 8px;");
-    auto addCaption = [&](int col, const QString& text, Qt::Alignment align) {
-        QLabel* cap = windsAloftCell(text, capStyle);
-        cap->setAlignment(align | Qt::AlignVCenter);
-        grid->addWidget(cap, 0, col);
+    auto* rows = new QVBoxLayout(table);
+    rows->setContentsMargins(1, 1, 1, 1);
+    rows->setSpacing(0);
+    // One row: ALT 70 wide, WIND the flexible column, TEMP 60 wide right-aligned, the barb 40.
+    const auto makeRow = [](const QString& name, const QString& style) {
+        auto* row = new QWidget;
+        row->setObjectName(name);
+        row->setAttribute(Qt::WA_StyledBackground);
+        row->setStyleSheet(QStringLiteral("#%1 { %2 }").arg(name, style));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(8, 0, 8, 0);
+        line->setSpacing(0);
+        return std::make_pair(row, line);
     };
-    addCaption(0, QStringLiteral("ALT"), Qt::AlignLeft);
-    addCaption(1, QStringLiteral("WIND"), Qt::AlignLeft);
-    addCaption(2, QStringLiteral("TEMP"), Qt::AlignRight);
-    addCaption(3, QString(), Qt::AlignLeft);
-    grid->setColumnMinimumWidth(0, 70);
-    grid->setColumnMinimumWidth(2, 60);
-    grid->setColumnMinimumWidth(3, 48);
-    grid->setColumnStretch(1, 2);
-
+    const auto cell = [](QHBoxLayout* line, QLabel* label, int width, int stretch, Qt::Alignment align) {
+        label->setAlignment(align | Qt::AlignVCenter);
+        if (width > 0) {
+            label->setFixedWidth(width);
+        }
+        line->addWidget(label, stretch);
+    };
+    {
+        auto [row, line] = makeRow(QStringLiteral("winds_aloft_header_row"),
+                                   QStringLiteral("background: #334155; border-top-left-radius: 7px; border-top-right-radius: 7px;"));
+        const QString capStyle = QStringLiteral("color: #94A3B8; font-size: 11px; font-weight: bold; padding: 6px 0;");
+        cell(line, windsAloftCell(QStringLiteral("ALT"), capStyle), 70, 0, Qt::AlignLeft);
+        cell(line, windsAloftCell(QStringLiteral("WIND"), capStyle), 0, 2, Qt::AlignLeft);
+        cell(line, windsAloftCell(QStringLiteral("TEMP"), capStyle), 60, 0, Qt::AlignRight);
+        line->addSpacing(48);
+        rows->addWidget(row);
+    }
     std::vector<WindsAloftLevel> levels = m_forecast.levels;
     std::stable_sort(levels.begin(), levels.end(), [](const auto& a, const auto& b) { return a.altitudeFt < b.altitudeFt; });
-    int row = 1;
+    int index = 0;
     for (const WindsAloftLevel& level : levels) {
         const bool last = level == levels.back();
-        const QString line = last ? QString() : QStringLiteral(" border-bottom: 1px solid #334155;");
-        const QString cell = QStringLiteral("padding: 8px; font-family: monospace; font-size: 13px;") + line;
-        QLabel* alt = windsAloftCell(altitudeText(level.altitudeFt, units.altitude), QStringLiteral("color: #E2E8F0; ") + cell);
+        auto [row, line] = makeRow(QStringLiteral("winds_aloft_row_%1").arg(index++),
+                                   last ? QStringLiteral("background: transparent;") : QStringLiteral("border-bottom: 1px solid #334155;"));
+        const QString text = QStringLiteral("font-family: monospace; font-size: 13px; padding: 8px 0;");
+        QLabel* alt = windsAloftCell(altitudeText(level.altitudeFt, units.altitude), QStringLiteral("color: #E2E8F0; ") + text);
         alt->setObjectName(QStringLiteral("winds_aloft_alt"));
-        grid->addWidget(alt, row, 0);
-        QLabel* wind = windsAloftCell(level.windDescription(), QStringLiteral("color: #E2E8F0; ") + cell);
+        cell(line, alt, 70, 0, Qt::AlignLeft);
+        QLabel* wind = windsAloftCell(level.windDescription(), QStringLiteral("color: #E2E8F0; ") + text);
         wind->setObjectName(QStringLiteral("winds_aloft_wind"));
-        grid->addWidget(wind, row, 1);
+        cell(line, wind, 0, 2, Qt::AlignLeft);
         const QColor tc = temperatureColor(level.temperatureC);
-        QLabel* temp = windsAloftCell(level.temperatureDescription().value_or(QStringLiteral("--")),
-                                      QStringLiteral("color: %1; ").arg(tc.name()) + cell);
+        QLabel* temp = windsAloftCell(level.temperatureDescription().value_or(QStringLiteral("--")), QStringLiteral("color: %1; ").arg(tc.name()) + text);
         temp->setObjectName(QStringLiteral("winds_aloft_temp"));
         temp->setProperty("color", tc);
-        temp->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(temp, row, 2);
-        auto* barbCell = new QWidget;
-        barbCell->setObjectName(QStringLiteral("winds_aloft_barb_cell_%1").arg(row));
-        barbCell->setAttribute(Qt::WA_StyledBackground);
-        if (!last) {
-            barbCell->setStyleSheet(QStringLiteral("#%1 { border-bottom: 1px solid #334155; }").arg(barbCell->objectName()));
-        }
-        auto* barbRow = new QHBoxLayout(barbCell);
-        barbRow->setContentsMargins(8, 2, 8, 2);
-        barbRow->addWidget(new WindsAloftBarb(level.windDirDegrees, level.windSpeedKt));
-        grid->addWidget(barbCell, row, 3);
-        ++row;
+        cell(line, temp, 60, 0, Qt::AlignRight);
+        line->addSpacing(8);
+        line->addWidget(new WindsAloftBarb(level.windDirDegrees, level.windSpeedKt));
+        rows->addWidget(row);
     }
     column->addWidget(table);
 }
