@@ -152,7 +152,8 @@ struct ConditionsPane {
     }
 };
 
-// From a new holder state to the first frame of the pane: 400 cards made, laid out and painted.
+// From a new holder state to the first frame of the pane: the list made (its first cards; the
+// rest follow a batch per turn of the event loop), laid out and painted.
 void BM_ConditionsPaneBuild(benchmark::State& state)
 {
     ConditionsPane conditions;
@@ -170,6 +171,10 @@ void BM_ConditionsPaneScroll(benchmark::State& state)
 {
     ConditionsPane conditions;
     conditions.load();
+    while (!conditions.screen.isConditionsListComplete()) {
+        QApplication::processEvents();
+    }
+    conditions.pane->widget()->adjustSize();
     QImage frame(conditions.pane->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     conditions.pane->viewport()->render(&frame);
     QScrollBar* bar = conditions.pane->verticalScrollBar();

@@ -760,6 +760,33 @@ void WeatherScreen::buildUi()
     column->addWidget(m_body, 1);
 }
 
+void WeatherScreen::appendCardBatch(quint64 generation, std::shared_ptr<std::vector<Metar>> metars, std::size_t from,
+                                    WeatherDisplayUnits units)
+{
+    QTimer::singleShot(0, this, [this, generation, metars, from, units] {
+        if (generation != m_conditionsGeneration) {
+            return;
+        }
+        QVBoxLayout* list = m_paneLists[kPaneConditions];
+        // Before the attribution line and the stretch.
+        const int insertAt = list->count() - 2;
+        const std::size_t end = std::min(metars->size(), from + kLaterCardBatch);
+        for (std::size_t i = from; i < end; ++i) {
+            const Metar& metar = (*metars)[i];
+            list->insertWidget(insertAt + int(i - from), new MetarCard(metar, units, m_clock, [this, metar] { showDetails(metar); }, false));
+        }
+        m_conditionsCardsMade = end;
+        if (end < metars->size()) {
+            appendCardBatch(generation, metars, end, units);
+        }
+    });
+}
+
+bool WeatherScreen::isConditionsListComplete() const
+{
+    return !m_built || m_conditionsCardsMade >= m_built->metars.size();
+}
+
 void WeatherScreen::updatePaneLayout()
 {
     if (!m_tabs) {
@@ -882,12 +909,21 @@ void WeatherScreen::renderPanes()
                                                 m_searchMode ? QStringLiteral("No METAR data found for ") + searchedText
                                                              : QStringLiteral("No METAR data available")));
         }
-        for (const Metar& metar : inputs.metars) {
+        // The first cards now, the rest a batch per turn of the event loop, so a long list shows
+        // at once and the window stays responsive while it fills.
+        const quint64 generation = ++m_conditionsGeneration;
+        const std::size_t first = std::min<std::size_t>(inputs.metars.size(), kFirstCardBatch);
+        m_conditionsCardsMade = first;
+        for (std::size_t i = 0; i < first; ++i) {
+            const Metar& metar = inputs.metars[i];
             list->addWidget(new MetarCard(metar, inputs.units, m_clock, [this, metar] { showDetails(metar); }, false));
         }
         list->addWidget(weatherAttribution());
         list->addStretch();
         list->parentWidget()->setUpdatesEnabled(true);
+        if (first < inputs.metars.size()) {
+            appendCardBatch(generation, std::make_shared<std::vector<Metar>>(inputs.metars), first, inputs.units);
+        }
     }
 
     if (!m_built || m_built->tafs != inputs.tafs || m_built->searchMode != inputs.searchMode || m_built->units != inputs.units ||

@@ -2,6 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "presentation/weather/weather_display_units.h"
+#include "domain/weather/metar.h"
 #include "presentation/weather/weather_state.h"
 
 #include <QPointer>
@@ -40,6 +41,9 @@ class WeatherScreen : public QWidget {
 public:
     static constexpr qint64 kLocationWaitMs = 15'000;
     static constexpr double kNearbyRadiusNm = 50.0;
+    // METAR cards made with the list; the others follow this many per turn of the event loop.
+    static constexpr std::size_t kFirstCardBatch = 16;
+    static constexpr std::size_t kLaterCardBatch = 32;
     // "Data source: " followed by this.
     static inline const QString kDataSourceName = QStringLiteral("aviationweather.gov");
 
@@ -56,6 +60,8 @@ public:
     bool isSearchMode() const { return m_searchMode; }
     const QStringList& searchedStations() const { return m_searchedStations; }
     bool isLocationUnavailable() const { return m_locationUnavailable; }
+    // Every listed METAR has its card (long lists fill over a few turns of the event loop).
+    bool isConditionsListComplete() const;
 
     // "Updated just now", "Updated 12 min ago", "Updated 2 hours ago".
     static QString formatLastUpdated(const QDateTime& lastUpdated, const QDateTime& now);
@@ -95,6 +101,7 @@ private:
     void updatePaneLayout();
     void setSearchBarVisible(bool visible);
     void showDetails(const Metar& metar);
+    void appendCardBatch(quint64 generation, std::shared_ptr<std::vector<Metar>> metars, std::size_t from, WeatherDisplayUnits units);
 
     std::unique_ptr<WeatherBloc> m_bloc;
     std::shared_ptr<AirportLocalDataSource> m_airports;
@@ -118,6 +125,8 @@ private:
     // What the panes were last built from, so an unchanged list is not rebuilt.
     struct PaneInputs;
     std::unique_ptr<PaneInputs> m_built;
+    quint64 m_conditionsGeneration = 0;
+    std::size_t m_conditionsCardsMade = 0;
 
     QLabel* m_title = nullptr;
     QToolButton* m_searchButton = nullptr;
