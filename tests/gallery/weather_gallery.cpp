@@ -308,7 +308,9 @@ QM_GALLERY_ENTRIES(weather)
         canvas.setContent(wxGalleryPage(list, "metar_cards"));
     });
     for (const bool expanded : {false, true}) {
-        registry.add(QStringLiteral("taf_card"), expanded ? QStringLiteral("expanded") : QStringLiteral("collapsed"), {QSize(520, 760)},
+        // Tall enough for every card at its full height (the page does not scroll).
+        registry.add(QStringLiteral("taf_card"), expanded ? QStringLiteral("expanded") : QStringLiteral("collapsed"),
+                     {QSize(520, expanded ? 1300 : 560)},
                      [expanded](GalleryCanvas& canvas) {
                          auto* clock = canvas.keep(std::make_unique<ManualClock>(kWxGalleryNowMs + 2 * 3600'000));
                          auto* list = new QWidget;

@@ -76,6 +76,8 @@ void RunwayDiagramPainter::paint(QPainter& painter, QSizeF size) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    // The entry path's box turns with the runway, so a path may reach past the drawing's edge.
+    painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
     drawNorthArrow(painter);
     for (const Runway& runway : m_in.runways) {
         drawRunway(painter, size, runway);
