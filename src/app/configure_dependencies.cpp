@@ -2,10 +2,13 @@
 
 #include "app/app_services.h"
 #include "core/di/service_container.h"
+#include "data/connectivity/connectivity_service.h"
 #include "data/share/share_service.h"
+#include "data/weather/weather_repository_impl.h"
 #include "presentation/common/main_window.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/share/share_sheet_sink.h"
+#include "presentation/weather/weather_bloc.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,6 +38,18 @@ void configureDependencies(ServiceContainer& container, AppServices& services)
     // exists the location holder follows the device alone.
     container.registerLazySingleton<LocationBloc>([&services](ServiceContainer&) {
         return std::make_unique<LocationBloc>(services.locationService(), services.clock());
+    });
+    // The weather holder the receiver feeds (WeatherBloc::listenToFisB with the receiver service
+    // once it exists); only the ADS-B settings read it. An offline machine takes FIS-B METARs
+    // whatever the source.
+    container.registerLazySingleton<WeatherBloc>([&services](ServiceContainer&) {
+        WeatherBloc::Options options;
+        ConnectivityService* connectivity = &services.connectivity();
+        options.isOffline = [connectivity] { return connectivity->isOffline(); };
+        return std::make_unique<WeatherBloc>(std::make_unique<WeatherRepositoryImpl>(services.endpoints().weatherApiHost,
+                                                                                     services.authenticatedHttpClient(), services.database(),
+                                                                                     services.clock()),
+                                             std::move(options), services.clock());
     });
     // Every export leaves through this one service; its files go to the system's temporary folder.
     container.registerLazySingleton<ShareService>([](ServiceContainer&) {

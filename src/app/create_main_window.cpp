@@ -4,6 +4,7 @@
 #include "core/config/app_info.h"
 #include "core/di/service_container.h"
 #include "data/aviation/airport_local_data_source.h"
+#include "data/weather/weather_repository_impl.h"
 #include "data/waypoints/user_waypoints_repository.h"
 #include "data/connectivity/connectivity_service.h"
 #include "data/share/share_service.h"
@@ -31,6 +32,7 @@
 #include "presentation/waypoints/map_user_waypoints.h"
 #include "presentation/waypoints/shared_link_accept_screen.h"
 #include "presentation/waypoints/user_waypoints_screen.h"
+#include "presentation/weather/weather_route.h"
 #include "presentation/sync/sync_bloc.h"
 
 namespace qm {
@@ -92,6 +94,13 @@ void wireMainWindow(MainWindow& window, AppServices& services)
     registerPadRoutes(*window.router(), PadRouteServices{services.convexClient(), services.userDataCache(), services.sync(),
                                                          services.preferences(), services.clock()});
     LoginRoute::registerOn(*window.router(), {services.authClient(), services.persistedAuthSession(), services.connectivity(), services.clock()});
+    WeatherRoute::registerOn(*window.router(), {[&services]() -> std::unique_ptr<WeatherRepository> {
+                                                     return std::make_unique<WeatherRepositoryImpl>(services.endpoints().weatherApiHost,
+                                                                                                    services.authenticatedHttpClient(),
+                                                                                                    services.database(), services.clock());
+                                                 },
+                                                 [&services] { return std::make_shared<AirportLocalDataSourceImpl>(services.database()); },
+                                                 &services.clock()});
 }
 
 MapScreenServices mapScreenServices(AppServices& services)

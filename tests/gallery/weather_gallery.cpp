@@ -1,0 +1,365 @@
+// The weather screen (wide, narrow, loading, no location, error, search), the station details
+// sheet, the three cards, the METAR marker kinds on a map and the runway diagram's entries.
+#include "gallery/gallery_registry.h"
+
+#include "platform/location/location_service.h"
+#include "platform/map/map_view.h"
+#include "platform/map/tile_image_cache.h"
+#include "platform/map/tile_network.h"
+#include "presentation/common/holder_scope.h"
+#include "presentation/location/location_bloc.h"
+#include "presentation/weather/metar_card.h"
+#include "presentation/weather/metar_overlay_marker.h"
+#include "presentation/weather/runway_diagram.h"
+#include "presentation/weather/station_details_sheet.h"
+#include "presentation/weather/taf_card.h"
+#include "presentation/weather/weather_bloc.h"
+#include "presentation/weather/weather_screen.h"
+#include "presentation/weather/winds_aloft_card.h"
+#include "support/fake_position_source.h"
+#include "support/fake_weather_repository.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qm::gallery {
+namespace {
+
+constexpr qint64 kWxGalleryNowMs = 1'751'652'600'000; // 2025-07-04 18:10 UTC
+const LatLng kWxGalleryHere{47.45, -122.31};
+
+Metar wxGalleryMetar(const char* id, LatLng at, double vis, std::vector<CloudLayer> clouds, QStringList wx, int minutesOld, double temp,
+                     double dew, int dir, int speed, std::optional<int> gust = std::nullopt)
+{
+    Metar m;
+    m.stationId = QString::fromLatin1(id);
+    m.observationTime = QDateTime::fromMSecsSinceEpoch(kWxGalleryNowMs - minutesOld * 60'000LL, Qt::UTC);
+    m.location = at;
+    m.visibilityMi = vis;
+    m.clouds = std::move(clouds);
+    m.weatherPhenomena = std::move(wx);
+    m.tempC = temp;
+    m.dewpointC = dew;
+    m.windDirDegrees = dir;
+    m.windSpeedKt = speed;
+    m.windGustKt = gust;
+    m.altimeterInHg = 30.01;
+    QStringList cloudText;
+    for (const CloudLayer& c : m.clouds) {
+        cloudText << c.description().remove(QLatin1Char(' '));
+    }
+    m.rawText = QStringLiteral("METAR %1 %2Z %3%4KT %5SM %6 %7/%8 A3001 RMK AO2")
+                    .arg(m.stationId, m.observationTime.toString(QStringLiteral("ddHHmm")))
+                    .arg(dir, 3, 10, QLatin1Char('0'))
+                    .arg(speed, 2, 10, QLatin1Char('0'))
+                    .arg(vis)
+                    .arg(cloudText.join(QLatin1Char(' ')))
+                    .arg(qRound(temp), 2, 10, QLatin1Char('0'))
+                    .arg(qRound(dew), 2, 10, QLatin1Char('0'));
+    return m;
+}
+
+CloudLayer wxLayer(const char* cover, int ft, std::optional<QString> type = std::nullopt) { return {QString::fromLatin1(cover), ft, type}; }
+
+std::vector<Metar> wxGalleryMetars()
+{
+    return {
+        wxGalleryMetar("KSEA", {47.45, -122.31}, 10, {wxLayer("FEW", 2500), wxLayer("BKN", 4500)}, {}, 17, 18.3, 11.1, 200, 9),
+        wxGalleryMetar("KBFI", {47.53, -122.30}, 6, {wxLayer("SCT", 1800), wxLayer("OVC", 2800)}, {QStringLiteral("-RA")}, 12, 16.1, 13.0,
+                       190, 12, 20),
+        wxGalleryMetar("KRNT", {47.49, -122.22}, 2.5, {wxLayer("BKN", 800), wxLayer("OVC", 1500)}, {QStringLiteral("BR")}, 25, 14.0, 13.0,
+                       170, 6),
+        wxGalleryMetar("KPAE", {47.91, -122.28}, 0.75, {wxLayer("OVC", 300)}, {QStringLiteral("FG")}, 72, 12.0, 11.8, 0, 0),
+        wxGalleryMetar("KTIW", {47.27, -122.58}, 10, {wxLayer("BKN", 5000, QStringLiteral("CB"))}, {QStringLiteral("VCTS")}, 8, 24.0, 14.0,
+                       240, 15, 28),
+    };
+}
+
+std::vector<Taf> wxGalleryTafs()
+{
+    const QDateTime from(QDate(2025, 7, 4), QTime(18, 0), Qt::UTC);
+    const auto forecast = [&](int fromH, int toH, const char* change, std::optional<int> prob, std::optional<int> dir, std::optional<int> speed,
+                              std::optional<double> vis, std::vector<CloudLayer> clouds, QStringList wx) {
+        TafForecast f;
+        f.fromTime = from.addSecs(fromH * 3600);
+        f.toTime = from.addSecs(toH * 3600);
+        if (change) {
+            f.changeIndicator = QString::fromLatin1(change);
+        }
+        f.probability = prob;
+        f.windDirDegrees = dir;
+        f.windSpeedKt = speed;
+        f.visibilityMi = vis;
+        f.clouds = std::move(clouds);
+        f.weatherPhenomena = std::move(wx);
+        return f;
+    };
+    Taf sea;
+    sea.stationId = QStringLiteral("KSEA");
+    sea.location = {47.45, -122.31};
+    sea.validFrom = from;
+    sea.validTo = from.addSecs(30 * 3600);
+    sea.rawText = QStringLiteral("TAF KSEA 041720Z 0418/0524 20009KT P6SM FEW025 BKN045 TEMPO 0420/0423 4SM -SHRA BKN025\n"
+                                 "  FM050300 18006KT 5SM BR OVC012\n  FM051200 VRB04KT P6SM SCT020");
+    sea.forecasts = {forecast(0, 9, nullptr, std::nullopt, 200, 9, 6, {wxLayer("FEW", 2500), wxLayer("BKN", 4500)}, {}),
+                     forecast(2, 5, "TEMPO", std::nullopt, std::nullopt, std::nullopt, 4, {wxLayer("BKN", 2500)}, {QStringLiteral("-SHRA")}),
+                     forecast(9, 18, "FM", std::nullopt, 180, 6, 5, {wxLayer("OVC", 1200)}, {QStringLiteral("BR")}),
+                     forecast(18, 30, "FM", std::nullopt, std::nullopt, 4, 6, {wxLayer("SCT", 2000)}, {})};
+    Taf pae = sea;
+    pae.stationId = QStringLiteral("KPAE");
+    pae.location = {47.91, -122.28};
+    pae.rawText = QStringLiteral("TAF KPAE 041720Z 0418/0518 00000KT 1/2SM FG OVC003 BECMG 0420/0422 3SM BR OVC008 PROB30 0500/0504 TSRA");
+    pae.validTo = from.addSecs(24 * 3600);
+    pae.forecasts = {forecast(0, 3, nullptr, std::nullopt, 0, 0, 0.5, {wxLayer("OVC", 300)}, {QStringLiteral("FG")}),
+                     forecast(3, 24, "BECMG", std::nullopt, 360, 5, 3, {wxLayer("OVC", 800)}, {QStringLiteral("BR")}),
+                     forecast(6, 10, "PROB", 30, std::nullopt, std::nullopt, std::nullopt, {}, {QStringLiteral("+TSRA")})};
+    return {sea, pae};
+}
+
+std::vector<WindsAloftForecast> wxGalleryWinds()
+{
+    WindsAloftForecast f;
+    f.stationId = QStringLiteral("SEA");
+    f.location = {47.45, -122.31};
+    f.validTime = QDateTime(QDate(2025, 7, 4), QTime(18, 0), Qt::UTC);
+    f.forecastPeriod = QStringLiteral("06");
+    f.levels = {{3000, 200, 12, std::nullopt}, {6000, 230, 22, 8},  {9000, 250, 34, 2},   {12000, 260, 48, -6},
+                {18000, 270, 65, -19},         {24000, 270, 85, -31}, {30000, 280, 110, -44}, {39000, std::nullopt, 4, -56}};
+    WindsAloftForecast g = f;
+    g.stationId = QStringLiteral("YKM");
+    g.location = {46.57, -120.54};
+    g.levels = {{6000, 250, 15, 12}, {9000, 260, 26, 5}, {12000, 270, 38, -2}};
+    return {f, g};
+}
+
+Sigmet wxGalleryAirmet()
+{
+    Sigmet s;
+    s.rawText = QStringLiteral("AIRMET SIERRA FOR IFR AND MTN OBSCN VALID UNTIL 042100");
+    s.validFrom = QDateTime::fromMSecsSinceEpoch(kWxGalleryNowMs - 3600'000, Qt::UTC);
+    s.validTo = QDateTime::fromMSecsSinceEpoch(kWxGalleryNowMs + 3 * 3600'000, Qt::UTC);
+    s.hazard = QStringLiteral("IFR");
+    s.areaId = QStringLiteral("SIERRA");
+    s.geometry = QJsonObject{{QStringLiteral("type"), QStringLiteral("Polygon")},
+                             {QStringLiteral("coordinates"),
+                              QJsonArray{QJsonArray{QJsonArray{-123.5, 46.8}, QJsonArray{-121.2, 46.8}, QJsonArray{-121.2, 48.4},
+                                                    QJsonArray{-123.5, 48.4}, QJsonArray{-123.5, 46.8}}}}};
+    return s;
+}
+
+// A weather screen with its location holder, a scripted repository, all on one manual clock.
+struct WxGalleryWorld {
+    ManualClock clock{kWxGalleryNowMs};
+    std::shared_ptr<test::FakeWeatherRepository::Script> script = std::make_shared<test::FakeWeatherRepository::Script>();
+    LocationService service{clock, [](QObject* parent) {
+                                auto* source = new test::FakePositionSource(parent);
+                                source->answer = test::FakePositionSource::Answer::pending;
+                                return source;
+                            }};
+    LocationBloc location{service, clock};
+
+    WxGalleryWorld()
+    {
+        script->nearby = [](LatLng, double) { return Result<std::vector<Metar>>(wxGalleryMetars()); };
+        script->metars = [](const QStringList& ids) {
+            std::vector<Metar> out;
+            for (const Metar& m : wxGalleryMetars()) {
+                if (ids.contains(m.stationId)) {
+                    out.push_back(m);
+                }
+            }
+            return Result<std::vector<Metar>>(out);
+        };
+        script->tafs = [](const QStringList&) { return Result<std::vector<Taf>>(wxGalleryTafs()); };
+        script->winds = [](LatLng) { return Result<std::vector<WindsAloftForecast>>(wxGalleryWinds()); };
+        script->sigmets = [] { return Result<std::vector<Sigmet>>(std::vector<Sigmet>{wxGalleryAirmet()}); };
+    }
+    ~WxGalleryWorld()
+    {
+        script->hold = false;
+        script->gate.open();
+        location.close();
+    }
+    void here()
+    {
+        LocationState s;
+        s.status = LocationStatus::tracking;
+        s.position = kWxGalleryHere;
+        location.emit(s);
+    }
+    // The screen under a host whose scope holds the location holder.
+    WeatherScreen* screen(GalleryCanvas& canvas)
+    {
+        auto* host = new QWidget;
+        auto* scope = new HolderScope(host);
+        scope->adopt(location);
+        auto* column = new QVBoxLayout(host);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* screen = new WeatherScreen({std::make_unique<test::FakeWeatherRepository>(script), nullptr, &clock});
+        column->addWidget(screen);
+        canvas.setContent(host);
+        return screen;
+    }
+};
+
+QWidget* wxGalleryPage(QWidget* content, const char* name)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QString::fromLatin1(name));
+    page->setAttribute(Qt::WA_StyledBackground);
+    page->setStyleSheet(QStringLiteral("#%1 { background: #0F172A; }").arg(QString::fromLatin1(name)));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    column->addWidget(content);
+    column->addStretch();
+    return page;
+}
+
+RunwayDiagram::Inputs wxDiagramInputs(std::optional<double> bearing, bool right)
+{
+    RunwayDiagram::Inputs in;
+    Runway a;
+    a.baseEndId = QStringLiteral("9");
+    a.recipEndId = QStringLiteral("27");
+    a.baseHeading = 90;
+    Runway b;
+    b.baseEndId = QStringLiteral("16");
+    b.recipEndId = QStringLiteral("34");
+    b.baseHeading = 160;
+    in.picture.runways = {a, b};
+    in.picture.recommendedEnd = QStringLiteral("27");
+    in.picture.recommendedHeading = 270;
+    in.picture.rightTraffic = right;
+    in.picture.windDirection = 250;
+    in.picture.windSpeed = 12.4;
+    in.picture.approachBearing = bearing;
+    in.headwind = 11.7;
+    in.crosswind = -4.2;
+    in.patternAltitudeAgl = 1000;
+    in.fieldElevation = 433;
+    return in;
+}
+
+} // namespace
+
+QM_GALLERY_ENTRIES(weather)
+{
+    const auto loaded = [](bool search) {
+        return [search](GalleryCanvas& canvas) {
+            auto* world = canvas.keep(std::make_unique<WxGalleryWorld>());
+            WeatherScreen* screen = world->screen(canvas);
+            canvas.afterShow([world, screen, search] {
+                world->here();
+                if (search) {
+                    screen->openStationSearch();
+                    screen->findChild<QLineEdit*>(QStringLiteral("key_weather_search_field"))->setText(QStringLiteral("kpae, ksea"));
+                    screen->performSearch();
+                }
+                world->clock.advance(45'000);
+            });
+        };
+    };
+    registry.add(QStringLiteral("weather_screen"), QStringLiteral("loaded"), {kDesktop, kCompact}, loaded(false));
+    registry.add(QStringLiteral("weather_screen"), QStringLiteral("search_mode"), {kDesktop, kCompact}, loaded(true));
+    registry.add(QStringLiteral("weather_screen"), QStringLiteral("loading"), {kDesktop}, [](GalleryCanvas& canvas) {
+        auto* world = canvas.keep(std::make_unique<WxGalleryWorld>());
+        world->script->hold = true;
+        world->screen(canvas);
+        canvas.afterShow([world] { world->here(); });
+    });
+    registry.add(QStringLiteral("weather_screen"), QStringLiteral("no_location"), {kDesktop, kCompact}, [](GalleryCanvas& canvas) {
+        auto* world = canvas.keep(std::make_unique<WxGalleryWorld>());
+        world->screen(canvas);
+        canvas.afterShow([world] { world->clock.advance(WeatherScreen::kLocationWaitMs); });
+    });
+    registry.add(QStringLiteral("weather_screen"), QStringLiteral("error"), {kDesktop}, [](GalleryCanvas& canvas) {
+        auto* world = canvas.keep(std::make_unique<WxGalleryWorld>());
+        world->script->nearby = [](LatLng, double) {
+            return Result<std::vector<Metar>>(ServerFailure(QStringLiteral("Failed to fetch nearby METARs: connection refused")));
+        };
+        world->screen(canvas);
+        canvas.afterShow([world] { world->here(); });
+    });
+    registry.add(QStringLiteral("station_details_sheet"), QStringLiteral("with_forecast_and_winds"), {kDesktop, kCompact},
+                 [](GalleryCanvas& canvas) {
+                     auto* world = canvas.keep(std::make_unique<WxGalleryWorld>());
+                     WeatherScreen* screen = world->screen(canvas);
+                     canvas.afterShow([world, screen] {
+                         world->here();
+                         const WeatherState& state = screen->bloc().state();
+                         StationDetailsSheet::open(screen, *state.metars.find(QStringLiteral("KBFI")), state, {}, world->clock);
+                     });
+                 });
+    registry.add(QStringLiteral("metar_card"), QStringLiteral("kinds"), {QSize(520, 900)}, [](GalleryCanvas& canvas) {
+        auto* clock = canvas.keep(std::make_unique<ManualClock>(kWxGalleryNowMs));
+        auto* list = new QWidget;
+        auto* column = new QVBoxLayout(list);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(10);
+        const auto metars = wxGalleryMetars();
+        column->addWidget(new MetarCard(metars[0], {}, *clock, {}, true));
+        column->addWidget(new MetarCard(metars[2], {}, *clock, [] {}, false));
+        column->addWidget(new MetarCard(metars[3], {AltitudeUnits::m, TemperatureUnits::f, TimeDisplay::zulu}, *clock, [] {}, false));
+        column->addWidget(new MetarCard(metars[4], {}, *clock, [] {}, false));
+        canvas.setContent(wxGalleryPage(list, "metar_cards"));
+    });
+    for (const bool expanded : {false, true}) {
+        // Tall enough for every card at its full height (the page does not scroll).
+        registry.add(QStringLiteral("taf_card"), expanded ? QStringLiteral("expanded") : QStringLiteral("collapsed"),
+                     {QSize(520, expanded ? 1300 : 560)},
+                     [expanded](GalleryCanvas& canvas) {
+                         auto* clock = canvas.keep(std::make_unique<ManualClock>(kWxGalleryNowMs + 2 * 3600'000));
+                         auto* list = new QWidget;
+                         auto* column = new QVBoxLayout(list);
+                         column->setContentsMargins(0, 0, 0, 0);
+                         column->setSpacing(10);
+                         for (const Taf& taf : wxGalleryTafs()) {
+                             column->addWidget(new TafCard(taf, {}, *clock, true, expanded));
+                         }
+                         if (expanded) {
+                             column->addWidget(new TafCard(wxGalleryTafs()[0], {AltitudeUnits::ft, TemperatureUnits::c, TimeDisplay::local},
+                                                           *clock, false, true));
+                         }
+                         canvas.setContent(wxGalleryPage(list, "taf_cards"));
+                     });
+    }
+    registry.add(QStringLiteral("winds_aloft_card"), QStringLiteral("levels"), {QSize(460, 620)}, [](GalleryCanvas& canvas) {
+        canvas.setContent(wxGalleryPage(new WindsAloftCard(wxGalleryWinds()[0], {}), "winds_cards"));
+    });
+    const std::pair<MetarOverlayType, const char*> kinds[] = {{MetarOverlayType::flightCategories, "flight_categories"},
+                                                               {MetarOverlayType::ceilings, "ceilings"},
+                                                               {MetarOverlayType::visibility, "visibility"},
+                                                               {MetarOverlayType::temperature, "temperature"},
+                                                               {MetarOverlayType::dewPointSpread, "dew_point_spread"}};
+    for (const auto& [type, name] : kinds) {
+        registry.add(QStringLiteral("metar_markers"), QString::fromLatin1(name), {QSize(640, 420)}, [type](GalleryCanvas& canvas) {
+            struct MapWorld {
+                TileNetwork network;
+                TileImageCache cache;
+            };
+            auto* world = canvas.keep(std::make_unique<MapWorld>());
+            MapOptions options;
+            options.initialCenter = {47.6, -122.3};
+            options.initialZoom = 8.4;
+            auto* view = new MapView(options, nullptr, world->network, world->cache, Clock::system());
+            view->setLayers({MetarOverlayMarker::mapLayer(wxGalleryMetars(), type, TemperatureUnits::c, {})});
+            canvas.setContent(view);
+        });
+    }
+    const struct {
+        const char* name;
+        std::optional<double> bearing;
+        bool right;
+    } entries[] = {{"straight_in", 265, true}, {"forty_five", 150, true}, {"forty_five_dogleg", 300, false}, {"midfield_crossing", 90, true}};
+    for (const auto& e : entries) {
+        registry.add(QStringLiteral("runway_diagram"), QString::fromLatin1(e.name), {QSize(420, 320)}, [e](GalleryCanvas& canvas) {
+            canvas.setContent(wxGalleryPage(new RunwayDiagram(wxDiagramInputs(e.bearing, e.right)), "runway_diagram_page"));
+        });
+    }
+}
+
+} // namespace qm::gallery
