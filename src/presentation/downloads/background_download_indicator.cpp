@@ -30,6 +30,7 @@ BackgroundDownloadIndicator::BackgroundDownloadIndicator(QWidget* parent) : QWid
     setObjectName(QStringLiteral("background_download_indicator"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_StyledBackground, false);
+    setStyleSheet(QStringLiteral("QLabel, QToolButton { background: transparent; border: none; }"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8 + kChipRing + 10, 6, 6, 6);
     row->setSpacing(6);

@@ -317,9 +317,11 @@ void DataBloc::onProcessNextInQueue()
 void DataBloc::onCancelDownload()
 {
     if (m_activeTaskId) {
-        QCoro::Task<void> cancelling = m_services.background->cancelDownload(*m_activeTaskId);
-        Q_UNUSED(cancelling);
+        // Forgotten first: the downloader's "canceled" report is then no failure of ours.
+        const QString taskId = *m_activeTaskId;
         m_activeTaskId.reset();
+        QCoro::Task<void> cancelling = m_services.background->cancelDownload(taskId);
+        Q_UNUSED(cancelling);
     }
     // The foreground downloads stop at their next piece and import nothing.
     m_cancelledForegroundRun = m_foregroundRun;

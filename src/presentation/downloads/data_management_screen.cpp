@@ -918,6 +918,9 @@ QWidget* DataManagementScreen::buildPlatesMap(const DataState&)
                                            self->m_scroll->setVerticalScrollBarPolicy(multi ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
                                        });
     m_platesMap->setObjectName(QStringLiteral("key_plates_state_map"));
+    // The card's column does not pass the map's height-for-width on: give it room to be read.
+    m_platesMap->setMinimumHeight(420);
+    m_platesMap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     column->addWidget(m_platesMap);
     auto* legend = new QWidget;
     auto* legendRow = new QHBoxLayout(legend);

@@ -38,6 +38,8 @@ QPushButton* bannerTextButton(const QString& text, const QString& name)
 DataUpdateBanner::DataUpdateBanner(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("data_update_banner"));
+    // The strip's colour shows through every part of it.
+    setStyleSheet(QStringLiteral("QWidget { background: transparent; }"));
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(16, 8, 8, 8);
     m_row->setSpacing(12);

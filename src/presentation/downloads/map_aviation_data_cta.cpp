@@ -18,7 +18,7 @@ MapAviationDataCta::MapAviationDataCta(QWidget* parent) : QFrame(parent)
     setObjectName(QStringLiteral("key_map_get_started"));
     setFixedWidth(kWidth);
     setStyleSheet(QStringLiteral("#key_map_get_started { background: rgba(15,23,42,242); border: 1px solid rgba(59,130,246,0.6); "
-                                 "border-radius: 12px; }"));
+                                 "border-radius: 12px; } QLabel, QToolButton { background: transparent; border: none; }"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 12, 16);
     column->setSpacing(10);

@@ -55,7 +55,7 @@ TEST(DataBlocTest, TheQueueRunsOneAtATimeRejectsDuplicatesAndACancelMovesOn)
     // A cancel ends the transfer and the next entry starts.
     const QString terrainTask = *bloc.activeTaskId();
     bloc.add(CancelDownload{});
-    EXPECT_TRUE(rig.downloader.cancelled.contains(terrainTask));
+    EXPECT_TRUE(rig.settle([&] { return rig.downloader.cancelled.contains(terrainTask); }));
     ASSERT_TRUE(rig.settle([&] { return bloc.state().currentDownload == DownloadType::fboData && bloc.activeTaskId(); }));
     EXPECT_EQ(bloc.state().downloadQueue.size(), 1U);
 

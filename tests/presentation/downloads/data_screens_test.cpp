@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+
+#include <algorithm>
 #include <QPushButton>
 #include <QTest>
 
@@ -146,6 +148,7 @@ protected:
     {
         host.resize(900, 800);
         area = new MessageArea(&host);
+        host.show();
     }
 
     test::DataBlocRig rig;
@@ -185,7 +188,7 @@ TEST_F(DataScreensTest, PlatesMapTapsAndUnlistedInstalledStates)
     DataBloc& bloc = rig.make();
     auto* screen = new DataManagementScreen(&host);
     screen->attach(&bloc);
-    ASSERT_TRUE(rig.settle([&] { return bloc.state().status != DataStatus::loading && rig.states.size() >= 2; }));
+    ASSERT_TRUE(rig.settle([&] { return bloc.state().status == DataStatus::success; }));
     rig.server.waitUntilQuiet();
     DataState s = bloc.state();
     s.latestPlatesManifest = screensPlatesManifest();
@@ -204,8 +207,8 @@ TEST_F(DataScreensTest, PlatesMapTapsAndUnlistedInstalledStates)
     rig.states.clear();
     screen->tapPlatesState(QStringLiteral("CA"));
     EXPECT_EQ(area->text(), QStringLiteral("Downloading CA plates (5.0 MB)\u2026"));
-    ASSERT_FALSE(rig.states.empty());
-    EXPECT_TRUE(bloc.state().isTypeQueued(DownloadType::platesState, QStringLiteral("CA")));
+    EXPECT_TRUE(std::any_of(rig.states.begin(), rig.states.end(),
+                            [](const DataState& st) { return st.isPlatesStateQueued(QStringLiteral("CA")); }));
 }
 
 TEST_F(DataScreensTest, TheChipShowsRoundedProgressAndTheCardHidesWhileLoading)
