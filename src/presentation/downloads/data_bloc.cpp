@@ -197,7 +197,6 @@ void DataBloc::close()
     }
     m_services.repository->setChartReleaseHook({});
     m_services.updateService->dispose();
-    m_services.platesService->close();
     m_services.background->dispose();
     Bloc::close();
     // A delete-all waiting for the map goes on.

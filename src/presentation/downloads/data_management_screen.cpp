@@ -358,6 +358,7 @@ void DataManagementScreen::render(const DataState& state, const QDateTime& now)
                 m_platesMap = nullptr;
             }
             section->content->hide();
+            section->content->setParent(nullptr);
             section->content->deleteLater();
         }
         section->content = section->build(state);
@@ -410,9 +411,11 @@ void DataManagementScreen::rebuildStatus(const DataState& s)
     auto* column = static_cast<QVBoxLayout*>(m_statusCard->layout());
     QLayoutItem* item;
     while ((item = column->takeAt(0)) != nullptr) {
-        if (item->widget()) {
-            item->widget()->hide();
-            item->widget()->deleteLater();
+        if (QWidget* gone = item->widget()) {
+            // Deleted later (a button of it may be running its click), out of the tree now.
+            gone->hide();
+            gone->setParent(nullptr);
+            gone->deleteLater();
         }
         delete item;
     }
@@ -972,9 +975,11 @@ void DataManagementScreen::tapPlatesState(const QString& state)
         showPlateStateSheet(state);
         return;
     }
+    // The holder answers at once and the state read here is replaced: take the size first.
+    const QString message = QStringLiteral("Downloading ") + state + QStringLiteral(" plates (") + info->formattedSize() + QStringLiteral(")\u2026");
     send(EnqueueDownload{DownloadType::platesState, state});
     if (area) {
-        area->showMessage(QStringLiteral("Downloading ") + state + QStringLiteral(" plates (") + info->formattedSize() + QStringLiteral(")\u2026"));
+        area->showMessage(message);
     }
 }
 

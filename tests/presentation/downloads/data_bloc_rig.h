@@ -34,10 +34,11 @@ public:
     DataBlocRig() { runTask(background.initialize()); }
     ~DataBlocRig()
     {
+        // Every request answered first: a reply dropped under a waiting handler never resumes it.
+        server.waitUntilQuiet();
         if (bloc) {
             bloc->close();
         }
-        server.waitUntilQuiet();
     }
 
     DataBloc& make()

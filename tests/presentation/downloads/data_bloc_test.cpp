@@ -169,6 +169,7 @@ TEST(DataBlocTest, AnFboFileWithTheWrongDigestIsDeletedAndThePreviousFileKeepsWo
     rig.server.on("GET", "/quillmarsh-data/fbo/fbo-manifest.json",
                   test::FakeHttpServer::Response::json(R"({"version":"2025-01-20","files":{"fbo_database":{"sha256":" ABCDEF00 "}}})"));
     const QString previous = rig.dir.filePath(QStringLiteral("fbo/fbo.db"));
+    QDir().mkpath(rig.dir.filePath(QStringLiteral("fbo")));
     test::buildSqliteFile(previous, QStringLiteral("CREATE TABLE fbos (id INTEGER);"));
     DataBloc& bloc = rig.make();
     bloc.add(EnqueueDownload{DownloadType::fboData, std::nullopt});
@@ -298,13 +299,17 @@ TEST(DataBlocTest, AnExpiredPendingCycleIsNotActivatedAtStart)
     pending.effectiveDate = QDateTime::fromMSecsSinceEpoch(test::kDataRigNowMs - 40LL * 86'400'000, Qt::UTC);
     pending.expirationDate = QDateTime::fromMSecsSinceEpoch(test::kDataRigNowMs - 12LL * 86'400'000, Qt::UTC);
     pending.status = DataVersionStatus::downloaded;
+    pending.cycleId = QStringLiteral("2413");
+    pending.downloadedAt = pending.effectiveDate.addDays(-5);
+    pending.filePath = rig.dir.filePath(QStringLiteral("aviation_data/v2413/aviation.db"));
     InstalledData record;
     record.pendingAviationData = pending;
     rig.installed.write(record);
     test::LogCapture log;
     DataBloc& bloc = rig.make();
     bloc.add(LoadInstalledData{});
-    ASSERT_TRUE(rig.settle([&] { return bloc.state().installedData.pendingAviationData.has_value(); }));
+    ASSERT_TRUE(rig.settle([&] { return bloc.state().status != DataStatus::initial && bloc.state().status != DataStatus::loading; }));
+    ASSERT_TRUE(bloc.state().installedData.pendingAviationData.has_value()) << bloc.state().errorMessage.value_or(QString()).toStdString();
     bloc.add(CheckAndActivatePending{});
     ASSERT_TRUE(rig.settle([&] { return log.contains(QStringLiteral("DataBloc: Cleaning up expired data")); }));
     EXPECT_FALSE(log.contains(QStringLiteral("DataBloc: Activating pending aviation data")));
