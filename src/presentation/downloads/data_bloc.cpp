@@ -12,7 +12,9 @@
 #include "data/terrain/terrain_service.h"
 #include "platform/downloader/gunzip_file.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -184,7 +186,24 @@ DataBloc::DataBloc(DataBlocServices services, Clock& clock, QObject* parent)
     m_services.repository->setChartReleaseHook([this]() { return releaseChartsForDelete(); });
 }
 
-DataBloc::~DataBloc() = default;
+DataBloc::~DataBloc()
+{
+    // Requests of the holder's own services may still be on their way: the services outlive the
+    // holder by half a minute, so each waiting request ends and frees what waits on it.
+    if (m_services.repository) {
+        m_services.repository->setChartReleaseHook({});
+    }
+    struct Retired {
+        std::unique_ptr<DataRepositoryImpl> repository;
+        std::unique_ptr<DataUpdateService> updateService;
+        std::unique_ptr<PlatesDownloadService> platesService;
+    };
+    auto retired = std::make_shared<Retired>(
+        Retired{std::move(m_services.repository), std::move(m_services.updateService), std::move(m_services.platesService)});
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QTimer::singleShot(30'000, app, [retired] {});
+    }
+}
 
 void DataBloc::close()
 {
