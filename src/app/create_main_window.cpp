@@ -7,6 +7,10 @@
 #include "data/weather/weather_repository_impl.h"
 #include "data/waypoints/user_waypoints_repository.h"
 #include "data/connectivity/connectivity_service.h"
+#include "data/downloads/data_repository_impl.h"
+#include "data/downloads/data_update_service.h"
+#include "data/plates/plates_download_service.h"
+#include "data/plates/plates_local_data_source_impl.h"
 #include "data/share/share_service.h"
 #include "platform/auth/clerk_client.h"
 #include "presentation/aircraft/aircraft_bloc.h"
@@ -17,6 +21,10 @@
 #include "presentation/common/app_theme.h"
 #include "presentation/common/holder_scope.h"
 #include "presentation/common/main_window.h"
+#include "presentation/app/app_lifecycle_wrapper.h"
+#include "presentation/downloads/data_bloc.h"
+#include "presentation/downloads/data_management_screen.h"
+#include "presentation/downloads/map_data_overlays.h"
 #include "presentation/flight_detection/flight_detector_bloc.h"
 #include "presentation/flight_plan/flight_plan_bloc.h"
 #include "presentation/location/location_bloc.h"
@@ -72,6 +80,26 @@ void registerSettingsScreens(AppRouter& router, AppServices& services)
     router.registerScreen(QStringLiteral("shared-waypoint-link"), [&services](const RouteContext& c) -> QWidget* {
         return new SharedLinkAcceptScreen(c.location.text(), userWaypoints(services));
     });
+    // The data management screen renders the session's data holder.
+    router.registerScreen(QStringLiteral("data-management"), [](const RouteContext&) -> QWidget* { return new DataManagementScreen; });
+}
+
+DataBlocServices dataBlocServices(AppServices& services)
+{
+    DataBlocServices out;
+    out.repository = services.makeDataRepository();
+    out.updateService = services.makeDataUpdateService();
+    out.platesService = std::make_unique<PlatesDownloadService>(services.endpoints().dataHost, services.dataDirectory(),
+                                                                std::make_unique<PlatesLocalDataSourceImpl>(services.dataDirectory()),
+                                                                services.clock());
+    out.background = &services.backgroundDownloads();
+    out.terrain = &services.terrain();
+    out.fbo = &services.fboRepository();
+    ConnectivityService* connectivity = &services.connectivity();
+    out.isOffline = [connectivity] { return connectivity->isOffline(); };
+    out.dataHost = services.endpoints().dataHost;
+    out.appDataDirectory = services.dataDirectory();
+    return out;
 }
 
 void wireMainWindow(MainWindow& window, AppServices& services)
@@ -80,6 +108,16 @@ void wireMainWindow(MainWindow& window, AppServices& services)
     window.whenMapScreen([&services](MapScreen& map) {
         new MapUserWaypoints(map, userWaypoints(services));
     });
+    // The download chip, the "Get started" card and the chart hand-off with the data holder.
+    window.whenMapScreen([](MapScreen& map) { new MapDataOverlays(map); });
+    // Each return to the foreground re-reads the background downloads.
+    if (auto* lifecycle = qobject_cast<AppLifecycleWrapper*>(window.centralWidget())) {
+        QObject::connect(lifecycle, &AppLifecycleWrapper::reconcileBackgroundDownloadsRequested, lifecycle, [lifecycle] {
+            if (DataBloc* bloc = HolderScope::find<DataBloc>(lifecycle)) {
+                bloc->add(ReconcileBackgroundDownloads{});
+            }
+        });
+    }
     AircraftRoutes::registerAll(*window.router(), {&services.convexClient(), &services.userDataCache(), &services.connectivity(),
                                                    &services.preferences(), &services.clock(),
                                                    [&services](Aircraft a, WeightBalanceProfile p, WeightBalanceResult r) {
@@ -147,6 +185,18 @@ void provideSessionHolders(HolderScope& session, AppServices& services)
         },
         [](FlightDetectorBloc& bloc) { bloc.add(StartDetection{}); });
     session.local<FlightDetectorBloc>();
+    // The data sets for the whole session: loaded, checked, scheduled and activated at once; the
+    // background downloads that finished or ran on while the app was closed are taken up.
+    session.provide<DataBloc>([&services] { return std::make_unique<DataBloc>(dataBlocServices(services), services.clock()); },
+                              [](DataBloc& bloc) {
+                                  bloc.add(LoadInstalledData{});
+                                  bloc.add(CheckForUpdates{});
+                                  bloc.add(StartPeriodicChecks{});
+                                  bloc.add(CheckAndActivatePending{});
+                                  bloc.add(ReconcileBackgroundDownloads{});
+                                  bloc.add(ProcessPendingExtractions{});
+                              });
+    session.local<DataBloc>();
 }
 
 std::unique_ptr<MainWindow> createMainWindow(AppServices& services)

@@ -12,6 +12,10 @@
 #include "presentation/aircraft/aircraft_bloc.h"
 #include "presentation/common/main_window.h"
 #include "presentation/common/holder_scope.h"
+#include "presentation/downloads/background_download_indicator.h"
+#include "presentation/downloads/data_bloc.h"
+#include "presentation/downloads/data_management_screen.h"
+#include "presentation/downloads/map_aviation_data_cta.h"
 #include "presentation/flight_detection/flight_detector_bloc.h"
 #include "presentation/flight_plan/flight_plan_bloc.h"
 #include "presentation/location/location_bloc.h"
@@ -33,6 +37,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 #include <typeindex>
 
@@ -197,6 +203,31 @@ TEST_F(CreateMainWindowTest, TheSettingsTabShowsTheAccountCard)
         EXPECT_TRUE(window->router()->hasScreen(QString::fromUtf8(route))) << route;
     }
     // Every holder's first load (the units row's preferences among them) ends before the window goes.
+    settle(*window);
+}
+
+TEST_F(CreateMainWindowTest, TheDataHolderIsTheSessionsAndItsScreensAreReachable)
+{
+    const auto window = createMainWindow(*m_services);
+    window->resize(1000, 700);
+    window->show();
+    // Made with the session and sent its first events.
+    ASSERT_TRUE(window->sessionScope()->isMade<DataBloc>());
+    DataBloc* data = window->sessionScope()->local<DataBloc>();
+    ASSERT_TRUE(test::waitUntil([&] { return data->state().periodicChecksEnabled && data->state().status != DataStatus::loading; }));
+    // The map carries the download chip and, with nothing installed, the "Get started" card.
+    MapScreen* map = window->mapScreen();
+    ASSERT_TRUE(test::waitUntil([&] { return map->findChild<MapAviationDataCta*>() != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return map->findChild<MapAviationDataCta*>()->isVisible(); }));
+    EXPECT_NE(map->findChild<BackgroundDownloadIndicator*>(), nullptr);
+    // Its button pushes the data management screen, which reads the same holder.
+    QTest::mouseClick(map->findChild<QPushButton*>(QStringLiteral("key_map_get_started_button")), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return window->router()->currentLocation() == QStringLiteral("/settings/data"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<DataManagementScreen*>() != nullptr; }));
+    // The settings row leads there too.
+    window->router()->go(QStringLiteral("/settings"));
+    auto* row = window->findChild<QWidget*>(QStringLiteral("settings_data_tile"));
+    ASSERT_NE(row, nullptr);
     settle(*window);
 }
 

@@ -185,13 +185,21 @@ QCoro::Task<void> DataRepositoryImpl::downloadAviationData(DataManifest manifest
         onProgress(-1.0);
         co_return;
     }
+    const quint64 run = ++m_aviationRun;
+    const auto cancelled = [this, run] { return run <= m_cancelledAviationRun; };
     auto downloadLocking = m_aviationDownload.lock();
     auto downloadLock = co_await downloadLocking;
+    if (cancelled()) {
+        co_return;
+    }
     std::optional<QString> installedPath;
     bool failed = false;
     try {
         const QString target = QDir(m_downloads->getDataDirectory()).filePath(QStringLiteral("aviation.db"));
         DownloadProgressSink sink = [&](const DownloadProgress& p) {
+            if (cancelled()) {
+                return false;
+            }
             if (p.progress < 0) {
                 failed = true;
             }
@@ -205,9 +213,13 @@ QCoro::Task<void> DataRepositoryImpl::downloadAviationData(DataManifest manifest
         co_await std::move(downloading);
     } catch (const std::exception& e) {
         AppLogger::warning(repositoryLog(), QStringLiteral("Error downloading aviation data: ") + repositoryError(e));
-        if (!failed) {
+        if (!failed && !cancelled()) {
             onProgress(-1.0);
         }
+        co_return;
+    }
+    if (cancelled()) {
+        AppLogger::debug(repositoryLog(), QStringLiteral("Aviation data download cancelled; nothing imported"));
         co_return;
     }
     if (failed || !installedPath) {

@@ -44,6 +44,10 @@ public:
     QCoro::Task<Result<QStringList>> cleanupExpiredData() override;
     QCoro::Task<Result<void>> deleteAllData() override;
 
+    // Drops the aviation database downloads running now: their transfer stops at its next piece
+    // and nothing of theirs is imported or recorded. Later downloads are not affected.
+    void cancelAviationDownload() { m_cancelledAviationRun = m_aviationRun; }
+
 private:
     std::unique_ptr<DataDownloadService> m_ownedDownloads;
     DataDownloadService* m_downloads;
@@ -53,6 +57,8 @@ private:
     std::function<QCoro::Task<void>()> m_chartReleaseHook;
     // Two downloads into the one working copy "aviation.db" must not overlap.
     AsyncMutex m_aviationDownload;
+    quint64 m_aviationRun = 0;
+    quint64 m_cancelledAviationRun = 0;
 };
 
 } // namespace qm

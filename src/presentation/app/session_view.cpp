@@ -4,8 +4,12 @@
 #include "presentation/app/auth_health_banner.h"
 #include "presentation/common/app_router.h"
 #include "presentation/common/holder_scope.h"
+#include "presentation/downloads/data_bloc.h"
+#include "presentation/downloads/data_update_banner.h"
 
 #include <QVBoxLayout>
+
+#include <typeindex>
 
 namespace qm {
 
@@ -16,9 +20,15 @@ SessionView::SessionView(const AuthGateContext& context, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(m_banner);
     if (context.provideSessionHolders) {
         context.provideSessionHolders(*m_scope);
+    }
+    // The data update banner stands first, then the auth health banner, then the pages.
+    m_dataBanner = new DataUpdateBanner(this);
+    column->addWidget(m_dataBanner);
+    column->addWidget(m_banner);
+    if (m_scope->provides(std::type_index(typeid(DataBloc)))) {
+        m_dataBanner->attach(m_scope->local<DataBloc>());
     }
 }
 

@@ -8,6 +8,7 @@
 namespace qm {
 
 class AuthHealthBanner;
+class DataUpdateBanner;
 class HolderScope;
 
 // The main app as the gate shows it: the session scope with the session's holders above
@@ -27,11 +28,13 @@ public:
     HolderScope* sessionScope() const { return m_scope; }
     QWidget* applicationView() const { return m_application; }
     AuthHealthBanner* banner() const { return m_banner; }
+    DataUpdateBanner* dataBanner() const { return m_dataBanner; }
 
 private:
     const AuthGateContext* m_context;
     HolderScope* m_scope;
     AuthHealthBanner* m_banner;
+    DataUpdateBanner* m_dataBanner = nullptr;
     QWidget* m_application = nullptr;
     QString m_identityKey;
 };

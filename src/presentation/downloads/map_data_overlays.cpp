@@ -1,0 +1,90 @@
+#include "presentation/downloads/map_data_overlays.h"
+
+#include "presentation/common/holder_scope.h"
+#include "presentation/downloads/background_download_indicator.h"
+#include "presentation/downloads/data_bloc.h"
+#include "presentation/downloads/map_aviation_data_cta.h"
+#include "presentation/map/map_chart_controller.h"
+#include "presentation/map/map_screen.h"
+
+#include <QEvent>
+
+namespace qm {
+
+MapDataOverlays::MapDataOverlays(MapScreen& map)
+    : QObject(&map), m_map(&map), m_indicator(new BackgroundDownloadIndicator(&map)), m_cta(new MapAviationDataCta(&map))
+{
+    connect(m_indicator, &BackgroundDownloadIndicator::placementChanged, this, &MapDataOverlays::place);
+    connect(m_cta, &MapAviationDataCta::placementChanged, this, &MapDataOverlays::place);
+    map.installEventFilter(this);
+    tryAttach();
+}
+
+void MapDataOverlays::tryAttach()
+{
+    if (m_bloc) {
+        return;
+    }
+    m_bloc = HolderScope::find<DataBloc>(m_map);
+    if (!m_bloc) {
+        return;
+    }
+    m_pending = m_bloc->state().chartUpdatePending;
+    connect(m_bloc, &DataBloc::stateChanged, this, &MapDataOverlays::onState);
+    m_indicator->attach(m_bloc);
+    m_cta->attach(m_bloc);
+    if (m_pending) {
+        onState();
+    }
+}
+
+bool MapDataOverlays::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_map) {
+        if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
+            tryAttach();
+        }
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            place();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MapDataOverlays::onState()
+{
+    if (!m_bloc) {
+        return;
+    }
+    const bool pending = m_bloc->state().chartUpdatePending;
+    if (pending && !m_pending) {
+        // Let go of every chart file, then tell the holder it may replace them.
+        QPointer<DataBloc> bloc = m_bloc;
+        m_map->charts().release([bloc] {
+            if (bloc) {
+                bloc->add(ChartProvidersReleased{});
+            }
+        });
+    } else if (!pending && m_pending) {
+        m_map->charts().refresh();
+    }
+    m_pending = pending;
+}
+
+void MapDataOverlays::place()
+{
+    const QRect area = m_map->rect();
+    if (m_indicator->isVisible()) {
+        const QSize size = m_indicator->sizeHint();
+        m_indicator->setGeometry(area.right() - BackgroundDownloadIndicator::kRightOffset - size.width() + 1,
+                                 area.bottom() - BackgroundDownloadIndicator::kBottomOffset - size.height() + 1, size.width(), size.height());
+        m_indicator->raise();
+    }
+    if (m_cta->isVisible()) {
+        const int height = m_cta->sizeHint().height();
+        m_cta->setGeometry(area.center().x() - MapAviationDataCta::kWidth / 2, area.center().y() - height / 2, MapAviationDataCta::kWidth, height);
+        m_cta->raise();
+    }
+}
+
+} // namespace qm

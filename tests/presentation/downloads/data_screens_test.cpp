@@ -1,0 +1,239 @@
+#include "presentation/common/message_area.h"
+#include "presentation/downloads/background_download_indicator.h"
+#include "presentation/downloads/data_management_screen.h"
+#include "presentation/downloads/data_update_banner.h"
+#include "presentation/downloads/map_aviation_data_cta.h"
+
+#include "data_bloc_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include <algorithm>
+#include <QPushButton>
+#include <QTest>
+
+namespace qm {
+namespace {
+
+const QDateTime kScreensNow = QDateTime::fromMSecsSinceEpoch(test::kDataRigNowMs, Qt::UTC);
+
+PlatesManifest screensPlatesManifest()
+{
+    PlatesManifest m;
+    m.version = QStringLiteral("2502");
+    const auto bundle = [](const QString& code, int plates, const QString& sha) {
+        PlatesBundleInfo info;
+        info.state = code;
+        info.filename = code + QStringLiteral("_plates.zip");
+        info.sizeBytes = 5 * 1024 * 1024;
+        info.sha256 = sha;
+        info.airportCount = plates / 4;
+        info.plateCount = plates;
+        return std::pair{code, info};
+    };
+    m.bundles = {bundle(QStringLiteral("CA"), 10, QStringLiteral("aa")), bundle(QStringLiteral("NV"), 20, QStringLiteral("bb")),
+                 bundle(QStringLiteral("TX"), 30, QStringLiteral("cc"))};
+    return m;
+}
+
+PlateStateBundle screensBundle(const QString& code, const QString& version, const QString& sha)
+{
+    PlateStateBundle b;
+    b.state = code;
+    b.version = version;
+    b.checksum = sha;
+    b.downloadedAt = kScreensNow;
+    return b;
+}
+
+DataManifest screensDataManifest(const QString& version)
+{
+    DataManifest m;
+    m.version = version;
+    m.effectiveDate = kScreensNow.addDays(3);
+    m.expirationDate = kScreensNow.addDays(31);
+    return m;
+}
+
+TEST(DataStateTest, QueriesAnswerWhatTheScreensShow)
+{
+    DataState s;
+    s.latestPlatesManifest = screensPlatesManifest();
+    // CA: same digest in another case, older version: current. TX: no digest, older version: stale.
+    // NV: other digest: stale. WY: not published: never stale.
+    s.downloadedPlateBundles = {screensBundle(QStringLiteral("CA"), QStringLiteral("2401"), QStringLiteral("AA ")),
+                                screensBundle(QStringLiteral("TX"), QStringLiteral("2401"), QString()),
+                                screensBundle(QStringLiteral("NV"), QStringLiteral("2502"), QStringLiteral("zz")),
+                                screensBundle(QStringLiteral("WY"), QStringLiteral("2401"), QString())};
+    EXPECT_EQ(s.stalePlateStates(), (QStringList{QStringLiteral("TX"), QStringLiteral("NV")}));
+    s.aviationDataUpdateAvailable = true;
+    s.chartsUpdateAvailable = true;
+    EXPECT_EQ(DataManagementScreen::staleSummary(s), QStringLiteral("Out of date: Aviation database \u2022 Charts \u2022 Plates (NV, TX)"));
+
+    struct Progress {
+        double fraction;
+        QString text;
+    };
+    for (const Progress& p : {Progress{0.456, QStringLiteral("46%")}, Progress{1.0, QStringLiteral("100%")}, Progress{0.0, QStringLiteral("0%")}}) {
+        s.downloadProgress = p.fraction;
+        EXPECT_EQ(s.formattedProgress(), p.text);
+    }
+    s.currentDownload = DownloadType::platesState;
+    s.currentDownloadState = QStringLiteral("TX");
+    EXPECT_EQ(s.currentDownloadName(), QStringLiteral("Plates (TX)"));
+    EXPECT_TRUE(s.isTypeQueued(DownloadType::platesState, QStringLiteral("TX")));
+    EXPECT_FALSE(s.isTypeQueued(DownloadType::platesState, QStringLiteral("CA")));
+    EXPECT_FALSE(s.isPlatesStateQueued(QStringLiteral("TX")));
+    EXPECT_EQ(BackgroundDownloadIndicator::detailPercent(0.996), QStringLiteral("99.6%"));
+    EXPECT_EQ(DataManagementScreen::formatDate(std::nullopt), QStringLiteral("Unknown"));
+    EXPECT_EQ(DataManagementScreen::formatDate(QDateTime(QDate(2025, 3, 5), QTime(10, 0))), QStringLiteral("2025-03-05"));
+    // Chart versions compare as whole numbers, as the repository does.
+    EXPECT_TRUE(DataManagementScreen::chartNewer(QStringLiteral("9"), QStringLiteral("10")));
+    EXPECT_FALSE(DataManagementScreen::chartNewer(QStringLiteral("12"), QStringLiteral("12")));
+    EXPECT_FALSE(DataManagementScreen::chartNewer(QStringLiteral("13"), QStringLiteral("12")));
+}
+
+TEST(DataUpdateBannerTest, OneBannerAtATimeInItsOrder)
+{
+    InstalledDataVersion ready;
+    ready.version = QStringLiteral("2502");
+    ready.effectiveDate = kScreensNow.addSecs(-3600);
+    ready.expirationDate = kScreensNow.addDays(28);
+    VersionSummary upcoming;
+    upcoming.version = QStringLiteral("2503");
+    upcoming.effectiveDate = kScreensNow.addSecs(47 * 3600);
+    upcoming.expirationDate = kScreensNow.addDays(30);
+    AvailableVersionsInfo versions;
+    versions.versions = {upcoming};
+
+    struct Case {
+        const char* name;
+        bool pending;
+        bool update;
+        bool preRelease;
+        bool dismissed;
+        DataUpdateBanner::Kind expected;
+    };
+    using K = DataUpdateBanner::Kind;
+    const std::vector<Case> cases{
+        {"pending wins over all", true, true, true, false, K::pendingActivation},
+        {"update", false, true, false, false, K::updateAvailable},
+        {"pre-release brings the update banner first", false, false, true, false, K::updateAvailable},
+        {"dismissed update with a pre-release", false, true, true, true, K::preRelease},
+        {"dismissed update alone", false, true, false, true, K::none},
+        {"nothing", false, false, false, false, K::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataState s;
+        s.latestDataManifest = screensDataManifest(QStringLiteral("2502"));
+        if (c.pending) {
+            s.installedData.pendingAviationData = ready;
+        }
+        s.aviationDataUpdateAvailable = c.update;
+        s.hasPreReleaseAvailable = c.preRelease;
+        s.availableVersions = versions;
+        if (c.dismissed) {
+            s.dismissedBannerVersion = QStringLiteral("2502");
+        }
+        EXPECT_EQ(DataUpdateBanner::choose(s, kScreensNow), c.expected);
+    }
+}
+
+class DataScreensTest : public ::testing::Test {
+protected:
+    DataScreensTest()
+    {
+        host.resize(900, 800);
+        area = new MessageArea(&host);
+        host.show();
+    }
+
+    test::DataBlocRig rig;
+    QWidget host;
+    MessageArea* area;
+};
+
+TEST_F(DataScreensTest, ManagementScreenShowsTheQueueAndLocksDeleteAll)
+{
+    auto* screen = new DataManagementScreen(&host);
+    screen->resize(host.size());
+    DataState s;
+    s.currentDownload = DownloadType::terrainData;
+    s.downloadProgress = 0.5;
+    s.downloadQueue = {QueuedDownload{QStringLiteral("1"), DownloadType::fboData, std::nullopt, kScreensNow},
+                       QueuedDownload{QStringLiteral("2"), DownloadType::platesState, QStringLiteral("TX"), kScreensNow}};
+    screen->render(s, kScreensNow);
+    auto* count = screen->findChild<QLabel*>(QStringLiteral("data_status_queue_count"));
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->text(), QStringLiteral("2 more in queue"));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("data_status_percent"))->text(), QStringLiteral("50%"));
+    EXPECT_TRUE(screen->findChild<QPushButton*>(QStringLiteral("key_data_clear_queue")));
+    EXPECT_FALSE(screen->findChild<QPushButton*>(QStringLiteral("key_data_delete_all"))->isEnabled());
+    EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("data_queue_entry")).size(), 2);
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("data_status_title"))->text(), QStringLiteral("Downloading Terrain Data"));
+
+    // A progress report redraws the status card only.
+    QWidget* aviationCard = screen->findChild<QWidget*>(QStringLiteral("key_data_download_aviation"));
+    s.downloadProgress = 0.75;
+    screen->render(s, kScreensNow);
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("key_data_download_aviation")), aviationCard);
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("data_status_percent"))->text(), QStringLiteral("75%"));
+}
+
+TEST_F(DataScreensTest, PlatesMapTapsAndUnlistedInstalledStates)
+{
+    DataBloc& bloc = rig.make();
+    auto* screen = new DataManagementScreen(&host);
+    screen->attach(&bloc);
+    ASSERT_TRUE(rig.settle([&] { return bloc.state().status == DataStatus::success; }));
+    rig.server.waitUntilQuiet();
+    DataState s = bloc.state();
+    s.latestPlatesManifest = screensPlatesManifest();
+    s.downloadQueue = {QueuedDownload{QStringLiteral("1"), DownloadType::platesState, QStringLiteral("TX"), kScreensNow}};
+    s.downloadedPlateBundles = {screensBundle(QStringLiteral("WY"), QStringLiteral("2401"), QString())};
+    screen->render(s, kScreensNow);
+    // An installed state the manifest no longer lists keeps a row with its delete button.
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("key_data_plate_delete_WY")));
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("key_data_plate_download_CA")));
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("data_plate_queued_TX")));
+
+    screen->tapPlatesState(QStringLiteral("TX"));
+    EXPECT_EQ(area->text(), QStringLiteral("TX plates already downloading"));
+    screen->tapPlatesState(QStringLiteral("ME"));
+    EXPECT_EQ(area->text(), QStringLiteral("No plates published for ME"));
+    rig.states.clear();
+    screen->tapPlatesState(QStringLiteral("CA"));
+    EXPECT_EQ(area->text(), QStringLiteral("Downloading CA plates (5.0 MB)\u2026"));
+    EXPECT_TRUE(std::any_of(rig.states.begin(), rig.states.end(),
+                            [](const DataState& st) { return st.isPlatesStateQueued(QStringLiteral("CA")); }));
+}
+
+TEST_F(DataScreensTest, TheChipShowsRoundedProgressAndTheCardHidesWhileLoading)
+{
+    DataBloc& bloc = rig.make();
+    BackgroundDownloadIndicator chip(&host);
+    MapAviationDataCta cta(&host);
+    chip.attach(&bloc);
+    cta.attach(&bloc);
+    EXPECT_FALSE(cta.wanted()) << "the installed record is not loaded yet";
+    bloc.add(LoadInstalledData{});
+    ASSERT_TRUE(rig.settle([&] { return bloc.state().status == DataStatus::success; }));
+    EXPECT_TRUE(cta.wanted());
+    bloc.add(EnqueueDownload{DownloadType::terrainData, std::nullopt});
+    ASSERT_TRUE(rig.settle([&] { return bloc.activeTaskId().has_value(); }));
+    EXPECT_FALSE(cta.wanted());
+    EXPECT_EQ(chip.labelText(), QStringLiteral("Terrain Data"));
+    rig.downloader.setProgress(*bloc.activeTaskId(), 0.996);
+    ASSERT_TRUE(rig.settle([&] { return chip.progress() == 0.996; }));
+    EXPECT_EQ(chip.ringText(), QStringLiteral("100"));
+    EXPECT_EQ(chip.statusText(), QStringLiteral("Downloading..."));
+    QTest::mouseClick(chip.findChild<QWidget*>(QStringLiteral("download_indicator_cancel")), Qt::LeftButton);
+    EXPECT_EQ(bloc.state().currentDownload, DownloadType::none);
+    EXPECT_FALSE(chip.isVisible());
+}
+
+} // namespace
+} // namespace qm
