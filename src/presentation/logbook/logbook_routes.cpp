@@ -78,13 +78,19 @@ void LogbookRoutes::registerAll(AppRouter& router, LogbookRouteServices services
                                                                     services.endpoints, services.share});
         });
     }
-    router.registerScreen(QStringLiteral("logbook-replay"), [services](const RouteContext& context) -> QWidget* {
+    registerReplay(router, services.clock, services.terrain, services.endpoints.worldImageryTiles, services.aircraftModel);
+}
+
+void LogbookRoutes::registerReplay(AppRouter& router, Clock& clock, TerrainService* terrain, QString imageryUrlTemplate,
+                                   std::shared_ptr<AircraftModelLoader> aircraftModel)
+{
+    Clock* clockPointer = &clock;
+    router.registerScreen(QStringLiteral("logbook-replay"), [clockPointer, terrain, imageryUrlTemplate, aircraftModel](const RouteContext& context) -> QWidget* {
         FlightReplayArgs args;
         if (const auto* given = std::any_cast<FlightReplayArgs>(&context.extra)) {
             args = *given;
         }
-        return new FlightReplayScreen(std::move(args), FlightReplayServices{services.clock, services.terrain, services.endpoints.worldImageryTiles,
-                                                                            services.aircraftModel, {}});
+        return new FlightReplayScreen(std::move(args), FlightReplayServices{*clockPointer, terrain, imageryUrlTemplate, aircraftModel, {}});
     });
 }
 

@@ -38,6 +38,9 @@ struct LogbookRouteServices {
 // "/logbook/replay" a FlightReplayArgs.
 struct LogbookRoutes {
     static void registerAll(AppRouter& router, LogbookRouteServices services);
+    // "/logbook/replay" alone (registerAll includes it).
+    static void registerReplay(AppRouter& router, Clock& clock, TerrainService* terrain, QString imageryUrlTemplate,
+                               std::shared_ptr<AircraftModelLoader> aircraftModel);
 };
 
 } // namespace qm

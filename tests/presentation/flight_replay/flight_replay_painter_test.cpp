@@ -68,21 +68,21 @@ std::shared_ptr<const AircraftModel> painterModel()
 
 TEST(FlightReplayPainterTest, PathColoursFollowTheAltitudeRange)
 {
-    // A level flight: the range is 1 ft wide and every segment is blue; a climb ends in red.
+    // A level flight: the range is 1 ft wide and every segment is blue; after a climb, red.
     struct Case {
         const char* name;
         std::vector<RawPoint> track;
         bool red;
     };
     const std::vector<Case> cases{
-        {"level", {{39.995, -105.0, 3000, 0}, {40.0, -105.0, 3000, 1}, {40.005, -105.0, 3000, 2}}, false},
-        {"climb", {{39.995, -105.0, 0, 0}, {40.0, -105.0, 200, 1}, {40.005, -105.0, 800, 2}}, true},
+        {"level", {{39.995, -105.0, 300, 0}, {40.0, -105.0, 300, 1}, {40.005, -105.0, 300, 2}}, false},
+        {"climb", {{39.995, -105.0, 0, 0}, {40.0, -105.0, 600, 1}, {40.005, -105.0, 600, 2}}, true},
     };
     for (const Case& c : cases) {
         const QImage frame = painterRender(painterSnapshot(c.track, painterOrbitCamera()));
         EXPECT_GT(painterCount(frame, 0xFF3B82F6), 20) << c.name;
-        EXPECT_EQ(painterCount(frame, FlightReplayPainter::altitudeColor(0.9)) > 0, c.red) << c.name;
-        EXPECT_EQ(painterCount(frame, 0xFF22D3EE), 0) << c.name; // no segment starts at a quarter of the range
+        EXPECT_EQ(painterCount(frame, 0xFFEF4444) > 0, c.red) << c.name;
+        EXPECT_EQ(painterCount(frame, 0xFF22D3EE), 0) << c.name; // no segment starts between the two
     }
     EXPECT_EQ(FlightReplayPainter::altitudeColor(0.0), 0xFF3B82F6u);
     EXPECT_EQ(FlightReplayPainter::altitudeColor(0.5), 0xFF22C55Eu);

@@ -1,8 +1,12 @@
 #include "presentation/flight_replay/flight_replay_screen.h"
 
+#include "core/preferences/preferences_store.h"
 #include "core/utils/clock.h"
 #include "data/terrain/terrain_service.h"
+#include "presentation/common/app_router.h"
+#include "presentation/common/route_page.h"
 #include "presentation/flight_replay/playback_controller.h"
+#include "presentation/logbook/logbook_routes.h"
 #include "support/fake_http_server.h"
 #include "support/imagery_tiles.h"
 #include "support/manual_frame_ticker.h"
@@ -221,6 +225,36 @@ TEST_F(FlightReplayScreenTest, ATrackOfOnePointShowsWhyNothingPlays)
     ASSERT_NE(screen.mesh(), nullptr); // the ground around the point
     // The unanswered tiles (404) leave the ramp and say so.
     EXPECT_TRUE(find<QLabel>("key_replay_notice")->text().contains(QStringLiteral("Imagery could not be loaded")));
+}
+
+TEST(FlightReplayRouteTest, TheTrackScreensReplayButtonOpensThePlaybackScreen)
+{
+    test::TempDir dir;
+    PreferencesStore prefs{dir.filePath(QStringLiteral("preferences.json"))};
+    ManualClock clock;
+    QWidget window;
+    window.resize(1000, 700);
+    auto* router = new AppRouter(prefs, &window);
+    router->resize(window.size());
+    LogbookRoutes::registerReplay(*router, clock, nullptr, QString(), nullptr);
+    router->start(QStringLiteral("/logbook"));
+    window.show();
+
+    FlightReplayArgs args;
+    args.entry.departure = QStringLiteral("KBJC");
+    args.entry.destination = QStringLiteral("KAPA");
+    args.track = {{39.5, -104.5, 5000, 0}, {39.6, -104.4, 6000, 600'000}};
+    router->push(QStringLiteral("/logbook/replay"), args);
+    const RoutePage* page = router->currentPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->routeName(), QStringLiteral("logbook-replay"));
+    auto* screen = page->findChild<FlightReplayScreen*>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->playback().points().size(), 2u);
+    ASSERT_TRUE(test::waitUntil([screen] { return !screen->isLoading() && screen->modelSettled(); }));
+    // Its back arrow returns to the logbook.
+    QTest::mouseClick(screen->findChild<QToolButton*>(QStringLiteral("app_bar_back")), Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([router] { return router->currentLocation() == QStringLiteral("/logbook"); }, 3000));
 }
 
 } // namespace

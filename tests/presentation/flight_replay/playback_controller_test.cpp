@@ -134,9 +134,9 @@ TEST(PlaybackControllerTest, SpeedsCycleAndEveryMoveNotifies)
     rig.playback.play();
     rig.playback.play(); // already playing: nothing
     rig.tick(0);
-    EXPECT_EQ(rig.playback.progress(), 16.0 / 3'600'000);
+    EXPECT_EQ(rig.playback.progress(), 16.0 * 2 / 3'600'000); // five cycles: 2x
     rig.tick(0); // a ticker that said zero first: the second tick also counts 16 ms
-    EXPECT_EQ(rig.playback.progress(), 32.0 / 3'600'000);
+    EXPECT_EQ(rig.playback.progress(), 32.0 * 2 / 3'600'000);
     rig.playback.pause();
     rig.playback.pause();
     EXPECT_EQ(notified, 9);
