@@ -30,7 +30,7 @@ inline QByteArray patchworkTilePng(int column, int row)
     QImage image(256, 256, QImage::Format_RGB32);
     for (int by = 0; by < 8; ++by) {
         for (int bx = 0; bx < 8; ++bx) {
-            const unsigned h = unsigned(column * 73856093) ^ unsigned(row * 19349663) ^ unsigned((by * 8 + bx) * 83492791);
+            const unsigned h = unsigned(column) * 73856093u ^ unsigned(row) * 19349663u ^ unsigned(by * 8 + bx) * 83492791u;
             const int hue = 35 + int(h % 60);          // olive to green
             const int sat = 70 + int((h >> 8) % 90);
             const int val = 70 + int((h >> 16) % 80);

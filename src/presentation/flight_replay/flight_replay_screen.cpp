@@ -56,6 +56,8 @@ QWidget* replayInfoChip(const QString& icon, const QString& key, QLabel** text)
     font.setPixelSize(13);
     font.setWeight(QFont::Medium);
     (*text)->setFont(font);
+    // Room for the widest figure up front, so the bar never clips or jumps as the figures change.
+    (*text)->setMinimumWidth(QFontMetrics(font).horizontalAdvance(QStringLiteral("88888 ft")) + 2);
     (*text)->setStyleSheet(QStringLiteral("color: %1;").arg(replayCss(kReplayChipText)));
     row->addWidget(glyph);
     row->addWidget(*text);
