@@ -27,6 +27,7 @@
 #include "presentation/downloads/map_data_overlays.h"
 #include "presentation/flight_detection/flight_detector_bloc.h"
 #include "presentation/flight_plan/flight_plan_bloc.h"
+#include "presentation/flight_replay/aircraft_model_loader.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/logbook/logbook_routes.h"
 #include "presentation/pads/pad_routes.h"
@@ -124,10 +125,16 @@ void wireMainWindow(MainWindow& window, AppServices& services)
                                                        return WBCalculatorScreen::sharePdfThrough(&services.container().get<ShareService>(),
                                                                                                   std::move(a), std::move(p), std::move(r));
                                                    }});
+    // One model loader per window: replays opened one after another share its single read.
     LogbookRoutes::registerAll(*window.router(),
                                {{services.convexClient(), services.userDataCache(), services.connectivity(), services.sync()},
                                 services.clock(),
-                                &services.container().get<ShareService>()});
+                                &services.container().get<ShareService>(),
+                                &services.tileNetwork(),
+                                &services.tileImageCache(),
+                                services.endpoints(),
+                                &services.terrain(),
+                                std::make_shared<AircraftModelLoader>()});
     registerChecklistRoutes(*window.router(), services.convexClient(), services.clock());
     registerPadRoutes(*window.router(), PadRouteServices{services.convexClient(), services.userDataCache(), services.sync(),
                                                          services.preferences(), services.clock()});

@@ -145,8 +145,6 @@ const QStringList& RouteTable::screensStillToCome()
     // Every route whose screen has not landed yet.
     static const QStringList names = {
         QStringLiteral("plates"), QStringLiteral("planning"),
-        QStringLiteral("logbook-replay"),
-        QStringLiteral("data-management"),
         QStringLiteral("adsb-settings"), QStringLiteral("pilot-profiles"), QStringLiteral("route-briefing"), QStringLiteral("flight-plans"),
         QStringLiteral("flight-plan-new"), QStringLiteral("flight-plan-edit"),
     };

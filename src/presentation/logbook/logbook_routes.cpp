@@ -5,6 +5,7 @@
 #include "presentation/aircraft/aircraft_bloc.h"
 #include "presentation/flight_detection/flight_detector_bloc.h"
 #include "presentation/logbook/aircraft_bloc_logbook_aircraft_source.h"
+#include "presentation/flight_replay/flight_replay_screen.h"
 #include "presentation/logbook/flight_track_screen.h"
 #include "presentation/logbook/pending_flight_review.h"
 #include "presentation/logbook/logbook_bloc.h"
@@ -77,6 +78,20 @@ void LogbookRoutes::registerAll(AppRouter& router, LogbookRouteServices services
                                                                     services.endpoints, services.share});
         });
     }
+    registerReplay(router, services.clock, services.terrain, services.endpoints.worldImageryTiles, services.aircraftModel);
+}
+
+void LogbookRoutes::registerReplay(AppRouter& router, Clock& clock, TerrainService* terrain, QString imageryUrlTemplate,
+                                   std::shared_ptr<AircraftModelLoader> aircraftModel)
+{
+    Clock* clockPointer = &clock;
+    router.registerScreen(QStringLiteral("logbook-replay"), [clockPointer, terrain, imageryUrlTemplate, aircraftModel](const RouteContext& context) -> QWidget* {
+        FlightReplayArgs args;
+        if (const auto* given = std::any_cast<FlightReplayArgs>(&context.extra)) {
+            args = *given;
+        }
+        return new FlightReplayScreen(std::move(args), FlightReplayServices{*clockPointer, terrain, imageryUrlTemplate, aircraftModel, {}});
+    });
 }
 
 } // namespace qm
