@@ -39,7 +39,7 @@ QString briefingHex(QRgb rgb, int alphaPercent = 100)
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alphaPercent * 255 / 100);
 }
 
-QString frequencyLabel(const Frequency& frequency)
+QString briefingFrequencyLabel(const Frequency& frequency)
 {
     switch (frequency.type) {
     case FrequencyType::ctaf: return QStringLiteral("CTAF");
@@ -69,7 +69,7 @@ QLabel* briefingLabel(const QString& text, const QString& style)
     return label;
 }
 
-const QString kMonoBold = QStringLiteral("font-family: monospace; font-weight: bold;");
+const QString kBriefingMonoBold = QStringLiteral("font-family: monospace; font-weight: bold;");
 
 } // namespace
 
@@ -202,7 +202,7 @@ void ApproachBriefingSheet::buildHeader(QVBoxLayout* column)
     m_title = briefingLabel(ApproachTypeDecoder::decode(m_procedure.procedureId),
                             QStringLiteral("color: #F1F5F9; font-size: 17px; font-weight: bold;"));
     m_title->setObjectName(QStringLiteral("approach_briefing_title"));
-    auto* airport = briefingLabel(m_procedure.airportId, QStringLiteral("color: #94A3B8; font-size: 12px; ") + kMonoBold);
+    auto* airport = briefingLabel(m_procedure.airportId, QStringLiteral("color: #94A3B8; font-size: 12px; ") + kBriefingMonoBold);
     airport->setObjectName(QStringLiteral("approach_briefing_airport"));
     titles->addWidget(m_title);
     titles->addWidget(airport);
@@ -291,7 +291,7 @@ QWidget* ApproachBriefingSheet::buildFrequencyStrip(const ApproachBriefing& brie
     for (const Frequency& frequency : briefing.frequencies) {
         const bool amber = frequency.type == FrequencyType::ctaf && !briefing.hasControlTower;
         auto* tile = new QWidget;
-        tile->setObjectName(QStringLiteral("approach_frequency_") + frequencyLabel(frequency).toLower());
+        tile->setObjectName(QStringLiteral("approach_frequency_") + briefingFrequencyLabel(frequency).toLower());
         tile->setProperty("highlighted", amber);
         tile->setAttribute(Qt::WA_StyledBackground);
         tile->setStyleSheet(amber ? QStringLiteral("QWidget#%1 { background: rgba(251, 191, 36, 30); border: 1px solid rgba(251, 191, 36, 140);"
@@ -303,12 +303,12 @@ QWidget* ApproachBriefingSheet::buildFrequencyStrip(const ApproachBriefing& brie
         tileColumn->setContentsMargins(10, 5, 10, 5);
         tileColumn->setSpacing(1);
         const QString colour = amber ? QStringLiteral("#FBBF24") : QStringLiteral("#94A3B8");
-        tileColumn->addWidget(briefingLabel(frequencyLabel(frequency),
+        tileColumn->addWidget(briefingLabel(briefingFrequencyLabel(frequency),
                                             QStringLiteral("color: %1; font-size: 10px; font-weight: 600; background: transparent; border: none;").arg(colour)));
         tileColumn->addWidget(briefingLabel(QString::number(frequency.frequency, 'f', 3),
                                             QStringLiteral("color: %1; font-size: 14px; background: transparent; border: none; ")
                                                     .arg(amber ? colour : QStringLiteral("#F1F5F9")) +
-                                                kMonoBold));
+                                                kBriefingMonoBold));
         row->addWidget(tile);
     }
     row->addStretch(1);
@@ -330,7 +330,7 @@ QWidget* ApproachBriefingSheet::buildRunwayCard(const RunwayBriefingInfo& runway
     auto* ruler = new QLabel;
     ruler->setPixmap(MaterialIcons::icon(QStringLiteral("straighten"), QColor::fromRgba(AppTheme::icon)).pixmap(18, 18));
     top->addWidget(ruler);
-    auto* title = briefingLabel(QStringLiteral("RWY ") + runway.endId, QStringLiteral("color: #F1F5F9; font-size: 15px; ") + kMonoBold);
+    auto* title = briefingLabel(QStringLiteral("RWY ") + runway.endId, QStringLiteral("color: #F1F5F9; font-size: 15px; ") + kBriefingMonoBold);
     title->setObjectName(QStringLiteral("approach_briefing_runway_title"));
     top->addWidget(title);
     top->addStretch(1);
@@ -434,7 +434,7 @@ QWidget* ApproachBriefingSheet::buildLegTile(const BriefingLeg& leg)
     }
     row->addWidget(badge);
     auto* fix = briefingLabel(leg.fixId.value_or(QStringLiteral("---")),
-                              QStringLiteral("color: #F1F5F9; font-size: 14px; background: transparent; border: none; ") + kMonoBold);
+                              QStringLiteral("color: #F1F5F9; font-size: 14px; background: transparent; border: none; ") + kBriefingMonoBold);
     fix->setFixedWidth(70);
     row->addWidget(fix);
     auto* lines = new QVBoxLayout;
@@ -462,7 +462,7 @@ QWidget* ApproachBriefingSheet::buildLegTile(const BriefingLeg& leg)
     row->addLayout(lines, 1);
     if (leg.outboundCourse) {
         row->addWidget(briefingLabel(QString::number(qint64(std::llround(*leg.outboundCourse))) + QStringLiteral("°"),
-                                     QStringLiteral("color: #94A3B8; font-size: 13px; background: transparent; border: none; ") + kMonoBold));
+                                     QStringLiteral("color: #94A3B8; font-size: 13px; background: transparent; border: none; ") + kBriefingMonoBold));
     }
     return tile;
 }
@@ -510,6 +510,10 @@ QCoro::Task<void> ApproachBriefingSheet::openMatchingPlate()
 {
     QPointer<ApproachBriefingSheet> self(this);
     std::shared_ptr<PlatesLocalDataSource> plates = m_plates;
+    if (!plates) {
+        showMessage(QStringLiteral("No approach plates available"));
+        co_return;
+    }
     const QString airportKey = ApproachBriefingService::localAirportId(m_procedure.airportId);
     const QString procedureId = m_procedure.procedureId;
     try {

@@ -28,7 +28,7 @@ namespace {
 const QString kPlateViewerLog = QStringLiteral("PlateViewer");
 constexpr QRgb kPlateMagenta = 0xFFD946EF;
 
-QString pointText(const QPointF& p)
+QString plateViewerPointText(const QPointF& p)
 {
     return QStringLiteral("Offset(%1, %2)").arg(p.x(), 0, 'f', 1).arg(p.y(), 0, 'f', 1);
 }
@@ -412,7 +412,7 @@ void GeorefPlateViewer::refreshOverlay(bool logLines)
     if (logLines) {
         AppLogger::debug(kPlateViewerLog, QStringLiteral("GPS lat=%1, lon=%2").arg(lat).arg(lon));
         AppLogger::debug(kPlateViewerLog, QStringLiteral("pdfPos=%1 (bounds: %2x%3)")
-                                              .arg(pdfPos ? pointText(*pdfPos) : QStringLiteral("null"))
+                                              .arg(pdfPos ? plateViewerPointText(*pdfPos) : QStringLiteral("null"))
                                               .arg(m_georef->pdfWidthPts)
                                               .arg(m_georef->pdfHeightPts));
         AppLogger::debug(kPlateViewerLog, QStringLiteral("isOnPlate=%1").arg(onPlate ? QStringLiteral("true") : QStringLiteral("false")));
@@ -422,7 +422,7 @@ void GeorefPlateViewer::refreshOverlay(bool logLines)
         const std::optional<QPointF> screen = m_coordinator->latLonToScreen(lat, lon);
         if (logLines) {
             AppLogger::debug(kPlateViewerLog, QStringLiteral("screenPos=%1, viewportSize=Size(%2, %3)")
-                                                  .arg(screen ? pointText(*screen) : QStringLiteral("null"))
+                                                  .arg(screen ? plateViewerPointText(*screen) : QStringLiteral("null"))
                                                   .arg(m_layoutSize.width())
                                                   .arg(m_layoutSize.height()));
         }
