@@ -143,6 +143,7 @@ QCoro::Task<void> ApproachBriefingSheet::show(QWidget* context, Procedure proced
     options.dialogMaxHeight = 700;
     const AdaptiveSheet::Builder builder = [procedure, service, plates](AdaptiveSheet& sheet) -> QWidget* {
         auto* content = new ApproachBriefingSheet(procedure, service, plates);
+        content->setCloseButtonVisible(sheet.form() != AdaptiveSheet::Form::dialog);
         QObject::connect(content, &ApproachBriefingSheet::closeRequested, &sheet, [&sheet] { sheet.pop(true); });
         return content;
     };
@@ -223,8 +224,14 @@ void ApproachBriefingSheet::buildHeader(QVBoxLayout* column)
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, &ApproachBriefingSheet::closeRequested);
     row->addWidget(close);
+    m_close = close;
     outer->addLayout(row);
     column->addWidget(header);
+}
+
+void ApproachBriefingSheet::setCloseButtonVisible(bool visible)
+{
+    m_close->setVisible(visible);
 }
 
 void ApproachBriefingSheet::refreshBody()

@@ -49,6 +49,9 @@ public:
     const std::optional<QString>& errorMessage() const { return m_error; }
     const std::optional<ApproachBriefing>& briefing() const { return m_briefing; }
 
+    // The dialog form brings its own close button; the sheet's is then hidden.
+    void setCloseButtonVisible(bool visible);
+
     // "View Plate": finds the approach plate for the procedure and opens it, or tells why not.
     QCoro::Task<void> openMatchingPlate();
     // The plate the lookup chooses: same runway and the type's name first, then the runway alone.
@@ -82,6 +85,7 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     QLabel* m_title = nullptr;
+    QWidget* m_close = nullptr;
     CircularProgressIndicator* m_spinner = nullptr;
     QWidget* m_errorView = nullptr;
     QLabel* m_errorText = nullptr;

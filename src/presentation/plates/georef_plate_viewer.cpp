@@ -197,6 +197,7 @@ QCoro::Task<void> GeorefPlateViewer::validatePdf()
     m_viewError.reset();
     m_pdf = new PdfPageView(m_plateArea);
     m_pdf->lower();
+    m_pdf->show();
     connect(m_pdf, &PdfPageView::matrixChanged, this, &GeorefPlateViewer::onViewerMatrixChanged);
     connect(m_pdf, &PdfPageView::documentLoaded, this, &GeorefPlateViewer::onDocumentLoaded);
     connect(m_pdf, &PdfPageView::pageChanged, this, [this](int page) {

@@ -194,6 +194,8 @@ AdaptiveSheet* MapPlateOverlay::showPlateOverlayControls()
             close->setIcon(MaterialIcons::icon(QStringLiteral("close"), QColor::fromRgba(0xFF94A3B8)));
             QObject::connect(close, &QToolButton::clicked, &sheet, [&sheet] { sheet.pop(false); });
             header->addWidget(close);
+            // The dialog form brings its own close button.
+            close->setVisible(sheet.form() != AdaptiveSheet::Form::dialog);
             column->addLayout(header);
             auto* caption = new QLabel(QStringLiteral("OPACITY"));
             caption->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 11px; font-weight: 600; letter-spacing: 1px;"));

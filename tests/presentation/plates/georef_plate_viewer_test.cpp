@@ -177,6 +177,9 @@ TEST_F(GeorefPlateViewerTest, TheOwnShipCentresOnTheRenderedMarkAtEveryZoomAndPa
                 continue;
             }
             const int reach = int(16 * state.zoom) + 8;
+            if (!QRect(QPoint(reach, reach), view->size() - QSize(2 * reach, 2 * reach)).contains(marker->toPoint())) {
+                continue; // a cross cut by the edge has its centre of ink elsewhere
+            }
             const std::optional<QPointF> drawn =
                 test::redMarkCentre(frame, QRect(marker->toPoint() - QPoint(reach, reach), QSize(2 * reach, 2 * reach)));
             ASSERT_TRUE(drawn) << "zoom " << state.zoom;
