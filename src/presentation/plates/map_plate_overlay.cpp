@@ -2,7 +2,6 @@
 
 #include "core/log/app_logger.h"
 #include "data/plates/plate_rasterizer.h"
-#include "platform/map/image_overlay_layer.h"
 #include "platform/map/map_view.h"
 #include "presentation/common/adaptive_sheet.h"
 #include "presentation/common/circular_progress_indicator.h"
@@ -20,6 +19,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QPainter>
+
+#include <algorithm>
 #include <cmath>
 
 namespace qm {
@@ -28,6 +30,39 @@ namespace {
 const QString kMapPlateLog = QStringLiteral("MapScreen");
 
 } // namespace
+
+PlateImageOverlayLayer::PlateImageOverlayLayer(QString key, const QImage& image, const PlateGeoref& georef) : MapLayer(std::move(key))
+{
+    if (image.isNull() || image.height() <= 0) {
+        return;
+    }
+    const int bands = std::min(kBands, image.height());
+    const double w = georef.pdfWidthPts;
+    const double h = georef.pdfHeightPts;
+    for (int i = 0; i < bands; ++i) {
+        const int top = image.height() * i / bands;
+        const int bottom = image.height() * (i + 1) / bands;
+        // Image rows run down from the top of the page; PDF points run up from its bottom.
+        const double yTop = h * (1.0 - double(top) / image.height());
+        const double yBottom = h * (1.0 - double(bottom) / image.height());
+        const auto at = [&georef](double x, double y) {
+            const LatLonResult p = georef.pdfToLatLon(x, y);
+            return LatLng{p.lat, p.lon};
+        };
+        m_bands.push_back(std::make_unique<ImageOverlayLayer>(QString(), image.copy(0, top, image.width(), bottom - top), at(0, yTop),
+                                                              at(0, yBottom), at(w, yBottom)));
+    }
+}
+
+void PlateImageOverlayLayer::paint(QPainter& painter, const MapPaintContext& context) const
+{
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity());
+    for (const auto& band : m_bands) {
+        band->paint(painter, context);
+    }
+    painter.restore();
+}
 
 MapPlateOverlay::MapPlateOverlay(MapScreen& map, PlateOverlayService& handOff) : QObject(&map), m_map(&map), m_handOff(&handOff)
 {
@@ -133,9 +168,7 @@ void MapPlateOverlay::publish()
     if (m_image && m_georef && m_plate) {
         QImage image;
         image.loadFromData(*m_image, "PNG");
-        const std::array<LatLng, 4> corners = m_georef->getCorners();
-        auto overlay = std::make_shared<ImageOverlayLayer>(QStringLiteral("plate_overlay_") + m_plate->id, image, corners[0], corners[3],
-                                                           corners[2]);
+        auto overlay = std::make_shared<PlateImageOverlayLayer>(QStringLiteral("plate_overlay_") + m_plate->id, image, *m_georef);
         overlay->setOpacity(m_opacity);
         layer = overlay;
     }

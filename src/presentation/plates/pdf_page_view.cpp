@@ -203,6 +203,9 @@ void PdfPageView::clampPan()
     };
     m_pan.setX(clampAxis(m_pan.x(), fit.x(), fit.width(), m_zoom, width()));
     m_pan.setY(clampAxis(m_pan.y(), fit.y(), fit.height(), m_zoom, height()));
+    // The page's corner on a whole pixel: renders are then drawn without resampling.
+    const QPointF corner = m_pan + fit.topLeft() * m_zoom;
+    m_pan += QPointF(std::round(corner.x()) - corner.x(), std::round(corner.y()) - corner.y());
 }
 
 void PdfPageView::zoomAbout(double zoom, QPointF anchor)
@@ -260,7 +263,9 @@ QImage PdfPageView::renderRegion(const QString& path, int pageIndex, QSize fullS
     }
     QPdfDocumentRenderOptions options;
     options.setScaledSize(fullSize);
-    options.setScaledClipRect(clip);
+    // Qt 6.4 scales a clipped render by (clip width − 1) / width: one more pixel each way keeps
+    // the page at exactly fullSize (the translation reads only the clip's top-left).
+    options.setScaledClipRect(QRect(clip.topLeft(), clip.size() + QSize(1, 1)));
     const QImage rendered = document.render(pageIndex, clip.size(), options);
     document.close();
     if (rendered.isNull()) {

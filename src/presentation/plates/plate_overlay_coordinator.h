@@ -15,7 +15,7 @@ namespace qm {
 // matrix places it. The viewer keeps the view size, matrix and document page size current.
 class PlateOverlayCoordinator {
 public:
-    explicit PlateOverlayCoordinator(PlateGeoref georef, QSizeF viewSize = {}) : m_georef(std::move(georef)), m_viewSize(viewSize) {}
+    explicit PlateOverlayCoordinator(PlateGeoref georef, QSizeF viewSize = QSizeF(0, 0)) : m_georef(std::move(georef)), m_viewSize(viewSize) {}
 
     const PlateGeoref& georef() const { return m_georef; }
     QSizeF viewSize() const { return m_viewSize; }
@@ -37,7 +37,7 @@ public:
 
 private:
     PlateGeoref m_georef;
-    QSizeF m_viewSize;
+    QSizeF m_viewSize{0, 0};
     QMatrix4x4 m_matrix;
     std::optional<QSizeF> m_documentPageSize;
 };

@@ -197,11 +197,11 @@ TEST_F(MapOverlayTest, TheRoutesApproachIsBriefedForTheKFormOfItsAirportAndAFail
         *m_screen, [&] { return std::make_shared<ApproachBriefingService>(procedures, airports); }, {});
 
     const std::vector<Waypoint> route = {overlayWaypoint(WaypointType::airport, "KOAK"),
-                                         overlayWaypoint(WaypointType::fix, "SERFR", QStringLiteral("SERFR3")),
+                                         overlayWaypoint(WaypointType::fix, "OSI", QStringLiteral("OAKES3")),
                                          overlayWaypoint(WaypointType::fix, "CEPIN", QStringLiteral("I28R")),
                                          overlayWaypoint(WaypointType::airport, "SFO")};
     EXPECT_EQ(MapApproachOverlay::routeApproach(route), std::make_pair(QStringLiteral("SFO"), QStringLiteral("I28R")))
-        << "a STAR's id does not count as an approach";
+        << "an arrival whose letter names no approach type does not count";
     approach->updateApproachOverlay(route);
     ASSERT_TRUE(test::waitUntil([approach] { return approach->briefing().has_value(); }));
     EXPECT_EQ(procedures.asked, QStringList{QStringLiteral("KSFO:I28R:missed")});

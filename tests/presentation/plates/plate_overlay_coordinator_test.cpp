@@ -62,7 +62,8 @@ TEST(PlateOverlayCoordinatorTest, ADegenerateTransformHasNoScreenPointAndTheDocu
     coordinator.setDocumentPageSize(QSizeF(612, 792));
     EXPECT_EQ(coordinator.pageSize(), QSizeF(612, 792));
     EXPECT_EQ(*coordinator.latLonToScreen(792, 0), QPointF(0, 0));
-    EXPECT_FALSE(coordinator.isPositionOnPlate(792, 0)) << "the on-plate test keeps the georeference's 600 x 800";
+    EXPECT_TRUE(coordinator.latLonToScreen(792, 610));
+    EXPECT_FALSE(coordinator.isPositionOnPlate(792, 610)) << "the on-plate test keeps the georeference's 600 x 800";
     QMatrix4x4 zoomed;
     zoomed.translate(-100, -50);
     zoomed.scale(2);
