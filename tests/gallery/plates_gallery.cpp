@@ -90,8 +90,9 @@ struct PlatesGalleryWorld {
 
     void fillBriefing()
     {
+        airports.knownId = QStringLiteral("SFO");
         AirportModel airport;
-        airport.id = QStringLiteral("ABC");
+        airport.id = QStringLiteral("SFO");
         airport.elevation = 13;
         airport.hasControlTower = false;
         airports.airport = airport;
@@ -165,7 +166,8 @@ ApproachBriefingSheet* platesGallerySheet(GalleryCanvas& canvas, PlatesGalleryWo
     procedure.type = ProcedureType::approach;
     auto* sheet = new ApproachBriefingSheet(procedure, world.briefingService(), nullptr);
     auto* frame = new QWidget;
-    frame->setStyleSheet(QStringLiteral("background: #020617;"));
+    frame->setObjectName(QStringLiteral("plates_gallery_frame"));
+    frame->setStyleSheet(QStringLiteral("#plates_gallery_frame { background: #020617; }"));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(sheet);

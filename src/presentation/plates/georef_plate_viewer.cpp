@@ -91,6 +91,8 @@ void GeorefPlateViewer::buildChrome()
     name->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 12px;"));
     name->setText(m_plate.name);
     name->setToolTip(m_plate.name);
+    // One line, cut with an ellipsis as the bar narrows.
+    name->installEventFilter(this);
     name->setMinimumWidth(40);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titles->addWidget(airport);
@@ -554,6 +556,13 @@ bool GeorefPlateViewer::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_plateArea && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         layoutPlateArea();
         refreshOverlay(false);
+    }
+    if (event->type() == QEvent::Resize && watched->objectName() == QStringLiteral("plate_viewer_name")) {
+        auto* name = static_cast<QLabel*>(watched);
+        const QString elided = name->fontMetrics().elidedText(m_plate.name, Qt::ElideRight, name->width());
+        if (elided != name->text()) {
+            name->setText(elided);
+        }
     }
     if (watched == m_banner && event->type() == QEvent::MouseButtonRelease) {
         dismissDisclaimer();
