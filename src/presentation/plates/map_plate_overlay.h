@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,7 +39,14 @@ public:
     int bandCount() const { return int(m_bands.size()); }
 
 private:
-    std::vector<std::unique_ptr<ImageOverlayLayer>> m_bands;
+    struct Band {
+        // The band with a row of its neighbours above and below, so smooth sampling at its
+        // edges never reads past the picture (which would leave faint seams).
+        std::unique_ptr<ImageOverlayLayer> padded;
+        // The band's own corners on the earth: top left, top right, bottom right, bottom left.
+        std::array<LatLng, 4> corners;
+    };
+    std::vector<Band> m_bands;
 };
 
 // The map's side of "Show on Map": takes the plate and georeference the viewer handed over,
