@@ -7,6 +7,7 @@
 #include "data/weather/weather_repository_impl.h"
 #include "presentation/common/main_window.h"
 #include "presentation/location/location_bloc.h"
+#include "presentation/plates/plate_overlay_service.h"
 #include "presentation/share/share_sheet_sink.h"
 #include "presentation/weather/weather_bloc.h"
 
@@ -55,6 +56,8 @@ void configureDependencies(ServiceContainer& container, AppServices& services)
     container.registerLazySingleton<ShareService>([](ServiceContainer&) {
         return std::make_unique<ShareService>(QDir::tempPath(), std::make_unique<ShareSheetSink>(shareSheetHost));
     });
+    // The plate viewer's "Show on Map" leaves the plate here for the map to take.
+    container.registerLazySingleton<PlateOverlayService>([](ServiceContainer&) { return std::make_unique<PlateOverlayService>(); });
 }
 
 } // namespace qm

@@ -1,5 +1,12 @@
 #include "app/create_main_window.h"
 
+#include "data/procedures/approach_briefing_service.h"
+#include "data/procedures/procedure_local_data_source_impl.h"
+#include "presentation/approach/approach_briefing_sheet.h"
+#include "presentation/approach/map_approach_overlay.h"
+#include "presentation/plates/map_plate_overlay.h"
+#include "presentation/plates/plate_overlay_service.h"
+#include "presentation/plates/plate_viewer_route.h"
 #include "app/app_services.h"
 #include "core/config/app_info.h"
 #include "core/di/service_container.h"
@@ -103,6 +110,31 @@ DataBlocServices dataBlocServices(AppServices& services)
     return out;
 }
 
+// The plate viewer's page, and the map's plate and approach overlays (a tap on an approach fix
+// opens its briefing, whose "View Plate" opens the viewer).
+void registerPlatesAndApproaches(MainWindow& window, AppServices& services)
+{
+    registerPlateViewerRoute(*window.router(), PlateViewerServices{services.preferences(), &services.container().get<LocationBloc>(),
+                                                                   &services.container().get<PlateOverlayService>()});
+    window.whenMapScreen([&services](MapScreen& map) {
+        new MapPlateOverlay(map, services.container().get<PlateOverlayService>());
+        QPointer<MapScreen> screen(&map);
+        new MapApproachOverlay(
+            map,
+            [&services] {
+                auto procedures = std::make_shared<ProcedureLocalDataSourceImpl>(services.database());
+                auto airports = std::make_shared<AirportLocalDataSourceImpl>(services.database());
+                return std::shared_ptr<ApproachBriefingService>(new ApproachBriefingService(*procedures, *airports),
+                                                                [procedures, airports](ApproachBriefingService* s) { delete s; });
+            },
+            [&services, screen](const Procedure& procedure) {
+                if (screen) {
+                    ApproachBriefingSheet::show(screen, procedure, ApproachBriefingSheetServices{services.database(), services.dataDirectory()});
+                }
+            });
+    });
+}
+
 void wireMainWindow(MainWindow& window, AppServices& services)
 {
     registerSettingsScreens(*window.router(), services);
@@ -119,6 +151,7 @@ void wireMainWindow(MainWindow& window, AppServices& services)
             }
         });
     }
+    registerPlatesAndApproaches(window, services);
     AircraftRoutes::registerAll(*window.router(), {&services.convexClient(), &services.userDataCache(), &services.connectivity(),
                                                    &services.preferences(), &services.clock(),
                                                    [&services](Aircraft a, WeightBalanceProfile p, WeightBalanceResult r) {

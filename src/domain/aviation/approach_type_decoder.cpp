@@ -63,4 +63,19 @@ std::optional<QString> ApproachTypeDecoder::runwayFromProcedureId(const QString&
     return procedureId.mid(1);
 }
 
+bool ApproachTypeDecoder::isApproachTypeLetter(QChar letter)
+{
+    static const QString letters = QStringLiteral("BDFGHIJLMNPQRSTUVWXYZ");
+    return letters.contains(letter.toUpper());
+}
+
+bool ApproachTypeDecoder::looksLikeApproachId(const QString& id)
+{
+    if (id.size() <= 1) {
+        return false;
+    }
+    const QChar second = id.at(1);
+    return isApproachTypeLetter(id.front()) && second >= QLatin1Char('0') && second <= QLatin1Char('9');
+}
+
 } // namespace qm

@@ -16,6 +16,11 @@ public:
     static QString typeOnly(const QString& procedureId);
     // The id without its type letter; nullopt for ids of one character or none.
     static std::optional<QString> runwayFromProcedureId(const QString& procedureId);
+    // Whether the first letter (upper-cased) is an approach type letter. The letters A, C, E, K
+    // and O name no approach type.
+    static bool isApproachTypeLetter(QChar letter);
+    // An approach type letter followed by a digit ("I16", "i1"); "IAF" and "K1" are not.
+    static bool looksLikeApproachId(const QString& id);
 };
 
 } // namespace qm

@@ -62,6 +62,7 @@ std::vector<RouteTable::Route> buildRouteTable()
         full("/flight-plans/new", "flight-plan-new", "New flight plan"),
         full("/flight-plans/edit/:id", "flight-plan-edit", "Flight plan editor"),
         full("/login", "login", "Sign in"),
+        full("/plates/viewer", "plate-viewer", "Plate", true),
     };
 }
 

@@ -1,0 +1,112 @@
+// Plates: rasterising a plate-like letter page to 2048 px on its long side, the viewer's frame
+// while panning at 4x from cached renders, and how long the page takes to be sharp again after
+// a zoom settles.
+#include "presentation/plates/pdf_page_view.h"
+#include "support/plate_like_pdf_generator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace qm {
+namespace {
+
+const QString& platesBenchPdf()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = QDir(dir.path()).filePath(QStringLiteral("plate_like.pdf"));
+        bench::writePlateLikePdf(file);
+        return file;
+    }();
+    return path;
+}
+
+bool platesBenchWait(const std::function<bool()>& done, int timeoutMs = 20'000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+void BM_PlateRasterise2048(benchmark::State& state)
+{
+    const QString path = platesBenchPdf();
+    const QSize size(int(2048 * 612.0 / 792.0), 2048);
+    for (auto _ : state) {
+        QImage image = PdfPageView::renderRegion(path, 0, size, QRect(QPoint(0, 0), size));
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetLabel("letter page, 3000 strokes, 400 text runs");
+}
+BENCHMARK(BM_PlateRasterise2048)->Unit(benchmark::kMillisecond);
+
+void BM_PlateViewerPanFrameAt4x(benchmark::State& state)
+{
+    PdfPageView view;
+    view.resize(1920, 1080);
+    view.setDocument(platesBenchPdf());
+    view.show();
+    if (!platesBenchWait([&view] { return view.hasPageImage(); })) {
+        state.SkipWithError("the page did not load");
+        return;
+    }
+    view.zoomAbout(4.0, QPointF(960, 540));
+    if (!platesBenchWait([&view] { return view.isSharp(); })) {
+        state.SkipWithError("the page did not become sharp");
+        return;
+    }
+    QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    int step = 0;
+    for (auto _ : state) {
+        // Small drags back and forth inside the sharp render's margin.
+        view.panBy(QPointF((step % 2 == 0) ? 24 : -24, (step % 4 < 2) ? 12 : -12));
+        ++step;
+        QPainter painter(&frame);
+        view.paintFrame(painter);
+    }
+    state.SetLabel(view.isSharp() ? "sharp render" : "whole-page render");
+}
+BENCHMARK(BM_PlateViewerPanFrameAt4x)->Unit(benchmark::kMillisecond);
+
+void BM_PlateViewerSharpAfterZoom(benchmark::State& state)
+{
+    PdfPageView view;
+    view.resize(1920, 1080);
+    view.setDocument(platesBenchPdf());
+    view.show();
+    if (!platesBenchWait([&view] { return view.hasPageImage(); })) {
+        state.SkipWithError("the page did not load");
+        return;
+    }
+    int round = 0;
+    for (auto _ : state) {
+        view.resetView();
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        // A zoom that settles now; the time counts from the settle (the view waits kSettleMs).
+        view.zoomAbout(round % 2 == 0 ? 4.0 : 3.0, QPointF(700 + 50 * (round % 5), 500));
+        ++round;
+        timer.start();
+        if (!platesBenchWait([&view] { return view.isSharp(); })) {
+            state.SkipWithError("the page did not become sharp");
+            return;
+        }
+        state.SetIterationTime(std::max(0.0, (timer.nsecsElapsed() / 1e9) - PdfPageView::kSettleMs / 1000.0));
+    }
+}
+BENCHMARK(BM_PlateViewerSharpAfterZoom)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+} // namespace
+} // namespace qm

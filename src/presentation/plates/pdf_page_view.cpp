@@ -1,0 +1,507 @@
+#include "presentation/plates/pdf_page_view.h"
+
+#include "core/log/app_logger.h"
+#include "core/utils/run_in_worker.h"
+#include "presentation/common/app_theme.h"
+#include "presentation/common/circular_progress_indicator.h"
+
+#include <QGestureEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfDocumentRenderOptions>
+#include <QPinchGesture>
+#include <QPointer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace qm {
+namespace {
+
+const QString kPdfViewLog = QStringLiteral("PdfPageView");
+
+struct PdfOpenResult {
+    int pageCount = 0;
+    std::vector<QSizeF> pageSizes;
+};
+
+PdfOpenResult openPdfForView(const QString& path)
+{
+    QPdfDocument document;
+    const QPdfDocument::Error error = document.load(path);
+    if (error != QPdfDocument::Error::None) {
+        switch (error) {
+        case QPdfDocument::Error::FileNotFound:
+            throw std::runtime_error("file not found");
+        case QPdfDocument::Error::InvalidFileFormat:
+            throw std::runtime_error("not a PDF file");
+        case QPdfDocument::Error::IncorrectPassword:
+            throw std::runtime_error("the file is protected by a password");
+        case QPdfDocument::Error::UnsupportedSecurityScheme:
+            throw std::runtime_error("the file's protection is not supported");
+        default:
+            throw std::runtime_error("the file cannot be read");
+        }
+    }
+    PdfOpenResult result;
+    result.pageCount = document.pageCount();
+    for (int i = 0; i < result.pageCount; ++i) {
+        result.pageSizes.push_back(document.pagePointSize(i));
+    }
+    document.close();
+    return result;
+}
+
+} // namespace
+
+PdfPageView::PdfPageView(QWidget* parent) : QWidget(parent), m_spinner(new CircularProgressIndicator(QColor::fromRgba(0xFFD946EF), this))
+{
+    setObjectName(QStringLiteral("pdf_page_view"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    grabGesture(Qt::PinchGesture);
+    m_spinner->setObjectName(QStringLiteral("pdf_page_view_spinner"));
+    m_spinner->resize(36, 36);
+    m_spinner->hide();
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, [this] { renderSharp(); });
+}
+
+PdfPageView::~PdfPageView()
+{
+    *m_alive = false;
+}
+
+void PdfPageView::setDocument(const QString& path)
+{
+    m_path = path;
+    m_pageCount = 0;
+    m_page = 0;
+    m_pageSizes.clear();
+    m_firstPageSize.reset();
+    m_base = QImage();
+    m_basePage = -1;
+    m_sharp = SharpPart{};
+    m_zoom = 1.0;
+    m_pan = {};
+    m_spinner->show();
+    update();
+    load(path);
+}
+
+QCoro::Task<void> PdfPageView::load(QString path)
+{
+    const quint64 serial = ++m_loadSerial;
+    QPointer<PdfPageView> self(this);
+    PdfOpenResult opened;
+    try {
+        auto work = runInWorker([path] { return openPdfForView(path); });
+        opened = co_await std::move(work);
+    } catch (const std::exception& error) {
+        if (!self || serial != m_loadSerial) {
+            co_return;
+        }
+        m_spinner->hide();
+        AppLogger::debug(kPdfViewLog, QStringLiteral("cannot open: ") + QString::fromUtf8(error.what()));
+        Q_EMIT loadFailed(QString::fromUtf8(error.what()));
+        co_return;
+    }
+    if (!self || serial != m_loadSerial) {
+        co_return;
+    }
+    m_pageCount = opened.pageCount;
+    m_pageSizes = std::move(opened.pageSizes);
+    if (!m_pageSizes.empty()) {
+        m_firstPageSize = m_pageSizes.front();
+    }
+    if (m_pageCount == 0) {
+        m_spinner->hide();
+        Q_EMIT loadFailed(QStringLiteral("the document has no pages"));
+        co_return;
+    }
+    Q_EMIT documentLoaded(m_pageCount, m_firstPageSize.value_or(QSizeF()));
+    Q_EMIT matrixChanged();
+    renderBase();
+}
+
+void PdfPageView::setPage(int page)
+{
+    const int index = std::clamp(page - 1, 0, std::max(0, m_pageCount - 1));
+    if (index == m_page || m_pageCount == 0) {
+        return;
+    }
+    m_page = index;
+    m_base = QImage();
+    m_sharp = SharpPart{};
+    m_zoom = 1.0;
+    m_pan = {};
+    m_spinner->show();
+    renderBase();
+    Q_EMIT pageChanged(currentPage());
+    viewChanged();
+}
+
+QSizeF PdfPageView::pagePoints() const
+{
+    if (m_page >= 0 && m_page < static_cast<int>(m_pageSizes.size())) {
+        return m_pageSizes[m_page];
+    }
+    return {612, 792};
+}
+
+QRectF PdfPageView::fitRect() const
+{
+    const QSizeF points = pagePoints();
+    const QSizeF area = size();
+    if (points.isEmpty() || area.isEmpty()) {
+        return QRectF(QPointF(0, 0), area);
+    }
+    const double scale = std::min(area.width() / points.width(), area.height() / points.height());
+    const QSizeF fitted = points * scale;
+    return QRectF(QPointF((area.width() - fitted.width()) / 2.0, (area.height() - fitted.height()) / 2.0), fitted);
+}
+
+QRectF PdfPageView::pageRectOnScreen() const
+{
+    const QRectF fit = fitRect();
+    return QRectF(m_pan + fit.topLeft() * m_zoom, fit.size() * m_zoom);
+}
+
+QMatrix4x4 PdfPageView::matrix() const
+{
+    // screen = pan + zoom · (fit.topLeft + (u·fit.w/width, v·fit.h/height))
+    const QRectF fit = fitRect();
+    const double width = std::max(1, this->width());
+    const double height = std::max(1, this->height());
+    QMatrix4x4 m;
+    m.translate(static_cast<float>(m_pan.x()), static_cast<float>(m_pan.y()));
+    m.scale(static_cast<float>(m_zoom));
+    m.translate(static_cast<float>(fit.x()), static_cast<float>(fit.y()));
+    m.scale(static_cast<float>(fit.width() / width), static_cast<float>(fit.height() / height), 1.0f);
+    return m;
+}
+
+void PdfPageView::clampPan()
+{
+    const QRectF fit = fitRect();
+    const auto clampAxis = [](double pan, double fitStart, double fitLength, double zoom, double view) {
+        const double length = fitLength * zoom;
+        double start = pan + fitStart * zoom;
+        if (length <= view) {
+            start = (view - length) / 2.0;
+        } else {
+            start = std::clamp(start, view - length, 0.0);
+        }
+        return start - fitStart * zoom;
+    };
+    m_pan.setX(clampAxis(m_pan.x(), fit.x(), fit.width(), m_zoom, width()));
+    m_pan.setY(clampAxis(m_pan.y(), fit.y(), fit.height(), m_zoom, height()));
+    // The page's corner on a whole pixel: renders are then drawn without resampling.
+    const QPointF corner = m_pan + fit.topLeft() * m_zoom;
+    m_pan += QPointF(std::round(corner.x()) - corner.x(), std::round(corner.y()) - corner.y());
+}
+
+void PdfPageView::zoomAbout(double zoom, QPointF anchor)
+{
+    const double next = std::clamp(zoom, kMinZoom, kMaxZoom);
+    // The page point under the anchor stays there.
+    const QPointF under = (anchor - m_pan) / m_zoom;
+    m_zoom = next;
+    m_pan = anchor - under * m_zoom;
+    clampPan();
+    viewChanged();
+}
+
+void PdfPageView::panBy(QPointF delta)
+{
+    m_pan += delta;
+    clampPan();
+    viewChanged();
+}
+
+void PdfPageView::resetView()
+{
+    m_zoom = 1.0;
+    m_pan = {};
+    viewChanged();
+}
+
+void PdfPageView::viewChanged()
+{
+    update();
+    Q_EMIT matrixChanged();
+    if (isLoaded()) {
+        m_settle.start();
+    }
+}
+
+bool PdfPageView::isSharp() const
+{
+    if (m_zoom <= 1.0 + 1e-9) {
+        return !m_base.isNull();
+    }
+    if (m_sharp.image.isNull() || m_sharp.page != m_page || std::abs(m_sharp.zoom - m_zoom) > 1e-9) {
+        return false;
+    }
+    const QRectF shown = m_sharp.screenRect.translated(m_pan - m_sharp.pan);
+    const QRectF needed = pageRectOnScreen().intersected(QRectF(rect()));
+    return shown.adjusted(-0.5, -0.5, 0.5, 0.5).contains(needed);
+}
+
+QImage PdfPageView::renderRegion(const QString& path, int pageIndex, QSize fullSize, QRect clip)
+{
+    QPdfDocument document;
+    if (document.load(path) != QPdfDocument::Error::None) {
+        throw std::runtime_error("the file cannot be read");
+    }
+    QPdfDocumentRenderOptions options;
+    options.setScaledSize(fullSize);
+    // Qt 6.4 scales a clipped render by (clip width − 1) / width: one more pixel each way keeps
+    // the page at exactly fullSize (the translation reads only the clip's top-left).
+    options.setScaledClipRect(QRect(clip.topLeft(), clip.size() + QSize(1, 1)));
+    const QImage rendered = document.render(pageIndex, clip.size(), options);
+    document.close();
+    if (rendered.isNull()) {
+        throw std::runtime_error("the page could not be drawn");
+    }
+    QImage page(clip.size(), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.drawImage(QPoint(0, 0), rendered);
+    return page;
+}
+
+QCoro::Task<void> PdfPageView::renderBase()
+{
+    if (!isLoaded()) {
+        co_return;
+    }
+    const quint64 serial = ++m_baseSerial;
+    const QSizeF points = pagePoints();
+    const double longSide = std::max(points.width(), points.height());
+    const double scale = longSide > 0 ? kBaseLongSide / longSide : 1.0;
+    const QSize full(std::max(1, int(points.width() * scale)), std::max(1, int(points.height() * scale)));
+    const QString path = m_path;
+    const int page = m_page;
+    QPointer<PdfPageView> self(this);
+    QImage image;
+    try {
+        auto work = runInWorker([path, page, full] { return renderRegion(path, page, full, QRect(QPoint(0, 0), full)); });
+        image = co_await std::move(work);
+    } catch (const std::exception& error) {
+        if (!self || serial != m_baseSerial) {
+            co_return;
+        }
+        m_spinner->hide();
+        Q_EMIT loadFailed(QString::fromUtf8(error.what()));
+        co_return;
+    }
+    if (!self || serial != m_baseSerial || page != m_page) {
+        co_return;
+    }
+    m_base = std::move(image);
+    m_basePage = page;
+    m_spinner->hide();
+    update();
+    Q_EMIT rendered();
+    if (m_zoom > 1.0) {
+        m_settle.start();
+    }
+}
+
+QCoro::Task<void> PdfPageView::renderSharp()
+{
+    if (!isLoaded() || m_zoom <= 1.0 + 1e-9 || isSharp()) {
+        co_return;
+    }
+    const quint64 serial = ++m_sharpSerial;
+    const qreal ratio = devicePixelRatioF();
+    const QRectF page = pageRectOnScreen();
+    const QRectF visible = page.intersected(QRectF(rect()));
+    if (visible.isEmpty()) {
+        co_return;
+    }
+    // The visible part with a margin, so a short pan stays sharp.
+    const QRectF wanted = visible.adjusted(-width() * 0.25, -height() * 0.25, width() * 0.25, height() * 0.25).intersected(page);
+    const QSize full(std::max(1, int(std::lround(page.width() * ratio))), std::max(1, int(std::lround(page.height() * ratio))));
+    const QRect clip = QRectF((wanted.topLeft() - page.topLeft()) * ratio, wanted.size() * ratio).toAlignedRect().intersected(
+        QRect(QPoint(0, 0), full));
+    const QString path = m_path;
+    const int pageIndex = m_page;
+    const double zoom = m_zoom;
+    const QPointF pan = m_pan;
+    QPointer<PdfPageView> self(this);
+    QImage image;
+    try {
+        auto work = runInWorker([path, pageIndex, full, clip] { return renderRegion(path, pageIndex, full, clip); });
+        image = co_await std::move(work);
+    } catch (const std::exception& error) {
+        if (self) {
+            AppLogger::debug(kPdfViewLog, QStringLiteral("sharp render failed: ") + QString::fromUtf8(error.what()));
+        }
+        co_return;
+    }
+    if (!self || serial != m_sharpSerial || pageIndex != m_page || std::abs(zoom - m_zoom) > 1e-9) {
+        co_return;
+    }
+    image.setDevicePixelRatio(ratio);
+    m_sharp.image = std::move(image);
+    m_sharp.page = pageIndex;
+    m_sharp.zoom = zoom;
+    m_sharp.pan = pan;
+    m_sharp.screenRect = QRectF(page.topLeft() + QPointF(clip.topLeft()) / ratio, QSizeF(clip.size()) / ratio);
+    update();
+    Q_EMIT rendered();
+    if (!isSharp()) {
+        m_settle.start();
+    }
+}
+
+void PdfPageView::paintFrame(QPainter& painter) const
+{
+    painter.fillRect(rect(), QColor::fromRgba(AppTheme::background));
+    if (m_base.isNull() || m_basePage != m_page) {
+        return;
+    }
+    const QRectF page = pageRectOnScreen();
+    const bool exact = !m_sharp.image.isNull() && m_sharp.page == m_page && std::abs(m_sharp.zoom - m_zoom) <= 1e-9;
+    const QRectF sharpRect = exact ? m_sharp.screenRect.translated(m_pan - m_sharp.pan) : QRectF();
+    const QRectF visible = page.intersected(QRectF(rect()));
+    if (!exact || !sharpRect.contains(visible)) {
+        // The whole-page render, drawn only where it shows; smooth only at rest.
+        painter.save();
+        painter.setClipRect(visible);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, m_zoom <= 1.0 + 1e-9);
+        painter.drawImage(page, m_base);
+        painter.restore();
+    }
+    if (exact) {
+        painter.drawImage(sharpRect.topLeft(), m_sharp.image);
+    }
+}
+
+void PdfPageView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintFrame(painter);
+}
+
+void PdfPageView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+    m_sharp = SharpPart{};
+    clampPan();
+    viewChanged();
+}
+
+void PdfPageView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_dragFrom = event->position();
+        setCursor(Qt::ClosedHandCursor);
+    }
+}
+
+void PdfPageView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragFrom) {
+        const QPointF now = event->position();
+        panBy(now - *m_dragFrom);
+        m_dragFrom = now;
+    }
+}
+
+void PdfPageView::mouseReleaseEvent(QMouseEvent*)
+{
+    m_dragFrom.reset();
+    unsetCursor();
+}
+
+void PdfPageView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Double click zooms in about the point; at the top it goes back to the whole page.
+    if (m_zoom >= kMaxZoom - 1e-9) {
+        resetView();
+    } else {
+        zoomAbout(m_zoom * 2.0, event->position());
+    }
+}
+
+void PdfPageView::wheelEvent(QWheelEvent* event)
+{
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps != 0) {
+        zoomAbout(m_zoom * std::pow(1.25, steps), event->position());
+    } else if (!event->pixelDelta().isNull()) {
+        panBy(event->pixelDelta());
+    }
+    event->accept();
+}
+
+void PdfPageView::keyPressEvent(QKeyEvent* event)
+{
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        zoomAbout(m_zoom * 1.5, centre);
+        return;
+    case Qt::Key_Minus:
+        zoomAbout(m_zoom / 1.5, centre);
+        return;
+    case Qt::Key_0:
+        resetView();
+        return;
+    case Qt::Key_PageDown:
+        setPage(currentPage() + 1);
+        return;
+    case Qt::Key_PageUp:
+        setPage(currentPage() - 1);
+        return;
+    case Qt::Key_Left:
+        panBy({40, 0});
+        return;
+    case Qt::Key_Right:
+        panBy({-40, 0});
+        return;
+    case Qt::Key_Up:
+        panBy({0, 40});
+        return;
+    case Qt::Key_Down:
+        panBy({0, -40});
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+bool PdfPageView::event(QEvent* event)
+{
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            zoomAbout(m_zoom * (1.0 + gesture->value()), gesture->position());
+            return true;
+        }
+    }
+    if (event->type() == QEvent::Gesture) {
+        auto* gestures = static_cast<QGestureEvent*>(event);
+        if (auto* pinch = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture))) {
+            if (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged) {
+                zoomAbout(m_zoom * pinch->scaleFactor(), mapFromGlobal(pinch->centerPoint()));
+            }
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+} // namespace qm

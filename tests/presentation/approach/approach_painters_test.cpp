@@ -1,0 +1,145 @@
+#include "domain/navigation/navigation_calculations.h"
+#include "presentation/approach/approach_colors.h"
+#include "presentation/approach/approach_profile_painter.h"
+#include "presentation/approach/approach_vector_plate_painter.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+BriefingLeg painterLeg(const char* fix, std::optional<LatLng> at, std::optional<int> altitude, WaypointRole role = WaypointRole::normal,
+                       AltitudeDescriptor descriptor = AltitudeDescriptor::at)
+{
+    BriefingLeg leg;
+    leg.fixId = QString::fromLatin1(fix);
+    leg.position = at;
+    leg.altitude1 = altitude;
+    leg.altitudeDesc = altitude ? descriptor : AltitudeDescriptor::none;
+    leg.role = role;
+    return leg;
+}
+
+bool approachPaintsAnything(const std::function<void(QPainter&, QSizeF)>& paint, QSize size)
+{
+    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        paint(painter, QSizeF(size));
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(ApproachProfilePainterTest, NiceStepsAndAltitudeTexts)
+{
+    EXPECT_EQ(ApproachProfilePainter::niceStep(4, 2400), 500);
+    EXPECT_EQ(ApproachProfilePainter::niceStep(5, 2), 0.5);
+    EXPECT_EQ(ApproachProfilePainter::niceStep(4, 0), 1);
+    EXPECT_EQ(ApproachProfilePainter::formatAlt(2500), QStringLiteral("2,500"));
+    EXPECT_EQ(ApproachProfilePainter::formatAlt(950), QStringLiteral("950"));
+    EXPECT_EQ(ApproachProfilePainter::formatAlt(18000), QStringLiteral("FL180"));
+    EXPECT_EQ(ApproachProfilePainter::formatAlt(23500), QStringLiteral("FL235"));
+    ProfilePoint point;
+    point.altitude1 = 3000;
+    point.altitudeDesc = AltitudeDescriptor::atOrAbove;
+    EXPECT_EQ(ApproachProfilePainter::compactAltLabel(point), QStringLiteral("+3,000"));
+    point.altitudeDesc = AltitudeDescriptor::between;
+    point.altitude2 = 2000;
+    EXPECT_EQ(ApproachProfilePainter::compactAltLabel(point), QStringLiteral("2,000-3,000"));
+}
+
+TEST(ApproachProfilePainterTest, TheProfileStartsAtTheFirstFixWithAnAltitudeAndCountsEveryLocatedLeg)
+{
+    ApproachBriefing briefing;
+    const LatLng a{37.0, -122.0}, b{37.1, -122.0}, c{37.2, -122.1}, d{37.3, -122.1};
+    briefing.approachLegs = {painterLeg("A", a, std::nullopt), painterLeg("B", b, 3000), painterLeg("NOPOS", std::nullopt, 2800),
+                             painterLeg("C", c, std::nullopt), painterLeg("D", d, 2000)};
+    const std::vector<ProfilePoint> points = ApproachProfilePainter::buildPoints(briefing);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].fixId, QStringLiteral("B"));
+    EXPECT_EQ(points[0].distanceNm, 0);
+    EXPECT_NEAR(points[1].distanceNm,
+                NavigationCalculations::calculateDistanceNm(b, c) + NavigationCalculations::calculateDistanceNm(c, d), 1e-9);
+    EXPECT_EQ(points[1].altitudeFt, 2000);
+
+    BriefingLeg between = painterLeg("BTW", a, 3000, WaypointRole::faf, AltitudeDescriptor::between);
+    between.altitude2 = 2501;
+    briefing.approachLegs = {between};
+    EXPECT_EQ(ApproachProfilePainter::buildPoints(briefing).front().altitudeFt, 2750);
+}
+
+TEST(ApproachProfilePainterTest, FixesAfterTheRunwayAreMissedInBothViews)
+{
+    const LatLng base{37.0, -122.0};
+    std::vector<BriefingLeg> legs;
+    int i = 0;
+    for (const char* fix : {"FAFIX", "RW16R", "CLIMB", "HOLDS"}) {
+        legs.push_back(painterLeg(fix, LatLng{base.latitude + 0.05 * i, base.longitude}, 2000 + 100 * i));
+        ++i;
+    }
+    ApproachBriefing briefing;
+    briefing.approachLegs = legs;
+    const std::vector<ProfilePoint> profile = ApproachProfilePainter::buildPoints(briefing);
+    const std::vector<VectorPoint> plan = ApproachVectorPlatePainter::buildPoints(legs, {});
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(profile[k].isMissed, k >= 2) << k;
+        EXPECT_EQ(plan[k].isMissed, k >= 2) << k;
+    }
+    EXPECT_TRUE(plan[0].distanceToNextNm);
+    EXPECT_FALSE(plan[1].distanceToNextNm) << "the runway and the first missed point are not joined";
+    EXPECT_TRUE(plan[2].distanceToNextNm);
+    EXPECT_FALSE(plan[3].distanceToNextNm);
+}
+
+TEST(ApproachVectorPlatePainterTest, DistancesBearingsAndGradient)
+{
+    EXPECT_EQ(ApproachVectorPlatePainter::distanceText(9.96), QStringLiteral("10.0"));
+    EXPECT_EQ(ApproachVectorPlatePainter::distanceText(10.4), QStringLiteral("10"));
+    EXPECT_EQ(ApproachVectorPlatePainter::distanceText(7.25), QStringLiteral("7.3"));
+    EXPECT_EQ(ApproachVectorPlatePainter::distanceText(12.6), QStringLiteral("13"));
+    EXPECT_NEAR(ApproachVectorPlatePainter::initialBearing({37, -122}, {38, -122}), 0, 1e-9);
+    EXPECT_NEAR(ApproachVectorPlatePainter::initialBearing({0, 10}, {0, 9}), 270, 1e-9);
+    EXPECT_EQ(ApproachColors::segmentT(0, 2), 0.5);
+    EXPECT_EQ(ApproachColors::segmentT(2, 5), 2.0 / 3.0);
+    EXPECT_EQ(ApproachColors::gradientAt(0).rgba(), 0xFF4ADE80u);
+    EXPECT_EQ(ApproachColors::gradientAt(1).rgba(), 0xFFFBBF24u);
+    EXPECT_EQ(ApproachColors::gradientAt(1.5).rgba(), 0xFFFBBF24u);
+}
+
+TEST(ApproachPaintersTest, TinyCanvasesDrawNothing)
+{
+    const std::vector<BriefingLeg> legs = {painterLeg("IAFIX", LatLng{37, -122}, 3000, WaypointRole::iaf),
+                                           painterLeg("FAFIX", LatLng{37.1, -122.1}, 2000, WaypointRole::faf)};
+    ApproachBriefing briefing;
+    briefing.approachLegs = legs;
+    briefing.airportElevationFt = 13;
+    struct Case {
+        QSize size;
+        bool profile;
+        bool plan;
+    };
+    for (const Case& c : {Case{{56, 300}, false, false}, Case{{300, 64}, false, false}, Case{{72, 300}, true, false},
+                          Case{{300, 72}, true, false}, Case{{300, 200}, true, true}}) {
+        ApproachProfilePainter profile(ApproachProfilePainter::buildPoints(briefing), briefing.airportElevationFt);
+        ApproachVectorPlatePainter plan(ApproachVectorPlatePainter::buildPoints(legs, {}), std::nullopt);
+        EXPECT_EQ(approachPaintsAnything([&profile](QPainter& p, QSizeF s) { profile.paint(p, s); }, c.size), c.profile)
+            << c.size.width() << "x" << c.size.height();
+        EXPECT_EQ(approachPaintsAnything([&plan](QPainter& p, QSizeF s) { plan.paint(p, s); }, c.size), c.plan)
+            << c.size.width() << "x" << c.size.height();
+    }
+}
+
+} // namespace qm
