@@ -4,6 +4,7 @@
 #include "core/config/app_info.h"
 #include "core/di/service_container.h"
 #include "data/aviation/airport_local_data_source.h"
+#include "data/flight_plan/waypoint_search_service.h"
 #include "data/waypoints/user_waypoints_repository.h"
 #include "data/connectivity/connectivity_service.h"
 #include "data/share/share_service.h"
@@ -28,6 +29,7 @@
 #include "presentation/settings/settings_screen.h"
 #include "presentation/settings/units_settings_screen.h"
 #include "presentation/map/map_screen.h"
+#include "presentation/map/map_waypoint_search.h"
 #include "presentation/waypoints/map_user_waypoints.h"
 #include "presentation/waypoints/shared_link_accept_screen.h"
 #include "presentation/waypoints/user_waypoints_screen.h"
@@ -77,6 +79,8 @@ void wireMainWindow(MainWindow& window, AppServices& services)
     registerSettingsScreens(*window.router(), services);
     window.whenMapScreen([&services](MapScreen& map) {
         new MapUserWaypoints(map, userWaypoints(services), &services.container().get<ShareService>());
+        new MapWaypointSearch(
+            map, [&services] { return WaypointSearchService::over(services.database(), userWaypoints(services)); }, services.clock());
     });
     AircraftRoutes::registerAll(*window.router(), {&services.convexClient(), &services.userDataCache(), &services.connectivity(),
                                                    &services.preferences(), &services.clock(),
