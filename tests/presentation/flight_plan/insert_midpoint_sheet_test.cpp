@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
 
