@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -154,12 +155,27 @@ InsertMidpointSheet::InsertMidpointSheet(LatLng position, int insertIndex, std::
     emptyLabel->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 14px; padding: 16px;"));
     m_empty = emptyLabel;
     m_area->addWidget(m_empty);
+    // The hits scroll on their own: as a dialog the sheet keeps the height it opened with.
+    auto* scroll = new QScrollArea;
+    m_listScroll = scroll;
+    scroll->setObjectName(QStringLiteral("insert_midpoint_results"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                                         "QScrollBar:vertical { width: 6px; background: transparent; margin-left: 2px; }"
+                                         "QScrollBar::handle:vertical { background: #475569; border-radius: 3px; min-height: 24px; }"
+                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
     m_list = new QWidget;
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     m_listLayout->setSpacing(8);
-    m_area->addWidget(m_list);
+    scroll->setWidget(m_list);
+    m_area->addWidget(scroll);
     column->addWidget(m_area, 1);
+    // Room for the coordinate and about five hits when it opens as a dialog.
+    setMinimumHeight(300);
+    m_area->setMinimumHeight(180);
 
     refreshResults();
     QCoro::Task<> loading = loadNearby();
@@ -212,7 +228,7 @@ void InsertMidpointSheet::refreshResults()
         m_listLayout->addWidget(tile);
     }
     m_listLayout->addStretch();
-    m_area->setCurrentWidget(m_list);
+    m_area->setCurrentWidget(m_listScroll);
 }
 
 AdaptiveSheet* InsertMidpointSheet::open(QWidget* context, LatLng position, int insertIndex,

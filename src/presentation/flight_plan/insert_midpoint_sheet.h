@@ -70,6 +70,7 @@ private:
     QStackedWidget* m_area = nullptr;
     QWidget* m_progress = nullptr;
     QWidget* m_empty = nullptr;
+    QWidget* m_listScroll = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
 };

@@ -44,7 +44,7 @@ protected:
         painter.setFont(ident);
         painter.setPen(QColor::fromRgb(AppTheme::title));
         const QFontMetrics identMetrics(ident);
-        const int identWidth = std::min(identMetrics.horizontalAdvance(m_result.identifier()), width() / 2);
+        const int identWidth = std::min(identMetrics.horizontalAdvance(m_result.identifier()) + 6, width() / 2);
         painter.drawText(QRect(36, 0, identWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
                          identMetrics.elidedText(m_result.identifier(), Qt::ElideRight, identWidth));
         QFont name = AppTheme::font(AppTheme::TextStyle::bodySmall);
@@ -88,7 +88,10 @@ IdentSuggestionList::IdentSuggestionList(std::function<void(const WaypointSearch
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                                           "QScrollBar:vertical { width: 6px; background: transparent; margin: 2px; }"
+                                           "QScrollBar::handle:vertical { background: #475569; border-radius: 2px; min-height: 24px; }"
+                                           "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
     m_scroll->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
     m_rows = new QWidget;
     m_rows->setFocusPolicy(Qt::NoFocus);

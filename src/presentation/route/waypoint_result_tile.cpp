@@ -47,8 +47,9 @@ void WaypointResultTile::paintEvent(QPaintEvent*)
     QFont distanceFont = AppTheme::font(AppTheme::TextStyle::bodyMedium);
     distanceFont.setWeight(QFont::DemiBold);
     const int maxTrailing = int(width() * 0.4);
+    // A few pixels over the measured advance: bold text rounds up when drawn and would be cut.
     const int trailingWidth = std::min(maxTrailing, std::max(QFontMetrics(trailingFont).horizontalAdvance(m_trailingBottom),
-                                                             QFontMetrics(distanceFont).horizontalAdvance(m_trailingTop)));
+                                                             QFontMetrics(distanceFont).horizontalAdvance(m_trailingTop)) + 6);
     const QRectF trailing(width() - pad - trailingWidth, 0, trailingWidth, height());
     if (!m_trailingTop.isEmpty() && !m_trailingBottom.isEmpty()) {
         painter.setFont(distanceFont);

@@ -161,7 +161,10 @@ WaypointSearchContent::WaypointSearchContent(std::shared_ptr<WaypointSearchServi
     m_listScroll->setFrameShape(QFrame::NoFrame);
     m_listScroll->setWidgetResizable(true);
     m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_listScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_listScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                                               "QScrollBar:vertical { width: 6px; background: transparent; margin-left: 2px; }"
+                                               "QScrollBar::handle:vertical { background: #475569; border-radius: 3px; min-height: 24px; }"
+                                               "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
     m_list = new QWidget;
     m_listLayout = new QVBoxLayout(m_list);
     // 8 pixels kept free under the last card.

@@ -66,15 +66,19 @@ TEST_F(InsertMidpointSheetTest, SnapsToANearbyWaypointInNauticalMilesWithTheInde
     EXPECT_EQ(m_world.nearbyQueries, 1);
     QList<WaypointResultTile*> tiles = content->findChildren<WaypointResultTile*>();
     ASSERT_EQ(tiles.size(), 3);
-    // Nearest first, "x.y nm" whatever the pilot's unit.
-    EXPECT_EQ(tiles[0]->objectName(), QStringLiteral("insert_midpoint_result_OAKLE"));
+    // Nearest first (the airport 1.9 NM, the VORTAC 2.0, OAKLE 2.4), "x.y nm" whatever the pilot's unit.
+    EXPECT_EQ(tiles[0]->objectName(), QStringLiteral("insert_midpoint_result_KOAK"));
+    EXPECT_EQ(tiles[2]->objectName(), QStringLiteral("insert_midpoint_result_OAKLE"));
     for (WaypointResultTile* tile : tiles) {
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d nm$")).match(tile->trailingTop()).hasMatch()) << tile->trailingTop().toStdString();
     }
-    QTest::mouseClick(content->findChild<WaypointResultTile*>("insert_midpoint_result_KOAK"), Qt::LeftButton);
-    EXPECT_EQ(m_waypoints, (QList<QPair<QString, int>>{{QStringLiteral("KOAK"), 3}}));
+    QTest::mouseClick(content->findChild<WaypointResultTile*>("insert_midpoint_result_OAKLE"), Qt::LeftButton);
+    EXPECT_EQ(m_waypoints, (QList<QPair<QString, int>>{{QStringLiteral("OAKLE"), 3}}));
     EXPECT_TRUE(m_coordinates.isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+    EXPECT_TRUE(sheet->isFinished());
+    // A second tap while the sheet goes inserts nothing more.
+    QTest::mouseClick(content->findChild<WaypointResultTile*>("insert_midpoint_result_KOAK"), Qt::LeftButton);
+    EXPECT_EQ(m_waypoints.size(), 1);
 }
 
 TEST_F(InsertMidpointSheetTest, TheCoordinateTileWorksWhileTheSearchRuns)
@@ -89,7 +93,9 @@ TEST_F(InsertMidpointSheetTest, TheCoordinateTileWorksWhileTheSearchRuns)
     ASSERT_EQ(m_coordinates.size(), 1);
     EXPECT_EQ(m_coordinates[0].first, m_dropped);
     EXPECT_EQ(m_coordinates[0].second, 1);
-    ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+    EXPECT_TRUE(sheet->isFinished());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(sheet.isNull());
     // The answer after the close is dropped.
     m_world.gate.open();
     EXPECT_TRUE(m_waypoints.isEmpty());
