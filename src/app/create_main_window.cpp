@@ -12,6 +12,7 @@
 #include "core/di/service_container.h"
 #include "data/aviation/airport_local_data_source.h"
 #include "data/weather/weather_repository_impl.h"
+#include "data/flight_plan/waypoint_search_service.h"
 #include "data/waypoints/user_waypoints_repository.h"
 #include "data/connectivity/connectivity_service.h"
 #include "data/downloads/data_repository_impl.h"
@@ -45,6 +46,7 @@
 #include "presentation/settings/settings_screen.h"
 #include "presentation/settings/units_settings_screen.h"
 #include "presentation/map/map_screen.h"
+#include "presentation/map/map_waypoint_search.h"
 #include "presentation/waypoints/map_user_waypoints.h"
 #include "presentation/waypoints/shared_link_accept_screen.h"
 #include "presentation/waypoints/user_waypoints_screen.h"
@@ -140,6 +142,8 @@ void wireMainWindow(MainWindow& window, AppServices& services)
     registerSettingsScreens(*window.router(), services);
     window.whenMapScreen([&services](MapScreen& map) {
         new MapUserWaypoints(map, userWaypoints(services));
+        new MapWaypointSearch(
+            map, [&services] { return WaypointSearchService::over(services.database(), userWaypoints(services)); }, services.clock());
     });
     // The download chip, the "Get started" card and the chart hand-off with the data holder.
     window.whenMapScreen([](MapScreen& map) { new MapDataOverlays(map); });

@@ -295,7 +295,7 @@ void MapScreen::buildChrome()
     for (QToolButton* button : {m_searchButton, m_chartsButton, m_layersButton, m_followButton, m_orientationButton}) {
         column->addWidget(button);
     }
-    // Search waits for the waypoint search of route planning; until then it is not offered.
+    // Shown once a search is offered (offerSearch).
     m_searchButton->hide();
     connect(m_chartsButton, &QToolButton::clicked, this, &MapScreen::toggleChartSelector);
     connect(m_layersButton, &QToolButton::clicked, this, &MapScreen::toggleLayersPanel);
@@ -466,6 +466,20 @@ void MapScreen::onMapReady()
     }
     refreshButtons();
     rebuildLayers();
+}
+
+void MapScreen::offerSearch(std::function<void()> open)
+{
+    connect(m_searchButton, &QToolButton::clicked, this, std::move(open));
+    m_searchButton->show();
+    placeChrome();
+}
+
+void MapScreen::showPlace(const LatLng& place, double zoom)
+{
+    m_following = false;
+    moveOrKeep(place, zoom);
+    refreshButtons();
 }
 
 std::optional<double> MapScreen::currentZoom() const

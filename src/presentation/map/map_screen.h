@@ -135,6 +135,12 @@ public:
     // The info-box configuration in use.
     const InfoBoxConfig& infoBoxConfig() const { return m_infoBoxConfig; }
 
+    // Shows the search button; pressing it runs `open` (the waypoint search hooks in here).
+    void offerSearch(std::function<void()> open);
+    // Moves the camera to a place the pilot chose (following the aircraft stops, or the next fix
+    // would take the map straight back).
+    void showPlace(const LatLng& place, double zoom);
+
 Q_SIGNALS:
     // An airport the "/map" query asked to add to the route (once per distinct identifier).
     void addAirportRequested(const QString& airportId, const qm::LatLng& position);
