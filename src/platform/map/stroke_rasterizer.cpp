@@ -1,5 +1,7 @@
 #include "platform/map/stroke_rasterizer.h"
 
+#include "platform/map/painter_pixels.h"
+
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -101,34 +103,15 @@ inline int lastCentre(double to, int last)
 
 StrokeRasterizer::StrokeRasterizer(QPainter& painter) : m_painter(painter)
 {
-    if (!painter.isActive() || painter.hasClipping() || painter.compositionMode() != QPainter::CompositionMode_SourceOver
+    if (!painter.isActive() || painter.compositionMode() != QPainter::CompositionMode_SourceOver
         || !painter.testRenderHint(QPainter::Antialiasing)) {
         return;
     }
-    // The image the pixels go to: the painter's own, or the one its raster engine paints into for
-    // a widget (the window's backing store) or for a widget rendered into an image.
-    QPaintEngine* engine = painter.paintEngine();
-    QPaintDevice* device = engine && engine->type() == QPaintEngine::Raster ? engine->paintDevice() : nullptr;
-    if (!device || device->devType() != QInternal::Image) {
+    const std::optional<PainterPixels> pixels = PainterPixels::of(painter);
+    if (!pixels || pixels->systemClip.rectCount() > 1) {
         return;
     }
-    const auto* image = static_cast<const QImage*>(device);
-    if (image->isNull() || (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)) {
-        return;
-    }
-    // The part of it this painter may touch (the widget's area in a backing store).
-    QRect bounds = image->rect();
-    const QRegion system = engine->systemClip();
-    if (!system.isEmpty()) {
-        if (system.rectCount() != 1) {
-            return;
-        }
-        bounds &= system.boundingRect();
-        if (bounds.isEmpty()) {
-            return;
-        }
-    }
-    const QTransform t = painter.deviceTransform();
+    const QTransform t = pixels->deviceTransform;
     if (t.type() > QTransform::TxRotate) {
         return;
     }
@@ -140,10 +123,10 @@ StrokeRasterizer::StrokeRasterizer(QPainter& painter) : m_painter(painter)
         || std::abs(t.m11() * t.m21() + t.m12() * t.m22()) > 1e-9 * largest) {
         return;
     }
-    // The painter writes into these same pixels: no detach, or the two would part. Coordinates
-    // from here on count from the corner of the bounds.
-    m_stride = image->bytesPerLine();
-    m_bits = const_cast<uchar*>(image->constBits()) + bounds.top() * m_stride + bounds.left() * qsizetype(sizeof(QRgb));
+    // Coordinates from here on count from the corner of the bounds.
+    const QRect bounds = pixels->bounds;
+    m_stride = pixels->stride;
+    m_bits = pixels->bits;
     m_width = bounds.width();
     m_height = bounds.height();
     m_transform = t * QTransform::fromTranslate(-bounds.left(), -bounds.top());
