@@ -25,7 +25,8 @@ int devicePixels(double logical, qreal ratio) { return static_cast<int>(std::cei
 
 // Fills `rect` (image pixels, from `bits`) with the picture's pixels nearest to where `toPicture`
 // maps each pixel's centre. The caller has checked that the whole rect maps inside the picture;
-// positions are clamped all the same, so rounding can never read outside it.
+// a row whose ends fall outside all the same (rounding) is clamped pixel by pixel, so nothing is
+// ever read outside it.
 void sampleInto(uchar* bits, qsizetype stride, const QRect& rect, const QImage& picture, const QTransform& toPicture)
 {
     constexpr double fixedOne = 65536.0;
@@ -35,11 +36,20 @@ void sampleInto(uchar* bits, qsizetype stride, const QRect& rect, const QImage& 
     const qint64 lastY = picture.height() - 1;
     const auto stepX = static_cast<qint64>(std::llround(toPicture.m11() * fixedOne));
     const auto stepY = static_cast<qint64>(std::llround(toPicture.m12() * fixedOne));
+    const qint64 steps = rect.width() - 1;
+    const auto inside = [&](qint64 fx, qint64 fy) { return fx >= 0 && fy >= 0 && (fx >> 16) <= lastX && (fy >> 16) <= lastY; };
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
         const QPointF start = toPicture.map(QPointF(rect.left() + 0.5, y + 0.5));
         auto fx = static_cast<qint64>(std::llround(start.x() * fixedOne));
         auto fy = static_cast<qint64>(std::llround(start.y() * fixedOne));
         auto* line = reinterpret_cast<QRgb*>(bits + y * stride) + rect.left();
+        if (inside(fx, fy) && inside(fx + steps * stepX, fy + steps * stepY)) {
+            // Both ends inside: so is every pixel between them.
+            for (int x = 0; x < rect.width(); ++x, fx += stepX, fy += stepY) {
+                line[x] = source[(fy >> 16) * sourceStride + (fx >> 16)];
+            }
+            continue;
+        }
         for (int x = 0; x < rect.width(); ++x, fx += stepX, fy += stepY) {
             const qint64 sx = std::clamp<qint64>(fx >> 16, 0, lastX);
             const qint64 sy = std::clamp<qint64>(fy >> 16, 0, lastY);
