@@ -1,8 +1,13 @@
 // The logbook's UI-thread work at 10,000 entries: scrolling the flights list at 1920×1080, a
-// search keystroke to the new list, an unchanged 3 s poll as the holder and the tabs see it, the
-// CPU side of an import (duplicate scan and row building) and building the export's bytes.
+// search keystroke to the new list, an unchanged 3 s poll (its cache side, with and without the
+// backend's refresh, and as the holder and the tabs see it), the import (its CPU side and the
+// worker's store) and building the export's bytes.
 #include "data/logbook/logbook_csv_exporter.h"
 #include "data/logbook/logbook_repository_impl.h"
+#include "data/sync/logbook_store.h"
+#include "data/sync/user_data_cache.h"
+#include "core/database/database.h"
+#include "core/utils/clock.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/logbook/logbook_flights_tab.h"
 #include "presentation/logbook/logbook_list_model.h"
@@ -14,6 +19,9 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
 
 #include <benchmark/benchmark.h>
 
@@ -97,6 +105,88 @@ void BM_UnchangedPollOnTheUiThread(benchmark::State& state)
     }
 }
 BENCHMARK(BM_UnchangedPollOnTheUiThread)->Unit(benchmark::kMillisecond);
+
+// A signed-in cache in a temporary folder holding 10,000 synced entries, as the backend listed them.
+struct LogbookCacheBenchRig {
+    QTemporaryDir dir;
+    ManualClock clock;
+    UserDataCache cache{dir.path(), clock};
+    std::vector<QJsonObject> documents;
+
+    LogbookCacheBenchRig()
+    {
+        cache.setCurrentUser(QStringLiteral("pilot"));
+        for (const LogbookEntry& e : benchLogbookEntries(10'000)) {
+            documents.push_back(e.toJson());
+        }
+        QCoro::waitFor(cache.cacheLogbookEntries(documents));
+    }
+};
+
+// The poll's cache side when nothing changed (offline): the revision check, no read, no parse.
+void BM_UnchangedPollCacheCheck(benchmark::State& state)
+{
+    LogbookCacheBenchRig rig;
+    std::optional<LogbookSnapshot> first = QCoro::waitFor(rig.cache.getMergedLogbookEntriesIfChanged(std::nullopt));
+    const LogbookRevisionMark mark = first->mark;
+    for (auto _ : state) {
+        std::optional<LogbookSnapshot> again = QCoro::waitFor(rig.cache.getMergedLogbookEntriesIfChanged(mark));
+        if (again) {
+            state.SkipWithError("an unchanged cache was read again");
+        }
+    }
+}
+BENCHMARK(BM_UnchangedPollCacheCheck)->Unit(benchmark::kMillisecond);
+
+// The poll's cache side online: storing the backend's unchanged list of 10,000 (nothing is
+// written), then the revision check.
+void BM_UnchangedPollWithRefresh(benchmark::State& state)
+{
+    LogbookCacheBenchRig rig;
+    std::optional<LogbookSnapshot> first = QCoro::waitFor(rig.cache.getMergedLogbookEntriesIfChanged(std::nullopt));
+    const LogbookRevisionMark mark = first->mark;
+    for (auto _ : state) {
+        QCoro::waitFor(rig.cache.cacheLogbookEntries(rig.documents));
+        if (QCoro::waitFor(rig.cache.getMergedLogbookEntriesIfChanged(mark))) {
+            state.SkipWithError("an unchanged refresh changed the cache");
+        }
+    }
+}
+BENCHMARK(BM_UnchangedPollWithRefresh)->Unit(benchmark::kMillisecond);
+
+// A poll after a change: the read and parse of 10,000 rows.
+void BM_ChangedPollRead(benchmark::State& state)
+{
+    LogbookCacheBenchRig rig;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(QCoro::waitFor(rig.cache.getMergedLogbookEntriesIfChanged(std::nullopt)));
+    }
+}
+BENCHMARK(BM_ChangedPollRead)->Unit(benchmark::kMillisecond);
+
+// The worker's store of a 10,000-row import on its own connection: one transaction with the
+// batch operations (and the revision triggers).
+void BM_ImportStore10k(benchmark::State& state)
+{
+    LogbookCacheBenchRig rig;
+    QCoro::waitFor(rig.cache.database());
+    std::unique_ptr<Database> db = Database::open(rig.cache.databasePath());
+    std::vector<QJsonObject> rows;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rows.clear();
+        for (int i = 0; i < 10'000; ++i) {
+            QJsonObject row = rig.documents[static_cast<std::size_t>(i)];
+            row.insert(QStringLiteral("id"), QStringLiteral("import_%1_%2").arg(round).arg(i));
+            rows.push_back(std::move(row));
+        }
+        ++round;
+        state.ResumeTiming();
+        LogbookStore::insertImportedRows(*db, QStringLiteral("pilot"), rows, 0);
+    }
+}
+BENCHMARK(BM_ImportStore10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The worker's CPU part of a 10,000-row import: the keys of 10,000 stored entries, then each
 // imported flight's key and row.

@@ -1,8 +1,9 @@
 #include "support/fake_http_server.h"
 
-#include <QPointer>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -136,6 +137,7 @@ void FakeHttpServer::onReadyRead(QTcpSocket* socket)
         request.body = buffer.mid(headerEnd + 4, contentLength);
         buffer.remove(0, headerEnd + 4 + contentLength);
         m_requests.push_back(request);
+        m_sinceLastRequest.start();
         Q_EMIT requestReceived();
         answer(socket, request);
         if (!m_buffers.contains(socket)) {
@@ -191,7 +193,7 @@ void FakeHttpServer::answer(QTcpSocket* socket, const Request& request)
         }
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         out += "Connection: keep-alive\r\n\r\n";
-        out += response.body;
+        out += response.stallAfterBytes >= 0 ? response.body.left(response.stallAfterBytes) : response.body;
         guard->write(out);
         guard->flush();
     };
@@ -206,15 +208,10 @@ void FakeHttpServer::answer(QTcpSocket* socket, const Request& request)
 
 void FakeHttpServer::waitUntilQuiet(int quietMs)
 {
-    QElapsedTimer quiet;
-    quiet.start();
-    auto seen = m_requests.size();
-    while (quiet.elapsed() < quietMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < quietMs || (m_sinceLastRequest.isValid() && m_sinceLastRequest.elapsed() < quietMs)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (m_requests.size() != seen) {
-            seen = m_requests.size();
-            quiet.restart();
-        }
     }
 }
 

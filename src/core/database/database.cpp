@@ -76,7 +76,9 @@ SQLite::Statement& Database::prepare(const QString& sql)
     if (it != m_cache->statements.end()) {
         m_cache->order.splice(m_cache->order.begin(), m_cache->order, it->second.second);
         auto& statement = *it->second.first;
-        statement.reset();
+        // sqlite3_reset answers the error of the statement's last run; that error was reported
+        // then, and must not fail this new run.
+        statement.tryReset();
         statement.clearBindings();
         return statement;
     }

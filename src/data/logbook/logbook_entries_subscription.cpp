@@ -44,11 +44,11 @@ QCoro::Task<void> LogbookEntriesSubscription::readFirst()
     // A copy: the read may outlive the object.
     Read read = m_read;
     try {
-        std::vector<LogbookEntry> first = co_await read();
+        std::optional<std::vector<LogbookEntry>> first = co_await read();
         if (!self) {
             co_return;
         }
-        Q_EMIT entriesReceived(first);
+        Q_EMIT entriesReceived(first ? *first : std::vector<LogbookEntry>{});
     } catch (const std::exception& e) {
         if (self) {
             Q_EMIT failed(QString::fromUtf8(e.what()));
@@ -70,11 +70,15 @@ QCoro::Task<void> LogbookEntriesSubscription::poll()
         co_return;
     }
     try {
-        std::vector<LogbookEntry> entries = co_await read();
+        std::optional<std::vector<LogbookEntry>> entries = co_await read();
         if (!self) {
             co_return;
         }
-        Q_EMIT entriesReceived(entries);
+        if (entries) {
+            Q_EMIT entriesReceived(*entries);
+        } else {
+            Q_EMIT entriesUnchanged();
+        }
     } catch (const std::exception& e) {
         AppLogger::warning(QStringLiteral("LogbookRepository"), QStringLiteral("Subscription read error: ") + QString::fromUtf8(e.what()));
     }

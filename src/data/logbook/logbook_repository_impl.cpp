@@ -279,11 +279,19 @@ std::unique_ptr<LogbookEntriesSubscription> LogbookRepositoryImpl::subscribeToEn
     // The repository lives as long as its holder, which owns the subscription too; the refresh
     // reaches it through the copy of its pointer-holding members.
     LogbookRepositoryImpl* self = this;
-    auto read = [cache]() -> QCoro::Task<std::vector<LogbookEntry>> {
+    // The mark of the last list read: a poll finding it unchanged reads one row instead of all.
+    auto lastMark = std::make_shared<std::optional<LogbookRevisionMark>>();
+    auto read = [cache, lastMark]() -> QCoro::Task<std::optional<std::vector<LogbookEntry>>> {
         if (!cache) {
             throw std::runtime_error("the user-data cache is gone");
         }
-        co_return co_await cache->getMergedLogbookEntries();
+        QCoro::Task<std::optional<LogbookSnapshot>> reading = cache->getMergedLogbookEntriesIfChanged(*lastMark);
+        std::optional<LogbookSnapshot> snapshot = co_await std::move(reading);
+        if (!snapshot) {
+            co_return std::optional<std::vector<LogbookEntry>>();
+        }
+        *lastMark = snapshot->mark;
+        co_return std::optional<std::vector<LogbookEntry>>(std::move(snapshot->entries));
     };
     auto refresh = [self]() -> QCoro::Task<void> {
         if (self->isReachable()) {

@@ -257,6 +257,11 @@ QCoro::Task<std::optional<LogbookEntry>> UserDataCache::getCachedLogbookEntryByI
 
 QCoro::Task<std::vector<LogbookEntry>> UserDataCache::getMergedLogbookEntries() { return m_logbook->getMergedLogbookEntries(); }
 
+QCoro::Task<std::optional<LogbookSnapshot>> UserDataCache::getMergedLogbookEntriesIfChanged(std::optional<LogbookRevisionMark> since)
+{
+    return m_logbook->getMergedLogbookEntriesIfChanged(std::move(since));
+}
+
 QCoro::Task<void> UserDataCache::cacheLogbookEntries(std::vector<QJsonObject> entries)
 {
     return m_logbook->cacheLogbookEntries(std::move(entries));

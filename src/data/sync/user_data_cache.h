@@ -171,6 +171,7 @@ public:
     QCoro::Task<void> deleteLogbookEntryLocal(QString id);
     QCoro::Task<std::optional<LogbookEntry>> getCachedLogbookEntryById(QString id);
     QCoro::Task<std::vector<LogbookEntry>> getMergedLogbookEntries();
+    QCoro::Task<std::optional<LogbookSnapshot>> getMergedLogbookEntriesIfChanged(std::optional<LogbookRevisionMark> since);
     QCoro::Task<void> cacheLogbookEntries(std::vector<QJsonObject> entries);
     QCoro::Task<void> importLogbookEntriesWithQueuedOps(std::vector<QJsonObject> entries);
     // Tells the queue's watchers that rows were queued on another connection (a worker's import).

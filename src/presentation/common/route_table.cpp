@@ -61,6 +61,7 @@ std::vector<RouteTable::Route> buildRouteTable()
         full("/flight-plans", "flight-plans", "Flight plans"),
         full("/flight-plans/new", "flight-plan-new", "New flight plan"),
         full("/flight-plans/edit/:id", "flight-plan-edit", "Flight plan editor"),
+        full("/login", "login", "Sign in"),
     };
 }
 
@@ -144,10 +145,9 @@ const QStringList& RouteTable::screensStillToCome()
     // Every route whose screen has not landed yet.
     static const QStringList names = {
         QStringLiteral("plates"), QStringLiteral("weather"), QStringLiteral("planning"),
-        QStringLiteral("logbook-track"), QStringLiteral("logbook-replay"),
-        QStringLiteral("data-management"), QStringLiteral("user-waypoints"), QStringLiteral("shared-waypoint-link"),
-        QStringLiteral("adsb-settings"), QStringLiteral("quick-access-settings"), QStringLiteral("info-box-settings"),
-        QStringLiteral("units-settings"), QStringLiteral("pilot-profiles"), QStringLiteral("route-briefing"), QStringLiteral("flight-plans"),
+        QStringLiteral("logbook-replay"),
+        QStringLiteral("data-management"),
+        QStringLiteral("adsb-settings"), QStringLiteral("pilot-profiles"), QStringLiteral("route-briefing"), QStringLiteral("flight-plans"),
         QStringLiteral("flight-plan-new"), QStringLiteral("flight-plan-edit"),
     };
     return names;

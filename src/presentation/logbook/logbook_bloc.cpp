@@ -17,6 +17,11 @@ LogbookBloc::LogbookBloc(LogbookServices services, Clock& clock, QObject* parent
     on<UpdateLogbookEntry>([this](UpdateLogbookEntry e) { return onUpdate(std::move(e)); });
     on<DeleteLogbookEntry>([this](DeleteLogbookEntry e) { return onDelete(std::move(e)); });
     on<LogbookEntriesUpdated>([this](LogbookEntriesUpdated e) { onEntriesUpdated(std::move(e)); });
+    on<LogbookPollUnchanged>([this](LogbookPollUnchanged) {
+        LogbookState next = state();
+        next.serverRefreshedThisSession = LogbookRepositoryImpl::refreshedThisSession();
+        emit(std::move(next));
+    });
     on<ImportFlights>([this](ImportFlights e) { return onImport(std::move(e)); });
 }
 
@@ -63,6 +68,7 @@ void LogbookBloc::listen()
     m_subscription = m_repository->subscribeToEntries();
     QObject::connect(m_subscription.get(), &LogbookEntriesSubscription::entriesReceived, this,
                      [this](const std::vector<LogbookEntry>& entries) { add(LogbookEntriesUpdated{entries}); });
+    QObject::connect(m_subscription.get(), &LogbookEntriesSubscription::entriesUnchanged, this, [this] { add(LogbookPollUnchanged{}); });
     QObject::connect(m_subscription.get(), &LogbookEntriesSubscription::failed, this, [](const QString& error) {
         AppLogger::warning(QStringLiteral("LogbookBloc"), QStringLiteral("Subscription error: ") + error);
     });

@@ -9,6 +9,7 @@
 #include "presentation/common/material_icons.h"
 #include "presentation/common/message_area.h"
 #include "presentation/common/pop_or_go.h"
+#include "presentation/flight_detection/flight_detector_bloc.h"
 #include "presentation/logbook/logbook_aircraft_source.h"
 #include "presentation/logbook/logbook_bloc.h"
 
@@ -374,7 +375,7 @@ void LogbookEntryEditScreen::refreshAircraft()
         }
     }
     // A tail matching a profile only shows it; the saved aircraft id stays as it is.
-    if (selected < 0 && !m_aircraftId && !tail.isEmpty()) {
+    if (selected < 0 && !tail.isEmpty()) {
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (list[i].tailNumber.toUpper() == tail) {
                 selected = static_cast<int>(i);
@@ -490,6 +491,12 @@ QCoro::Task<void> LogbookEntryEditScreen::confirmDelete()
     m_bloc->add(DeleteLogbookEntry{m_entry->id});
 }
 
+void LogbookEntryEditScreen::setPendingFlight(QString flightId, FlightDetectorBloc* detector)
+{
+    m_pendingFlightId = std::move(flightId);
+    m_detector = detector;
+}
+
 void LogbookEntryEditScreen::onState()
 {
     if (!m_bloc) {
@@ -511,6 +518,9 @@ void LogbookEntryEditScreen::onState()
     if (m_pendingSerial && state.saveSerial > *m_pendingSerial) {
         m_pendingSerial.reset();
         if (!isError) {
+            if (m_pendingFlightId && m_detector) {
+                m_detector->add(AcceptPendingFlight{*m_pendingFlightId});
+            }
             // Later, not inside the holder's signal: popping destroys the page and its holder.
             QMetaObject::invokeMethod(this, [this] { popOrGo(this, QStringLiteral("/logbook")); }, Qt::QueuedConnection);
         }

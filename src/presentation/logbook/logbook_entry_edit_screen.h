@@ -24,6 +24,7 @@ namespace qm {
 
 class Clock;
 class CircularProgressIndicator;
+class FlightDetectorBloc;
 class LogbookAircraftSource;
 class LogbookBloc;
 
@@ -40,6 +41,11 @@ public:
 
     // The pilot's aircraft for the profile choice; the screen follows its changes.
     void setAircraftSource(LogbookAircraftSource* source);
+
+    // The entry is made from this pending flight: once its save has succeeded, the flight is
+    // accepted through the session's detection holder. Leaving without saving sends nothing.
+    void setPendingFlight(QString flightId, FlightDetectorBloc* detector);
+    const std::optional<QString>& pendingFlightId() const { return m_pendingFlightId; }
 
     bool isEditing() const { return m_entry.has_value() && !m_entry->id.isEmpty(); }
 
@@ -75,6 +81,8 @@ private:
     std::optional<LogbookEntry> m_entry;
     std::optional<QString> m_aircraftId;
     std::optional<QString> m_trackJson;
+    std::optional<QString> m_pendingFlightId;
+    QPointer<FlightDetectorBloc> m_detector;
     // Set while this screen's own save or delete is under way: the holder's save counter then.
     std::optional<std::uint64_t> m_pendingSerial;
     bool m_lastWasError = false;

@@ -39,12 +39,17 @@ struct LogbookEntriesUpdated {
     bool operator==(const LogbookEntriesUpdated&) const = default;
 };
 
+// A poll found the cache as the last list left it; only whether a refresh succeeded may be new.
+struct LogbookPollUnchanged {
+    bool operator==(const LogbookPollUnchanged&) const = default;
+};
+
 struct ImportFlights {
     std::vector<ImportedFlight> flights;
     bool operator==(const ImportFlights&) const = default;
 };
 
 using LogbookEvent = std::variant<LoadLogbookEntries, CreateLogbookEntry, UpdateLogbookEntry, DeleteLogbookEntry,
-                                  LogbookEntriesUpdated, ImportFlights>;
+                                  LogbookEntriesUpdated, LogbookPollUnchanged, ImportFlights>;
 
 } // namespace qm

@@ -57,6 +57,9 @@ LogbookFlightsTab::LogbookFlightsTab(QWidget* parent)
     m_emptyNote->setAlignment(Qt::AlignCenter);
     m_emptyNote->setWordWrap(true);
     m_emptyNote->setMaximumWidth(520);
+    // Room for the wrapped note when the page is short (pending flights above the tabs): the
+    // layout does not ask a wrapped label for its height.
+    m_emptyNote->setMinimumHeight(m_emptyNote->fontMetrics().lineSpacing() * 6);
     m_emptyNote->setStyleSheet(QStringLiteral("color: %1;").arg(flightsTabColor(AppTheme::bodyWeak)));
     auto* logFlight = new QPushButton(MaterialIcons::icon(QStringLiteral("add"), QColor::fromRgba(AppTheme::title)), QStringLiteral("Log a Flight"));
     logFlight->setObjectName(QStringLiteral("key_logbook_log_first_flight"));

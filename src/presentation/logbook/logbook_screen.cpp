@@ -20,6 +20,7 @@
 #include "presentation/logbook/logbook_flights_tab.h"
 #include "presentation/logbook/logbook_import_preview.h"
 #include "presentation/logbook/logbook_totals_tab.h"
+#include "presentation/logbook/pending_flights_section.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -132,6 +133,13 @@ LogbookScreen::LogbookScreen(LogbookBloc& bloc, PreferencesBloc* preferences, Sh
     m_progress->hide();
     column->addWidget(m_progress);
 
+    // The pending flights, above the tabs once the session's detection is known.
+    m_pendingSlot = new QWidget;
+    auto* pendingLayout = new QVBoxLayout(m_pendingSlot);
+    pendingLayout->setContentsMargins(0, 4, 0, 0);
+    m_pendingSlot->hide();
+    column->addWidget(new ConstrainedContent(m_pendingSlot));
+
     m_area = new QStackedWidget;
     column->addWidget(new ConstrainedContent(m_area), 1);
 
@@ -233,6 +241,16 @@ LogbookScreen::LogbookScreen(LogbookBloc& bloc, PreferencesBloc* preferences, Sh
 }
 
 LogbookScreen::~LogbookScreen() = default;
+
+void LogbookScreen::setFlightDetector(FlightDetectorBloc* detector)
+{
+    if (m_pending || !detector) {
+        return;
+    }
+    m_pending = new PendingFlightsSection(*detector, m_clock);
+    m_pendingSlot->layout()->addWidget(m_pending);
+    m_pendingSlot->show();
+}
 
 void LogbookScreen::setFilePicker(FilePicker picker) { logbookFilePicker() = std::move(picker); }
 

@@ -23,10 +23,12 @@ class QToolButton;
 namespace qm {
 
 class Clock;
+class FlightDetectorBloc;
 class LogbookBloc;
 class LogbookCurrencyTab;
 class LogbookFlightsTab;
 class LogbookTotalsTab;
+class PendingFlightsSection;
 class PreferencesBloc;
 class ShareService;
 
@@ -54,6 +56,10 @@ public:
     QCoro::Task<void> exportCsv();
     QCoro::Task<void> openTrack(LogbookEntry entry);
 
+    // The session's flight detection: its pending flights show above the tabs.
+    void setFlightDetector(FlightDetectorBloc* detector);
+    PendingFlightsSection* pendingSection() const { return m_pending; }
+
     bool isBusy() const { return m_busy; }
     LogbookFlightsTab* flightsTab() const { return m_flights; }
 
@@ -74,6 +80,8 @@ private:
     QToolButton* m_import;
     QToolButton* m_export;
     QProgressBar* m_progress;
+    QWidget* m_pendingSlot = nullptr;
+    PendingFlightsSection* m_pending = nullptr;
     QStackedWidget* m_area;
     QWidget* m_loading;
     QWidget* m_errorPanel;

@@ -29,6 +29,32 @@ void InkCanvas::setInk(const std::vector<InkStroke>* strokes, const std::vector<
     inkChanged();
 }
 
+void InkCanvas::setInkWithStrokeAdded(const std::vector<InkStroke>* strokes, const std::vector<PadFill>* fills)
+{
+    m_strokes = strokes;
+    m_fills = fills;
+    if (m_inkDirty || m_ink.isNull() || !strokes || strokes->empty() || strokes->back().points.empty()) {
+        inkChanged();
+        return;
+    }
+    const InkStroke& added = strokes->back();
+    QPainter painter(&m_ink);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    InkPainter::paintStroke(painter, QSizeF(size()), added);
+    painter.end();
+    double left = added.points.front().x, right = left, top = added.points.front().y, bottom = top;
+    for (const InkPoint& p : added.points) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    const double pad = added.width + 2.0;
+    update(QRectF(QPointF(left * width(), top * height()), QPointF(right * width(), bottom * height()))
+               .adjusted(-pad, -pad, pad, pad)
+               .toAlignedRect());
+}
+
 void InkCanvas::inkChanged()
 {
     m_inkDirty = true;

@@ -23,6 +23,9 @@ public:
 
     // The committed ink changed (the lists are read at the next paint).
     void setInk(const std::vector<InkStroke>* strokes, const std::vector<PadFill>* fills);
+    // The same ink with one stroke added at the end: drawn onto the cached ink alone instead of
+    // drawing every stroke again.
+    void setInkWithStrokeAdded(const std::vector<InkStroke>* strokes, const std::vector<PadFill>* fills);
     void setInProgress(const std::optional<InkStroke>& stroke);
     // Tells the canvas that the committed lists were replaced.
     void inkChanged();

@@ -1,5 +1,6 @@
 #include "presentation/pads/ink_pad_screen.h"
 
+#include "core/utils/run_in_worker.h"
 #include "data/sync/user_data_cache.h"
 #include "presentation/common/adaptive_sheet.h"
 #include "presentation/common/app_theme.h"
@@ -9,6 +10,7 @@
 #include "presentation/common/screen_header.h"
 #include "presentation/pads/ink_canvas.h"
 #include "presentation/pads/pad_fill_layout.h"
+#include "presentation/pads/pad_title_button.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -56,14 +58,14 @@ InkPadScreen::InkPadScreen(ScratchpadPad pad, ScratchpadPadsRepository repositor
     connect(m_header->setLeading(QStringLiteral("arrow_back"), QStringLiteral("Back"), QStringLiteral("key_pad_back")),
             &QToolButton::clicked, this, [this] { popOrGo(this, QStringLiteral("/scratchpad")); });
     m_header->titleLabel()->hide();
-    m_titleButton = new QToolButton(m_header);
+    m_titleButton = new PadTitleButton(m_header);
     m_titleButton->setObjectName(QStringLiteral("key_pad_title"));
-    m_titleButton->setToolTip(QStringLiteral("Rename"));
-    m_titleButton->setText(m_pad.name);
     m_titleButton->setCursor(Qt::PointingHandCursor);
     m_titleButton->setAutoRaise(true);
     m_titleButton->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 19px; font-weight: bold; padding: 4px 8px; }")
                                      .arg(inkColorName(AppTheme::title)));
+    // After the style sheet, so the name is measured in the title's font.
+    m_titleButton->setFullText(m_pad.name);
     connect(m_titleButton, &QToolButton::clicked, this, [this] {
         QCoro::Task<void> task = rename();
         Q_UNUSED(task);
@@ -71,6 +73,7 @@ InkPadScreen::InkPadScreen(ScratchpadPad pad, ScratchpadPadsRepository repositor
     m_header->addWidget(m_titleButton);
     auto* stretch = new QWidget(m_header);
     stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    stretch->setMinimumWidth(0);
     m_header->addWidget(stretch);
     m_spinner = new CircularProgressIndicator(QColor::fromRgba(AppTheme::accent), m_header);
     m_spinner->setObjectName(QStringLiteral("key_pad_saving"));
@@ -133,7 +136,7 @@ InkPadScreen::~InkPadScreen()
     flush();
 }
 
-QString InkPadScreen::title() const { return m_titleButton->text(); }
+QString InkPadScreen::title() const { return m_titleButton->fullText(); }
 
 QString InkPadScreen::currentContent() const { return encodeStrokes(*m_strokes, *m_fills, m_planTag); }
 
@@ -216,10 +219,31 @@ QCoro::Task<void> InkPadScreen::save()
 {
     QPointer<InkPadScreen> self(this);
     std::shared_ptr<ScratchpadPadsRepository> repository = m_repository;
-    m_dirty = false;
     m_saving = true;
     renderControls();
-    Result<> result = co_await repository->updatePad(m_pad.id, currentContent());
+    // Thousands of strokes take longer to write out than a frame lasts: the text is made on a
+    // worker from the immutable lists. The pad stays dirty meanwhile, so a close, quit or pilot
+    // change in between writes the ink at once itself.
+    auto strokes = m_strokes;
+    auto fills = m_fills;
+    const std::optional<QString> planTag = m_planTag;
+    auto encode = [strokes, fills, planTag] { return encodeStrokes(*strokes, *fills, planTag); };
+    QCoro::Task<QString> encoding = runInWorker(std::move(encode));
+    const QString content = co_await std::move(encoding);
+    if (!self) {
+        co_return;
+    }
+    if (!m_dirty) {
+        // Written by a flush while the text was being made.
+        m_saving = false;
+        renderControls();
+        co_return;
+    }
+    // A change made meanwhile keeps the pad dirty; its own autosave writes it.
+    if (strokes == m_strokes && fills == m_fills && planTag == m_planTag) {
+        m_dirty = false;
+    }
+    Result<> result = co_await repository->updatePad(m_pad.id, content);
     if (!self) {
         co_return;
     }
@@ -279,7 +303,10 @@ void InkPadScreen::onUp()
         strokes.push_back(*m_inProgress);
         m_inProgress.reset();
         m_canvas->setInProgress(std::nullopt);
-        setInk(std::move(strokes), *m_fills);
+        // The fills stay the same list; the canvas draws the one new stroke over its cached ink.
+        m_strokes = std::make_shared<const std::vector<InkStroke>>(std::move(strokes));
+        m_canvas->setInkWithStrokeAdded(m_strokes.get(), m_fills.get());
+        renderControls();
         markDirty();
         return;
     }
@@ -377,7 +404,7 @@ void InkPadScreen::keyPressEvent(QKeyEvent* event)
 QCoro::Task<void> InkPadScreen::rename()
 {
     QPointer<InkPadScreen> self(this);
-    const QString current = m_titleButton->text();
+    const QString current = m_titleButton->fullText();
     AdaptiveSheetOptions options;
     options.dialogMaxWidth = 400;
     options.dialogMaxHeight = 220;
@@ -421,7 +448,7 @@ QCoro::Task<void> InkPadScreen::rename()
     if (!self || result.isFailure()) {
         co_return;
     }
-    m_titleButton->setText(name);
+    m_titleButton->setFullText(name);
 }
 
 } // namespace qm

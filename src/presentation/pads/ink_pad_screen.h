@@ -20,6 +20,7 @@ namespace qm {
 
 class CircularProgressIndicator;
 class InkCanvas;
+class PadTitleButton;
 class ScreenHeader;
 
 // The handwriting editor of one ink pad: two pens in two colours, a stroke-or-fill eraser, undo,
@@ -93,7 +94,7 @@ private:
     Clock::TimerId m_failedHide = 0;
 
     ScreenHeader* m_header;
-    QToolButton* m_titleButton;
+    PadTitleButton* m_titleButton;
     CircularProgressIndicator* m_spinner;
     QLabel* m_saved;
     QToolButton* m_colourButton;

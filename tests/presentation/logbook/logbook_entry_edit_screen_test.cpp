@@ -1,11 +1,14 @@
 #include "presentation/logbook/logbook_entry_edit_screen.h"
 
+#include "presentation/aircraft/aircraft_bloc.h"
+#include "presentation/logbook/aircraft_bloc_logbook_aircraft_source.h"
 #include "presentation/logbook/logbook_aircraft_source.h"
 #include "presentation/logbook/logbook_screen_rig.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QJsonArray>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -160,6 +163,53 @@ TEST_F(LogbookEntryEditScreenTest, ATailMatchingAProfileShowsItWithoutChoosingIt
     EXPECT_EQ(m_editor->readFields().aircraftId, QStringLiteral("a1"));
     EXPECT_EQ(field(QStringLiteral("key_logbook_tail"))->text(), QStringLiteral("N12345"));
     EXPECT_EQ(field(QStringLiteral("key_logbook_type"))->text(), QStringLiteral("C172"));
+}
+
+// The picker shows the session aircraft holder's list in the holder's order, hidden while it is
+// empty, and follows the holder's next list.
+TEST_F(LogbookEntryEditScreenTest, ThePickerFollowsTheAircraftHolder)
+{
+    auto aircraftJson = [](const QString& id, const QString& tail, const QString& type) {
+        return QJsonObject{{QStringLiteral("_id"), id}, {QStringLiteral("tailNumber"), tail}, {QStringLiteral("type"), type},
+                           {QStringLiteral("createdAt"), 1000}, {QStringLiteral("updatedAt"), 2000}};
+    };
+    QJsonArray list;
+    m_backend.handle(QStringLiteral("aircraft:list"), [&list](const QJsonObject&) { return test::FakeConvexBackend::Answer::success(list); });
+    AircraftBloc aircraftBloc(*m_convex, *m_cache, m_clock);
+    auto loadAircraft = [&](int size) {
+        const int before = m_backend.count(QStringLiteral("aircraft:list"));
+        aircraftBloc.add(LoadAircraft{});
+        // The load's own list call and the live query's first poll.
+        ASSERT_TRUE(test::waitUntil([&] {
+            return m_backend.count(QStringLiteral("aircraft:list")) >= before + 2 && aircraftBloc.state().status == AircraftStatus::loaded
+                && aircraftBloc.state().aircraft.size() == static_cast<size_t>(size);
+        }));
+        // The live query's answer lands too, before anything goes.
+        test::waitUntil([] { return false; }, 300);
+    };
+    loadAircraft(0);
+    auto* source = new AircraftBlocLogbookAircraftSource(aircraftBloc, &m_window);
+    editor(std::nullopt, source);
+    auto* choice = find<QComboBox>(QStringLiteral("key_logbook_aircraft"));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_FALSE(choice->isVisibleTo(&m_window));
+
+    list = QJsonArray{aircraftJson(QStringLiteral("a2"), QStringLiteral("N9"), QStringLiteral("PA28")),
+                      aircraftJson(QStringLiteral("a1"), QStringLiteral("N1"), QStringLiteral("C172"))};
+    loadAircraft(2);
+    EXPECT_TRUE(choice->isVisibleTo(&m_window));
+    ASSERT_EQ(choice->count(), 2);
+    EXPECT_EQ(choice->itemText(0), QStringLiteral("N9 — PA28"));
+    EXPECT_EQ(choice->itemText(1), QStringLiteral("N1 — C172"));
+    choice->setCurrentIndex(1);
+    Q_EMIT choice->activated(1);
+    EXPECT_EQ(m_editor->readFields().aircraftId, QStringLiteral("a1"));
+    EXPECT_EQ(field(QStringLiteral("key_logbook_tail"))->text(), QStringLiteral("N1"));
+
+    aircraftBloc.close();
+    m_backend.handle(QStringLiteral("aircraft:list"), [](const QJsonObject&) { return test::FakeConvexBackend::Answer::success(QJsonArray{}); });
+    // Lets the last poll's answer come in before the client goes.
+    test::waitUntil([] { return false; }, 300);
 }
 
 // A load that ends while the save waits is not the save's outcome; a failed save leaves the

@@ -196,6 +196,8 @@ TEST_F(InkPadScreenTest, InkDrawnBeforeAKillIsInTheFileAtTheNextStart)
     open();
     drag({at(0.2, 0.2), at(0.4, 0.4)});
     m_clock.advance(2000);
+    // The autosave's text is made on a worker within moments of its start, well before 2 s.
+    ASSERT_TRUE(waitUntil([&] { return !m_screen->isSaving() && !m_screen->isDirty(); }));
     // A second connection, as the next start would open it.
     UserDataCache next(m_dir.path(), m_clock);
     next.setCurrentUser(QStringLiteral("user_a"));
