@@ -218,6 +218,7 @@ void MapView::paintEvent(QPaintEvent*)
     const QRectF localViewport = QPolygonF({corners[0], corners[1], corners[3], corners[2]}).boundingRect();
     const bool turning = m_paintedRotation && *m_paintedRotation != m_camera.rotation();
     m_paintedRotation = m_camera.rotation();
+    m_turningComposite->noteFrame(m_layers);
     if (turning) {
         if (m_settleTimer) {
             m_clock.cancel(*m_settleTimer);
@@ -275,7 +276,9 @@ std::size_t MapView::paintTurningBase(QPainter& painter, const MapPaintContext& 
     std::vector<const MapLayer*> base;
     std::vector<quint64> revisions;
     for (const auto& layer : m_layers) {
-        if (!TurningComposite::isComposable(*layer)) {
+        // A layer replaced lately (traffic, the own ship) is drawn straight over the picture with
+        // those above it, so that its next change does not paint every layer beneath anew.
+        if (!TurningComposite::isComposable(*layer) || m_turningComposite->isChanging(*layer)) {
             break;
         }
         base.push_back(layer.get());

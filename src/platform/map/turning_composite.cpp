@@ -30,30 +30,35 @@ int devicePixels(double logical, qreal ratio) { return static_cast<int>(std::cei
 void sampleInto(uchar* bits, qsizetype stride, const QRect& rect, const QImage& picture, const QTransform& toPicture)
 {
     constexpr double fixedOne = 65536.0;
+    // Whole rows: strips of columns (for the cache) measured no faster.
+    const int stripWidth = rect.width();
     const auto* source = reinterpret_cast<const QRgb*>(picture.constBits());
     const qsizetype sourceStride = picture.bytesPerLine() / qsizetype(sizeof(QRgb));
     const qint64 lastX = picture.width() - 1;
     const qint64 lastY = picture.height() - 1;
     const auto stepX = static_cast<qint64>(std::llround(toPicture.m11() * fixedOne));
     const auto stepY = static_cast<qint64>(std::llround(toPicture.m12() * fixedOne));
-    const qint64 steps = rect.width() - 1;
     const auto inside = [&](qint64 fx, qint64 fy) { return fx >= 0 && fy >= 0 && (fx >> 16) <= lastX && (fy >> 16) <= lastY; };
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        const QPointF start = toPicture.map(QPointF(rect.left() + 0.5, y + 0.5));
-        auto fx = static_cast<qint64>(std::llround(start.x() * fixedOne));
-        auto fy = static_cast<qint64>(std::llround(start.y() * fixedOne));
-        auto* line = reinterpret_cast<QRgb*>(bits + y * stride) + rect.left();
-        if (inside(fx, fy) && inside(fx + steps * stepX, fy + steps * stepY)) {
-            // Both ends inside: so is every pixel between them.
-            for (int x = 0; x < rect.width(); ++x, fx += stepX, fy += stepY) {
-                line[x] = source[(fy >> 16) * sourceStride + (fx >> 16)];
+    for (int left = rect.left(); left <= rect.right(); left += stripWidth) {
+        const int width = std::min(stripWidth, rect.right() + 1 - left);
+        const qint64 steps = width - 1;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const QPointF start = toPicture.map(QPointF(left + 0.5, y + 0.5));
+            auto fx = static_cast<qint64>(std::llround(start.x() * fixedOne));
+            auto fy = static_cast<qint64>(std::llround(start.y() * fixedOne));
+            auto* line = reinterpret_cast<QRgb*>(bits + y * stride) + left;
+            if (inside(fx, fy) && inside(fx + steps * stepX, fy + steps * stepY)) {
+                // Both ends inside: so is every pixel between them.
+                for (int x = 0; x < width; ++x, fx += stepX, fy += stepY) {
+                    line[x] = source[(fy >> 16) * sourceStride + (fx >> 16)];
+                }
+                continue;
             }
-            continue;
-        }
-        for (int x = 0; x < rect.width(); ++x, fx += stepX, fy += stepY) {
-            const qint64 sx = std::clamp<qint64>(fx >> 16, 0, lastX);
-            const qint64 sy = std::clamp<qint64>(fy >> 16, 0, lastY);
-            line[x] = source[sy * sourceStride + sx];
+            for (int x = 0; x < width; ++x, fx += stepX, fy += stepY) {
+                const qint64 sx = std::clamp<qint64>(fx >> 16, 0, lastX);
+                const qint64 sy = std::clamp<qint64>(fy >> 16, 0, lastY);
+                line[x] = source[sy * sourceStride + sx];
+            }
         }
     }
 }
@@ -67,6 +72,59 @@ bool TurningComposite::isComposable(const MapLayer& layer)
     const std::type_info& type = typeid(layer);
     return type == typeid(TileLayer) || type == typeid(PolylineLayer) || type == typeid(PolygonLayer) || type == typeid(MarkerLayer)
         || type == typeid(ImageOverlayLayer);
+}
+
+namespace {
+
+QString seenKey(const MapLayer& layer, std::size_t index)
+{
+    return layer.key().isEmpty() ? QStringLiteral("#%1").arg(index) : layer.key();
+}
+
+} // namespace
+
+quint64 TurningComposite::contentMark(const MapLayer& layer)
+{
+    // A stack built again hands the view new tile layers of the same source: what they draw is
+    // kept by source (their identity) and tracked by the tile revision, so they count as the same.
+    // Serials count up from 1 and never reach the top bit.
+    if (const auto* tiles = dynamic_cast<const TileLayer*>(&layer)) {
+        return (quint64(1) << 63) | (quint64(qHash(tiles->identity())) >> 1);
+    }
+    return layer.serial();
+}
+
+namespace {
+
+} // namespace
+
+void TurningComposite::noteFrame(const std::vector<std::shared_ptr<MapLayer>>& layers)
+{
+    ++m_frames;
+    QHash<QString, Seen> seen;
+    seen.reserve(static_cast<qsizetype>(layers.size()));
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const MapLayer& layer = *layers[i];
+        const QString key = seenKey(layer, i);
+        Seen now{contentMark(layer), -1};
+        const auto before = m_seen.constFind(key);
+        if (before != m_seen.constEnd()) {
+            now.replacedAt = before->mark != now.mark ? m_frames : before->replacedAt;
+        }
+        seen.insert(key, now);
+    }
+    m_seen = std::move(seen);
+}
+
+bool TurningComposite::isChanging(const MapLayer& layer) const
+{
+    const quint64 mark = contentMark(layer);
+    for (auto it = m_seen.constBegin(); it != m_seen.constEnd(); ++it) {
+        if (it->mark == mark) {
+            return it->replacedAt >= 0 && m_frames - it->replacedAt < changingFrames;
+        }
+    }
+    return false;
 }
 
 QTransform TurningComposite::screenToPicture(const MapCamera& camera, qreal ratio) const
@@ -136,7 +194,7 @@ bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, 
     }
     Key key{{}, {}, revisions, camera.zoom(), ratio, background};
     for (const MapLayer* layer : layers) {
-        key.layers.push_back(layer->serial());
+        key.layers.push_back(contentMark(*layer));
         key.opacities.push_back(layer->opacity());
     }
     if (!(key == m_key) || m_side != 2 * halfSide(size) || !covers(camera, ratio)) {

@@ -620,6 +620,39 @@ TEST_F(MapViewTest, TurningFramesSampleOneNorthUpPictureAndMatchADirectDrawing)
     EXPECT_EQ(view->turningComposite().renders(), 3);
 }
 
+TEST_F(MapViewTest, ALayerReplacedEveryFewFramesWhileTurningLeavesThePictureBeneathItAlone)
+{
+    MapPolyline line;
+    line.points = {{1, -3}, {-1, 0}, {2, 3}};
+    line.color = kRed;
+    line.width = 5;
+    auto route = std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{line});
+    const auto traffic = [](double longitude) {
+        MapMarker marker;
+        marker.position = {0, longitude};
+        marker.paint = [](QPainter& p, const QSizeF& size) { p.fillRect(QRectF(QPointF(), size), kBlue); };
+        return std::make_shared<MarkerLayer>(QStringLiteral("traffic"), std::vector<MapMarker>{marker});
+    };
+    auto view = makeView({0, 0}, 5);
+    view->setLayers({route, traffic(0)});
+    view->grab();
+    double longitude = 0;
+    for (int frame = 1; frame <= 12; ++frame) {
+        if (frame % 3 == 0) {
+            // A new traffic state: a new layer under the same key.
+            longitude += 0.5;
+            view->setLayers({route, traffic(longitude)});
+        }
+        view->rotate(frame * 2.0);
+        const QImage turned = view->grab().toImage();
+        const QPointF at = view->camera()->latLngToScreen({0, longitude});
+        EXPECT_TRUE(near(turned.pixelColor(at.toPoint()), kBlue)) << "frame " << frame << ": the target where it is now";
+    }
+    // The first picture held the traffic; once it was replaced, the picture holds the route
+    // alone and the traffic is drawn over it: no picture for each new state.
+    EXPECT_EQ(view->turningComposite().renders(), 2);
+}
+
 TEST_F(MapViewTest, AViewInsideAWindowDrawsItsLinesInsideItsOwnArea)
 {
     // Lines are written into the window's pixels directly: at the view's place, and never over
