@@ -4,11 +4,13 @@
 #include "data/charts/mbtiles_provider.h"
 #include "domain/common/geodesy.h"
 #include "platform/map/map_view.h"
+#include "platform/map/shape_layer_cache.h"
 #include "platform/map/tile_image_cache.h"
 #include "platform/map/tile_layer.h"
 #include "platform/map/tile_loader.h"
 #include "platform/map/tile_network.h"
 #include "platform/map/tile_range.h"
+#include "platform/map/turning_composite.h"
 #include "presentation/map/map_layer_stack.h"
 
 #include <QApplication>
@@ -197,7 +199,7 @@ std::unique_ptr<StackScene> buildStackScene(double rotation)
     return scene;
 }
 
-enum class StackMotion { panning, turning };
+enum class StackMotion { panning, turning, turningWithTraffic };
 
 void stackFrame(benchmark::State& state, double rotation, StackMotion motion)
 {
@@ -207,7 +209,20 @@ void stackFrame(benchmark::State& state, double rotation, StackMotion motion)
     view.render(&frame);
     const LatLng start = view.camera()->center();
     int step = 0;
+    std::vector<std::vector<Traffic>> states;
+    for (int i = 0; motion == StackMotion::turningWithTraffic && i < 16; ++i) {
+        states.push_back(scene->traffic(i));
+    }
     for (auto _ : state) {
+        if (motion == StackMotion::turningWithTraffic && step % 6 == 0) {
+            // A traffic state every sixth frame (ten a second at 60 frames a second): a new stack
+            // whose traffic layer is new, timed on its own in the rebuild benchmark.
+            state.PauseTiming();
+            scene->inputs.traffic.interpolatedActiveTraffic = states[static_cast<size_t>(step / 6 % 16)];
+            scene->inputs.camera = view.camera();
+            view.setLayers(scene->stack->build(scene->inputs));
+            state.ResumeTiming();
+        }
         if (motion == StackMotion::panning) {
             const double offset = 4.0 * std::abs((step++ % 200) - 100);
             const MapCamera moved = view.camera()->withCenter(start).panned(QPointF(offset, offset / 2));
@@ -226,10 +241,17 @@ void stackFrame(benchmark::State& state, double rotation, StackMotion motion)
         state.SkipWithError("a camera move parsed airspace geometry");
     }
     state.counters["layers"] = static_cast<double>(view.layers().size());
+    // Pictures painted anew across the run, turning and panning: each is a frame far above the rest.
+    state.counters["turn_pictures"] = view.turningComposite().renders();
+    state.counters["shape_pictures"] = view.shapeCache().renders();
 }
 
 void BM_MapStackFrame_Panning(benchmark::State& state) { stackFrame(state, 0.0, StackMotion::panning); }
 void BM_MapStackFrame_TrackUpTurning(benchmark::State& state) { stackFrame(state, 25.0, StackMotion::turning); }
+void BM_MapStackFrame_TrackUpTurningWithTraffic(benchmark::State& state)
+{
+    stackFrame(state, 25.0, StackMotion::turningWithTraffic);
+}
 
 // A traffic state arrives (ten times a second): the stack is built again from the inputs with the
 // moved targets and handed to the view; the shapes come from their caches.
@@ -256,6 +278,7 @@ void BM_MapStackRebuild_TrafficState(benchmark::State& state)
 
 BENCHMARK(BM_MapStackFrame_Panning)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MapStackFrame_TrackUpTurning)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MapStackFrame_TrackUpTurningWithTraffic)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MapStackRebuild_TrafficState)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace

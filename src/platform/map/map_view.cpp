@@ -1,6 +1,7 @@
 #include "platform/map/map_view.h"
 
 #include "platform/map/shape_layer_cache.h"
+#include "platform/map/turning_composite.h"
 #include "platform/map/tile_image_cache.h"
 #include "platform/map/tile_layer.h"
 #include "platform/map/tile_loader.h"
@@ -23,7 +24,8 @@ MapView::MapView(const MapOptions& options, QWidget* parent, TileNetwork& networ
     : QWidget(parent), m_options(options), m_clock(clock),
       m_tiles(new TileLoader(cache, network, m_clock, this)),
       m_camera(options.initialCenter, std::clamp(options.initialZoom, options.minZoom, options.maxZoom), options.initialRotation, QSizeF()),
-      m_shapeCache(std::make_unique<ShapeLayerCache>())
+      m_shapeCache(std::make_unique<ShapeLayerCache>()),
+      m_turningComposite(std::make_unique<TurningComposite>())
 {
     qRegisterMetaType<qm::MapCamera>();
     qRegisterMetaType<qm::TileCoordinates>();
@@ -207,13 +209,8 @@ void MapView::resizeEvent(QResizeEvent* event)
 void MapView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    // The background shows only where the bottom layer leaves a gap: a whole screen of opaque
-    // tiles needs none (a fill of every pixel, every frame).
-    const auto* bottom = m_ready && !m_layers.empty() ? dynamic_cast<const TileLayer*>(m_layers.front().get()) : nullptr;
-    if (!bottom || !m_tiles->coversView(*bottom, m_camera)) {
-        painter.fillRect(rect(), m_options.backgroundColor);
-    }
     if (!m_ready) {
+        painter.fillRect(rect(), m_options.backgroundColor);
         return;
     }
     const QPointF corners[] = {m_camera.screenToLocal({0, 0}), m_camera.screenToLocal({double(width()), 0}),
@@ -221,6 +218,7 @@ void MapView::paintEvent(QPaintEvent*)
     const QRectF localViewport = QPolygonF({corners[0], corners[1], corners[3], corners[2]}).boundingRect();
     const bool turning = m_paintedRotation && *m_paintedRotation != m_camera.rotation();
     m_paintedRotation = m_camera.rotation();
+    m_turningComposite->noteFrame(m_layers);
     if (turning) {
         if (m_settleTimer) {
             m_clock.cancel(*m_settleTimer);
@@ -236,6 +234,20 @@ void MapView::paintEvent(QPaintEvent*)
     const MapPaintContext context{m_camera, localViewport, devicePixelRatioF(), &m_tiles->painter(), turning};
     const QTransform toScreen = m_camera.localToScreenTransform();
     painter.setTransform(toScreen);
+    // While turning, the bottom of the stack comes turned from one north-up picture, with the
+    // background beneath it.
+    std::size_t first = turning ? paintTurningBase(painter, context) : 0;
+    if (first == 0) {
+        // The background shows only where the bottom layer leaves a gap: a whole screen of
+        // opaque tiles needs none (a fill of every pixel, every frame).
+        const auto* bottom = !m_layers.empty() ? dynamic_cast<const TileLayer*>(m_layers.front().get()) : nullptr;
+        if (!bottom || !m_tiles->coversView(*bottom, m_camera)) {
+            painter.save();
+            painter.resetTransform();
+            painter.fillRect(rect(), m_options.backgroundColor);
+            painter.restore();
+        }
+    }
     // Consecutive line and polygon layers are drawn together through the shape cache.
     std::vector<const MapLayer*> run;
     std::size_t runIndex = 0;
@@ -245,9 +257,10 @@ void MapView::paintEvent(QPaintEvent*)
             run.clear();
         }
     };
-    for (const auto& layer : m_layers) {
+    for (std::size_t i = first; i < m_layers.size(); ++i) {
+        const MapLayer* layer = m_layers[i].get();
         if (ShapeLayerCache::isCacheable(*layer)) {
-            run.push_back(layer.get());
+            run.push_back(layer);
             continue;
         }
         flush();
@@ -256,6 +269,23 @@ void MapView::paintEvent(QPaintEvent*)
         painter.restore();
     }
     flush();
+}
+
+std::size_t MapView::paintTurningBase(QPainter& painter, const MapPaintContext& context)
+{
+    std::vector<const MapLayer*> base;
+    std::vector<quint64> revisions;
+    for (const auto& layer : m_layers) {
+        // A layer replaced lately (traffic, the own ship) is drawn straight over the picture with
+        // those above it, so that its next change does not paint every layer beneath anew.
+        if (!TurningComposite::isComposable(*layer) || m_turningComposite->isChanging(*layer)) {
+            break;
+        }
+        base.push_back(layer.get());
+        const auto* tiles = dynamic_cast<const TileLayer*>(layer.get());
+        revisions.push_back(tiles ? m_tiles->painter().revision(*tiles) : 0);
+    }
+    return m_turningComposite->paint(painter, context, base, revisions, m_options.backgroundColor) ? base.size() : 0;
 }
 
 // --- Pointer and touch input: see MapInteraction ----------------------------------------------

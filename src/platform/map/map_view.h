@@ -22,6 +22,7 @@ class TileLoader;
 class TileNetwork;
 class MarkerLayer;
 class ShapeLayerCache;
+class TurningComposite;
 
 struct MapOptions {
     LatLng initialCenter{39.8283, -98.5795};
@@ -82,6 +83,7 @@ public:
 
     TileLoader& tileLoader() const { return *m_tiles; }
     const ShapeLayerCache& shapeCache() const { return *m_shapeCache; }
+    const TurningComposite& turningComposite() const { return *m_turningComposite; }
 
 Q_SIGNALS:
     // Once, when the view has been laid out and has a camera.
@@ -108,6 +110,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Paints the turning frame's bottom layers from the turning composite; how many it painted.
+    std::size_t paintTurningBase(QPainter& painter, const MapPaintContext& context);
     // The gestures move the camera and send the pointer signals.
     friend class MapInteraction;
 
@@ -122,6 +126,7 @@ private:
     bool m_ready = false;
     std::vector<std::shared_ptr<MapLayer>> m_layers;
     std::unique_ptr<ShapeLayerCache> m_shapeCache;
+    std::unique_ptr<TurningComposite> m_turningComposite;
     std::optional<double> m_paintedRotation; // of the last frame
     std::optional<Clock::TimerId> m_settleTimer;
     MapInteraction m_interaction{*this};

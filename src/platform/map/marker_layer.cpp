@@ -1,10 +1,28 @@
 #include "platform/map/marker_layer.h"
 
+#include "core/utils/lru_cache.h"
+
 #include <QPainter>
 
 #include <cmath>
 
 namespace qm {
+namespace {
+
+// The pictures of markers that have a look, by look, size and density; enough for a few
+// screens of traffic.
+LruCache<QString, QImage>& markerLooks()
+{
+    thread_local LruCache<QString, QImage> looks(4096);
+    return looks;
+}
+
+QString markerLookKey(const MapMarker& marker, qreal ratio)
+{
+    return marker.look + QStringLiteral("|%1x%2@%3").arg(marker.size.width()).arg(marker.size.height()).arg(ratio);
+}
+
+} // namespace
 
 MarkerLayer::MarkerLayer(QString key, std::vector<MapMarker> markers) : MapLayer(std::move(key)), m_markers(std::move(markers)) {}
 
@@ -24,7 +42,9 @@ void MarkerLayer::paint(QPainter& painter, const MapPaintContext& context) const
     }
     painter.save();
     painter.setOpacity(painter.opacity() * opacity());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // While the map turns, turned symbols are sampled nearest, as the tiles are: the frame at
+    // rest after the turn draws them smooth.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !context.turning);
     // Unturned, local coordinates reach the painter's device by a plain move (to the screen, or
     // to a picture of it): boxes go there directly and land on whole pixels.
     const QTransform toDevice = painter.transform();
@@ -40,6 +60,11 @@ void MarkerLayer::paint(QPainter& painter, const MapPaintContext& context) const
             continue;
         }
         QImage& image = m_rendered[i];
+        if (image.isNull() && !marker.look.isEmpty()) {
+            if (const QImage* drawn = markerLooks().get(markerLookKey(marker, ratio))) {
+                image = *drawn;
+            }
+        }
         if (image.isNull()) {
             if (marker.paint) {
                 const QSize pixels(std::max(1, static_cast<int>(std::ceil(marker.size.width() * ratio))),
@@ -51,6 +76,10 @@ void MarkerLayer::paint(QPainter& painter, const MapPaintContext& context) const
                 p.setRenderHint(QPainter::Antialiasing, true);
                 p.setRenderHint(QPainter::TextAntialiasing, true);
                 marker.paint(p, marker.size);
+                p.end();
+                if (!marker.look.isEmpty()) {
+                    markerLooks().put(markerLookKey(marker, ratio), image);
+                }
             } else if (!marker.image.isNull()) {
                 image = marker.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             } else {

@@ -24,6 +24,10 @@ struct MapMarker {
     QPointF anchor{0.5, 0.5};
     // Called for a tap inside the box; the tap then goes no further.
     std::function<void()> onTap;
+    // Markers painted with the same non-empty look (and size) draw the same picture: a layer
+    // rebuilt ten times a second (traffic) takes the pictures of unchanged symbols from the
+    // markers painted before it instead of painting every symbol again.
+    QString look;
 };
 
 class MarkerLayer : public MapLayer {

@@ -29,9 +29,7 @@ void PolygonLayer::paint(QPainter& painter, const MapPaintContext& context) cons
         }
         // The fill, then the border over its edge, all the way round.
         if (polygon.fillColor.alpha() > 0) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(polygon.fillColor);
-            painter.drawPolygon(points);
+            stroker.fillPolygon(points.constData(), points.size(), polygon.fillColor);
         }
         if (polygon.borderWidth <= 0.0 || polygon.borderColor.alpha() == 0) {
             continue;

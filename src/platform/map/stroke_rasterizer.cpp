@@ -1,5 +1,7 @@
 #include "platform/map/stroke_rasterizer.h"
 
+#include "platform/map/painter_pixels.h"
+
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -72,6 +74,132 @@ Scratch& scratch()
     return s;
 }
 
+// The signed area a polygon's edges leave to their right, cell by cell, for a band of rows of a
+// fill: summed along a row it gives each pixel's winding coverage, exact to the pixel's area as
+// QPainter's own antialiased fill computes it. Kept between fills, like the stroke scratch.
+struct FillBand {
+    static constexpr int rows = 64;
+    int columns = 0; // visible columns; each row holds two more for edges on the right border
+    std::vector<float> cells;
+    int rowFirst[rows];
+    int rowLast[rows];
+
+    void start(int width)
+    {
+        columns = width;
+        const std::size_t size = static_cast<std::size_t>(width + 2) * rows;
+        if (cells.size() < size) {
+            cells.assign(size, 0.0f);
+        }
+        std::fill(std::begin(rowFirst), std::end(rowFirst), std::numeric_limits<int>::max());
+        std::fill(std::begin(rowLast), std::end(rowLast), -1);
+    }
+    float* row(int y) { return cells.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(columns + 2); }
+    void touch(int y, int first, int last)
+    {
+        rowFirst[y] = std::min(rowFirst[y], first);
+        rowLast[y] = std::max(rowLast[y], last);
+    }
+
+    // An edge within the band: 0 <= x <= columns, 0 <= y <= rows.
+    void addLine(double ax, double ay, double bx, double by)
+    {
+        if (ay == by) {
+            return;
+        }
+        double direction = 1.0;
+        if (ay > by) {
+            std::swap(ax, bx);
+            std::swap(ay, by);
+            direction = -1.0;
+        }
+        const double dxdy = (bx - ax) / (by - ay);
+        const double right = columns;
+        double x = ax;
+        const int yEnd = std::min(rows, static_cast<int>(std::ceil(by)));
+        for (int y = static_cast<int>(ay); y < yEnd; ++y) {
+            float* line = row(y);
+            const double dy = std::min(y + 1.0, by) - std::max(static_cast<double>(y), ay);
+            const double next = std::clamp(x + dxdy * dy, 0.0, right);
+            const double d = dy * direction;
+            const double lo = std::min(x, next);
+            const double hi = std::max(x, next);
+            const double loFloor = std::floor(lo);
+            const int loCell = static_cast<int>(loFloor);
+            const int hiCell = static_cast<int>(std::ceil(hi));
+            if (hiCell <= loCell + 1) {
+                // Within one pixel: split by where the edge crosses it on average.
+                const double share = 0.5 * (x + next) - loFloor;
+                line[loCell] += static_cast<float>(d - d * share);
+                line[loCell + 1] += static_cast<float>(d * share);
+                touch(y, loCell, loCell + 1);
+            } else {
+                const double slope = 1.0 / (hi - lo);
+                const double loFraction = lo - loFloor;
+                const double first = 0.5 * slope * (1.0 - loFraction) * (1.0 - loFraction);
+                const double hiFraction = hi - hiCell + 1.0;
+                const double last = 0.5 * slope * hiFraction * hiFraction;
+                line[loCell] += static_cast<float>(d * first);
+                if (hiCell == loCell + 2) {
+                    line[loCell + 1] += static_cast<float>(d * (1.0 - first - last));
+                } else {
+                    const double second = slope * (1.5 - loFraction);
+                    line[loCell + 1] += static_cast<float>(d * (second - first));
+                    for (int c = loCell + 2; c < hiCell - 1; ++c) {
+                        line[c] += static_cast<float>(d * slope);
+                    }
+                    const double beforeLast = second + (hiCell - loCell - 3) * slope;
+                    line[hiCell - 1] += static_cast<float>(d * (1.0 - beforeLast - last));
+                }
+                line[hiCell] += static_cast<float>(d * last);
+                touch(y, loCell, hiCell);
+            }
+            x = next;
+        }
+    }
+
+    // An edge with y within the band and x anywhere: what lies left of the band runs down its
+    // left border (it still winds every pixel to its right); what lies right of it shows nowhere.
+    void addEdge(double ax, double ay, double bx, double by)
+    {
+        double cuts[4] = {0.0, 1.0, 1.0, 1.0};
+        int n = 1;
+        const double dx = bx - ax;
+        for (const double border : {0.0, static_cast<double>(columns)}) {
+            if (dx != 0.0) {
+                const double t = (border - ax) / dx;
+                if (t > 0.0 && t < 1.0) {
+                    cuts[n++] = t;
+                }
+            }
+        }
+        cuts[n++] = 1.0;
+        std::sort(cuts, cuts + n);
+        const double dy = by - ay;
+        for (int i = 0; i + 1 < n; ++i) {
+            const double t0 = cuts[i];
+            const double t1 = cuts[i + 1];
+            if (t1 <= t0) {
+                continue;
+            }
+            const double middle = ax + 0.5 * (t0 + t1) * dx;
+            if (middle > columns) {
+                continue;
+            }
+            const double right = columns;
+            const double x0 = middle < 0.0 ? 0.0 : std::clamp(ax + t0 * dx, 0.0, right);
+            const double x1 = middle < 0.0 ? 0.0 : std::clamp(ax + t1 * dx, 0.0, right);
+            addLine(x0, std::clamp(ay + t0 * dy, 0.0, double(rows)), x1, std::clamp(ay + t1 * dy, 0.0, double(rows)));
+        }
+    }
+};
+
+FillBand& fillBand()
+{
+    thread_local FillBand band;
+    return band;
+}
+
 // x * a / 255 on the four channels of a premultiplied pixel, rounded as QPainter rounds.
 inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
 {
@@ -101,34 +229,15 @@ inline int lastCentre(double to, int last)
 
 StrokeRasterizer::StrokeRasterizer(QPainter& painter) : m_painter(painter)
 {
-    if (!painter.isActive() || painter.hasClipping() || painter.compositionMode() != QPainter::CompositionMode_SourceOver
+    if (!painter.isActive() || painter.compositionMode() != QPainter::CompositionMode_SourceOver
         || !painter.testRenderHint(QPainter::Antialiasing)) {
         return;
     }
-    // The image the pixels go to: the painter's own, or the one its raster engine paints into for
-    // a widget (the window's backing store) or for a widget rendered into an image.
-    QPaintEngine* engine = painter.paintEngine();
-    QPaintDevice* device = engine && engine->type() == QPaintEngine::Raster ? engine->paintDevice() : nullptr;
-    if (!device || device->devType() != QInternal::Image) {
+    const std::optional<PainterPixels> pixels = PainterPixels::of(painter);
+    if (!pixels || pixels->systemClip.rectCount() > 1) {
         return;
     }
-    const auto* image = static_cast<const QImage*>(device);
-    if (image->isNull() || (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)) {
-        return;
-    }
-    // The part of it this painter may touch (the widget's area in a backing store).
-    QRect bounds = image->rect();
-    const QRegion system = engine->systemClip();
-    if (!system.isEmpty()) {
-        if (system.rectCount() != 1) {
-            return;
-        }
-        bounds &= system.boundingRect();
-        if (bounds.isEmpty()) {
-            return;
-        }
-    }
-    const QTransform t = painter.deviceTransform();
+    const QTransform t = pixels->deviceTransform;
     if (t.type() > QTransform::TxRotate) {
         return;
     }
@@ -140,10 +249,10 @@ StrokeRasterizer::StrokeRasterizer(QPainter& painter) : m_painter(painter)
         || std::abs(t.m11() * t.m21() + t.m12() * t.m22()) > 1e-9 * largest) {
         return;
     }
-    // The painter writes into these same pixels: no detach, or the two would part. Coordinates
-    // from here on count from the corner of the bounds.
-    m_stride = image->bytesPerLine();
-    m_bits = const_cast<uchar*>(image->constBits()) + bounds.top() * m_stride + bounds.left() * qsizetype(sizeof(QRgb));
+    // Coordinates from here on count from the corner of the bounds.
+    const QRect bounds = pixels->bounds;
+    m_stride = pixels->stride;
+    m_bits = pixels->bits;
     m_width = bounds.width();
     m_height = bounds.height();
     m_transform = t * QTransform::fromTranslate(-bounds.left(), -bounds.top());
@@ -196,6 +305,109 @@ void StrokeRasterizer::drawDots(const QPointF* centers, qsizetype count, double 
         coverSegment(c, c, radius);
     }
     blendMarked(color);
+}
+
+std::uint32_t StrokeRasterizer::premultiplied(const QColor& color) const
+{
+    const QRgb rgba = color.rgba();
+    const int alpha = static_cast<int>(std::lround(qAlpha(rgba) * std::clamp(m_opacity, 0.0, 1.0)));
+    return qPremultiply(qRgba(qRed(rgba), qGreen(rgba), qBlue(rgba), alpha));
+}
+
+void StrokeRasterizer::fillPolygon(const QPointF* points, qsizetype count, const QColor& color)
+{
+    if (count < 3) {
+        return;
+    }
+    std::vector<QPointF>& device = m_fillPoints;
+    device.resize(static_cast<std::size_t>(count));
+    double left = std::numeric_limits<double>::infinity();
+    double top = left;
+    double right = -left;
+    double bottom = -left;
+    bool finite = m_bits != nullptr;
+    for (qsizetype i = 0; finite && i < count; ++i) {
+        const QPointF p = m_transform.map(points[i]);
+        finite = std::isfinite(p.x()) && std::isfinite(p.y());
+        device[static_cast<std::size_t>(i)] = p;
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    if (!finite) {
+        m_painter.setPen(Qt::NoPen);
+        m_painter.setBrush(color);
+        m_painter.drawPolygon(points, static_cast<int>(count));
+        return;
+    }
+    const std::uint32_t source = premultiplied(color);
+    const int x0 = static_cast<int>(std::floor(std::max(0.0, left)));
+    const int x1 = static_cast<int>(std::ceil(std::min(static_cast<double>(m_width), right)));
+    const int y0 = static_cast<int>(std::floor(std::max(0.0, top)));
+    const int y1 = static_cast<int>(std::ceil(std::min(static_cast<double>(m_height), bottom)));
+    if (qAlpha(source) == 0 || x0 >= x1 || y0 >= y1) {
+        return;
+    }
+    FillBand& band = fillBand();
+    band.start(x1 - x0);
+    for (int bandTop = y0; bandTop < y1; bandTop += FillBand::rows) {
+        const int rows = std::min(FillBand::rows, y1 - bandTop);
+        const double bandBottom = bandTop + rows;
+        for (qsizetype i = 0; i < count; ++i) {
+            const QPointF a = device[static_cast<std::size_t>(i)];
+            const QPointF b = device[static_cast<std::size_t>((i + 1) % count)];
+            if (std::max(a.y(), b.y()) <= bandTop || std::min(a.y(), b.y()) >= bandBottom || a.y() == b.y()) {
+                continue;
+            }
+            // The part of the edge within the band's rows.
+            const double ta = std::clamp((bandTop - a.y()) / (b.y() - a.y()), 0.0, 1.0);
+            const double tb = std::clamp((bandBottom - a.y()) / (b.y() - a.y()), 0.0, 1.0);
+            const double t0 = std::min(ta, tb);
+            const double t1 = std::max(ta, tb);
+            band.addEdge(a.x() + t0 * (b.x() - a.x()) - x0, a.y() + t0 * (b.y() - a.y()) - bandTop, a.x() + t1 * (b.x() - a.x()) - x0,
+                a.y() + t1 * (b.y() - a.y()) - bandTop);
+        }
+        for (int y = 0; y < rows; ++y) {
+            const int first = band.rowFirst[y];
+            const int last = band.rowLast[y];
+            band.rowFirst[y] = std::numeric_limits<int>::max();
+            band.rowLast[y] = -1;
+            if (first > last) {
+                continue;
+            }
+            float* cells = band.row(y);
+            auto* pixels = reinterpret_cast<std::uint32_t*>(m_bits + static_cast<qsizetype>(bandTop + y) * m_stride) + x0;
+            float winding = 0.0f;
+            std::uint32_t coverage = 0;
+            for (int x = first; x <= last; ++x) {
+                winding += cells[x];
+                cells[x] = 0.0f;
+                if (x >= band.columns) {
+                    continue;
+                }
+                // Odd-even: a pixel wound twice is outside, as QPainter fills a polygon.
+                float a = std::abs(winding);
+                if (a > 1.0f) {
+                    a = std::fmod(a, 2.0f);
+                    a = a > 1.0f ? 2.0f - a : a;
+                }
+                coverage = static_cast<std::uint32_t>(a * 255.0f + 0.5f);
+                if (coverage != 0) {
+                    const std::uint32_t src = coverage >= 255 ? source : byteMul(source, coverage);
+                    pixels[x] = src + byteMul(pixels[x], 255 - qAlpha(src));
+                }
+            }
+            // Right of the last edge the band holds, the winding carries on to the band's edge.
+            if (coverage != 0 && last + 1 < band.columns) {
+                const std::uint32_t src = coverage >= 255 ? source : byteMul(source, coverage);
+                const std::uint32_t keep = 255 - qAlpha(src);
+                for (int x = last + 1; x < band.columns; ++x) {
+                    pixels[x] = src + byteMul(pixels[x], keep);
+                }
+            }
+        }
+    }
 }
 
 void StrokeRasterizer::coverSegment(QPointF a, QPointF b, double radius)
@@ -276,9 +488,8 @@ void StrokeRasterizer::coverSegment(QPointF a, QPointF b, double radius)
 void StrokeRasterizer::blendMarked(const QColor& color)
 {
     Scratch& s = scratch();
-    const QRgb rgba = color.rgba();
-    const int alpha = static_cast<int>(std::lround(qAlpha(rgba) * std::clamp(m_opacity, 0.0, 1.0)));
-    const std::uint32_t source = qPremultiply(qRgba(qRed(rgba), qGreen(rgba), qBlue(rgba), alpha));
+    const std::uint32_t source = premultiplied(color);
+    const int alpha = static_cast<int>(qAlpha(source));
     for (int y = s.firstRow; y <= s.lastRow; ++y) {
         const int start = s.spanStart[static_cast<std::size_t>(y)];
         const int end = s.spanEnd[static_cast<std::size_t>(y)] + 1;

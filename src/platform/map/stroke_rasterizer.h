@@ -5,6 +5,9 @@
 #include <QRect>
 #include <QTransform>
 
+#include <cstdint>
+#include <vector>
+
 class QImage;
 class QPainter;
 
@@ -35,6 +38,11 @@ public:
     // hairline drawing is fast already and looks its own way.
     void strokePolyline(const QPointF* points, qsizetype count, double width, const QColor& color);
     void drawDots(const QPointF* centers, qsizetype count, double diameter, const QColor& color);
+    // An antialiased odd-even fill of the closed ring, as QPainter::drawPolygon draws it with no
+    // pen. Written directly, it never goes through QPainter's span filler, which hands any fill
+    // of more than about a hundred spans to a thread pool and waits for it: for the map's many
+    // small airspace shapes, the hand-offs cost more than the fills.
+    void fillPolygon(const QPointF* points, qsizetype count, const QColor& color);
 
 private:
     bool direct(double width) const { return m_bits != nullptr && width * m_scale > 1.0; }
@@ -42,6 +50,8 @@ private:
     void coverSegment(QPointF a, QPointF b, double radius);
     // Blends the marked coverage in one colour and clears the mask.
     void blendMarked(const QColor& color);
+    // The premultiplied colour at the painter's opacity.
+    std::uint32_t premultiplied(const QColor& color) const;
 
     QPainter& m_painter;
     // The pixels within reach (the painter's bounds in its image), from their top-left corner.
@@ -52,6 +62,7 @@ private:
     QTransform m_transform;
     double m_scale = 1.0;
     double m_opacity = 1.0;
+    std::vector<QPointF> m_fillPoints; // a ring in the image's pixels
 };
 
 } // namespace qm

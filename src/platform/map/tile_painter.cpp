@@ -120,6 +120,12 @@ bool TilePainter::drawRange(QPainter& painter, int source, const TileRange& rang
     return opaque;
 }
 
+quint64 TilePainter::revision(const TileLayer& layer) const
+{
+    const auto found = m_byLayer.find(&layer);
+    return found == m_byLayer.end() ? 0 : m_cache.revision(found->second->sourceId);
+}
+
 bool TilePainter::coversView(const TileLayer& layer, const MapCamera& camera) const
 {
     if (layer.opacity() < 1.0 || !layer.isShownAt(camera.zoom())) {

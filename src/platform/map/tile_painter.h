@@ -40,6 +40,9 @@ public:
     // Whether paint() covers the whole view with opaque tiles of the layer's own level, so that
     // nothing drawn beneath it would show.
     bool coversView(const TileLayer& layer, const MapCamera& camera) const;
+    // Changes whenever a tile of the layer's source arrives or goes: what the layer draws for a
+    // camera may have changed.
+    quint64 revision(const TileLayer& layer) const;
 
 private:
     // The tiles in view, and a tile more all round, put together in one image at their own

@@ -161,17 +161,10 @@ std::vector<std::shared_ptr<MapLayer>> MapLayerStack::build(const MapLayerInputs
         add(std::make_shared<MarkerLayer>(QStringLiteral("user_waypoints"), std::move(markers)));
     }
     if (on.showTfrs && in.tfrs && !in.tfrs->empty()) {
-        auto polygons = MapShapes::tfrPolygons(*in.tfrs, in.nowUtc);
-        if (!polygons.empty()) {
-            add(std::make_shared<PolygonLayer>(QStringLiteral("tfrs"), std::move(polygons)));
-        }
+        add(tfrLayer(in));
     }
     if (on.showSigmets && in.sigmets && !in.sigmets->empty()) {
-        auto polygons = MapShapes::sigmetPolygons(*in.sigmets, on.sigmetOpacity);
-        if (!polygons.empty()) {
-            AppLogger::debug(QStringLiteral("MapScreen"), QStringLiteral("Adding SIGMET layer with %1 polygons").arg(polygons.size()));
-            add(std::make_shared<PolygonLayer>(QStringLiteral("sigmets"), std::move(polygons)));
-        }
+        add(sigmetLayer(in));
     }
     if (on.showPireps && zoom && *zoom >= 5) {
         add(in.pireps ? pirepLayer(in) : in.features.pireps);
@@ -192,6 +185,37 @@ std::vector<std::shared_ptr<MapLayer>> MapLayerStack::build(const MapLayerInputs
         add(std::make_shared<MarkerLayer>(QStringLiteral("ownship"), std::vector<MapMarker>{OwnshipSymbol::marker(in.location)}));
     }
     return layers;
+}
+
+std::shared_ptr<MapLayer> MapLayerStack::tfrLayer(const MapLayerInputs& in)
+{
+    std::vector<bool> active;
+    active.reserve(in.tfrs->size());
+    for (const Tfr& tfr : *in.tfrs) {
+        active.push_back(tfr.isActive(in.nowUtc));
+    }
+    if (m_tfrList != in.tfrs || m_tfrActive != active) {
+        m_tfrList = in.tfrs;
+        m_tfrActive = std::move(active);
+        auto polygons = MapShapes::tfrPolygons(*in.tfrs, in.nowUtc);
+        m_tfrLayer = polygons.empty() ? nullptr : std::make_shared<PolygonLayer>(QStringLiteral("tfrs"), std::move(polygons));
+    }
+    return m_tfrLayer;
+}
+
+std::shared_ptr<MapLayer> MapLayerStack::sigmetLayer(const MapLayerInputs& in)
+{
+    if (m_sigmetList != in.sigmets || m_sigmetOpacity != in.switches.sigmetOpacity) {
+        m_sigmetList = in.sigmets;
+        m_sigmetOpacity = in.switches.sigmetOpacity;
+        auto polygons = MapShapes::sigmetPolygons(*in.sigmets, in.switches.sigmetOpacity);
+        m_sigmetLayer.reset();
+        if (!polygons.empty()) {
+            AppLogger::debug(QStringLiteral("MapScreen"), QStringLiteral("Adding SIGMET layer with %1 polygons").arg(polygons.size()));
+            m_sigmetLayer = std::make_shared<PolygonLayer>(QStringLiteral("sigmets"), std::move(polygons));
+        }
+    }
+    return m_sigmetLayer;
 }
 
 std::shared_ptr<MapLayer> MapLayerStack::pirepLayer(const MapLayerInputs& in)

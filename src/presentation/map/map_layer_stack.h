@@ -65,6 +65,8 @@ private:
     void addTrackVector(const MapLayerInputs& inputs, std::vector<std::shared_ptr<MapLayer>>& layers) const;
     std::shared_ptr<MapLayer> trafficLayer(const MapLayerInputs& inputs) const;
     std::shared_ptr<MapLayer> pirepLayer(const MapLayerInputs& inputs);
+    std::shared_ptr<MapLayer> tfrLayer(const MapLayerInputs& inputs);
+    std::shared_ptr<MapLayer> sigmetLayer(const MapLayerInputs& inputs);
 
     std::shared_ptr<TileLayer> m_streetMap;
     MapLayerCallbacks m_callbacks;
@@ -88,6 +90,14 @@ private:
     std::shared_ptr<const std::vector<Pirep>> m_pirepList;
     std::shared_ptr<MarkerLayer> m_pirepMarkers;
     int m_pirepBuilds = 0;
+    // TFR and SIGMET layers kept while their lists (and which TFRs are in effect, and the SIGMET
+    // opacity) hold: the same layer again lets the view keep what it drew of it.
+    std::shared_ptr<const std::vector<Tfr>> m_tfrList;
+    std::vector<bool> m_tfrActive;
+    std::shared_ptr<PolygonLayer> m_tfrLayer;
+    std::shared_ptr<const std::vector<Sigmet>> m_sigmetList;
+    double m_sigmetOpacity = -1.0;
+    std::shared_ptr<PolygonLayer> m_sigmetLayer;
 };
 
 } // namespace qm

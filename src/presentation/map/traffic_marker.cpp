@@ -79,10 +79,16 @@ MapMarker TrafficMarker::marker(const Traffic& target, std::optional<double> own
     marker.position = target.position;
     marker.size = {kWidth, kHeight};
     marker.onTap = std::move(onTap);
-    marker.paint = [target, tag = formatAltitudeTag(relativeAltitude(target, ownAltitudeFt)),
-                       text = label(target, tail)](QPainter& painter, const QSizeF& size) {
-        paint(painter, size, target, tag, text);
-    };
+    const std::optional<QString> tag = formatAltitudeTag(relativeAltitude(target, ownAltitudeFt));
+    const std::optional<QString> text = label(target, tail);
+    // Everything the symbol shows: a target whose track, tag and label hold from one traffic
+    // state to the next keeps its picture.
+    marker.look = QStringLiteral("traffic|%1|%2|%3|%4|%5|%6")
+                      .arg(target.track, 0, 'g', 17)
+                      .arg(static_cast<int>(target.alertStatus))
+                      .arg(target.onGround ? 1 : 0)
+                      .arg(tag ? QStringLiteral("t") + *tag : QString(), text ? QStringLiteral("l") + *text : QString());
+    marker.paint = [target, tag, text](QPainter& painter, const QSizeF& size) { paint(painter, size, target, tag, text); };
     return marker;
 }
 

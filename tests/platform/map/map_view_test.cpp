@@ -9,6 +9,7 @@
 #include "platform/map/tile_loader.h"
 #include "platform/map/tile_network.h"
 #include "platform/map/tile_range.h"
+#include "platform/map/turning_composite.h"
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
 
@@ -529,10 +530,127 @@ TEST_F(MapViewTest, APanMovesTheShapePictureAndShowsWhatAFreshDrawingShows)
         view->grab();
         EXPECT_EQ(view->shapeCache().renders(), 2) << "a new zoom paints anew";
         view->rotate(rotation + 10);
+        view->grab(); // the turning frame comes from the turning picture
         view->grab();
         view->grab();
         EXPECT_EQ(view->shapeCache().renders(), 3) << "so does a new rotation";
     }
+}
+
+// A layer the turning picture can't hold: drawn anew every frame, over the picture.
+class CentreDotLayer : public MapLayer {
+public:
+    CentreDotLayer() : MapLayer(QStringLiteral("dot")) {}
+    void paint(QPainter& painter, const MapPaintContext&) const override
+    {
+        ++paints;
+        painter.fillRect(QRectF(-6, -6, 12, 12), kBlue);
+    }
+    mutable int paints = 0;
+};
+
+TEST_F(MapViewTest, TurningFramesSampleOneNorthUpPictureAndMatchADirectDrawing)
+{
+    MapPolyline line;
+    line.points = {{1, -3}, {-1, 0}, {2, 3}};
+    line.color = kRed;
+    line.width = 5;
+    MapPolygon area;
+    area.points = {{-2, -2}, {-2, 2}, {-3, 0}};
+    area.fillColor = kGreen;
+    MapMarker marker;
+    marker.position = {-1, -2};
+    marker.paint = [](QPainter& p, const QSizeF& size) { p.fillRect(QRectF(QPointF(), size), QColor(240, 200, 0)); };
+    auto dot = std::make_shared<CentreDotLayer>();
+    const auto layers = std::vector<std::shared_ptr<MapLayer>>{
+        std::make_shared<PolygonLayer>(QStringLiteral("area"), std::vector<MapPolygon>{area}),
+        std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{line}),
+        std::make_shared<MarkerLayer>(QStringLiteral("marks"), std::vector<MapMarker>{marker}), dot};
+    auto view = makeView({0, 0}, 5);
+    view->setLayers(layers);
+    view->grab();
+    view->rotate(1); // the first turning frame paints the picture
+    view->grab();
+    ASSERT_EQ(view->turningComposite().renders(), 1);
+    const int dotPaints = dot->paints;
+    int frames = 0;
+    for (const auto& [rotation, pan] : std::vector<std::pair<double, QPointF>>{{-35.0, {0, 0}}, {70.0, {12, -30}}, {180.0, {-40, 20}}}) {
+        SCOPED_TRACE(testing::Message() << "rotation " << rotation);
+        const MapCamera moved = view->camera()->panned(pan);
+        view->move(moved.center(), moved.zoom());
+        view->rotate(rotation);
+        const QImage turned = view->grab().toImage();
+        ++frames;
+        auto fresh = makeView(view->camera()->center(), 5);
+        fresh->rotate(rotation);
+        fresh->setLayers({layers[0], layers[1], layers[2], std::make_shared<CentreDotLayer>()});
+        const QImage expected = fresh->grab().toImage(); // drawn straight
+        ASSERT_EQ(turned.size(), expected.size());
+        int differing = 0;
+        int coloured = 0;
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x) {
+                const QColor want = expected.pixelColor(x, y);
+                coloured += near(want, kRed) || near(want, kGreen) || near(want, kBlue) ? 1 : 0;
+                // Nearest sampling may shift an edge by up to a pixel.
+                bool matched = false;
+                for (int dy = -1; dy <= 1 && !matched; ++dy) {
+                    for (int dx = -1; dx <= 1 && !matched; ++dx) {
+                        const QPoint at(x + dx, y + dy);
+                        matched = turned.rect().contains(at) && near(turned.pixelColor(at), want, 40);
+                    }
+                }
+                differing += matched ? 0 : 1;
+            }
+        }
+        EXPECT_GT(coloured, 1000) << "the shapes are in view";
+        EXPECT_LT(differing, coloured / 10) << "edges may move by a pixel, nothing more";
+        EXPECT_TRUE(near(turned.pixelColor(256, 256), kBlue)) << "the layer above the picture is drawn on top";
+    }
+    EXPECT_EQ(view->turningComposite().renders(), 1) << "turns and small pans only sample the picture";
+    EXPECT_EQ(dot->paints, dotPaints + frames);
+    // A new zoom while turning paints the picture anew; so do new layers.
+    view->move(view->camera()->center(), 5.5);
+    view->rotate(12);
+    view->grab();
+    EXPECT_EQ(view->turningComposite().renders(), 2);
+    view->setLayers({layers[0], layers[1]});
+    view->rotate(20);
+    view->grab();
+    EXPECT_EQ(view->turningComposite().renders(), 3);
+}
+
+TEST_F(MapViewTest, ALayerReplacedEveryFewFramesWhileTurningLeavesThePictureBeneathItAlone)
+{
+    MapPolyline line;
+    line.points = {{1, -3}, {-1, 0}, {2, 3}};
+    line.color = kRed;
+    line.width = 5;
+    auto route = std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{line});
+    const auto traffic = [](double longitude) {
+        MapMarker marker;
+        marker.position = {0, longitude};
+        marker.paint = [](QPainter& p, const QSizeF& size) { p.fillRect(QRectF(QPointF(), size), kBlue); };
+        return std::make_shared<MarkerLayer>(QStringLiteral("traffic"), std::vector<MapMarker>{marker});
+    };
+    auto view = makeView({0, 0}, 5);
+    view->setLayers({route, traffic(0)});
+    view->grab();
+    double longitude = 0;
+    for (int frame = 1; frame <= 12; ++frame) {
+        if (frame % 3 == 0) {
+            // A new traffic state: a new layer under the same key.
+            longitude += 0.5;
+            view->setLayers({route, traffic(longitude)});
+        }
+        view->rotate(frame * 2.0);
+        const QImage turned = view->grab().toImage();
+        const QPointF at = view->camera()->latLngToScreen({0, longitude});
+        EXPECT_TRUE(near(turned.pixelColor(at.toPoint()), kBlue)) << "frame " << frame << ": the target where it is now";
+    }
+    // The first picture held the traffic; once it was replaced, the picture holds the route
+    // alone and the traffic is drawn over it: no picture for each new state.
+    EXPECT_EQ(view->turningComposite().renders(), 2);
 }
 
 TEST_F(MapViewTest, AViewInsideAWindowDrawsItsLinesInsideItsOwnArea)

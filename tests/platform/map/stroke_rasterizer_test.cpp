@@ -129,6 +129,58 @@ TEST(StrokeRasterizerTest, DrawsLinesAndDotsWhereQPainterDrawsThem)
     }
 }
 
+TEST(StrokeRasterizerTest, FillsPolygonsAsQPainterFillsThem)
+{
+    const QColor fill(0x60, 0xA5, 0xFA, 90);
+    struct Case {
+        const char* name;
+        QPolygonF ring;
+        std::function<void(QPainter&)> setUp;
+        qreal ratio = 1.0;
+    };
+    const std::vector<Case> cases{
+        {"airspace-like ring", QPolygonF{{40.3, 30.2}, {150.7, 25.5}, {170.1, 90.9}, {120.4, 140.6}, {30.8, 120.3}}, [](QPainter&) {}},
+        {"concave", QPolygonF{{20, 20}, {180, 20}, {180, 140}, {100, 60}, {20, 140}}, [](QPainter&) {}},
+        {"a star: odd-even leaves its middle empty", QPolygonF{{100, 10}, {130, 150}, {10, 60}, {190, 60}, {70, 150}}, [](QPainter&) {}},
+        {"beyond every side of the image", QPolygonF{{-50, -40}, {260, 10}, {230, 210}, {-30, 190}, {80, 80}}, [](QPainter&) {}},
+        {"thin sliver", QPolygonF{{10, 80}, {190, 81.5}, {10, 82}}, [](QPainter&) {}},
+        {"turned, at half opacity", QPolygonF{{40, 30}, {160, 30}, {160, 130}, {40, 130}},
+            [](QPainter& p) {
+                p.translate(100, 80);
+                p.rotate(27);
+                p.translate(-100, -80);
+                p.setOpacity(0.5);
+            }},
+        {"high density screen", QPolygonF{{40.3, 30.2}, {150.7, 25.5}, {170.1, 90.9}, {30.8, 120.3}}, [](QPainter&) {}, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSize size = QSize(200, 160) * c.ratio;
+        QImage expected = transparentImage(size, c.ratio);
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::Antialiasing);
+            c.setUp(p);
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill);
+            p.drawPolygon(c.ring);
+        }
+        QImage drawn = transparentImage(size, c.ratio);
+        {
+            QPainter p(&drawn);
+            p.setRenderHint(QPainter::Antialiasing);
+            c.setUp(p);
+            StrokeRasterizer rasterizer(p);
+            ASSERT_TRUE(rasterizer.drawsDirectly());
+            rasterizer.fillPolygon(c.ring.constData(), c.ring.size(), fill);
+        }
+        const Ink want = inkOf(expected);
+        EXPECT_NEAR(inkOf(drawn).total, want.total, want.total * 0.01) << "as much ink";
+        // Both measure each pixel's covered area: only rounding tells them apart.
+        EXPECT_LT(shareDiffering(drawn, expected, 3), 0.01) << "the same pixels";
+    }
+}
+
 TEST(StrokeRasterizerTest, CoversAPixelOnceWhereAStrokeMeetsItself)
 {
     // Out and back along the same row: still one stroke's worth of colour, no darker edge.

@@ -153,6 +153,48 @@ TEST(MapLayerStackTest, ARebuildWithTheSameListsParsesNothingAgain)
     EXPECT_EQ(stack.breadcrumbBuilds(), 2);
 }
 
+TEST(MapLayerStackTest, TfrAndSigmetLayersAreKeptUntilTheirListsOrWhatIsInEffectChange)
+{
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    Tfr tfr;
+    tfr.centerLat = 47.5;
+    tfr.centerLon = -122.3;
+    tfr.radiusNm = 3;
+    tfr.effectiveDate = now.addSecs(60);
+    tfr.expireDate = now.addSecs(3600);
+    Sigmet sigmet;
+    sigmet.hazard = QStringLiteral("IFR");
+    sigmet.geometry = stackSquare();
+    MapLayerInputs in;
+    in.switches.showTfrs = in.switches.showSigmets = true;
+    in.tfrs = std::make_shared<const std::vector<Tfr>>(std::vector<Tfr>{tfr});
+    in.sigmets = std::make_shared<const std::vector<Sigmet>>(std::vector<Sigmet>{sigmet});
+    in.nowUtc = now;
+    MapLayerStack stack(nullptr, {});
+    const auto layerOf = [&](const char* key) -> std::shared_ptr<MapLayer> {
+        for (const auto& layer : stack.build(in)) {
+            if (layer->key() == QLatin1String(key)) {
+                return layer;
+            }
+        }
+        return nullptr;
+    };
+    const auto tfrs = layerOf("tfrs");
+    const auto sigmets = layerOf("sigmets");
+    ASSERT_TRUE(tfrs && sigmets);
+    // A traffic state or a new fix builds the stack again: the same layers, so the view keeps
+    // what it drew of them.
+    in.traffic.interpolatedActiveTraffic = {stackTarget(QStringLiteral("A1B2C3"), 3000)};
+    in.nowUtc = now.addSecs(30);
+    EXPECT_EQ(layerOf("tfrs"), tfrs);
+    EXPECT_EQ(layerOf("sigmets"), sigmets);
+    // The TFR comes into effect: drawn anew, in its active colours; so is a new SIGMET opacity.
+    in.nowUtc = now.addSecs(61);
+    EXPECT_NE(layerOf("tfrs"), tfrs);
+    in.switches.sigmetOpacity = 0.3;
+    EXPECT_NE(layerOf("sigmets"), sigmets);
+}
+
 TEST(MapLayerStackTest, DeclutterHidesObstaclesTwoThousandFeetBelowAUsableAltitude)
 {
     struct Case {

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/map/map_layer.h"
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QPointF>
+
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace qm {
+
+// While the map turns, the bottom of its layer stack (the tile layers and the shapes drawn over
+// them, up to the first layer that draws itself anew each frame or was replaced lately) is painted once north-up into
+// an opaque picture that holds the view at any rotation about its centre and some room to move.
+// Each turning frame then only samples that picture turned, nearest, as the tiles are sampled
+// while turning: a turn fetches no tile composite and strokes nothing. Markers turn with the map
+// as they do in any frame. The frame at rest, once the turn stops, is drawn as usual, crisp.
+class TurningComposite {
+public:
+    // Room to pan, in pixels, beyond the circle through the view's corners: a turn in track-up
+    // follows the aircraft, a few pixels a second, so a picture lasts through a long turn.
+    static constexpr int margin = 256;
+    // A larger picture (a huge high-density view) is not worth its memory: turn frames draw as usual.
+    static constexpr qint64 maxPixels = 4096LL * 4096LL;
+
+    // The layers that may go into the picture: tile layers, and the shape, marker and image
+    // layers the shape cache keeps (same frames for the same camera).
+    static bool isComposable(const MapLayer& layer);
+
+    // How many frames a layer stays out of the picture after it was last replaced.
+    static constexpr qint64 changingFrames = 120;
+
+    // Called with the view's layers at every frame, turning or not: notes which keys were handed
+    // a new layer lately (traffic ten times a second, the own ship at every fix).
+    void noteFrame(const std::vector<std::shared_ptr<MapLayer>>& layers);
+    // Whether the layer's key was handed a new layer within the last changingFrames frames. Such a
+    // layer and those above it are drawn straight over the picture instead of going into it: a
+    // picture holding them would be painted anew, every layer beneath too, each time they change.
+    bool isChanging(const MapLayer& layer) const;
+
+    // Paints `layers` (the bottom of the stack, in order, over the background) for a turning
+    // frame, with the painter's transform at local coordinates. `revisions` changes whenever what
+    // a layer draws changes without a new layer (tiles arriving). False when it could not (the
+    // caller then paints them as usual).
+    bool paint(QPainter& painter, const MapPaintContext& context, const std::vector<const MapLayer*>& layers,
+        const std::vector<quint64>& revisions, const QColor& background);
+    void clear() { m_picture = QImage(); }
+
+    // How often the picture was painted (for tests: a frame that only samples adds nothing).
+    int renders() const { return m_renders; }
+
+private:
+    struct Key {
+        std::vector<quint64> layers;
+        std::vector<double> opacities;
+        std::vector<quint64> revisions;
+        double zoom = 0.0;
+        qreal devicePixelRatio = 1.0;
+        QColor background;
+        bool operator==(const Key&) const = default;
+    };
+    void render(const MapPaintContext& context, const std::vector<const MapLayer*>& layers, const QColor& background);
+    // Device pixels of the screen to device pixels of the picture, for the camera now.
+    QTransform screenToPicture(const MapCamera& camera, qreal ratio) const;
+    bool covers(const MapCamera& camera, qreal ratio) const;
+
+    Key m_key;
+    QImage m_picture;     // opaque, device pixels
+    QPointF m_originWorld; // the world pixel at the picture's centre
+    int m_side = 0;        // logical pixels, square
+    QImage m_frame;        // the sampled frame where the painter's pixels can't be written
+    int m_renders = 0;
+    // What a layer draws, as far as the picture goes: its serial, or its source for tile layers.
+    static quint64 contentMark(const MapLayer& layer);
+    struct Seen {
+        quint64 mark = 0;
+        qint64 replacedAt = -1; // the frame, or -1 when never replaced
+    };
+    QHash<QString, Seen> m_seen; // by layer key (position for layers without one)
+    qint64 m_frames = 0;
+};
+
+} // namespace qm
