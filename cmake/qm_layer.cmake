@@ -23,11 +23,17 @@ function(qm_add_test_suite target folder)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE qm_test_support ${ARG_LIBS})
+  # A list in the discovered tests' ENVIRONMENT keeps only its first entry, so the sanitizers'
+  # options reach each test through env, run before it (and before the discovery).
+  set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR env
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       TIMEOUT 120)
 endfunction()
 
