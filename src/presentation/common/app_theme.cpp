@@ -65,6 +65,14 @@ QString AppTheme::styleSheet()
                           " padding: 12px 14px; }")
                .arg(hex(raised), hex(bodyStrong))
                .arg(inputRadius);
+    // Scroll bars: thin and dark, no arrows, so no screen shows the light platform bar.
+    css += QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
+                          " QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; }"
+                          " QScrollBar::handle { background: #334155; border-radius: 4px; margin: 2px; }"
+                          " QScrollBar::handle:vertical { min-height: 40px; }"
+                          " QScrollBar::handle:horizontal { min-width: 40px; }"
+                          " QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+                          " QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
     css += QStringLiteral("QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus,"
                           " QDoubleSpinBox:focus, QComboBox:focus { border: 2px solid %1; }")
                .arg(hex(focusBorder));
