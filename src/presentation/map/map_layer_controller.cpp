@@ -348,6 +348,12 @@ void MapLayerController::weatherRefreshTick()
 
 void MapLayerController::onAuthSessionRecovered()
 {
+    if (m_settings.switches.showTfrs && m_connections.loadTfrs) {
+        m_connections.loadTfrs();
+    }
+    if (m_settings.switches.showSigmets && m_connections.loadSigmets) {
+        m_connections.loadSigmets();
+    }
     loadWeatherForVisibleArea(true);
     if (m_settings.switches.showPireps) {
         loadPirepsForVisibleArea();

@@ -27,6 +27,7 @@
 #include "presentation/map/map_layers_panel.h"
 #include "presentation/map/map_status_bar.h"
 #include "presentation/map/map_tap_handler.h"
+#include "presentation/map/map_weather.h"
 #include "presentation/map/registry_tail_lookup.h"
 #include "presentation/map/safe_map_controller.h"
 #include "presentation/map/traffic_details_sheet.h"
@@ -34,6 +35,8 @@
 #include "presentation/preferences/preferences_bloc.h"
 #include "presentation/sync/sync_bloc.h"
 #include "data/weather/tfr_disk_cache.h"
+include "data/auth/authenticated_http_client.h"
+#include "data/weather/weather_repository_impl.h"
 #include "data/weather/weather_service.h"
 #include "presentation/tfr/tfr_bloc.h"
 #include "presentation/tfr/tfr_detail_sheet.h"
@@ -162,6 +165,12 @@ MapScreen::MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* par
             std::make_unique<TfrDiskCache>(m_services.dataDirectory, m_services.clock), m_services.clock);
         connect(m_tfrs.get(), &BlocBase::stateChanged, this, &MapScreen::onTfrs);
     }
+    if (m_services.tokens && m_services.aviation) {
+        m_weather = new MapWeather(std::make_unique<WeatherRepositoryImpl>(m_services.endpoints.weatherApiHost, *m_services.tokens,
+                                                                           *m_services.aviation, m_services.clock),
+            m_services.clock, this);
+        connect(m_weather, &MapWeather::changed, this, &MapScreen::onWeather);
+    }
     m_layers = new MapLayerController(m_services.preferences, m_services.clock, defaultLayerConnections(),
         [this] {
             return SafeMapController::safeCameraRead<MapViewport>(
@@ -235,6 +244,12 @@ MapScreen::~MapScreen()
     if (m_tfrs) {
         disconnect(m_tfrs.get(), nullptr, this, nullptr);
         m_tfrs->close();
+    }
+    // Like the TFR holder's, the weather holder's last states must not reach the layers.
+    if (m_weather) {
+        disconnect(m_weather, nullptr, this, nullptr);
+        delete m_weather;
+        m_weather = nullptr;
     }
     // The panel and the tap handler read the controller; they go first.
     delete m_layersPanel;
@@ -337,12 +352,19 @@ void MapScreen::startUp()
     m_statusBar->show();
     if (m_preferences) {
         connect(m_preferences, &BlocBase::stateChanged, this, &MapScreen::refreshInfoBar);
+        // The METAR pills write temperatures in the pilot's units.
+        connect(m_preferences, &BlocBase::stateChanged, this, [this] {
+            refreshWeatherInputs();
+            rebuildLayers();
+        });
     }
     if (m_location) {
         m_location->add(StartLocationTracking{});
         connect(m_location, &BlocBase::stateChanged, this, &MapScreen::onLocation);
     }
     m_layers->restore();
+    // Loads that failed while the session was invalid are asked again once it is back.
+    connect(&AuthenticatedHttpClient::sessionRevision(), &RevisionCounter::changed, this, [this] { m_layers->onAuthSessionRecovered(); });
     // The recording chip follows the session's flight detection.
     if (FlightDetectorBloc* detector = HolderScope::find<FlightDetectorBloc>(this)) {
         QPointer<FlightDetectorBloc> watched(detector);
@@ -655,6 +677,9 @@ MapLayerConnections MapScreen::defaultLayerConnections()
         TfrBloc* tfrs = m_tfrs.get();
         connections.loadTfrs = [tfrs] { tfrs->add(LoadTfrs{}); };
     }
+    if (m_weather) {
+        m_weather->connect(connections);
+    }
     // The process-wide FBO directory once the application registered it (tests and pictures
     // without one have no fuel prices).
     connections.cheapestFuelPrices = [](QString fuelType) -> QCoro::Task<QHash<QString, double>> {
@@ -723,6 +748,7 @@ void MapScreen::onLayersChanged()
     m_inputs.retryNonce = m_layers->retryNonces();
     ensureTerrain();
     refreshFuelPriceMarkers();
+    refreshWeatherInputs();
     rebuildLayers();
     refreshInfoBar();
     refreshErrorChip();
@@ -780,6 +806,28 @@ void MapScreen::onTfrs()
     });
     rebuildLayers();
     refreshErrorChip();
+}
+
+void MapScreen::onWeather()
+{
+    updateHolderStates([this](MapHolderStates& holders) { m_weather->writeHolderStates(holders); });
+    refreshWeatherInputs();
+    rebuildLayers();
+    refreshErrorChip();
+}
+
+void MapScreen::refreshWeatherInputs()
+{
+    if (!m_weather) {
+        return;
+    }
+    const UserPreferences prefs = m_preferences ? m_preferences->state().preferences : UserPreferences::defaults(0);
+    QPointer<MapTapHandler> taps(m_taps);
+    m_weather->writeInputs(m_inputs, m_layers->settings().metarOverlayType, prefs.temperatureUnits, [taps](const Metar& metar) {
+        if (taps) {
+            taps->showMetarSheet(metar);
+        }
+    });
 }
 
 void MapScreen::refreshFuelPriceMarkers()

@@ -49,6 +49,7 @@ class RegistryLocalDataSourceImpl;
 class RegistryTailLookup;
 class TerrainService;
 class TfrBloc;
+class MapWeather;
 class TileImageCache;
 class TileNetwork;
 
@@ -193,6 +194,9 @@ private:
     void showTrafficDetails(const Traffic& target, std::optional<double> ownAltitudeFt);
     std::optional<double> currentZoom() const;
     void onTfrs();
+    void onWeather();
+    // The weather holder's lists and METAR overlay into the inputs (the overlay type or units changed).
+    void refreshWeatherInputs();
 
     MapScreenServices m_services;
     MapRouteArgs m_args;
@@ -209,6 +213,7 @@ private:
     // The screen's own: follows the session's route and positions, closed with the screen.
     std::unique_ptr<ActiveNavigationBloc> m_activeNavigation;
     std::unique_ptr<TfrBloc> m_tfrs;
+    MapWeather* m_weather = nullptr;
     std::vector<MapFuelPrice> m_shownFuelPrices;
     InfoBoxConfig m_infoBoxConfig;
     std::optional<InfoBarNavigation> m_navigation;

@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -731,10 +730,6 @@ void WeatherScreen::buildUi()
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->viewport()->setAutoFillBackground(false);
-        scroll->verticalScrollBar()->setStyleSheet(QStringLiteral("QScrollBar:vertical { background: #0F172A; width: 10px; margin: 0; }"
-                                             " QScrollBar::handle:vertical { background: #334155; border-radius: 4px; min-height: 40px; margin: 2px; }"
-                                             " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                                             " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
         auto* inner = new QWidget;
         inner->setObjectName(paneKeys[i] + QStringLiteral("_list"));
         inner->setPalette(this->palette());

@@ -1,6 +1,8 @@
 #include "core/preferences/preferences_store.h"
 #include "data/auth/authenticated_http_client.h"
 #include "presentation/tfr/tfr_bloc.h"
+#include "data/database/database_helper.h"
+#include "platform/map/marker_layer.h"
 #include "support/fake_http_server.h"
 #include "platform/location/location_service.h"
 #include "platform/map/map_view.h"
@@ -22,6 +24,9 @@
 #include "support/temp_dir.h"
 
 #include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QDir>
 #include <QPushButton>
@@ -350,6 +355,66 @@ TEST_F(MapScreenTest, TheTfrLayerRestoredOnLoadsTheScreensOwnHolderAndATfrOpensI
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("tfr_detail_line_0"))->text(), QStringLiteral("Seattle, WA"));
+}
+
+TEST_F(MapScreenTest, TheMapsOwnWeatherHolderFeedsTheMetarPillsAndSigmetsAndATapOpensTheMetar)
+{
+    test::FakeHttpServer server;
+    ASSERT_TRUE(server.start());
+    Metar metar;
+    metar.stationId = QStringLiteral("KSEA");
+    metar.rawText = QStringLiteral("KSEA 141753Z 18010KT 10SM FEW050 12/04 A3012");
+    metar.observationTime = m_clock.now().addSecs(-600);
+    metar.flightCategory = FlightCategory::vfr;
+    metar.location = {47.45, -122.31};
+    const auto answer = [](const QJsonArray& data) {
+        return test::FakeHttpServer::Response::json(
+            QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("data"), data}}).toJson()));
+    };
+    server.on("GET", "/api/v1/metar/nearest", answer(QJsonArray{metar.toJson()}));
+    server.on("GET", "/api/v1/metar", answer(QJsonArray{metar.toJson()}));
+    server.on("GET", "/api/v1/winds", answer({}));
+    Sigmet sigmet;
+    sigmet.rawText = QStringLiteral("SIGMET TURB");
+    sigmet.validFrom = m_clock.now().addSecs(-600);
+    sigmet.validTo = m_clock.now().addSecs(3600);
+    sigmet.sigmetType = QStringLiteral("SIGMET");
+    sigmet.hazard = QStringLiteral("TURB");
+    sigmet.geometry = QJsonDocument::fromJson(
+        R"({"type": "Polygon", "coordinates": [[[-123, 47], [-123, 48], [-121, 48], [-123, 47]]]})").object();
+    server.on("GET", "/api/v1/sigmets", answer(QJsonArray{sigmet.toJson()}));
+    m_endpoints.weatherApiHost = server.baseUrl();
+    AuthenticatedHttpClient tokens(m_clock);
+    DatabaseHelper database(m_dir.path());
+    m_prefs.setString(QStringLiteral("metar_overlay_type"), QStringLiteral("flightCategories"));
+    m_prefs.setBool(QStringLiteral("show_sigmets"), true);
+    MapScreenServices services{m_network, m_cache, m_clock, m_prefs, m_endpoints, m_dir.path(), nullptr, &tokens, nullptr, &database};
+    m_screen = new MapScreen(services, at(47.45, -122.31, 9), m_host.get());
+    m_screen->setGeometry(0, 0, 800, 600);
+    m_host->show();
+    ASSERT_TRUE(test::waitUntil([this] { return m_screen->mapView()->isReady() && !m_screen->charts().isLoading(); }));
+
+    // The restored overlay asks the visible area's METARs and the switch the SIGMETs; both reach
+    // the layers from the screen's own holder.
+    ASSERT_TRUE(test::waitUntil([this] {
+        const auto* pills = dynamic_cast<const MarkerLayer*>(m_screen->inputs().features.metars.get());
+        return pills && !pills->markers().empty() && m_screen->inputs().sigmets && !m_screen->inputs().sigmets->empty();
+    }));
+    const auto* pills = dynamic_cast<const MarkerLayer*>(m_screen->inputs().features.metars.get());
+    EXPECT_EQ(pills->markers().size(), 1u);
+    EXPECT_EQ(m_screen->inputs().sigmets->front().hazard, QStringLiteral("TURB"));
+    EXPECT_EQ(m_screen->layers().metarHealth(), LayerHealth::ok);
+    EXPECT_EQ(m_screen->layers().sigmetHealth(), LayerHealth::ok);
+
+    // A pill's tap opens the station's METAR.
+    ASSERT_TRUE(pills->markers().front().onTap);
+    pills->markers().front().onTap();
+    EXPECT_TRUE(test::waitUntil([this] { return m_host->findChild<QWidget*>(QStringLiteral("metar_sheet")) != nullptr; }));
+
+    // Turning the overlay off takes the pills away.
+    m_screen->layers().setMetarOverlay(false);
+    EXPECT_FALSE(m_screen->inputs().features.metars);
+    server.waitUntilQuiet();
 }
 
 } // namespace
