@@ -45,7 +45,7 @@ QPushButton* editTextButton(const QString& text, const QString& icon, const QStr
     button->setObjectName(key);
     button->setCursor(Qt::PointingHandCursor);
     button->setFlat(true);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; padding: 6px 10px; }").arg(editColor(AppTheme::accent)));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; padding: 6px 4px; }").arg(editColor(AppTheme::accent)));
     return button;
 }
 
@@ -82,6 +82,7 @@ ChecklistEditScreen::ChecklistEditScreen(ChecklistBloc& bloc, std::optional<Chec
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* form = new QWidget;
     auto* formColumn = new QVBoxLayout(form);
     formColumn->setContentsMargins(16, 16, 16, 16);
@@ -124,6 +125,8 @@ ChecklistEditScreen::ChecklistEditScreen(ChecklistBloc& bloc, std::optional<Chec
 
     formColumn->addSpacing(12);
     auto* rowsHeader = new QHBoxLayout;
+    // Tight enough that the title and both buttons fit the narrowest window without scrolling sideways.
+    rowsHeader->setSpacing(4);
     auto* rowsTitle = new QLabel(QStringLiteral("Checklist Items"), form);
     rowsTitle->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: bold;").arg(editColor(AppTheme::title)));
     rowsHeader->addWidget(rowsTitle, 1);

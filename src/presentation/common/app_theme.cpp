@@ -6,6 +6,9 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+// Resources of a static library are registered by hand, outside any namespace.
+static void qmInitAppThemeResources() { Q_INIT_RESOURCE(app_theme); }
+
 namespace qm {
 
 QColor AppTheme::selectionTint()
@@ -56,6 +59,11 @@ QFont AppTheme::font(TextStyle style)
 
 QString AppTheme::styleSheet()
 {
+    static const bool resourcesRegistered = [] {
+        qmInitAppThemeResources();
+        return true;
+    }();
+    Q_UNUSED(resourcesRegistered);
     const auto hex = [](QRgb rgb) { return QColor::fromRgb(rgb).name(); };
     QString css;
     // Input fields: filled, no border at rest, 2 px focus border; the padding keeps the text where
@@ -65,6 +73,13 @@ QString AppTheme::styleSheet()
                           " padding: 12px 14px; }")
                .arg(hex(raised), hex(bodyStrong))
                .arg(inputRadius);
+    // The combo box's drop-down: the arrow alone on the field, not a boxed platform button; its
+    // list in the field's colours.
+    css += QStringLiteral("QComboBox::drop-down { border: none; background: transparent; width: 32px; }"
+                          " QComboBox::down-arrow { image: url(:/qm/ui/combo_arrow.svg); width: 16px; height: 16px; }"
+                          " QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3;"
+                          " selection-background-color: %4; outline: none; }")
+               .arg(hex(raised), hex(bodyStrong), hex(surface), hex(focusBorder));
     // Scroll bars: thin and dark, no arrows, so no screen shows the light platform bar.
     css += QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
                           " QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; }"

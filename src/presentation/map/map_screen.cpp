@@ -35,7 +35,7 @@
 #include "presentation/preferences/preferences_bloc.h"
 #include "presentation/sync/sync_bloc.h"
 #include "data/weather/tfr_disk_cache.h"
-include "data/auth/authenticated_http_client.h"
+#include "data/auth/authenticated_http_client.h"
 #include "data/weather/weather_repository_impl.h"
 #include "data/weather/weather_service.h"
 #include "presentation/tfr/tfr_bloc.h"

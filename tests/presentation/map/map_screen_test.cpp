@@ -1,7 +1,7 @@
 #include "core/preferences/preferences_store.h"
 #include "data/auth/authenticated_http_client.h"
 #include "presentation/tfr/tfr_bloc.h"
-#include "data/database/database_helper.h"
+#include "data/aviation/database_helper.h"
 #include "platform/map/marker_layer.h"
 #include "support/fake_http_server.h"
 #include "platform/location/location_service.h"
@@ -369,7 +369,7 @@ TEST_F(MapScreenTest, TheMapsOwnWeatherHolderFeedsTheMetarPillsAndSigmetsAndATap
     metar.location = {47.45, -122.31};
     const auto answer = [](const QJsonArray& data) {
         return test::FakeHttpServer::Response::json(
-            QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("data"), data}}).toJson()));
+            QJsonDocument(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("data"), data}}).toJson());
     };
     server.on("GET", "/api/v1/metar/nearest", answer(QJsonArray{metar.toJson()}));
     server.on("GET", "/api/v1/metar", answer(QJsonArray{metar.toJson()}));
