@@ -1,10 +1,10 @@
 #include "data/backend/convex_client_provider.h"
 
 #include "core/log/app_logger.h"
+#include "core/utils/run_in_worker.h"
 #include "platform/network/http_request.h"
 #include "data/backend/convex_query_exception.h"
 #include "data/backend/convex_subscription.h"
-#include "platform/network/http_request.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -81,9 +81,10 @@ QByteArray ConvexClientProvider::encodeBody(const QString& path, const QJsonObje
 
 QJsonValue ConvexClientProvider::decodeEnvelope(const QString& path, int httpStatus, const QByteArray& body)
 {
-    const QString text = QString::fromUtf8(body);
+    // The body is decoded to text only for a message: a list answer can be megabytes.
+    const auto text = [&body] { return QString::fromUtf8(body); };
     if (httpStatus != 200) {
-        throw ConvexQueryException(path, QStringLiteral("HTTP %1: %2").arg(httpStatus).arg(text));
+        throw ConvexQueryException(path, QStringLiteral("HTTP %1: %2").arg(httpStatus).arg(text()));
     }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
@@ -91,7 +92,7 @@ QJsonValue ConvexClientProvider::decodeEnvelope(const QString& path, int httpSta
         throw ConvexQueryException(path, QStringLiteral("invalid JSON response: ") + error.errorString());
     }
     if (!doc.isObject()) {
-        throw ConvexQueryException(path, QStringLiteral("unexpected response shape: ") + text);
+        throw ConvexQueryException(path, QStringLiteral("unexpected response shape: ") + text());
     }
     const QJsonObject envelope = doc.object();
     const QJsonValue status = envelope.value(QStringLiteral("status"));
@@ -108,7 +109,7 @@ QJsonValue ConvexClientProvider::decodeEnvelope(const QString& path, int httpSta
         return value.isUndefined() ? QJsonValue(QJsonValue::Null) : value;
     }
     const QString shown = status.isString() ? status.toString() : jsonText(status.isUndefined() ? QJsonValue() : status);
-    throw ConvexQueryException(path, QStringLiteral("unexpected envelope status \"%1\": %2").arg(shown, text));
+    throw ConvexQueryException(path, QStringLiteral("unexpected envelope status \"%1\": %2").arg(shown, text()));
 }
 
 QCoro::Task<QJsonValue> ConvexClientProvider::call(QString endpoint, QString path, QJsonObject args)
@@ -125,7 +126,12 @@ QCoro::Task<QJsonValue> ConvexClientProvider::call(QString endpoint, QString pat
     }
     const HttpResponse response =
         co_await sendHttpRequest(*m_network, *m_clock, kPost, request, encodeBody(path, args), kCallTimeoutMs);
-    co_return decodeEnvelope(path, response.status, response.body);
+    if (response.body.size() < kWorkerDecodeBytes) {
+        co_return decodeEnvelope(path, response.status, response.body);
+    }
+    // A large answer (a whole logbook polled every few seconds) is parsed off the UI thread.
+    auto decoding = runInWorker([path, status = response.status, body = response.body] { return decodeEnvelope(path, status, body); });
+    co_return co_await std::move(decoding);
 }
 
 QCoro::Task<QJsonValue> ConvexClientProvider::query(const QString& path, const QJsonObject& args)

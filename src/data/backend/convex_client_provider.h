@@ -29,6 +29,8 @@ class ConvexClientProvider : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kCallTimeoutMs = 15'000;
+    // Answers of this size and more are parsed on a worker.
+    static constexpr qsizetype kWorkerDecodeBytes = 256 * 1024;
     static constexpr qint64 kTokenFetchTimeoutMs = SessionTokenCache::kFetchTimeoutMs;
     static constexpr qint64 kPollIntervalMs = 5'000;
 

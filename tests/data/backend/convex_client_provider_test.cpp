@@ -137,6 +137,27 @@ TEST_F(ConvexClientProviderTest, EveryEnvelopeFailureHasItsExactText)
     EXPECT_TRUE(query().isNull()); // "success" without "value" is null
 }
 
+TEST_F(ConvexClientProviderTest, AnswersLargeEnoughForAWorkerDecodeAndFailAsSmallOnesDo)
+{
+    QJsonArray entries;
+    while (QJsonDocument(entries).toJson(QJsonDocument::Compact).size() < ConvexClientProvider::kWorkerDecodeBytes) {
+        entries.append(QJsonObject{{"_id", QStringLiteral("entry_%1").arg(entries.size())}, {"remarks", QString(100, QLatin1Char('x'))}});
+    }
+    const QByteArray list = "{\"status\":\"success\",\"value\":" + QJsonDocument(entries).toJson(QJsonDocument::Compact) + '}';
+    const QByteArray padding(ConvexClientProvider::kWorkerDecodeBytes, ' ');
+    m_server.on("POST", kQuery, std::vector<Response>{Response::json(list),
+        Response::json("{\"status\":\"error\",\"errorMessage\":\"Not authorized\"}" + padding),
+        Response::json("{\"status\":" + padding)});
+
+    EXPECT_EQ(query(), QJsonValue(entries));
+    const auto refused = test::exceptionOf<ConvexQueryException>(m_convex->query(kPath));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message(), QStringLiteral("Not authorized"));
+    const auto broken = test::exceptionOf<ConvexQueryException>(m_convex->query(kPath));
+    ASSERT_TRUE(broken);
+    EXPECT_TRUE(broken->message().startsWith(QStringLiteral("invalid JSON response: ")));
+}
+
 TEST_F(ConvexClientProviderTest, TimeOutAndTransportFailuresReachTheCallerUnwrapped)
 {
     Response silent = Response::json(R"({"status":"success","value":1})");
