@@ -1,5 +1,6 @@
 #include "app/create_main_window.h"
 
+#include "data/registry/registry_local_data_source_impl.h"
 #include "data/procedures/approach_briefing_service.h"
 #include "data/procedures/procedure_local_data_source_impl.h"
 #include "presentation/approach/approach_briefing_sheet.h"
@@ -109,6 +110,12 @@ DataBlocServices dataBlocServices(AppServices& services)
     out.isOffline = [connectivity] { return connectivity->isOffline(); };
     out.dataHost = services.endpoints().dataHost;
     out.appDataDirectory = services.dataDirectory();
+    // The map's tail lookups let go of the old registry, and forget its misses, before a new one
+    // replaces it.
+    out.releaseRegistry = []() -> QCoro::Task<void> {
+        RegistryLocalDataSourceImpl::releaseAll();
+        co_return;
+    };
     return out;
 }
 

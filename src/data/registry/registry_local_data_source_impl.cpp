@@ -6,15 +6,35 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace qm {
+namespace {
+
+// The readers alive now, for releaseAll (UI thread only).
+QSet<RegistryLocalDataSourceImpl*>& liveRegistryReaders()
+{
+    static QSet<RegistryLocalDataSourceImpl*> readers;
+    return readers;
+}
+
+} // namespace
 
 RegistryLocalDataSourceImpl::RegistryLocalDataSourceImpl(const QString& dataDirectory)
     : m_databasePath(QDir(dataDirectory).filePath(QStringLiteral("registry/registry.db")))
 {
+    liveRegistryReaders().insert(this);
 }
 
-RegistryLocalDataSourceImpl::~RegistryLocalDataSourceImpl() = default;
+RegistryLocalDataSourceImpl::~RegistryLocalDataSourceImpl() { liveRegistryReaders().remove(this); }
+
+void RegistryLocalDataSourceImpl::releaseAll()
+{
+    for (RegistryLocalDataSourceImpl* reader : liveRegistryReaders()) {
+        reader->m_db.reset();
+        reader->m_cache.clear();
+    }
+}
 
 QCoro::Task<std::optional<AircraftRegistration>> RegistryLocalDataSourceImpl::lookupByIcao(QString icaoHex)
 {

@@ -26,6 +26,11 @@ public:
     // "<data directory>/registry/registry.db"
     const QString& databasePath() const { return m_databasePath; }
 
+    // Every open reader lets go of the file and forgets its answers (a new registry can know an
+    // address the old one missed); the next lookup opens the file anew. Called before a new
+    // registry replaces the file. UI thread.
+    static void releaseAll();
+
 private:
     Database* database();
     static std::optional<AircraftRegistration> fromRow(const Row& row);

@@ -7,6 +7,7 @@
 #include "support/sqlite_fixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,30 @@ TEST_F(RegistryLocalDataSourceTest, MissesAreRememberedUntilClose)
     runTask(m_source.close());
     EXPECT_EQ(lookup(QStringLiteral("ABCDEF"))->tailNumber(), QStringLiteral("N999ZZ"));
     EXPECT_EQ(lookup(QStringLiteral("10"))->tailNumber(), QStringLiteral("N16X"));
+}
+
+TEST_F(RegistryLocalDataSourceTest, EveryLiveReaderLetsGoOfTheOldRegistryBeforeANewOneReplacesIt)
+{
+    installRegistry();
+    RegistryLocalDataSourceImpl second(dir().path());
+    auto gone = std::make_unique<RegistryLocalDataSourceImpl>(dir().path());
+    EXPECT_EQ(lookup(QStringLiteral("ABCDEF")), std::nullopt);
+    EXPECT_EQ(runTask(second.lookupByIcao(QStringLiteral("ABCDEF"))), std::nullopt);
+    gone.reset();
+
+    // The new file is written beside the old one and renamed over it, as an install does.
+    const QString staging = m_source.databasePath() + QStringLiteral(".new");
+    test::buildSqliteFile(staging, QStringLiteral(R"(
+        CREATE TABLE aircraft_registry (icao24 INTEGER, n_number TEXT, registrant, mfr TEXT, model TEXT,
+                                        type_aircraft TEXT, year_mfr INTEGER, registrant_type TEXT);
+        INSERT INTO aircraft_registry VALUES (11259375, '999ZZ', NULL, NULL, NULL, NULL, NULL, NULL);
+    )"));
+    RegistryLocalDataSourceImpl::releaseAll();
+    ASSERT_TRUE(QFile::remove(m_source.databasePath()));
+    ASSERT_TRUE(QFile::rename(staging, m_source.databasePath()));
+
+    EXPECT_EQ(lookup(QStringLiteral("ABCDEF"))->tailNumber(), QStringLiteral("N999ZZ"));
+    EXPECT_EQ(runTask(second.lookupByIcao(QStringLiteral("abcdef")))->tailNumber(), QStringLiteral("N999ZZ"));
 }
 
 TEST_F(RegistryLocalDataSourceTest, TheLeastRecentlyUsedAnswerLeavesFirst)
