@@ -417,6 +417,36 @@ TEST_F(MapScreenTest, TheMapsOwnWeatherHolderFeedsTheMetarPillsAndSigmetsAndATap
     server.waitUntilQuiet();
 }
 
+TEST_F(MapScreenTest, FuelPricesOfTheDirectoryShowAsMarkersAtTheirAirportsWhileTheSwitchIsOn)
+{
+    open(at(47.45, -122.31, 9));
+    QStringList askedFuels;
+    m_screen->connectLayers([&askedFuels](MapLayerConnections& connections) {
+        connections.cheapestFuelPrices = [&askedFuels](QString fuel) -> QCoro::Task<QHash<QString, double>> {
+            askedFuels << fuel;
+            co_return QHash<QString, double>{{QStringLiteral("KSEA"), 6.49}, {QStringLiteral("KBFI"), 6.19},
+                                             {QStringLiteral("XNOWHERE"), 1.0}};
+        };
+        connections.airportLocations = [](QSet<QString>) -> QCoro::Task<QHash<QString, LatLng>> {
+            co_return QHash<QString, LatLng>{{QStringLiteral("KSEA"), {47.45, -122.31}}, {QStringLiteral("KBFI"), {47.53, -122.30}}};
+        };
+    });
+    m_screen->layers().setFuelPrices(true);
+    ASSERT_TRUE(test::waitUntil([this] {
+        const auto* prices = dynamic_cast<const MarkerLayer*>(m_screen->inputs().features.fuelPrices.get());
+        return prices && prices->markers().size() == 2;
+    }));
+    // An airport the database can't place has no marker; the others stand at their airports.
+    const auto* prices = dynamic_cast<const MarkerLayer*>(m_screen->inputs().features.fuelPrices.get());
+    EXPECT_EQ(prices->markers()[0].position, (LatLng{47.53, -122.30}));
+    EXPECT_EQ(prices->markers()[1].position, (LatLng{47.45, -122.31}));
+    EXPECT_EQ(askedFuels, QStringList{m_screen->layers().settings().fuelPriceType});
+    EXPECT_TRUE(m_screen->inputs().switches.showFuelPrices);
+
+    m_screen->layers().setFuelPrices(false);
+    EXPECT_FALSE(m_screen->inputs().switches.showFuelPrices);
+}
+
 } // namespace
 } // namespace qm
 
