@@ -18,6 +18,10 @@
 #include "presentation/map/map_chart_controller.h"
 #include "presentation/map/map_layer_error_indicator.h"
 #include "presentation/map/map_screen.h"
+#include "presentation/map/map_waypoint_search.h"
+#include "presentation/route/waypoint_result_tile.h"
+#include "presentation/route/waypoint_search_content.h"
+#include "support/fake_waypoint_sources.h"
 #include "support/fake_position_source.h"
 #include "support/mbtiles_fixture.h"
 #include "support/run_task.h"
@@ -28,6 +32,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -415,6 +420,31 @@ TEST_F(MapScreenTest, TheMapsOwnWeatherHolderFeedsTheMetarPillsAndSigmetsAndATap
     m_screen->layers().setMetarOverlay(false);
     EXPECT_FALSE(m_screen->inputs().features.metars);
     server.waitUntilQuiet();
+}
+
+TEST_F(MapScreenTest, TheSearchButtonFindsAPlaceAndTheMapMovesThereAtZoomTenWithoutFollowing)
+{
+    test::FakeWaypointWorld world;
+    world.airports = {test::FakeWaypointWorld::airport("SFO", "KSFO", "San Francisco Intl", {37.6190, -122.3748})};
+    open(at(47.45, -122.31, 6));
+    new MapWaypointSearch(*m_screen, [&world] { return world.service(); }, m_clock);
+    auto* button = m_screen->findChild<QToolButton*>(QStringLiteral("map_search_button"));
+    ASSERT_TRUE(button && button->isVisible());
+    EXPECT_FALSE(button->toolTip().isEmpty());
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    auto* content = m_host->findChild<WaypointSearchContent*>();
+    ASSERT_TRUE(content);
+    QTest::keyClicks(content->searchBox(), QStringLiteral("KSFO"));
+    m_clock.advance(WaypointSearchContent::kDebounceMs);
+    ASSERT_TRUE(test::waitUntil([&] { return !content->isSearching() && content->findChild<WaypointResultTile*>(); }));
+    QTest::mouseClick(content->findChild<WaypointResultTile*>(QStringLiteral("waypoint_result_airport_KSFO")), Qt::LeftButton);
+
+    ASSERT_TRUE(test::waitUntil([this] { return std::abs(camera().center().latitude - 37.6190) < 1e-6; }));
+    EXPECT_NEAR(camera().center().longitude, -122.3748, 1e-6);
+    EXPECT_DOUBLE_EQ(camera().zoom(), MapWaypointSearch::kChosenPlaceZoom);
+    world.holding = false;
+    world.gate.open();
 }
 
 TEST_F(MapScreenTest, FuelPricesOfTheDirectoryShowAsMarkersAtTheirAirportsWhileTheSwitchIsOn)
