@@ -1,5 +1,7 @@
 #include "presentation/common/app_theme.h"
 
+#include <QLabel>
+
 #include "presentation/common/material_icons.h"
 
 #include <QApplication>
@@ -31,6 +33,18 @@ int AppTheme::pixelSize(TextStyle style)
     case TextStyle::labelSmall: return 10;
     }
     return 14;
+}
+
+QLabel* AppTheme::label(const QString& text, int pixelSize, QRgb color, bool bold, bool wordWrap)
+{
+    auto* label = new QLabel(text);
+    QFont font = AppTheme::font(TextStyle::bodyMedium);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    label->setWordWrap(wordWrap);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
+    return label;
 }
 
 QFont AppTheme::font(TextStyle style)

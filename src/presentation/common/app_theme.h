@@ -5,6 +5,7 @@
 #include <QString>
 
 class QApplication;
+class QLabel;
 
 namespace qm {
 
@@ -51,6 +52,8 @@ public:
     };
     static QFont font(TextStyle style);
     static int pixelSize(TextStyle style);
+    // A text in the body font at a pixel size and colour (forms, sheets and settings rows).
+    static QLabel* label(const QString& text, int pixelSize, QRgb color, bool bold = false, bool wordWrap = true);
 
     // Style, palette, the shapes of inputs, chips, cards and dialogs, the default font and the
     // icon font. Call once, before the first window is built.

@@ -46,14 +46,7 @@ constexpr InfoBoxText kInfoBoxTexts[] = {
 
 QLabel* infoBoxText(const QString& text, int pixelSize, QRgb color, bool bold = false)
 {
-    auto* label = new QLabel(text);
-    QFont font = AppTheme::font(AppTheme::TextStyle::bodyMedium);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
-    return label;
+    return AppTheme::label(text, pixelSize, color, bold);
 }
 
 } // namespace

@@ -11,14 +11,8 @@ namespace {
 
 QLabel* licenseLabel(const QString& text, int pixelSize, QRgb color, bool bold = false)
 {
-    auto* label = new QLabel(text);
-    QFont font = AppTheme::font(AppTheme::TextStyle::bodyMedium);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setWordWrap(true);
+    QLabel* label = AppTheme::label(text, pixelSize, color, bold);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
     return label;
 }
 

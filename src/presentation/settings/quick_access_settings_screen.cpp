@@ -18,13 +18,7 @@ namespace {
 
 QLabel* quickAccessText(const QString& text, int pixelSize, QRgb color)
 {
-    auto* label = new QLabel(text);
-    QFont font = AppTheme::font(AppTheme::TextStyle::bodyMedium);
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
-    return label;
+    return AppTheme::label(text, pixelSize, color, false);
 }
 
 } // namespace

@@ -12,28 +12,6 @@ namespace {
 
 using Parts = HazardSheetParts;
 
-QWidget* tfrPeriodEnd(const QString& objectName, const QString& caption, const QDateTime& time, Qt::Alignment align)
-{
-    auto* box = new QWidget;
-    box->setObjectName(objectName);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    auto* title = new QLabel(caption);
-    title->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 11px;"));
-    auto* date = new QLabel(Parts::localDate(time));
-    date->setObjectName(objectName + QStringLiteral("_date"));
-    date->setStyleSheet(QStringLiteral("color: #F1F5F9; font-size: 14px; font-weight: 600;"));
-    auto* clock = new QLabel(Parts::localTime(time) + QStringLiteral(" Local"));
-    clock->setObjectName(objectName + QStringLiteral("_time"));
-    clock->setStyleSheet(QStringLiteral("color: #CBD5E1; font-size: 13px;"));
-    for (QLabel* label : {title, date, clock}) {
-        label->setAlignment(align);
-        column->addWidget(label);
-    }
-    return box;
-}
-
 } // namespace
 
 TfrSheetLayout::Status TfrSheetLayout::status(const Tfr& tfr, const QDateTime& now)
@@ -91,9 +69,9 @@ QWidget* TfrSheetLayout::effectivePeriod(const Tfr& tfr)
     column->setSpacing(10);
     column->addWidget(Parts::caption(QStringLiteral("EFFECTIVE PERIOD")));
     auto* ends = new QHBoxLayout;
-    ends->addWidget(tfrPeriodEnd(QStringLiteral("tfr_detail_from"), QStringLiteral("From"), tfr.effectiveDate, Qt::AlignLeft), 1);
+    ends->addWidget(Parts::periodEnd(QStringLiteral("tfr_detail_from"), QStringLiteral("From"), tfr.effectiveDate, Qt::AlignLeft), 1);
     ends->addWidget(Parts::icon(QStringLiteral("arrow_forward"), 18, QColor::fromRgba(0xFF64748B)));
-    ends->addWidget(tfrPeriodEnd(QStringLiteral("tfr_detail_to"), QStringLiteral("To"), tfr.expireDate, Qt::AlignRight), 1);
+    ends->addWidget(Parts::periodEnd(QStringLiteral("tfr_detail_to"), QStringLiteral("To"), tfr.expireDate, Qt::AlignRight), 1);
     column->addLayout(ends);
     return box;
 }

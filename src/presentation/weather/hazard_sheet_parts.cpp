@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace qm {
 
@@ -99,6 +100,28 @@ QWidget* HazardSheetParts::fitToSheet(AdaptiveSheet& sheet, QWidget* content)
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     return scroll;
+}
+
+QWidget* HazardSheetParts::periodEnd(const QString& objectName, const QString& caption, const QDateTime& time, Qt::Alignment align)
+{
+    auto* box = new QWidget;
+    box->setObjectName(objectName);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* title = new QLabel(caption);
+    title->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 11px;"));
+    auto* date = new QLabel(localDate(time));
+    date->setObjectName(objectName + QStringLiteral("_date"));
+    date->setStyleSheet(QStringLiteral("color: #F1F5F9; font-size: 14px; font-weight: 600;"));
+    auto* clock = new QLabel(localTime(time) + QStringLiteral(" Local"));
+    clock->setObjectName(objectName + QStringLiteral("_time"));
+    clock->setStyleSheet(QStringLiteral("color: #CBD5E1; font-size: 13px;"));
+    for (QLabel* label : {title, date, clock}) {
+        label->setAlignment(align);
+        column->addWidget(label);
+    }
+    return box;
 }
 
 } // namespace qm

@@ -31,6 +31,8 @@ public:
     // "Mar 7, 2025" and "14:05" of the local time.
     static QString localDate(const QDateTime& time);
     static QString localTime(const QDateTime& time);
+    // One end of a validity period: caption, local date and local time, aligned one way.
+    static QWidget* periodEnd(const QString& objectName, const QString& caption, const QDateTime& time, Qt::Alignment align);
     // Puts the content in a scroll area when the sheet is a dialog (the bottom sheet scrolls its
     // content itself) and gives it the sheet's surface.
     static QWidget* fitToSheet(AdaptiveSheet& sheet, QWidget* content);

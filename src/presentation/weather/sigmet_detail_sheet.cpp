@@ -13,29 +13,6 @@ namespace {
 
 using Parts = HazardSheetParts;
 
-// One end of the validity period: caption, date and local time.
-QWidget* sigmetPeriodEnd(const QString& objectName, const QString& caption, const QDateTime& time, Qt::Alignment align)
-{
-    auto* box = new QWidget;
-    box->setObjectName(objectName);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    auto* title = new QLabel(caption);
-    title->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 11px;"));
-    auto* date = new QLabel(Parts::localDate(time));
-    date->setObjectName(objectName + QStringLiteral("_date"));
-    date->setStyleSheet(QStringLiteral("color: #F1F5F9; font-size: 14px; font-weight: 600;"));
-    auto* clock = new QLabel(Parts::localTime(time) + QStringLiteral(" Local"));
-    clock->setObjectName(objectName + QStringLiteral("_time"));
-    clock->setStyleSheet(QStringLiteral("color: #CBD5E1; font-size: 13px;"));
-    for (QLabel* label : {title, date, clock}) {
-        label->setAlignment(align);
-        column->addWidget(label);
-    }
-    return box;
-}
-
 } // namespace
 
 SigmetDetailSheet::SigmetDetailSheet(Sigmet sigmet, QDateTime now, QWidget* parent) : QWidget(parent), m_sigmet(std::move(sigmet))
@@ -110,9 +87,9 @@ SigmetDetailSheet::SigmetDetailSheet(Sigmet sigmet, QDateTime now, QWidget* pare
     periodTitle->addWidget(Parts::caption(QStringLiteral("VALID PERIOD")), 1);
     periodColumn->addLayout(periodTitle);
     auto* ends = new QHBoxLayout;
-    ends->addWidget(sigmetPeriodEnd(QStringLiteral("sigmet_detail_from"), QStringLiteral("From"), m_sigmet.validFrom, Qt::AlignLeft), 1);
+    ends->addWidget(Parts::periodEnd(QStringLiteral("sigmet_detail_from"), QStringLiteral("From"), m_sigmet.validFrom, Qt::AlignLeft), 1);
     ends->addWidget(Parts::icon(QStringLiteral("arrow_forward"), 18, QColor::fromRgba(0xFF64748B)));
-    ends->addWidget(sigmetPeriodEnd(QStringLiteral("sigmet_detail_to"), QStringLiteral("To"), m_sigmet.validTo, Qt::AlignRight), 1);
+    ends->addWidget(Parts::periodEnd(QStringLiteral("sigmet_detail_to"), QStringLiteral("To"), m_sigmet.validTo, Qt::AlignRight), 1);
     periodColumn->addLayout(ends);
     const bool valid = m_sigmet.isValid(now);
     auto* status = Parts::badge(QStringLiteral("sigmet_detail_status"), valid ? QStringLiteral("CURRENTLY VALID") : QStringLiteral("EXPIRED/UPCOMING"),
