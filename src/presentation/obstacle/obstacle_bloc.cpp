@@ -51,8 +51,10 @@ QCoro::Task<> ObstacleBloc::onLoad(LoadObstaclesInView event)
     bool unavailable = false;
     std::exception_ptr failure;
     try {
-        auto query = m_source->getObstaclesInBounds({.south = event.south, .west = event.west, .north = event.north, .east = event.east},
-                                                    ObstacleFilter{.limit = kMaxObstacles, .minAglHeightFt = kMinAglFt, .tallestFirst = true});
+        // Named locals: the query takes the box by reference and may read it after a wait.
+        const LatLngBounds box{.south = event.south, .west = event.west, .north = event.north, .east = event.east};
+        const ObstacleFilter filter{.limit = kMaxObstacles, .minAglHeightFt = kMinAglFt, .tallestFirst = true};
+        auto query = m_source->getObstaclesInBounds(box, filter);
         found = co_await std::move(query);
     } catch (const ObstacleDataUnavailableException&) {
         unavailable = true;

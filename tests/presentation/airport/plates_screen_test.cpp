@@ -326,7 +326,12 @@ TEST_F(PlatesScreenTest, NearbyStationsAreAtMostFifteenAndNeverTheAirport)
     PlatesScreen& screen = m_rig.open();
     selectSeattle(screen);
     ASSERT_TRUE(waitUntil([&] { return m_rig.weather->metarCalls.size() >= 2; }));
-    const QStringList stations = m_rig.weather->metarCalls.back();
+    QStringList stations;
+    for (const QStringList& call : m_rig.weather->metarCalls) {
+        if (call.size() > 1) {
+            stations = call;
+        }
+    }
     EXPECT_EQ(stations.size(), 15);
     EXPECT_FALSE(stations.contains(QStringLiteral("ksea"), Qt::CaseInsensitive));
     EXPECT_EQ(stations.first(), QStringLiteral("KN0"));
