@@ -5,6 +5,8 @@
 #include "domain/common/geodesy.h"
 #include "presentation/airport/airport_notams_tab.h"
 #include "presentation/airport/airport_search_result_tile.h"
+#include "presentation/airport/airport_services_tab.h"
+#include "support/recording_url_launcher.h"
 #include "presentation/airport/plates_screen.h"
 #include "presentation/airport/plates_screen_rig.h"
 #include "presentation/airspace/airspace_detail_sheet.h"
@@ -13,6 +15,7 @@
 #include "presentation/weather/weather_bloc.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -31,7 +34,7 @@ Metar airportGalleryMetar()
 {
     Metar m;
     m.stationId = QStringLiteral("KSEA");
-    m.rawText = QStringLiteral("KSEA 041753Z 19010KT 10SM FEW040 SCT250 22/12 A3001 RMK AO2 SLP165");
+    m.rawText = QStringLiteral("KSEA 041753Z 19010KT 10SM FEW040 BKN250 22/12 A3001 RMK AO2 SLP165");
     m.observationTime = kAirportGalleryNow.addSecs(-420);
     m.location = {47.449, -122.309};
     m.windDirDegrees = 190;
@@ -271,6 +274,46 @@ QM_GALLERY_ENTRIES(airport)
         registry.add(QStringLiteral("plates_screen"), QString::fromLatin1(tabs[i]), i == 0 ? both : QList<QSize>{kDesktop},
                      [i](GalleryCanvas& canvas) { airportGallerySelected(canvas, true, i); });
     }
+    registry.add(QStringLiteral("plates_screen"), QStringLiteral("tab_services_fbos"), {QSize(720, 900)}, [](GalleryCanvas& canvas) {
+        auto* launcher = canvas.keep(std::make_unique<test::RecordingUrlLauncher>());
+        const auto price = [](const char* fuel, double value, const char* service, FuelPriceSource source, int daysAgo) {
+            FuelPrice p;
+            p.fuelType = QString::fromLatin1(fuel);
+            p.price = value;
+            p.serviceType = QString::fromLatin1(service);
+            p.source = source;
+            p.observedAt = kAirportGalleryNow.addDays(-daysAgo);
+            return p;
+        };
+        Fbo signature;
+        signature.id = 1;
+        signature.airportId = QStringLiteral("SEA");
+        signature.name = QStringLiteral("Signature Flight Support");
+        signature.phone = QStringLiteral("(206) 555-0142");
+        signature.website = QStringLiteral("signatureaviation.com");
+        signature.ratingScore = 4.2;
+        signature.ratingCount = 18;
+        signature.fuelPrices = {price("100LL", 9.45, "full-serve", FuelPriceSource::airnav, 12),
+                                price("JET-A", 8.10, "full-serve", FuelPriceSource::pilot, 3)};
+        Fbo modern = signature;
+        modern.id = 2;
+        modern.name = QStringLiteral("Modern Aviation");
+        modern.ratingScore.reset();
+        modern.ratingCount.reset();
+        modern.fuelPrices = {price("100LL", 7.45, "self-serve", FuelPriceSource::pendingLocal, 0)};
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("airport_services_page"));
+        page->setAttribute(Qt::WA_StyledBackground);
+        page->setStyleSheet(QStringLiteral("#airport_services_page { background: #020617; }"));
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(new AirportServicesTab(test::platesRigSeattle(), {signature, modern}, false, launcher, kAirportGalleryNow, {}));
+        column->addWidget(scroll);
+        canvas.setContent(page);
+    });
     registry.add(QStringLiteral("plates_screen"), QStringLiteral("limited_data"), both,
                  [](GalleryCanvas& canvas) { airportGallerySelected(canvas, false, 0); });
 

@@ -381,7 +381,7 @@ void galleryObstacles(MapScreen* screen)
         for (const auto& spot : spots) {
             Obstacle o;
             o.id = QStringLiteral("OB%1").arg(n++);
-            o.location = {kGalleryLat + spot.dLat, kGalleryLng + spot.dLng};
+            o.location = {kGalleryLat + 2.5 * spot.dLat, kGalleryLng + 2.5 * spot.dLng};
             o.aglHeight = spot.agl;
             o.amslHeight = spot.amsl;
             o.obstacleType = QStringLiteral("TOWER");

@@ -175,7 +175,7 @@ QWidget* AirportInfoTab::buildRunwaysCard(const QList<Runway>& runways, const Me
         QString note;
         if (recommended) {
             note = windComponentText(*recommendation);
-            auto* wind = new QLabel(note);
+            auto* wind = new QLabel(QStringLiteral("·  ") + note);
             wind->setObjectName(QStringLiteral("runway_wind"));
             wind->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 11px; font-family: monospace; border: none;"));
             second->addWidget(wind);

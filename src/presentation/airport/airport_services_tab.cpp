@@ -82,6 +82,8 @@ AirportServicesTab::AirportServicesTab(const Airport& a, const std::vector<Fbo>&
                     onReport(fbo, std::move(price));
                 }
             }, *launcher, now);
+            // Never squeezed below what its price table needs; the page scrolls instead.
+            card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
             column->addWidget(card);
         }
     }

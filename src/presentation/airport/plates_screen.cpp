@@ -227,7 +227,7 @@ void PlatesScreen::buildSkeleton()
     m_search->setObjectName(QStringLiteral("plates_search_field"));
     m_search->setPlaceholderText(QStringLiteral("Search airports (KSEA, Seattle, etc.)"));
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: #F1F5F9; font-family: monospace; "
-                                           "font-size: 15px; padding: 8px 2px; }"));
+                                           "font-size: 13px; padding: 9px 2px; }"));
     connect(m_search, &QLineEdit::textEdited, this, &PlatesScreen::onSearchEdited);
     connect(m_search, &QLineEdit::returnPressed, this, &PlatesScreen::onSearchSubmitted);
     fieldRow->addWidget(m_search, 1);
@@ -314,7 +314,8 @@ void PlatesScreen::buildSkeleton()
     m_tabs->setStyleSheet(QStringLiteral(
         "QTabBar { background: #0B1220; } QTabBar::tab { color: #94A3B8; background: transparent; padding: 10px 14px; "
         "border: none; border-bottom: 2px solid transparent; font-size: 13px; } "
-        "QTabBar::tab:selected { color: #60A5FA; border-bottom: 2px solid #60A5FA; } QTabBar::tab:hover { color: #E2E8F0; }"));
+        "QTabBar::tab:selected { color: #60A5FA; border-bottom: 2px solid #60A5FA; } QTabBar::tab:hover { color: #E2E8F0; } "
+        "QTabBar QToolButton { background: #0B1220; border: none; color: #94A3B8; }"));
     details->addWidget(m_tabs);
     m_pages = new QStackedWidget;
     for (const char* name : {"airport_page_info", "airport_page_weather", "airport_page_notams", "airport_page_comms", "airport_page_plates",

@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -32,6 +33,22 @@ QWidget* airspaceAltitudeBox(const QString& key, const QString& word, const QStr
     column->addWidget(figure);
     return box;
 }
+
+// A scroll area as tall as its content wants, so the dialog opens showing the whole sheet when
+// the window has room for it.
+class AirspaceSheetScroll : public QScrollArea {
+public:
+    QSize sizeHint() const override
+    {
+        QWidget* content = widget();
+        if (!content) {
+            return QScrollArea::sizeHint();
+        }
+        const int width = std::max(content->minimumSizeHint().width(), 300);
+        const int height = content->hasHeightForWidth() ? content->heightForWidth(460) : content->sizeHint().height();
+        return {width, height + 2};
+    }
+};
 
 QString airspaceRgb(const QColor& color, double alpha)
 {
@@ -259,7 +276,21 @@ AdaptiveSheet* AirspaceDetailSheet::open(QWidget* context, const Airspace& airsp
     options.initialChildSize = 0.65;
     options.maxChildSize = 0.65;
     return AdaptiveSheet::open(
-        context, [airspace](AdaptiveSheet& sheet) { return HazardSheetParts::fitToSheet(sheet, new AirspaceDetailSheet(airspace)); },
+        context,
+        [airspace](AdaptiveSheet& sheet) -> QWidget* {
+            auto* content = new AirspaceDetailSheet(airspace);
+            if (sheet.form() == AdaptiveSheet::Form::bottomSheet) {
+                return HazardSheetParts::fitToSheet(sheet, content);
+            }
+            auto* scroll = new AirspaceSheetScroll;
+            scroll->setObjectName(QStringLiteral("airspace_detail_sheet_scroll"));
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setWidget(content);
+            scroll->viewport()->setAutoFillBackground(false);
+            return scroll;
+        },
         options);
 }
 
