@@ -8,6 +8,7 @@
 #include "presentation/airport/plates_screen.h"
 #include "presentation/common/app_router.h"
 #include "presentation/common/holder_scope.h"
+#include "presentation/common/route_page.h"
 
 namespace qm {
 
@@ -32,7 +33,14 @@ void registerPlatesRoute(AppRouter& router, PlatesRouteServices services)
         screen.isOnline = services.isOnline;
         screen.isSignedIn = services.isSignedIn;
         screen.clock = clock;
-        return new PlatesScreen(*airports, std::move(screen), c.location.queryValue(QStringLiteral("airport")));
+        auto* platesScreen = new PlatesScreen(*airports, std::move(screen), c.location.queryValue(QStringLiteral("airport")));
+        // The tab keeps its screen; "/plates?airport=" reached again hands the screen the new airport.
+        if (auto* page = qobject_cast<RoutePage*>(c.scope.owner())) {
+            QObject::connect(page, &RoutePage::locationChanged, platesScreen, [platesScreen](const RouteLocation& location) {
+                platesScreen->setRouteAirport(location.queryValue(QStringLiteral("airport")));
+            });
+        }
+        return platesScreen;
     });
 }
 

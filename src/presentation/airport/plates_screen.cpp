@@ -20,7 +20,6 @@
 #include "presentation/common/material_icons.h"
 #include "presentation/common/message_area.h"
 #include "presentation/common/responsive.h"
-#include "presentation/common/route_page.h"
 #include "presentation/fbo/fuel_price_correction_sheet.h"
 #include "presentation/notam/notam_bloc.h"
 #include "presentation/notam/notam_search_sheet.h"
@@ -121,6 +120,7 @@ PlatesScreen::PlatesScreen(AirportBloc& airports, PlatesScreenServices services,
         connect(m_notams.get(), &BlocBase::stateChanged, this, &PlatesScreen::onNotamState);
     }
     connect(m_weather.get(), &BlocBase::stateChanged, this, &PlatesScreen::onWeatherState);
+    m_airportsAlive = &m_airports;
     connect(&m_airports, &BlocBase::stateChanged, this, &PlatesScreen::onAirportState);
 
     buildSkeleton();
@@ -132,7 +132,10 @@ PlatesScreen::PlatesScreen(AirportBloc& airports, PlatesScreenServices services,
 
 PlatesScreen::~PlatesScreen()
 {
-    disconnect(&m_airports, nullptr, this, nullptr);
+    // The route's holder may be gone already (its scope goes with the page, before the screen).
+    if (m_airportsAlive) {
+        disconnect(m_airportsAlive, nullptr, this, nullptr);
+    }
     disconnect(m_weather.get(), nullptr, this, nullptr);
     m_weather->close();
     if (m_notams) {
@@ -353,15 +356,6 @@ void PlatesScreen::setRouteAirport(const std::optional<QString>& airport)
 void PlatesScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // The route page tells the screen of a new query while the tab stays alive.
-    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-        if (auto* page = qobject_cast<RoutePage*>(up)) {
-            connect(page, &RoutePage::locationChanged, this,
-                    [this](const RouteLocation& location) { setRouteAirport(location.queryValue(QStringLiteral("airport"))); },
-                    Qt::UniqueConnection);
-            break;
-        }
-    }
     applyLayout();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/bloc/bloc_base.h"
 #include "core/utils/clock.h"
 #include "domain/aviation/airport.h"
 #include "domain/fbo/fbo.h"
@@ -146,6 +147,7 @@ private:
     void showMessage(const QString& text, bool error);
 
     AirportBloc& m_airports;
+    QPointer<BlocBase> m_airportsAlive;
     PlatesScreenServices m_services;
     Clock& m_clock;
     std::unique_ptr<WeatherBloc> m_weather;
