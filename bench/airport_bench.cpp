@@ -36,6 +36,7 @@ public:
     QCoro::Task<Result<std::vector<Sigmet>>> getSigmets() override { co_return std::vector<Sigmet>{}; }
     QCoro::Task<Result<std::vector<Pirep>>> getPireps(LatLngBounds) override { co_return std::vector<Pirep>{}; }
     QString getRadarTileUrl() const override { return {}; }
+    QCoro::Task<Result<std::vector<Metar>>> loadCachedMetars() override { co_return std::vector<Metar>{}; }
 };
 
 struct AirportBenchWorld {
