@@ -5,6 +5,9 @@
 #include "data/procedures/procedure_local_data_source_impl.h"
 #include "presentation/approach/approach_briefing_sheet.h"
 #include "presentation/approach/map_approach_overlay.h"
+#include "presentation/airport/map_airport_holders.h"
+#include "presentation/airport/plates_route.h"
+#include "data/weather/weather_service.h"
 #include "presentation/plates/map_plate_overlay.h"
 #include "presentation/plates/plate_overlay_service.h"
 #include "presentation/plates/plate_viewer_route.h"
@@ -144,6 +147,28 @@ void registerPlatesAndApproaches(MainWindow& window, AppServices& services)
     });
 }
 
+// The Airports tab ("/plates") and the map's own airport, airspace and obstacle holders.
+void registerAirportScreens(MainWindow& window, AppServices& services)
+{
+    PlatesRouteServices airports;
+    airports.makeWeatherRepository = [&services]() -> std::unique_ptr<WeatherRepository> {
+        return std::make_unique<WeatherRepositoryImpl>(services.endpoints().weatherApiHost, services.authenticatedHttpClient(),
+                                                       services.database(), services.clock());
+    };
+    airports.makeWeatherService = [&services] {
+        return std::make_unique<WeatherService>(services.endpoints().weatherApiHost, services.authenticatedHttpClient(), services.clock());
+    };
+    airports.database = &services.database();
+    airports.dataDirectory = services.dataDirectory();
+    airports.fbo = &services.fboRepository();
+    airports.launcher = &services.urlLauncher();
+    airports.isOnline = [&services] { return !services.connectivity().isOffline(); };
+    airports.isSignedIn = [&services] { return services.authClient().user().has_value(); };
+    airports.clock = &services.clock();
+    registerPlatesRoute(*window.router(), std::move(airports));
+    window.whenMapScreen([&services](MapScreen& map) { new MapAirportHolders(map, services.database(), services.clock()); });
+}
+
 void wireMainWindow(MainWindow& window, AppServices& services)
 {
     registerSettingsScreens(*window.router(), services);
@@ -163,6 +188,7 @@ void wireMainWindow(MainWindow& window, AppServices& services)
         });
     }
     registerPlatesAndApproaches(window, services);
+    registerAirportScreens(window, services);
     AircraftRoutes::registerAll(*window.router(), {&services.convexClient(), &services.userDataCache(), &services.connectivity(),
                                                    &services.preferences(), &services.clock(),
                                                    [&services](Aircraft a, WeightBalanceProfile p, WeightBalanceResult r) {

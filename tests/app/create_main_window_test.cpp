@@ -23,6 +23,10 @@
 #include "presentation/sync/sync_bloc.h"
 #include "presentation/sync/sync_status_indicator.h"
 #include "presentation/waypoints/map_user_waypoints.h"
+#include "presentation/airport/map_airport_holders.h"
+#include "presentation/airport/plates_screen.h"
+#include "presentation/weather/weather_bloc.h"
+#include <QLineEdit>
 #include "core/di/service_container.h"
 #include "data/share/share_service.h"
 #include "platform/share/share_exception.h"
@@ -204,6 +208,25 @@ TEST_F(CreateMainWindowTest, TheSettingsTabShowsTheAccountCard)
     }
     // Every holder's first load (the units row's preferences among them) ends before the window goes.
     settle(*window);
+}
+
+TEST_F(CreateMainWindowTest, TheAirportsTabTakesTheRoutesAirportAndTheMapHasItsHolders)
+{
+    const auto window = createMainWindow(*m_services);
+    window->show();
+    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<MapAirportHolders*>() != nullptr; }));
+    window->router()->go(QStringLiteral("/plates?airport=KSEA"));
+    PlatesScreen* screen = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (screen = window->findChild<PlatesScreen*>()) != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->findChild<QLineEdit*>(QStringLiteral("plates_search_field"))->text() == QStringLiteral("KSEA"); }));
+    // A later hand-off of another airport while the tab stays alive.
+    window->router()->go(QStringLiteral("/map"));
+    window->router()->go(QStringLiteral("/plates?airport=KBFI"));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->findChild<QLineEdit*>(QStringLiteral("plates_search_field"))->text() == QStringLiteral("KBFI"); }));
+    EXPECT_EQ(window->findChildren<PlatesScreen*>().size(), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->weather().state().status != WeatherStatus::loading; }));
+    settle(*window);
+    m_server.waitUntilQuiet();
 }
 
 TEST_F(CreateMainWindowTest, TheDataHolderIsTheSessionsAndItsScreensAreReachable)

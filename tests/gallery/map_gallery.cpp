@@ -364,8 +364,39 @@ void galleryMapSheet(GalleryCanvas& canvas, std::function<void(MapScreen*, MapGa
 
 } // namespace
 
+// Obstacles around the aircraft (4,501 ft, trusted): tops 50 ft, 600 ft and 2,500 ft below it,
+// small and tall, lit and unlit.
+void galleryObstacles(MapScreen* screen)
+{
+    screen->layers().setObstacles(true);
+    screen->updateInputs([](MapLayerInputs& in) {
+        std::vector<Obstacle> obstacles;
+        const struct {
+            double dLat, dLng;
+            int agl, amsl;
+            const char* lighting;
+        } spots[] = {{0.03, -0.06, 1200, 4450, "D"}, {-0.04, 0.05, 400, 3900, "R"}, {0.06, 0.09, 300, 2000, "N"},
+                     {-0.08, -0.10, 1500, 2600, "H"}, {0.10, -0.02, 250, 4490, ""}, {-0.02, 0.14, 900, 3000, "L"}};
+        int n = 0;
+        for (const auto& spot : spots) {
+            Obstacle o;
+            o.id = QStringLiteral("OB%1").arg(n++);
+            o.location = {kGalleryLat + 2.5 * spot.dLat, kGalleryLng + 2.5 * spot.dLng};
+            o.aglHeight = spot.agl;
+            o.amslHeight = spot.amsl;
+            o.obstacleType = QStringLiteral("TOWER");
+            o.lighting = QString::fromLatin1(spot.lighting);
+            obstacles.push_back(o);
+        }
+        in.obstacles = std::make_shared<const std::vector<Obstacle>>(std::move(obstacles));
+    });
+}
+
 QM_GALLERY_ENTRIES(map)
 {
+    registry.add(QStringLiteral("map_screen"), QStringLiteral("obstacle_markers"), {kDesktop}, [](GalleryCanvas& canvas) {
+        galleryMapSheet(canvas, [](MapScreen* screen, MapGalleryWorld&) { galleryObstacles(screen); });
+    });
     registry.add(QStringLiteral("map_screen"), QStringLiteral("navigating_chart_traffic_shapes"), {kDesktop, kCompact},
         [](GalleryCanvas& canvas) { galleryMovingMap(canvas, ActiveNavigationStatus::tracking); });
     registry.add(QStringLiteral("map_screen"), QStringLiteral("arrived"), {kDesktop, kCompact},

@@ -8,11 +8,13 @@
 #include "presentation/map/ownship_symbol.h"
 #include "presentation/map/traffic_marker.h"
 #include "presentation/map/user_waypoint_marker.h"
+#include "presentation/obstacle/obstacle_marker.h"
 #include "presentation/weather/pirep_overlay_marker.h"
 
 #include <QPainter>
 
 #include <cmath>
+#include <limits>
 
 namespace qm {
 namespace {
@@ -32,40 +34,6 @@ QColor stackColor(QRgb rgba, double opacity)
     return color;
 }
 
-// The obstacle symbol: a triangle in the clearance colour, larger for tall obstacles, with a
-// dot on top when lit.
-MapMarker obstacleMarker(const Obstacle& obstacle, bool usable, std::optional<double> ownAltitudeFt,
-    std::function<void()> onTap)
-{
-    QRgb rgb = 0xFFE2E8F0;
-    if (usable && ownAltitudeFt) {
-        const double d = *ownAltitudeFt - obstacle.amslHeight;
-        rgb = d < 100 ? 0xFFF87171 : (d < 1000 ? 0xFFFBBF24 : 0xFFE2E8F0);
-    }
-    const double size = obstacle.aglHeight < 1000 ? 20 : 28;
-    const QString lighting = obstacle.lighting.trimmed().toUpper();
-    const bool lit = !lighting.isEmpty() && lighting != QLatin1String("N") && lighting != QLatin1String("U");
-    MapMarker marker;
-    marker.id = QStringLiteral("obstacle_") + obstacle.id;
-    marker.position = obstacle.location;
-    marker.size = {36, 36};
-    marker.onTap = std::move(onTap);
-    marker.paint = [rgb, size, lit](QPainter& painter, const QSizeF& box) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPointF c(box.width() / 2, box.height() / 2);
-        const QPolygonF shape({QPointF(c.x(), c.y() - size / 2), QPointF(c.x() + size / 2.6, c.y() + size / 2),
-            QPointF(c.x() - size / 2.6, c.y() + size / 2)});
-        painter.setPen(QPen(QColor(15, 23, 42), 1.5));
-        painter.setBrush(QColor::fromRgba(rgb));
-        painter.drawPolygon(shape);
-        if (lit) {
-            painter.setBrush(Qt::white);
-            painter.drawEllipse(QPointF(c.x(), c.y() - size / 2), 2.5, 2.5);
-        }
-    };
-    return marker;
-}
-
 } // namespace
 
 MapLayerStack::MapLayerStack(std::shared_ptr<TileLayer> streetMap, MapLayerCallbacks callbacks)
@@ -81,10 +49,7 @@ bool MapLayerStack::altitudeUsable(const LocationState& location)
 
 bool MapLayerStack::obstacleVisible(const Obstacle& obstacle, bool usable, bool declutter, std::optional<double> ownAltitudeFt)
 {
-    if (!declutter || !usable || !ownAltitudeFt) {
-        return true;
-    }
-    return *ownAltitudeFt - obstacle.amslHeight < 2000.0;
+    return !visibleObstacles({obstacle}, usable, declutter, ownAltitudeFt).empty();
 }
 
 bool MapLayerStack::trafficShown(const Traffic& target, std::optional<double> ownAltitudeFt, bool ownFast)
@@ -323,30 +288,40 @@ std::shared_ptr<MapLayer> MapLayerStack::obstacleLayer(const MapLayerInputs& in)
     if (!in.switches.showObstacles) {
         m_obstacleKey.reset();
         m_obstacleMarkers.reset();
+        m_obstacleList.reset();
         return nullptr;
     }
     if (!in.obstacles || in.obstacles->empty() || !in.camera || in.camera->zoom() < 9) {
         return nullptr;
     }
-    const std::optional<double> own = ownAltitudeFeet(in.location);
+    // Obstacle tops are heights above sea level: a receiver's pressure altitude is not compared
+    // with them (it can be hundreds of feet off), so with one every symbol is neutral.
+    const std::optional<double> msl = in.location.mslAltitude();
+    const std::optional<double> own = msl ? std::optional<double>(*msl * kStackFeetPerMetre) : std::nullopt;
     const bool usable = altitudeUsable(in.location);
-    const ObstacleKey key{in.obstacles.get(), own ? static_cast<int>(std::floor(*own / 100.0)) : -1, usable,
+    // Whole feet: the thresholds and the tops are whole feet, so two altitudes with the same floor
+    // colour every obstacle alike (a coarser bucket would show a symbol safer than it is).
+    const ObstacleKey key{in.obstacles.get(), own ? static_cast<int>(std::floor(*own)) : std::numeric_limits<int>::min(), usable,
         in.switches.declutterObstacles};
     if (m_obstacleKey == key && m_obstacleMarkers) {
         return m_obstacleMarkers;
     }
     ++m_obstacleBuilds;
     std::vector<MapMarker> markers;
-    for (const Obstacle& obstacle : *in.obstacles) {
-        if (obstacleVisible(obstacle, usable, in.switches.declutterObstacles, own)) {
-            markers.push_back(obstacleMarker(obstacle, usable, own, [cb = m_callbacks.obstacleTapped, obstacle] {
+    const std::vector<Obstacle> shown = visibleObstacles(*in.obstacles, usable, in.switches.declutterObstacles, own);
+    markers.reserve(shown.size());
+    for (const Obstacle& obstacle : shown) {
+        markers.push_back(buildObstacleMarker(
+            obstacle, usable,
+            [cb = m_callbacks.obstacleTapped, obstacle] {
                 if (cb) {
                     cb(obstacle);
                 }
-            }));
-        }
+            },
+            own));
     }
     m_obstacleKey = key;
+    m_obstacleList = in.obstacles;
     m_obstacleMarkers = std::make_shared<MarkerLayer>(QStringLiteral("obstacles"), std::move(markers));
     return m_obstacleMarkers;
 }

@@ -85,6 +85,8 @@ private:
     };
     std::optional<ObstacleKey> m_obstacleKey;
     std::shared_ptr<MarkerLayer> m_obstacleMarkers;
+    // Held for the same reason as the PIREP list below: the key compares the list's address.
+    std::shared_ptr<const std::vector<Obstacle>> m_obstacleList;
     int m_obstacleBuilds = 0;
     // Held, so that a new list never takes the address of the one the markers were built from.
     std::shared_ptr<const std::vector<Pirep>> m_pirepList;

@@ -215,7 +215,9 @@ void MapTapHandler::showPirepDetail(const Pirep& pirep)
 void MapTapHandler::showObstacleDetail(const Obstacle& obstacle)
 {
     const LocationState& state = location();
-    const std::optional<double> ownFt = state.altitude ? std::optional<double>(*state.altitude * kTapFeetPerMetre) : std::nullopt;
+    // Only an altitude above sea level is compared with an obstacle's top (not a pressure altitude).
+    const std::optional<double> msl = state.mslAltitude();
+    const std::optional<double> ownFt = msl ? std::optional<double>(*msl * kTapFeetPerMetre) : std::nullopt;
     const bool reliable = state.verticalAccuracy && *state.verticalAccuracy > 0 && *state.verticalAccuracy <= 30;
     if (m_sheets.showObstacleDetail) {
         m_sheets.showObstacleDetail(m_context.screen, obstacle, ownFt, reliable);

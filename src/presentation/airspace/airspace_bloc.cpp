@@ -1,0 +1,131 @@
+#include "presentation/airspace/airspace_bloc.h"
+
+#include "core/log/app_logger.h"
+#include "data/aviation/airspace_local_data_source.h"
+
+#include <exception>
+
+namespace qm {
+namespace {
+
+const QString kAirspaceBlocLog = QStringLiteral("AirspaceBloc");
+
+QString airspaceBlocErrorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace
+
+// Free coroutines: their arguments live in the coroutine frame, not in a lambda's captures.
+QCoro::Task<QList<Airspace>> airspacesByClassOver(DatabaseHelper* database, QStringList classes)
+{
+    AirspaceLocalDataSource source(*database);
+    auto loading = source.getAirspacesByClass(std::move(classes));
+    co_return co_await std::move(loading);
+}
+
+QCoro::Task<QList<Airspace>> suaAirspacesOver(DatabaseHelper* database)
+{
+    AirspaceLocalDataSource source(*database);
+    auto loading = source.getSuaAirspaces();
+    co_return co_await std::move(loading);
+}
+
+AirspaceSources AirspaceSources::over(DatabaseHelper& helper)
+{
+    DatabaseHelper* database = &helper;
+    AirspaceSources sources;
+    sources.byClass = [database](QStringList classes) { return airspacesByClassOver(database, std::move(classes)); };
+    sources.sua = [database] { return suaAirspacesOver(database); };
+    return sources;
+}
+
+AirspaceBloc::AirspaceBloc(AirspaceSources sources, Clock& clock, QObject* parent)
+    : Bloc(AirspaceState{}, clock, parent), m_sources(std::move(sources))
+{
+    on<LoadAirspace>([this](LoadAirspace) { return onLoad(false); });
+    on<RefreshAirspace>([this](RefreshAirspace) { return onLoad(true); });
+    on<ClearAirspace>([this](ClearAirspace) {
+        AppLogger::debug(kAirspaceBlocLog, QStringLiteral("ClearAirspace"));
+        emit(AirspaceState{});
+    });
+    on<LoadSua>([this](LoadSua) { return onLoadSua(); });
+}
+
+AirspaceBloc::~AirspaceBloc() = default;
+
+QCoro::Task<> AirspaceBloc::onLoad(bool refresh)
+{
+    auto self = guard();
+    if (refresh) {
+        AppLogger::debug(kAirspaceBlocLog, QStringLiteral("RefreshAirspace"));
+    } else {
+        AppLogger::debug(kAirspaceBlocLog, QStringLiteral("LoadAirspace from local database"));
+        AirspaceState loading = state();
+        loading.status = AirspaceStatus::loading;
+        emit(std::move(loading));
+    }
+    QList<Airspace> found;
+    std::exception_ptr failure;
+    try {
+        auto loading = m_sources.byClass(QStringList{QStringLiteral("B"), QStringLiteral("C")});
+        found = co_await std::move(loading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || isClosed()) {
+        co_return;
+    }
+    if (failure) {
+        const QString error = airspaceBlocErrorText(failure);
+        if (refresh) {
+            AppLogger::debug(kAirspaceBlocLog, QStringLiteral("Error refreshing airspace: ") + error);
+            co_return;
+        }
+        AppLogger::debug(kAirspaceBlocLog, QStringLiteral("Error loading airspace: ") + error);
+        AirspaceState failed = state();
+        failed.status = AirspaceStatus::error;
+        failed.errorMessage = error;
+        emit(std::move(failed));
+        co_return;
+    }
+    AirspaceState loaded = state();
+    loaded.status = AirspaceStatus::loaded;
+    loaded.airspaces = std::vector<Airspace>(found.begin(), found.end());
+    loaded.lastUpdated = clock().now().toLocalTime();
+    loaded.errorMessage.reset();
+    emit(std::move(loaded));
+    AppLogger::debug(kAirspaceBlocLog, (refresh ? QStringLiteral("Refreshed %1 airspaces") : QStringLiteral("Loaded %1 airspaces from local DB"))
+                                           .arg(found.size()));
+}
+
+QCoro::Task<> AirspaceBloc::onLoadSua()
+{
+    auto self = guard();
+    AppLogger::debug(kAirspaceBlocLog, QStringLiteral("LoadSua from local database"));
+    QList<Airspace> found;
+    try {
+        auto loading = m_sources.sua();
+        found = co_await std::move(loading);
+    } catch (...) {
+        const QString error = airspaceBlocErrorText(std::current_exception());
+        AppLogger::debug(kAirspaceBlocLog, QStringLiteral("Error loading SUA: ") + error);
+        co_return;
+    }
+    if (!self || isClosed()) {
+        co_return;
+    }
+    AirspaceState loaded = state();
+    loaded.suaAirspaces = std::vector<Airspace>(found.begin(), found.end());
+    emit(std::move(loaded));
+    AppLogger::debug(kAirspaceBlocLog, QStringLiteral("Loaded %1 SUA airspaces from local DB").arg(found.size()));
+}
+
+} // namespace qm
