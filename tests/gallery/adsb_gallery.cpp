@@ -35,6 +35,9 @@ namespace {
 
 constexpr double kAdsbGalleryLat = 47.50;
 constexpr double kAdsbGalleryLng = -122.30;
+// Tall enough to show the whole settings list, status and help included.
+constexpr QSize kAdsbTallDesktop{1280, 1560};
+constexpr QSize kAdsbTallCompact{400, 2000};
 
 // The process-wide holders of the receiver road, over services that stay on this machine.
 struct AdsbGalleryWorld {
@@ -107,15 +110,15 @@ struct AdsbGalleryWorld {
     void hearRadar()
     {
         const int row0 = static_cast<int>(std::floor((kAdsbGalleryLat - 0.45) * 15));
-        const int column0 = static_cast<int>(std::floor((kAdsbGalleryLng - 0.55 + 360.0) / 0.8));
+        const int column0 = static_cast<int>(std::floor((kAdsbGalleryLng - 1.3 + 360.0) / 0.8));
         for (int r = 0; r < 10; ++r) {
-            for (int c = 0; c < 3; ++c) {
+            for (int c = 0; c < 5; ++c) {
                 auto block = FisbNexradDecoder::buildBlock((row0 + r) * 450 + column0 + c, false, 0, false);
                 for (int k = 0; k < 128; ++k) {
                     // Distance of the bin from a tilted core line, in bins.
                     const double x = c * 32 + (k % 32);
                     const double y = r * 4 + (3 - k / 32);
-                    const double d = std::abs(x - 40 - 0.9 * y) + 0.6 * std::abs(y - 20);
+                    const double d = std::abs(x - 80 - 0.9 * y) + 0.9 * std::abs(y - 20);
                     block->bins[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(std::clamp(7 - int(d / 4.5), 0, 7));
                 }
                 FisbNexradFrame frame;
@@ -153,7 +156,7 @@ void receivingState(AdsbGalleryWorld& world)
 
 QM_GALLERY_ENTRIES(adsb)
 {
-    registry.add(QStringLiteral("adsb_settings"), QStringLiteral("internet"), {kDesktop, kCompact}, [](GalleryCanvas& canvas) {
+    registry.add(QStringLiteral("adsb_settings"), QStringLiteral("internet"), {kDesktop, kAdsbTallCompact}, [](GalleryCanvas& canvas) {
         auto* world = canvas.keep(std::make_unique<AdsbGalleryWorld>());
         settingsScreen(canvas, *world); // first visit: internet traffic starts
         world->traffic.emit(world->traffic.state().copyWith({.traffic = world->someTargets(5), .lastHeartbeat = world->clock.now().addSecs(-12)}));
@@ -169,7 +172,7 @@ QM_GALLERY_ENTRIES(adsb)
             }
         });
     });
-    registry.add(QStringLiteral("adsb_settings"), QStringLiteral("receiving"), {kDesktop, kCompact}, [](GalleryCanvas& canvas) {
+    registry.add(QStringLiteral("adsb_settings"), QStringLiteral("receiving"), {kAdsbTallDesktop, kAdsbTallCompact}, [](GalleryCanvas& canvas) {
         auto* world = canvas.keep(std::make_unique<AdsbGalleryWorld>());
         world->prefs.setString(QStringLiteral("traffic_source"), QStringLiteral("gdl90"));
         world->prefs.setString(QStringLiteral("gps_source"), QStringLiteral("gdl90"));
@@ -211,8 +214,9 @@ QM_GALLERY_ENTRIES(adsb)
         canvas.setContent(host);
         canvas.afterShow([world] {
             QCoreApplication::processEvents();
-            world->hearRadar();
             world->radar.add(SetAdsbRadarLayerVisible{true});
+            world->hearRadar();
+            world->clock.advance(AdsbRadarBloc::kCoalesceMs); // the burst goes out as one snapshot
             receivingState(*world);
             world->shown.start();
         });

@@ -12,6 +12,7 @@
 #include "presentation/weather/weather_bloc.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -123,7 +124,14 @@ QRadioButton* adsbChoice(QVBoxLayout* rows, QButtonGroup* group, const QString& 
     auto* radio = new QRadioButton;
     radio->setObjectName(key);
     radio->setAccessibleName(title);
-    radio->setStyleSheet(QStringLiteral("QRadioButton { background: transparent; }"));
+    // A ring that reads on the dark cards, filled with the accent when chosen.
+    radio->setStyleSheet(QStringLiteral("QRadioButton { background: transparent; }"
+                                        "QRadioButton::indicator { width: 16px; height: 16px; border-radius: 10px; border: 2px solid %1;"
+                                        " background: transparent; }"
+                                        "QRadioButton::indicator:checked { border: 2px solid %2; background: qradialgradient(cx:0.5, cy:0.5,"
+                                        " radius:0.5, fx:0.5, fy:0.5, stop:0 %2, stop:0.5 %2, stop:0.58 transparent); }"
+                                        "QRadioButton::indicator:disabled { border: 2px solid %3; }")
+                             .arg(colorName(AppTheme::bodyWeak), colorName(AppTheme::accent), colorName(AppTheme::raised)));
     group->addButton(radio);
     auto* sub = adsbText(subtitle, AppTheme::bodyWeak, 13);
     rows->addWidget(new AdsbChoiceRow(radio, adsbText(title, AppTheme::title, 15, true), sub));
@@ -234,6 +242,8 @@ void AdsbSettingsScreen::buildUi()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget;
+    m_body = body;
+    body->installEventFilter(this);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(16, 0, 16, 24);
     column->setSpacing(0);
@@ -266,6 +276,7 @@ void AdsbSettingsScreen::buildUi()
         line->addWidget(m_statusIcon, 0, Qt::AlignTop);
         m_statusText = adsbText(QString(), kAdsbGrey, 15, true);
         m_statusText->setObjectName(QStringLiteral("key_adsb_status_text"));
+        m_statusText->setMinimumHeight(22);
         line->addWidget(m_statusText, 1);
         boxRows->addLayout(line);
         rows->addWidget(box);
@@ -632,6 +643,31 @@ void AdsbSettingsScreen::render()
         setAdsbIcon(m_statusFisbIcon, fisb ? QStringLiteral("cloud_done") : QStringLiteral("cloud_off"), fisb ? kAdsbGreen : kAdsbGrey);
     }
     m_rendering = false;
+    fitBody();
+}
+
+void AdsbSettingsScreen::fitBody()
+{
+    if (!m_body || !m_body->layout() || m_body->width() <= 0) {
+        return;
+    }
+    // The status line sits beside its icon, where the layout does not ask it for its height.
+    if (m_statusText->width() > 0) {
+        m_statusText->setMinimumHeight(std::max(22, m_statusText->heightForWidth(m_statusText->width())));
+    }
+    const int needed = m_body->layout()->totalHeightForWidth(m_body->width());
+    if (needed > 0 && needed != m_body->minimumHeight()) {
+        m_body->setMinimumHeight(needed);
+    }
+}
+
+bool AdsbSettingsScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_body && event->type() == QEvent::Resize) {
+        // After the layout has placed the rows at the new width.
+        QMetaObject::invokeMethod(this, &AdsbSettingsScreen::fitBody, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace qm

@@ -70,7 +70,14 @@ private:
     void selectGpsSource(GpsSource source);
     void selectWeatherSource(WeatherSource source);
     void render();
+    // Keeps the list as tall as its wrapped texts need at its width, so the scroll area scrolls
+    // rather than squeezing the rows.
+    void fitBody();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     AdsbSettingsServices m_services;
     QPointer<TrafficBloc> m_traffic;
     QPointer<LocationBloc> m_location;
@@ -117,6 +124,7 @@ private:
     QLabel* m_statusFisbIcon = nullptr;
     QLabel* m_statusFisb = nullptr;
     bool m_rendering = false;
+    QWidget* m_body = nullptr;
 };
 
 } // namespace qm
