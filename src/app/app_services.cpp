@@ -39,7 +39,8 @@ namespace qm {
 AppServices::Platform AppServices::Platform::system()
 {
     return {[] { return std::make_unique<QtNetworkInterfaceMonitor>(); }, [] { return std::make_unique<SystemHostResolver>(); },
-            [] { return std::make_unique<SystemWakeLock>(); }, [](Clock& clock) { return std::make_unique<LocationService>(clock); }};
+            [] { return std::make_unique<SystemWakeLock>(); }, [](Clock& clock) { return std::make_unique<LocationService>(clock); },
+            [] { return Gdl90ServiceOptions{}; }};
 }
 
 template <typename T>
@@ -55,7 +56,8 @@ T& AppServices::build(std::unique_ptr<T>& slot, const QString& name, std::unique
 }
 
 AppServices::AppServices(Endpoints endpoints, QString dataDirectory, Clock& clock, Platform platform)
-    : m_endpoints(std::move(endpoints)), m_dataDirectory(std::move(dataDirectory)), m_clock(&clock)
+    : m_endpoints(std::move(endpoints)), m_dataDirectory(std::move(dataDirectory)), m_clock(&clock),
+      m_receiverOptions(platform.receiver ? platform.receiver() : Gdl90ServiceOptions::machineLocal())
 {
     try {
         auto& preferences = build(m_preferences, QStringLiteral("PreferencesStore"),

@@ -3,6 +3,7 @@
 #include "core/config/endpoints.h"
 #include "core/di/service_container.h"
 #include "core/utils/clock.h"
+#include "data/adsb/gdl90_service_options.h"
 
 #include <QString>
 
@@ -53,6 +54,10 @@ public:
         std::function<std::unique_ptr<WakeLock>()> wakeLock;
         // The device's positions; an empty factory gives the system's own source.
         std::function<std::unique_ptr<LocationService>(Clock&)> locationService;
+        // Where the ADS-B receiver service listens and announces; an empty factory keeps it on
+        // 127.0.0.1 and silent (Gdl90ServiceOptions::machineLocal), so only the program's own
+        // platform reaches the network.
+        std::function<Gdl90ServiceOptions()> receiver;
 
         static Platform system();
     };
@@ -99,6 +104,8 @@ public:
     // database and record, and an update service. Temporary files go to the system's folder.
     std::unique_ptr<DataRepositoryImpl> makeDataRepository() const;
     std::unique_ptr<DataUpdateService> makeDataUpdateService() const;
+    // The receiver service's network settings (see Platform::receiver).
+    Gdl90ServiceOptions receiverOptions() const { return m_receiverOptions; }
     // Opens web, phone and mail links in the system's programs.
     UrlLauncher& urlLauncher() const { return *m_urlLauncher; }
     // The shared objects created on first lookup (the traffic receiver and its holders).
@@ -113,6 +120,7 @@ private:
     Endpoints m_endpoints;
     QString m_dataDirectory;
     Clock* m_clock;
+    Gdl90ServiceOptions m_receiverOptions;
 
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<PersistedAuthSession> m_persistedAuthSession;

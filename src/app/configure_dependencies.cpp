@@ -2,9 +2,13 @@
 
 #include "app/app_services.h"
 #include "core/di/service_container.h"
+#include "data/adsb/gdl90_service.h"
+#include "data/adsb/open_sky_service.h"
 #include "data/connectivity/connectivity_service.h"
 #include "data/share/share_service.h"
 #include "data/weather/weather_repository_impl.h"
+#include "presentation/adsb/adsb_radar_bloc.h"
+#include "presentation/adsb/traffic_bloc.h"
 #include "presentation/common/main_window.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/plates/plate_overlay_service.h"
@@ -35,22 +39,35 @@ QWidget* shareSheetHost()
 
 void configureDependencies(ServiceContainer& container, AppServices& services)
 {
-    // The receiver and the holders it feeds register here as they arrive; until the receiver
-    // exists the location holder follows the device alone.
-    container.registerLazySingleton<LocationBloc>([&services](ServiceContainer&) {
-        return std::make_unique<LocationBloc>(services.locationService(), services.clock());
+    // The ADS-B receiver: one link for the process, feeding traffic, the location holder's own
+    // ship, the receiver-connected weather holder and the receiver radar.
+    container.registerLazySingleton<Gdl90Service>([&services](ServiceContainer&) { return std::make_unique<Gdl90Service>(services.clock(), services.receiverOptions()); });
+    container.registerLazySingleton<OpenSkyService>([&services](ServiceContainer&) {
+        return std::make_unique<OpenSkyService>(services.endpoints().weatherApiHost, services.authenticatedHttpClient(), services.clock());
     });
-    // The weather holder the receiver feeds (WeatherBloc::listenToFisB with the receiver service
-    // once it exists); only the ADS-B settings read it. An offline machine takes FIS-B METARs
-    // whatever the source.
-    container.registerLazySingleton<WeatherBloc>([&services](ServiceContainer&) {
+    container.registerLazySingleton<TrafficBloc>([&services](ServiceContainer& c) {
+        ConnectivityService* connectivity = &services.connectivity();
+        return std::make_unique<TrafficBloc>(c.get<Gdl90Service>(), c.get<OpenSkyService>(), services.clock(),
+                                             [connectivity] { return connectivity->isConnected(); });
+    });
+    container.registerLazySingleton<AdsbRadarBloc>(
+        [&services](ServiceContainer& c) { return std::make_unique<AdsbRadarBloc>(c.get<Gdl90Service>(), services.clock()); });
+    // The location holder takes the receiver's own-ship reports when the pilot prefers them.
+    container.registerLazySingleton<LocationBloc>([&services](ServiceContainer& c) {
+        return std::make_unique<LocationBloc>(services.locationService(), services.clock(), &c.get<Gdl90Service>());
+    });
+    // The weather holder the receiver feeds with FIS-B METARs and TAFs; only the ADS-B settings
+    // read it. An offline machine takes FIS-B METARs whatever the source.
+    container.registerLazySingleton<WeatherBloc>([&services](ServiceContainer& c) {
         WeatherBloc::Options options;
         ConnectivityService* connectivity = &services.connectivity();
         options.isOffline = [connectivity] { return connectivity->isOffline(); };
-        return std::make_unique<WeatherBloc>(std::make_unique<WeatherRepositoryImpl>(services.endpoints().weatherApiHost,
-                                                                                     services.authenticatedHttpClient(), services.database(),
-                                                                                     services.clock()),
-                                             std::move(options), services.clock());
+        auto bloc = std::make_unique<WeatherBloc>(std::make_unique<WeatherRepositoryImpl>(services.endpoints().weatherApiHost,
+                                                                                          services.authenticatedHttpClient(),
+                                                                                          services.database(), services.clock()),
+                                                  std::move(options), services.clock());
+        bloc->listenToFisB(&c.get<Gdl90Service>());
+        return bloc;
     });
     // Every export leaves through this one service; its files go to the system's temporary folder.
     container.registerLazySingleton<ShareService>([](ServiceContainer&) {

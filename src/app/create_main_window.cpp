@@ -25,6 +25,10 @@
 #include "data/plates/plates_local_data_source_impl.h"
 #include "data/share/share_service.h"
 #include "platform/auth/clerk_client.h"
+#include "presentation/adsb/adsb_radar_bloc.h"
+#include "presentation/adsb/adsb_settings_screen.h"
+#include "presentation/adsb/map_receiver_traffic.h"
+#include "presentation/adsb/traffic_bloc.h"
 #include "presentation/aircraft/aircraft_bloc.h"
 #include "presentation/aircraft/aircraft_routes.h"
 #include "presentation/checklists/checklist_routes.h"
@@ -54,6 +58,7 @@
 #include "presentation/waypoints/map_user_waypoints.h"
 #include "presentation/waypoints/shared_link_accept_screen.h"
 #include "presentation/waypoints/user_waypoints_screen.h"
+#include "presentation/weather/weather_bloc.h"
 #include "presentation/weather/weather_route.h"
 #include "presentation/sync/sync_bloc.h"
 
@@ -169,8 +174,29 @@ void registerAirportScreens(MainWindow& window, AppServices& services)
     window.whenMapScreen([&services](MapScreen& map) { new MapAirportHolders(map, services.database(), services.clock()); });
 }
 
+// The receiver's traffic and radar on the map, the ADS-B settings page, and the receiver probe
+// when the window comes back from minimised.
+void registerReceiverTraffic(MainWindow& window, AppServices& services)
+{
+    ServiceContainer& c = services.container();
+    window.router()->registerScreen(QStringLiteral("adsb-settings"), [&services, &c](const RouteContext&) -> QWidget* {
+        return new AdsbSettingsScreen({c.get<TrafficBloc>(), c.get<LocationBloc>(), c.get<WeatherBloc>(), c.get<AdsbRadarBloc>(),
+                                       services.preferences(), services.clock()});
+    });
+    window.whenMapScreen([&c](MapScreen& map) { new MapReceiverTraffic(map, c.get<TrafficBloc>(), c.get<AdsbRadarBloc>()); });
+    if (auto* lifecycle = qobject_cast<AppLifecycleWrapper*>(window.centralWidget())) {
+        QPointer<TrafficBloc> traffic(&c.get<TrafficBloc>());
+        QObject::connect(lifecycle, &AppLifecycleWrapper::resumed, lifecycle, [traffic] {
+            if (traffic) {
+                traffic->appResumed();
+            }
+        });
+    }
+}
+
 void wireMainWindow(MainWindow& window, AppServices& services)
 {
+    registerReceiverTraffic(window, services);
     registerSettingsScreens(*window.router(), services);
     window.whenMapScreen([&services](MapScreen& map) {
         new MapUserWaypoints(map, userWaypoints(services));

@@ -1,5 +1,8 @@
 #include "app/app_services.h"
 #include "app/create_main_window.h"
+#include "data/adsb/gdl90_service.h"
+#include "presentation/adsb/adsb_settings_screen.h"
+#include "presentation/adsb/traffic_bloc.h"
 #include "app/create_root_view.h"
 #include "presentation/app/auth_aware_app.h"
 #include "presentation/app/quillmarsh_app.h"
@@ -251,6 +254,33 @@ TEST_F(CreateMainWindowTest, TheDataHolderIsTheSessionsAndItsScreensAreReachable
     window->router()->go(QStringLiteral("/settings"));
     auto* row = window->findChild<QWidget*>(QStringLiteral("settings_data_tile"));
     ASSERT_NE(row, nullptr);
+    settle(*window);
+}
+
+// The settings tab's ADS-B row opens the receiver settings over the container's holders, and the
+// map's traffic start reaches the container's traffic holder, whose receiver listens on this
+// machine only.
+TEST_F(CreateMainWindowTest, TheReceiverSettingsAndTheMapsTrafficAreConnected)
+{
+    const auto window = createMainWindow(*m_services);
+    window->resize(1000, 700);
+    window->show();
+    TrafficBloc& traffic = m_services->container().get<TrafficBloc>();
+    // The map starts automatic traffic (auto-connect is on when never set).
+    ASSERT_TRUE(test::waitUntil([&] { return traffic.state().autoMode; }));
+    EXPECT_TRUE(traffic.statusText() == QStringLiteral("Connecting...") || traffic.statusText() == QStringLiteral("No ADS-B"));
+    Gdl90Service& receiver = m_services->container().get<Gdl90Service>();
+    for (quint16 port : receiver.listeningPorts()) {
+        EXPECT_NE(port, 4000);
+    }
+    window->router()->go(QStringLiteral("/settings"));
+    auto* row = window->findChild<QWidget*>(QStringLiteral("settings_adsb_tile"));
+    ASSERT_NE(row, nullptr);
+    window->router()->push(QStringLiteral("/settings/adsb"));
+    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<AdsbSettingsScreen*>() != nullptr; }));
+    // Opening it with auto-connect on starts the saved source (internet) in manual mode.
+    ASSERT_TRUE(test::waitUntil([&] { return !traffic.state().autoMode && traffic.state().activeSource == TrafficSource::openSky; }));
+    traffic.add(StopTrafficTracking{});
     settle(*window);
 }
 

@@ -8,6 +8,7 @@ namespace {
 
 constexpr char16_t kEtx = 0x03;
 constexpr char16_t kRecordSeparator = 0x1E;
+constexpr unsigned kTabulationCode = 28;
 
 constexpr std::array<char16_t, 64> makeAlphabet()
 {
@@ -39,20 +40,34 @@ QString FisbDlac::decode(QByteArrayView bytes)
     const qsizetype n = bytes.size();
     QString text;
     text.reserve(n / 3 * 4 + 2);
+    // Code 28 is a tabulation: the code after it is a count of blanks, not a character. Taking
+    // it as a character put a tab and a stray letter into METAR and TAF continuation lines and
+    // winds columns ("RMK" read as "ERMK", an altimeter group split from its value).
+    bool countFollows = false;
+    const auto put = [&text, &countFollows](unsigned code) {
+        if (countFollows) {
+            countFollows = false;
+            text.append(QString(static_cast<qsizetype>(code), QLatin1Char(' ')));
+        } else if (code == kTabulationCode) {
+            countFollows = true;
+        } else {
+            text.append(QChar(kAlphabet[code]));
+        }
+    };
     qsizetype i = 0;
     for (; i + 3 <= n; i += 3) {
         const unsigned b0 = p[i], b1 = p[i + 1], b2 = p[i + 2];
-        text.append(QChar(kAlphabet[b0 >> 2]));
-        text.append(QChar(kAlphabet[((b0 & 0x03) << 4) | (b1 >> 4)]));
-        text.append(QChar(kAlphabet[((b1 & 0x0F) << 2) | (b2 >> 6)]));
-        text.append(QChar(kAlphabet[b2 & 0x3F]));
+        put(b0 >> 2);
+        put(((b0 & 0x03) << 4) | (b1 >> 4));
+        put(((b1 & 0x0F) << 2) | (b2 >> 6));
+        put(b2 & 0x3F);
     }
     if (n - i >= 1) {
         const unsigned b0 = p[i];
-        text.append(QChar(kAlphabet[b0 >> 2]));
+        put(b0 >> 2);
         if (n - i == 2) {
             const unsigned b1 = p[i + 1];
-            text.append(QChar(kAlphabet[((b0 & 0x03) << 4) | (b1 >> 4)]));
+            put(((b0 & 0x03) << 4) | (b1 >> 4));
         }
     }
     return text;

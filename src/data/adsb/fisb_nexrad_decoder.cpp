@@ -33,10 +33,14 @@ std::optional<FisbNexradBlock> decodeRleBlock(Bytes data, qsizetype size, int nu
     return block;
 }
 
-// The empty-block bitmap: bit 3 of the first bitmap byte is the reference block, every further
-// bit the next block of the same row, wrapping to the row's start. From 60 degrees on the row's
-// blocks sit at every second number, so a bit steps two numbers there and the row holds 225
-// blocks.
+// The empty-block bitmap: byte 3's high nibble carries the first four flags after the reference
+// block (bit 3 of the first bitmap byte, always set), and its low nibble L counts the bitmap bytes
+// that follow it (bytes 4 … 3+L). Every further bit is the next block of the same row, wrapping to
+// the row's start. From 60 degrees on the row's blocks sit at every second number, so a bit steps
+// two numbers there and the row holds 225 blocks.
+//
+// L counts only the bytes after byte 3: reading it as a count that includes byte 3 dropped the
+// last bitmap byte and every bitmap with L = 0, so radar that had cleared lingered on the map.
 std::vector<FisbNexradBlock> decodeEmptyBitmap(Bytes data, qsizetype size, int number, bool southern, int scaleCode,
                                                bool isConus)
 {
@@ -44,10 +48,7 @@ std::vector<FisbNexradBlock> decodeEmptyBitmap(Bytes data, qsizetype size, int n
     if (size < 4) {
         return blocks;
     }
-    const int byteCount = data[3] & 0x0F;
-    if (byteCount == 0) {
-        return blocks;
-    }
+    const int byteCount = 1 + (data[3] & 0x0F);
     const bool polar = number >= FisbNexradDecoder::kFirstPolarBlock;
     const int step = polar ? 2 : 1;
     const int width = FisbNexradDecoder::kBlocksPerRow / step;

@@ -122,8 +122,10 @@ void FisBService::parseTafText(const QString& text)
     taf.rawText = text;
     taf.receivedAt = m_clock.now();
     taf.stationId = *station;
-    taf.isAmended = text.contains(QLatin1String(" AMD "));
-    taf.isCorrected = text.contains(QLatin1String(" COR "));
+    // The uplink writes an amendment or correction into the report word ("TAF.AMD KXYZ …");
+    // other sources put it as a word of its own.
+    taf.isAmended = text.startsWith(QLatin1String("TAF.AMD ")) || text.contains(QLatin1String(" AMD "));
+    taf.isCorrected = text.startsWith(QLatin1String("TAF.COR ")) || text.contains(QLatin1String(" COR "));
     Q_EMIT tafStream(taf);
 }
 

@@ -9,8 +9,8 @@ namespace qm {
 // A TAF received over FIS-B (product 414).
 struct FisBTaf : FisBProduct {
     QString stationId;      // four upper-case characters
-    bool isAmended = false;   // the text contains " AMD "
-    bool isCorrected = false; // the text contains " COR "
+    bool isAmended = false;   // "TAF.AMD …", or the text contains " AMD "
+    bool isCorrected = false; // "TAF.COR …", or the text contains " COR "
 
     bool operator==(const FisBTaf&) const = default;
 };

@@ -253,7 +253,8 @@ void Gdl90Decoder::finishFrame(std::vector<Gdl90Message>& out, QDateTime& now, b
             } else {
                 const Traffic& t = report.traffic;
                 out.emplace_back(Gdl90OwnshipMessage{OwnshipPosition{t.position, t.altitude, t.groundSpeed, t.track,
-                                                                     t.verticalRate, true, t.nic, t.nacp, now}});
+                                                                     t.verticalRate, true, t.nic, t.nacp, now},
+                                                     t.icaoAddress});
             }
         }
         break;

@@ -17,3 +17,6 @@ struct Gdl90Heartbeat {
 };
 
 } // namespace qm
+
+#include <QMetaType>
+Q_DECLARE_METATYPE(qm::Gdl90Heartbeat)

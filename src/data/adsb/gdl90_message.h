@@ -25,6 +25,9 @@ struct Gdl90UplinkMessage { // id 7: the FIS-B uplink, payload unchanged (time o
 
 struct Gdl90OwnshipMessage { // id 10
     OwnshipPosition position;
+    // The own aircraft's ICAO address (six upper-case hexadecimal digits): the receiver also
+    // hears the own transponder, and a traffic target with this address is the own aircraft.
+    QString icaoAddress;
     bool operator==(const Gdl90OwnshipMessage&) const = default;
 };
 

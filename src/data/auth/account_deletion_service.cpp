@@ -6,7 +6,9 @@
 #include "data/auth/persisted_auth_session.h"
 #include "data/backend/convex_client_provider.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 
 namespace qm {

@@ -44,3 +44,6 @@ struct Traffic {
 };
 
 } // namespace qm
+
+#include <QMetaType>
+Q_DECLARE_METATYPE(qm::Traffic)

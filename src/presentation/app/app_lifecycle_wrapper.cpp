@@ -85,6 +85,7 @@ void AppLifecycleWrapper::updatePaused()
     AppLogger::debug(QStringLiteral("AppLifecycleWrapper"), QStringLiteral("App resumed - reconciling background downloads"));
     m_wakeLock->enable();
     Q_EMIT reconcileBackgroundDownloadsRequested();
+    Q_EMIT resumed();
 }
 
 } // namespace qm

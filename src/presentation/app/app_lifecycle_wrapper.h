@@ -24,6 +24,8 @@ Q_SIGNALS:
     // Once per resume. Whoever builds the wrapper connects it to the data holder, which sends
     // itself ReconcileBackgroundDownloads.
     void reconcileBackgroundDownloadsRequested();
+    // Once per return from a pause (minimised or suspended; not a return of the focus).
+    void resumed();
 
 protected:
     bool event(QEvent* event) override;

@@ -98,9 +98,34 @@ TEST(FisbNexradDecoderTest, EmptyBitmapBelowSixtyDegrees)
     const int last = 450 * 100 + 448;
     EXPECT_EQ(numbersOf(FisbNexradDecoder::decodeApdu(nexradApdu(64, last, false, bytes({0x32, 0x81})))),
               (std::vector<int>{last, last + 1, 450 * 100 + 0, 450 * 100 + 3, 450 * 100 + 10}));
-    // L = 0 gives nothing; a bitmap byte that is announced but missing ends the walk.
-    EXPECT_FALSE(FisbNexradDecoder::decodeApdu(nexradApdu(64, n, false, bytes({0x10}))));
+    // A bitmap byte that is announced but missing ends the walk.
     EXPECT_EQ(numbersOf(FisbNexradDecoder::decodeApdu(nexradApdu(64, n, false, bytes({0x03})))), std::vector<int>{n});
+}
+
+// L counts the bitmap bytes after byte 3: with L = 0 byte 3 alone still marks the reference block
+// and its four flags, and the L-th byte after it is read.
+TEST(FisbNexradDecoderTest, EmptyBitmapCountsTheBytesAfterTheFirst)
+{
+    // Product 63, time 00:00, block data 03 C8 22 F0: five empty blocks from 247842.
+    const auto cleared = FisbNexradDecoder::decodeApdu(bytes({0x00, 0xFC, 0x00, 0x00, 0x03, 0xC8, 0x22, 0xF0}));
+    ASSERT_TRUE(cleared);
+    EXPECT_FALSE(cleared->isConus);
+    EXPECT_EQ(numbersOf(cleared), (std::vector<int>{247842, 247843, 247844, 247845, 247846}));
+
+    const int n = 450 * 100 + 40;
+    const struct {
+        QByteArray bitmap;
+        std::vector<int> numbers;
+    } cases[] = {
+        {bytes({0x00}), {n}},                              // L = 0, no flags: the reference block
+        {bytes({0x10}), {n, n + 1}},                       // L = 0, one flag
+        {bytes({0x01, 0x01}), {n, n + 5}},                 // L = 1: byte 4 is the last and is read
+        {bytes({0x02, 0x00, 0x80}), {n, n + 20}},          // L = 2: bit 7 of byte 5, offset 16 + 7 - 3
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(numbersOf(FisbNexradDecoder::decodeApdu(nexradApdu(64, n, false, c.bitmap))), c.numbers)
+            << c.bitmap.toHex().toStdString();
+    }
 }
 
 TEST(FisbNexradDecoderTest, EmptyBitmapAboveSixtyDegreesStepsByEvenNumbersWithinTheRow)

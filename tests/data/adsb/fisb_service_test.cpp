@@ -1,6 +1,7 @@
 #include "data/adsb/fisb_dlac.h"
 #include "data/adsb/fisb_service.h"
 #include "data/adsb/fisb_text_apdu.h"
+#include "data/adsb/metar_parser.h"
 #include "fisb_test_payloads.h"
 #include "gdl90_test_reports.h"
 
@@ -41,14 +42,61 @@ TEST(FisbDlacTest, DecodesSixBitGroupsAndSplitsRecords)
     EXPECT_EQ(FisbDlac::decode(bytes({0x04, 0x20, 0xC3, 0x04})), QStringLiteral("ABCCA"));
     EXPECT_EQ(FisbDlac::decode(bytes({0x04, 0x20, 0xC3, 0x04, 0x20})), QStringLiteral("ABCCAB"));
     EXPECT_EQ(FisbDlac::decode(QByteArray()), QString());
-    // Every code maps to its character.
-    const QString all = FisbDlac::decode(dlacEncode(QStringLiteral("Z0 9?|\t\n")));
-    EXPECT_EQ(all, QStringLiteral("Z0 9?|\t\n"));
+    // Every code but the tabulation maps to its character.
+    const QString all = FisbDlac::decode(dlacEncode(QStringLiteral("Z0 9?|\n")));
+    EXPECT_EQ(all, QStringLiteral("Z0 9?|\n") + kEtx); // the last group padded with ETX
 
     EXPECT_EQ(FisbDlac::records(QStringLiteral(" A1 \t") + kRs + QStringLiteral("\n") + kRs + QStringLiteral("B2") + kEtx
                                 + QStringLiteral("C3")),
               QStringList({QStringLiteral("A1"), QStringLiteral("B2")}));
     EXPECT_TRUE(FisbDlac::records(kEtx + QStringLiteral("A")).isEmpty());
+}
+
+// Code 28 is a tabulation: the code after it counts blanks, it is no character of its own.
+TEST(FisbDlacTest, TabulationGivesTheCountedBlanks)
+{
+    // Codes 28, 5, 1, ETX.
+    EXPECT_EQ(FisbDlac::decode(bytes({0x70, 0x50, 0x40})), QStringLiteral("     A") + kEtx);
+    const struct {
+        std::vector<int> codes;
+        QString text;
+    } cases[] = {
+        {dlacCodes(QStringLiteral("A")) + dlacTab(3) + dlacCodes(QStringLiteral("B")), QStringLiteral("A   B")},
+        {dlacTab(0) + dlacCodes(QStringLiteral("AB")), QStringLiteral("AB")},
+        // A count may be any code, also one that is a letter or a separator elsewhere.
+        {dlacTab(29) + dlacCodes(QStringLiteral("C")), QString(29, QLatin1Char(' ')) + QStringLiteral("C")},
+        {dlacTab(63), QString(63, QLatin1Char(' '))},
+        // Two tabulations in a row, and one split across two byte groups.
+        {dlacCodes(QStringLiteral("AB")) + dlacTab(1) + dlacTab(2) + dlacCodes(QStringLiteral("C")), QStringLiteral("AB   C")},
+    };
+    for (const auto& c : cases) {
+        QString decoded = FisbDlac::decode(dlacPack(c.codes));
+        while (decoded.endsWith(kEtx)) {
+            decoded.chop(1);
+        }
+        EXPECT_EQ(decoded, c.text);
+    }
+    // A tabulation as the last code of the data has no count and gives nothing.
+    EXPECT_EQ(FisbDlac::decode(bytes({0x05, 0xC0})), QStringLiteral("A")); // codes 1, 28
+}
+
+// A METAR split over lines with indented continuations, as the uplink sends long reports: the
+// altimeter setting and the remarks of the continuation lines are read as such.
+TEST_F(FisBServiceTest, MetarContinuationLinesKeepTheirGroups)
+{
+    const std::vector<int> codes = dlacCodes(QStringLiteral("METAR KABC 121853Z 18010KT 10SM BKN025\n")) + dlacTab(4)
+        + dlacCodes(QStringLiteral("OVC040 21/12 A2992\n")) + dlacTab(5) + dlacCodes(QStringLiteral("RMK AO2 RAB15"));
+    service.processUplinkMessage(uplinkPayload({infoFrame(textApduOfCodes(413, codes))}));
+    ASSERT_EQ(metars.size(), 1u);
+    EXPECT_EQ(metars[0].rawText,
+              QStringLiteral("METAR KABC 121853Z 18010KT 10SM BKN025\n    OVC040 21/12 A2992\n     RMK AO2 RAB15"));
+    const auto metar = MetarParser::parse(metars[0].rawText, clock);
+    ASSERT_TRUE(metar);
+    EXPECT_EQ(metar->altimeterInHg, 29.92);
+    EXPECT_EQ(metar->remarks, QStringLiteral("AO2 RAB15"));
+    EXPECT_TRUE(metar->weatherPhenomena.isEmpty()); // RAB15 is a remark, not rain
+    EXPECT_EQ(metar->ceilingFt(), 2500);
+    EXPECT_EQ(metar->flightCategory, FlightCategory::mvfr);
 }
 
 TEST_F(FisBServiceTest, MetarPublishedOnceWithinThe300SecondWindow)
@@ -106,6 +154,30 @@ TEST_F(FisBServiceTest, TafStationAndFlags)
     // The record is trimmed, so a trailing " AMD " is no longer there; " COR " is.
     EXPECT_FALSE(tafs[2].isAmended);
     EXPECT_TRUE(tafs[2].isCorrected);
+}
+
+// The uplink writes amendments and corrections into the report word: "TAF.AMD KXYZ …".
+TEST_F(FisBServiceTest, TafReportWordCarriesAmendmentAndCorrection)
+{
+    const struct {
+        QString text;
+        bool amended;
+        bool corrected;
+    } cases[] = {
+        {QStringLiteral("TAF.AMD KXYZ 121730Z 1218/1318 18010KT P6SM SKC"), true, false},
+        {QStringLiteral("TAF.COR KXYZ 121731Z 1218/1318 18010KT P6SM SKC"), false, true},
+        {QStringLiteral("TAF KXYZ 121732Z 1218/1318 18010KT P6SM SKC"), false, false},
+    };
+    for (const auto& c : cases) {
+        send(414, c.text);
+    }
+    ASSERT_EQ(tafs.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(tafs[i].stationId, QStringLiteral("KXYZ")) << i;
+        EXPECT_EQ(tafs[i].rawText, cases[i].text);
+        EXPECT_EQ(tafs[i].isAmended, cases[i].amended) << i;
+        EXPECT_EQ(tafs[i].isCorrected, cases[i].corrected) << i;
+    }
 }
 
 TEST_F(FisBServiceTest, FrameWalk)

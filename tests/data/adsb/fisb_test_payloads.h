@@ -7,8 +7,9 @@
 
 namespace qm::test {
 
-// DLAC codes of text made of the characters FIS-B can send (ETX as '\x03', RS as '\x1e').
-inline QByteArray dlacEncode(const QString& text)
+// The DLAC codes of text made of the characters FIS-B can send (ETX as '\x03', RS as '\x1e').
+// A tab takes the next character's code as its count of blanks; dlacTab(k) writes one directly.
+inline std::vector<int> dlacCodes(const QString& text)
 {
     std::vector<int> codes;
     for (QChar c : text) {
@@ -17,15 +18,30 @@ inline QByteArray dlacEncode(const QString& text)
         if (u == 0x03) code = 0;
         else if (u >= u'A' && u <= u'Z') code = u - u'A' + 1;
         else if (u == 0x1A) code = 27;
-        else if (u == u'\t') code = 28;
+        else if (u == u'\t') code = 28; // a tabulation: the next code counts blanks
         else if (u == 0x1E) code = 29;
         else if (u == u'\n') code = 30;
         else if (u == u'|') code = 31;
         else if (u >= 0x20 && u <= 0x3F) code = u;
         codes.push_back(code);
     }
+    return codes;
+}
+
+// Code 28 and the count of blanks it stands for.
+inline std::vector<int> dlacTab(int blanks) { return {28, blanks}; }
+
+inline std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Six-bit codes packed four to three bytes; ETX pads the last group.
+inline QByteArray dlacPack(std::vector<int> codes)
+{
     while (codes.size() % 4 != 0) {
-        codes.push_back(0); // ETX pads the last group
+        codes.push_back(0);
     }
     QByteArray out;
     for (std::size_t i = 0; i < codes.size(); i += 4) {
@@ -35,6 +51,8 @@ inline QByteArray dlacEncode(const QString& text)
     }
     return out;
 }
+
+inline QByteArray dlacEncode(const QString& text) { return dlacPack(dlacCodes(text)); }
 
 // The first three bytes of an APDU header, then the rest of a header of the given length.
 inline QByteArray apduHeader(int productId, int timeOption, bool segmented, int headerLength, int hour = 0, int minute = 0)
@@ -49,10 +67,15 @@ inline QByteArray apduHeader(int productId, int timeOption, bool segmented, int 
     return h;
 }
 
-inline QByteArray textApdu(int productId, const QString& text, int timeOption = 0, bool segmented = false)
+inline QByteArray textApduOfCodes(int productId, const std::vector<int>& codes, int timeOption = 0, bool segmented = false)
 {
     static constexpr int kHeaderLength[4] = {4, 5, 5, 6};
-    return apduHeader(productId, timeOption, segmented, kHeaderLength[timeOption]) + dlacEncode(text);
+    return apduHeader(productId, timeOption, segmented, kHeaderLength[timeOption]) + dlacPack(codes);
+}
+
+inline QByteArray textApdu(int productId, const QString& text, int timeOption = 0, bool segmented = false)
+{
+    return textApduOfCodes(productId, dlacCodes(text), timeOption, segmented);
 }
 
 // An information frame: 9-bit length, 4-bit type, then the data.

@@ -138,16 +138,19 @@ TEST_F(Gdl90DecoderTest, ReportFieldCodes)
     }
 }
 
-TEST_F(Gdl90DecoderTest, OwnshipReportCarriesPositionOnly)
+TEST_F(Gdl90DecoderTest, OwnshipReportCarriesPositionAndAddress)
 {
     RawReport report;
     report.alertNibble = 1;
     report.misc = 0x1; // on the ground: not carried into the ownship position
-    const OwnshipPosition own = only<Gdl90OwnshipMessage>(Gdl90Framer::frame(10, report.payload())).position;
+    report.address = 0x0A12F3;
+    const Gdl90OwnshipMessage message = only<Gdl90OwnshipMessage>(Gdl90Framer::frame(10, report.payload()));
     const double lsb = 180.0 / 8388608.0;
     const OwnshipPosition expected{LatLng{0x1FEF15 * lsb, (0xA88978 - 0x1000000) * lsb}, 5000, 123, 45, 64, true,
                                    10, 9, QDateTime::fromMSecsSinceEpoch(kNowMs, Qt::UTC)};
-    EXPECT_EQ(own, expected);
+    EXPECT_EQ(message.position, expected);
+    // Kept so that the own aircraft, which the receiver also hears as traffic, can be told apart.
+    EXPECT_EQ(message.icaoAddress, QStringLiteral("0A12F3"));
 }
 
 TEST_F(Gdl90DecoderTest, ReportsWithoutPositionAreDropped)
