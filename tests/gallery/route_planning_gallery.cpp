@@ -159,8 +159,8 @@ void advisorIn(GalleryCanvas& canvas)
 {
     auto* world = canvas.keep(std::make_unique<test::FakeWaypointWorld>());
     using W = test::FakeWaypointWorld;
-    world->navaids = {W::navaid("SNS", "Salinas", {36.66, -121.60}), W::navaid("PRB", "Paso Robles", {35.67, -120.63}),
-                      W::navaid("GVO", "Gaviota", {34.53, -120.09}), W::navaid("AVE", "Avenal", {35.65, -119.98})};
+    world->airports = {W::airport("SNS", "KSNS", "Salinas", {36.66, -121.60}), W::airport("PRB", "KPRB", "Paso Robles", {35.67, -120.63}),
+                       W::airport("AVE", "KAVE", "Avenal", {35.65, -119.98})};
     canvas.setContent(routeGalleryBackdrop());
     canvas.afterShow([&canvas, world] {
         RouteAdvisorInputs inputs;

@@ -9,17 +9,17 @@
 namespace qm {
 namespace {
 
-struct CompassSector {
+struct AtcCompassSector {
     const char* point;
     double from;
     double to;
 };
 
-constexpr CompassSector kCompassSectors[] = {
+constexpr AtcCompassSector kCompassSectors[] = {
     {"N", 315, 45}, {"NE", 0, 90}, {"E", 45, 135}, {"SE", 90, 180}, {"S", 135, 225}, {"SW", 180, 270}, {"W", 225, 315}, {"NW", 270, 360},
 };
 
-std::optional<QString> compassWord(const QString& word)
+std::optional<QString> atcCompassWord(const QString& word)
 {
     static const QHash<QString, QString> words = {
         {QStringLiteral("NORTH"), QStringLiteral("N")},      {QStringLiteral("NORTHEAST"), QStringLiteral("NE")},
@@ -89,7 +89,7 @@ std::optional<QString> AtcFrequencyPicks::normalizeCompass(const QString& text)
     if (points.contains(text)) {
         return text;
     }
-    if (const std::optional<QString> word = compassWord(text)) {
+    if (const std::optional<QString> word = atcCompassWord(text)) {
         return word;
     }
     QString spaced = text;
@@ -101,7 +101,7 @@ std::optional<QString> AtcFrequencyPicks::normalizeCompass(const QString& text)
     }
     QString joined;
     for (const QString& part : parts) {
-        const std::optional<QString> letter = compassWord(part);
+        const std::optional<QString> letter = atcCompassWord(part);
         if (!letter || letter->size() != 1) {
             return std::nullopt;
         }
@@ -128,7 +128,7 @@ bool AtcFrequencyPicks::bearingMatchesSector(double bearing, const QString& sect
     if (!point) {
         return false;
     }
-    for (const CompassSector& s : kCompassSectors) {
+    for (const AtcCompassSector& s : kCompassSectors) {
         if (*point == QLatin1String(s.point)) {
             if (s.from > s.to) {
                 return bearing >= s.from || bearing < s.to;

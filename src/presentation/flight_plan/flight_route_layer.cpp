@@ -18,7 +18,7 @@ constexpr QRgb kRouteBright = 0xFFE879F9;
 constexpr QRgb kRouteFlown = 0xFF64748B;
 constexpr QRgb kRouteBorder = 0xFF701A75;
 
-std::vector<Waypoint> chosenRoute(const std::optional<FlightPlan>& plan, const std::optional<std::vector<Waypoint>>& waypoints)
+std::vector<Waypoint> routeLayerChosen(const std::optional<FlightPlan>& plan, const std::optional<std::vector<Waypoint>>& waypoints)
 {
     if (waypoints) {
         return *waypoints;
@@ -29,7 +29,7 @@ std::vector<Waypoint> chosenRoute(const std::optional<FlightPlan>& plan, const s
     return {};
 }
 
-QColor withAlpha(QRgb rgb, double alpha)
+QColor routeLayerWithAlpha(QRgb rgb, double alpha)
 {
     QColor colour = QColor::fromRgba(rgb);
     colour.setAlphaF(alpha);
@@ -37,7 +37,7 @@ QColor withAlpha(QRgb rgb, double alpha)
 }
 
 // Dashes of 8 and gaps of 4, stretched so that a whole number of pairs fills the leg.
-void drawStretchedDashes(QPainter& painter, QPointF a, QPointF b)
+void routeLayerDashes(QPainter& painter, QPointF a, QPointF b)
 {
     const QLineF line(a, b);
     const double length = line.length();
@@ -57,8 +57,8 @@ void drawStretchedDashes(QPainter& painter, QPointF a, QPointF b)
 
 FlightRouteLayer::FlightRouteLayer(std::optional<FlightPlan> flightPlan, std::optional<std::vector<Waypoint>> waypoints,
                                    std::optional<ActiveNavigationState> navigationState)
-    : MarkerLayer(QStringLiteral("flight_route"), buildMarkers(chosenRoute(flightPlan, waypoints), navigationState)),
-      m_route(chosenRoute(flightPlan, waypoints))
+    : MarkerLayer(QStringLiteral("flight_route"), buildMarkers(routeLayerChosen(flightPlan, waypoints), navigationState)),
+      m_route(routeLayerChosen(flightPlan, waypoints))
 {
     for (int i = 0; i < static_cast<int>(m_route.size()); ++i) {
         m_statuses.push_back(navigationState ? std::optional<WaypointStatus>(navigationState->getWaypointStatus(i)) : std::nullopt);
@@ -93,27 +93,27 @@ bool FlightRouteLayer::isNavigating(const std::optional<ActiveNavigationState>& 
            (navigation->status == ActiveNavigationStatus::tracking || navigation->status == ActiveNavigationStatus::offRoute);
 }
 
-LegStatus FlightRouteLayer::legStatus(int leg, const std::optional<ActiveNavigationState>& navigation)
+RouteLegStatus FlightRouteLayer::legStatus(int leg, const std::optional<ActiveNavigationState>& navigation)
 {
     if (!isNavigating(navigation)) {
-        return LegStatus::future;
+        return RouteLegStatus::future;
     }
     const std::vector<int>& done = navigation->completedWaypointIndices;
     if (std::find(done.begin(), done.end(), leg + 1) != done.end()) {
-        return LegStatus::completed;
+        return RouteLegStatus::completed;
     }
     if (leg == navigation->metrics.currentLegIndex) {
-        return LegStatus::current;
+        return RouteLegStatus::current;
     }
-    return LegStatus::future;
+    return RouteLegStatus::future;
 }
 
-LegStyle FlightRouteLayer::legStyle(LegStatus status)
+LegStyle FlightRouteLayer::legStyle(RouteLegStatus status)
 {
     switch (status) {
-    case LegStatus::completed: return {QColor::fromRgba(kRouteFlown), 2.0, true, 0.0};
-    case LegStatus::current: return {QColor::fromRgba(kRouteBright), 4.0, false, 1.0};
-    case LegStatus::future: return {QColor::fromRgba(kRouteMagenta), 3.0, false, 1.0};
+    case RouteLegStatus::completed: return {QColor::fromRgba(kRouteFlown), 2.0, true, 0.0};
+    case RouteLegStatus::current: return {QColor::fromRgba(kRouteBright), 4.0, false, 1.0};
+    case RouteLegStatus::future: return {QColor::fromRgba(kRouteMagenta), 3.0, false, 1.0};
     }
     return {QColor::fromRgba(kRouteMagenta), 3.0, false, 1.0};
 }
@@ -173,7 +173,7 @@ void FlightRouteLayer::paintWaypointMarker(QPainter& painter, const QSizeF& box,
     for (int ring = 0; ring < 4; ++ring) {
         const double radius = 14.0 + spread + blur * (ring + 1) / 4.0 * 0.5;
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(fill, glow * (0.35 - ring * 0.08)));
+        painter.setBrush(routeLayerWithAlpha(fill, glow * (0.35 - ring * 0.08)));
         painter.drawEllipse(centre, radius, radius);
     }
     painter.setBrush(QColor::fromRgba(fill));
@@ -233,7 +233,7 @@ void FlightRouteLayer::paint(QPainter& painter, const MapPaintContext& context) 
             if (line.style.dashed) {
                 painter.setPen(QPen(line.style.color, line.style.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
                 for (std::size_t i = 0; i + 1 < local.size(); ++i) {
-                    drawStretchedDashes(painter, local[i], local[i + 1]);
+                    routeLayerDashes(painter, local[i], local[i + 1]);
                 }
                 continue;
             }

@@ -13,7 +13,7 @@
 namespace qm {
 
 // The state of one leg while the route is followed.
-enum class LegStatus { completed, current, future };
+enum class RouteLegStatus { completed, current, future };
 
 // How a leg is stroked: the leg's colour, width and dashing, with a thin outline of it.
 struct LegStyle {
@@ -41,8 +41,8 @@ public:
     FlightRouteLayer(std::optional<FlightPlan> flightPlan, std::optional<std::vector<Waypoint>> waypoints,
                      std::optional<ActiveNavigationState> navigationState);
 
-    static LegStatus legStatus(int leg, const std::optional<ActiveNavigationState>& navigation);
-    static LegStyle legStyle(LegStatus status);
+    static RouteLegStatus legStatus(int leg, const std::optional<ActiveNavigationState>& navigation);
+    static LegStyle legStyle(RouteLegStatus status);
     static bool isNavigating(const std::optional<ActiveNavigationState>& navigation);
     // Draws one point's marker (36 x 46): the identifier label over a 28 px circle with its status
     // colours and the kind's symbol, the number for a coordinate, a check when passed.

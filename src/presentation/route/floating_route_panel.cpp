@@ -23,7 +23,7 @@ namespace {
 
 constexpr qint64 kDepartureWindowSecs = 86'400;
 
-QString segmentStyle(bool selected, bool enabled)
+QString routePanelSegmentStyle(bool selected, bool enabled)
 {
     const QString colour = selected ? QStringLiteral("#D946EF") : enabled ? QStringLiteral("#CBD5E1") : QStringLiteral("#475569");
     const QString back = selected ? RoutePanelKit::rgba(RoutePanelKit::accent, 0.18) : QStringLiteral("transparent");
@@ -333,7 +333,7 @@ void FloatingRoutePanel::refreshToggle()
     const auto style = [&](QPushButton* button, View view, const QString& enabledTip) {
         const bool enabled = view == View::route || (twoOrMore && isViewAvailable(view));
         button->setEnabled(enabled);
-        button->setStyleSheet(segmentStyle(shown == view, enabled));
+        button->setStyleSheet(routePanelSegmentStyle(shown == view, enabled));
         if (enabled) {
             button->setToolTip(enabledTip);
         } else {

@@ -118,9 +118,12 @@ QCoro::Task<> RouteAdvisorSheet::load()
 {
     QPointer<RouteAdvisorSheet> self(this);
     // The flight service runs while the local queries run.
+    // The loader is copied into this frame: its closure must outlive the request even when the
+    // sheet goes first.
+    const auto loadLive = m_inputs.loadFlightServiceRoutes;
     std::optional<QCoro::Task<QList<SuggestedRoute>>> flightService;
-    if (m_inputs.loadFlightServiceRoutes) {
-        flightService.emplace(m_inputs.loadFlightServiceRoutes());
+    if (loadLive) {
+        flightService.emplace(loadLive());
     }
     bool hasData = false;
     QList<SuggestedRoute> local;
@@ -216,7 +219,7 @@ void RouteAdvisorSheet::rebuild()
         }
         std::stable_sort(indices.begin(), indices.end(), [this](int a, int b) { return fit(m_routes[a]).score > fit(m_routes[b]).score; });
         auto* title = RoutePanelKit::label(QString::fromUtf8(section.title), section.colour, 13, QFont::Bold);
-        title->setObjectName(QStringLiteral("route_advisor_section_") + enumToString(section.source));
+        title->setObjectName(QStringLiteral("route_advisor_section_") + enumName(section.source));
         m_body->addWidget(title);
         for (int index : indices) {
             m_body->addWidget(card(index));

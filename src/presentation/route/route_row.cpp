@@ -130,8 +130,13 @@ RouteRow::RouteRow(std::shared_ptr<WaypointSearchService> searchService, Clock& 
             self->submitIdentifier();
         }
     };
-    m_suggestions = new IdentSuggestionsField(m_field, m_searchService, m_clock, options);
-    boxRow->addWidget(m_suggestions);
+    // Suggestions need the search service; without one the box takes typed identifiers alone.
+    if (m_searchService) {
+        m_suggestions = new IdentSuggestionsField(m_field, m_searchService, m_clock, options);
+        boxRow->addWidget(m_suggestions);
+    } else {
+        boxRow->addWidget(m_field);
+    }
     m_spinner = new QLabel(MaterialIcons::glyph(QStringLiteral("autorenew")));
     m_spinner->setObjectName(QStringLiteral("route_inline_spinner"));
     m_spinner->setFont(MaterialIcons::font(14));
@@ -194,7 +199,9 @@ void RouteRow::refreshInlineBox()
     m_spinner->setVisible(m_isResolving);
     m_inlineClose->setVisible(!m_isResolving);
     m_inlineClose->setIcon(MaterialIcons::icon(QStringLiteral("close"), QColor::fromRgba(m_hasError ? RoutePanelKit::red : 0xFF94A3B8)));
-    m_suggestions->setNearLocation(m_waypoints.empty() ? std::nullopt : std::optional<LatLng>(m_waypoints.front().location));
+    if (m_suggestions) {
+        m_suggestions->setNearLocation(m_waypoints.empty() ? std::nullopt : std::optional<LatLng>(m_waypoints.front().location));
+    }
 }
 
 QWidget* RouteRow::buildArrow(int slot)
@@ -355,7 +362,10 @@ QCoro::Task<> RouteRow::submitIdentifier()
         insertAt = m_activeSlot;
     }
     QPointer<RouteRow> self(this);
-    auto resolving = m_callbacks.onSubmitIdentifier(text, insertAt);
+    // A copy in this frame: a coroutine lambda reads its captures from its closure, which must
+    // outlive the wait even when the row goes.
+    const auto submit = m_callbacks.onSubmitIdentifier;
+    auto resolving = submit(text, insertAt);
     const bool resolved = co_await std::move(resolving);
     if (!self) {
         co_return;

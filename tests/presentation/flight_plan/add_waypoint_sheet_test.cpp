@@ -168,8 +168,10 @@ TEST_F(AddWaypointSheetTest, TheFrequenciesTabLeavesOutTheBandEdgesAndKeepsTheNe
         nearer = nearer || label->text().startsWith(QStringLiteral("from KNEAR"));
     }
     EXPECT_TRUE(nearer);
-    EXPECT_TRUE(sheet->findChild<QLabel*>(QStringLiteral("atc_bar_approach")));
-    EXPECT_FALSE(sheet->findChild<QLabel*>(QStringLiteral("atc_bar_center")));
+    // The bar picks from every frequency found, the lists from the VHF band only.
+    ASSERT_TRUE(sheet->findChild<QLabel*>(QStringLiteral("atc_bar_approach")));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("atc_bar_approach"))->text(), QStringLiteral("KLOW APP 117.950"));
+    EXPECT_TRUE(sheet->findChild<QLabel*>(QStringLiteral("atc_bar_center")));
 }
 
 } // namespace

@@ -72,7 +72,7 @@ protected:
         MapScreenServices services{m_network, m_tiles, m_clock, m_prefs, m_endpoints, m_dir.path(), nullptr, nullptr};
         m_screen = new MapScreen(services, MapRouteArgs{}, m_host.get());
         m_screen->setGeometry(0, 0, 1000, 700);
-        m_world.fixes = {test::FakeWaypointWorld::fix(QStringLiteral("OAKLE"), {39.1, -104.9})};
+        m_world.airports = {test::FakeWaypointWorld::airport("APA", "KAPA", "Centennial", {39.57, -104.85})};
         test::FakeWaypointWorld* world = &m_world;
         m_planning = new MapRoutePlanning(*m_screen, MapRoutePlanningServices{m_clock, [world] { return world->service(); }, {}, {}, {}, {}, {}});
         m_host->show();
@@ -147,10 +147,10 @@ TEST_F(MapRoutePlanningTest, DirectToWithoutAPositionSaysSo)
 TEST_F(MapRoutePlanningTest, ATypedIdentifierIsResolvedAndInsertedWhereAsked)
 {
     plan(route({QStringLiteral("A"), QStringLiteral("B")}));
-    auto adding = m_planning->addIdentifier(QStringLiteral("OAKLE"), 1);
+    auto adding = m_planning->addIdentifier(QStringLiteral("KAPA"), 1);
     EXPECT_TRUE(test::runTask(std::move(adding)));
     ASSERT_TRUE(test::waitUntil([&] { return m_plans->state().editingFlightPlan->waypoints.size() == 3; }));
-    EXPECT_EQ(idsOf(m_plans->state().editingFlightPlan->waypoints), (QStringList{QStringLiteral("A"), QStringLiteral("OAKLE"), QStringLiteral("B")}));
+    EXPECT_EQ(idsOf(m_plans->state().editingFlightPlan->waypoints), (QStringList{QStringLiteral("A"), QStringLiteral("KAPA"), QStringLiteral("B")}));
     auto missing = m_planning->addIdentifier(QStringLiteral("NOWHERE"), std::nullopt);
     EXPECT_FALSE(test::runTask(std::move(missing)));
 }

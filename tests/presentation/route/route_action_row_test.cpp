@@ -1,5 +1,6 @@
 #include "presentation/route/route_action_row.h"
 
+#include "presentation/common/adaptive_sheet.h"
 #include "presentation/common/confirm_dialog.h"
 #include "presentation/route/route_panel_kit.h"
 #include "support/run_task.h"
@@ -54,8 +55,14 @@ protected:
     QStringList optionTitles() const
     {
         QStringList out;
-        for (RouteOptionTile* tile : m_window.findChildren<RouteOptionTile*>()) {
-            out << tile->title();
+        // Only the sheet that is open: a closed one may linger until the loop deletes it.
+        for (AdaptiveSheet* sheet : m_window.findChildren<AdaptiveSheet*>()) {
+            if (sheet->isFinished()) {
+                continue;
+            }
+            for (RouteOptionTile* tile : sheet->findChildren<RouteOptionTile*>()) {
+                out << tile->title();
+            }
         }
         return out;
     }
@@ -111,7 +118,7 @@ TEST_F(RouteActionRowTest, TheProceduresSheetOffersTheEndsAndTheProceduresInTheR
     EXPECT_EQ(optionTitles(), QStringList{QStringLiteral("Arrival (STAR/Approach)")});
     QTest::mouseClick(m_window.findChild<RouteOptionTile*>(QStringLiteral("procedures_option_arrival")), Qt::LeftButton);
     EXPECT_EQ(m_calls, QStringList{QStringLiteral("procedures 1 KSEA")});
-    EXPECT_TRUE(test::waitUntil([&] { return m_window.findChildren<RouteOptionTile*>().isEmpty(); }));
+    EXPECT_TRUE(optionTitles().isEmpty());
 
     m_calls.clear();
     m_row->setWaypoints({actionPoint(QStringLiteral("KSFO"), WaypointType::airport), actionPoint(QStringLiteral("X"), WaypointType::fix, QStringLiteral("R16")),
@@ -122,7 +129,14 @@ TEST_F(RouteActionRowTest, TheProceduresSheetOffersTheEndsAndTheProceduresInTheR
     EXPECT_EQ(optionTitles(), (QStringList{QStringLiteral("Departure (SID)"), QStringLiteral("Brief R16"), QStringLiteral("Clear R16"),
                                            QStringLiteral("Clear KOLOE2")}));
     // The briefing uses the last airport of the route, not the fix after it.
-    QTest::mouseClick(m_window.findChild<RouteOptionTile*>(QStringLiteral("procedures_option_brief_R16")), Qt::LeftButton);
+    RouteOptionTile* brief = nullptr;
+    for (AdaptiveSheet* sheet : m_window.findChildren<AdaptiveSheet*>()) {
+        if (!sheet->isFinished()) {
+            brief = sheet->findChild<RouteOptionTile*>(QStringLiteral("procedures_option_brief_R16"));
+        }
+    }
+    ASSERT_TRUE(brief);
+    QTest::mouseClick(brief, Qt::LeftButton);
     EXPECT_EQ(m_calls, QStringList{QStringLiteral("brief KSEA R16")});
     const Procedure procedure = RouteActionRow::approachFor({actionPoint(QStringLiteral("KSEA"), WaypointType::airport)}, QStringLiteral("I16R"));
     EXPECT_EQ(procedure.type, ProcedureType::approach);

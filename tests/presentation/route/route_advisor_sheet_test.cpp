@@ -24,7 +24,8 @@ public:
         if (failing) {
             throw std::runtime_error("database is locked");
         }
-        co_return routes;
+        QList<SuggestedRoute> answer = routes;
+        co_return answer;
     }
     QCoro::Task<bool> hasRouteData() override
     {
@@ -50,7 +51,8 @@ class RouteAdvisorSheetTest : public ::testing::Test {
 protected:
     RouteAdvisorSheetTest()
     {
-        m_world.fixes = {test::FakeWaypointWorld::fix(QStringLiteral("SNS"), {36.66, -121.6})};
+        // The fake resolves identifiers of airports only.
+        m_world.airports = {test::FakeWaypointWorld::airport("SNS", "KSNS", "Salinas Municipal", {36.66, -121.6})};
         m_routes = std::make_shared<AdvisorFakeRoutes>();
         m_window.resize(560, 700);
         m_window.show();

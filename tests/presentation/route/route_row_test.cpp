@@ -49,15 +49,20 @@ protected:
         m_hold = false;
         m_gate.open();
     }
-    QWidget* child(const QString& name) const { return m_row->findChild<QWidget*>(name); }
+    QWidget* child(const QString& name) const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return m_row->findChild<QWidget*>(name);
+    }
     std::vector<RouteWaypointChip*> chips() const
     {
+        // The chips of earlier builds are deleted later; the loop's pending deletions go first.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         std::vector<RouteWaypointChip*> out;
         for (RouteWaypointChip* chip : m_row->findChildren<RouteWaypointChip*>()) {
-            if (chip->isVisible()) {
-                out.push_back(chip);
-            }
+            out.push_back(chip);
         }
+        std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->index() < b->index(); });
         return out;
     }
     void type(const QString& text)
