@@ -160,13 +160,7 @@ AddWaypointSheet::AddWaypointSheet(AddWaypointSheetInputs inputs, AddWaypointShe
     where->setFont(RoutePanelKit::mono(12, QFont::Normal));
     titles->addWidget(where);
     header->addLayout(titles, 1);
-    auto* close = RoutePanelKit::iconButton(QStringLiteral("close"), QStringLiteral("Close"), false, QStringLiteral("add_waypoint_close"));
-    connect(close, &QToolButton::clicked, this, [this] {
-        if (m_callbacks.onClose) {
-            m_callbacks.onClose();
-        }
-    });
-    header->addWidget(close);
+    // The sheet's own frame carries the close button (and Escape closes it).
     column->addLayout(header);
 
     auto* quick = new QHBoxLayout;

@@ -130,7 +130,8 @@ std::vector<MapMarker> FlightRouteLayer::buildMarkers(const std::vector<Waypoint
         marker.id = QStringLiteral("route_waypoint_%1").arg(i);
         marker.position = w.location;
         marker.size = QSizeF(36, 46);
-        marker.anchor = QPointF(0.5, 0.5);
+        // The circle, not the box, stands on the point: the label rides above it.
+        marker.anchor = QPointF(0.5, (46.0 - 16.0) / 46.0);
         const int number = i + 1;
         // Markers that look alike share one picture across rebuilt layers.
         marker.look = QStringLiteral("route|%1|%2|%3|%4")

@@ -162,16 +162,7 @@ ProcedureSelectionSheet::ProcedureSelectionSheet(QString airportId, std::shared_
     titles->addWidget(title);
     titles->addWidget(RoutePanelKit::label(m_airportId, 0xFF94A3B8, 12));
     header->addLayout(titles, 1);
-    auto* close = RoutePanelKit::iconButton(QStringLiteral("close"), QStringLiteral("Close"), false, QStringLiteral("procedure_sheet_close"));
-    connect(close, &QToolButton::clicked, this, [this] {
-        for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-            if (auto* sheet = qobject_cast<AdaptiveSheet*>(up)) {
-                sheet->dismiss();
-                break;
-            }
-        }
-    });
-    header->addWidget(close);
+    // The sheet's own frame carries the close button (and Escape closes it).
     column->addLayout(header);
     m_content = new QWidget;
     m_body = new QVBoxLayout(m_content);

@@ -87,6 +87,7 @@ RouteAdvisorSheet::RouteAdvisorSheet(RouteAdvisorInputs inputs, Apply onApply, Q
     m_body->setContentsMargins(12, 4, 12, 4);
     m_body->setSpacing(8);
     scroll->setWidget(m_content);
+    scroll->setMinimumHeight(440);
     column->addWidget(scroll, 1);
     rebuild();
     load();

@@ -62,6 +62,9 @@ RouteRow::RouteRow(std::shared_ptr<WaypointSearchService> searchService, Clock& 
     : QWidget(parent), m_searchService(std::move(searchService)), m_clock(clock), m_callbacks(std::move(callbacks))
 {
     setObjectName(QStringLiteral("route_row"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(4);
@@ -72,6 +75,9 @@ RouteRow::RouteRow(std::shared_ptr<WaypointSearchService> searchService, Clock& 
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // As high as the chips need (heightForWidth), not a scroll area's default.
+    m_scroll->setMinimumHeight(28);
+    m_scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     m_chipsArea = new QWidget;
     m_flow = new FboFlowLayout(6, 6, m_chipsArea);
     m_flow->setContentsMargins(0, 0, 0, 0);
