@@ -165,7 +165,8 @@ void wireMainWindow(MainWindow& window, AppServices& services)
                          ApproachBriefingSheet::show(context, procedure,
                                                      ApproachBriefingSheetServices{services.database(), services.dataDirectory()});
                      },
-                     {}});
+                     {},
+                     PreviewMapTiles{&services.tileNetwork(), &services.tileImageCache(), &services.clock(), &services.endpoints()}});
         // The flight-plan filing sheet connects the action row's "File" here.
         Q_UNUSED(planning);
     });

@@ -501,7 +501,8 @@ QCoro::Task<> MapRoutePlanning::showProcedureSheet(int index, Waypoint waypoint)
     const bool first = index == 0;
     const bool last = index + 1 == static_cast<int>(plan->waypoints.size());
     QPointer<MapRoutePlanning> self(this);
-    auto choosing = ProcedureSelectionSheet::show(m_map, waypoint.identifier, m_services.procedures(), last, first, m_services.briefApproach);
+    auto choosing = ProcedureSelectionSheet::show(m_map, waypoint.identifier, m_services.procedures(), last, first, m_services.briefApproach,
+                                                  m_services.previewTiles);
     const std::optional<ProcedureSelectionResult> chosen = co_await std::move(choosing);
     if (!self || !chosen || !self->m_flightPlans) {
         co_return;
@@ -536,6 +537,7 @@ QCoro::Task<> MapRoutePlanning::showRouteAdvisor()
     inputs.cruiseSpeedKts = speed;
     inputs.routeDataSource = m_services.routeAdvisor();
     inputs.resolver = std::make_shared<RouteStringResolver>(m_services.searchService());
+    inputs.tiles = m_services.previewTiles;
     const auto loader = m_services.flightServiceRoutes;
     const QString from = departure.identifier;
     const QString to = destination.identifier;

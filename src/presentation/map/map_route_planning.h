@@ -6,6 +6,7 @@
 #include "domain/flight_plan/editing_flight_plan.h"
 #include "domain/procedures/procedure.h"
 #include "domain/weather/winds_aloft_forecast.h"
+#include "presentation/route/preview_map.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -48,6 +49,8 @@ struct MapRoutePlanningServices {
     std::function<void(QWidget* context, const Procedure& procedure)> briefApproach;
     // The flight service's route suggestions for a pair; an empty list on any failure.
     std::function<QCoro::Task<QList<SuggestedRoute>>(QString departure, QString destination)> flightServiceRoutes;
+    // The street tiles under the advisor's and the procedure sheet's previews.
+    PreviewMapTiles previewTiles;
 };
 
 // The map's side of route planning: in planning mode it shows the floating route panel over the

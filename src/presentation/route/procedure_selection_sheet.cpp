@@ -142,9 +142,9 @@ QCoro::Task<std::optional<ProcedureApproachChoice>> procedureAskApproach(QWidget
 } // namespace
 
 ProcedureSelectionSheet::ProcedureSelectionSheet(QString airportId, std::shared_ptr<ProcedureLocalDataSource> dataSource, bool isDeparture,
-                                                 bool isArrival, Complete complete, Brief brief, QWidget* parent)
+                                                 bool isArrival, Complete complete, Brief brief, PreviewMapTiles tiles, QWidget* parent)
     : QWidget(parent), m_airportId(std::move(airportId)), m_dataSource(std::move(dataSource)), m_isDeparture(isDeparture),
-      m_isArrival(isArrival), m_complete(std::move(complete)), m_brief(std::move(brief))
+      m_isArrival(isArrival), m_complete(std::move(complete)), m_brief(std::move(brief)), m_tiles(tiles)
 {
     setObjectName(QStringLiteral("procedure_selection_sheet"));
     auto* column = new QVBoxLayout(this);
@@ -572,7 +572,7 @@ QWidget* ProcedureSelectionSheet::buildPreviewPanel() const
         }
         lines.push_back({points, QColor(0x94, 0xA3, 0xB8), true});
     }
-    column->addWidget(new PreviewMap(lines, main, 200));
+    column->addWidget(new PreviewMap(lines, main, 200, m_tiles));
     column->addWidget(RoutePanelKit::label(m_preview->branches.empty() ? QStringLiteral("Preview only — tap the procedure to add it to your route")
                                                                        : QStringLiteral("Dashed: runway transitions · tap the procedure to add"),
                                            0xFF94A3B8, 11));
@@ -737,7 +737,8 @@ QCoro::Task<> ProcedureSelectionSheet::loadAndConfirm(Procedure row, bool includ
 
 QCoro::Task<std::optional<ProcedureSelectionResult>> ProcedureSelectionSheet::show(QWidget* context, QString airportId,
                                                                                     std::shared_ptr<ProcedureLocalDataSource> dataSource,
-                                                                                    bool isArrival, bool isDeparture, Brief brief)
+                                                                                    bool isArrival, bool isDeparture, Brief brief,
+                                                                                    PreviewMapTiles tiles)
 {
     AdaptiveSheetOptions options;
     options.dialogMaxWidth = 520;
@@ -745,7 +746,7 @@ QCoro::Task<std::optional<ProcedureSelectionResult>> ProcedureSelectionSheet::sh
     options.initialChildSize = 0.6;
     options.minChildSize = 0.3;
     options.maxChildSize = 0.9;
-    AdaptiveSheet::Builder builder = [airportId, dataSource, isArrival, isDeparture, brief](AdaptiveSheet& sheet) -> QWidget* {
+    AdaptiveSheet::Builder builder = [airportId, dataSource, isArrival, isDeparture, brief, tiles](AdaptiveSheet& sheet) -> QWidget* {
         QPointer<AdaptiveSheet> owner(&sheet);
         return new ProcedureSelectionSheet(
             airportId, dataSource, isDeparture, isArrival,
@@ -754,7 +755,7 @@ QCoro::Task<std::optional<ProcedureSelectionResult>> ProcedureSelectionSheet::sh
                     owner->pop(std::move(result));
                 }
             },
-            brief);
+            brief, tiles);
     };
     auto showing = AdaptiveSheet::show<ProcedureSelectionResult>(context, std::move(builder), options);
     co_return co_await std::move(showing);

@@ -2,6 +2,7 @@
 
 #include "domain/procedures/procedure.h"
 #include "domain/procedures/briefing_leg.h"
+#include "presentation/route/preview_map.h"
 #include "presentation/route/procedure_selection_result.h"
 
 #include <qcoro/qcorotask.h>
@@ -46,11 +47,12 @@ public:
     using Brief = std::function<void(QWidget* context, const Procedure& procedure)>;
 
     ProcedureSelectionSheet(QString airportId, std::shared_ptr<ProcedureLocalDataSource> dataSource, bool isDeparture, bool isArrival,
-                            Complete complete, Brief brief = {}, QWidget* parent = nullptr);
+                            Complete complete, Brief brief = {}, PreviewMapTiles tiles = {}, QWidget* parent = nullptr);
 
     static QCoro::Task<std::optional<ProcedureSelectionResult>> show(QWidget* context, QString airportId,
                                                                       std::shared_ptr<ProcedureLocalDataSource> dataSource,
-                                                                      bool isArrival, bool isDeparture, Brief brief = {});
+                                                                      bool isArrival, bool isDeparture, Brief brief = {},
+                                                                      PreviewMapTiles tiles = {});
     using QWidget::show;
 
     // "RW28B" → "Runway 28 (both)", "rw10l" → "Runway 10L"; ids without the prefix unchanged.
@@ -98,6 +100,7 @@ private:
     bool m_isArrival;
     Complete m_complete;
     Brief m_brief;
+    PreviewMapTiles m_tiles;
     bool m_loading = true;
     std::optional<QString> m_error;
     std::vector<Procedure> m_sids;

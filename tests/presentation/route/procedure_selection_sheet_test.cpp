@@ -149,7 +149,7 @@ protected:
     {
         auto* sheet = new ProcedureSelectionSheet(
             QStringLiteral("KSEA"), m_source, departure, arrival, [this](ProcedureSelectionResult r) { m_results.push_back(r); },
-            [this](QWidget*, const Procedure& p) { m_briefed << p.procedureId; }, &m_window);
+            [this](QWidget*, const Procedure& p) { m_briefed << p.procedureId; }, PreviewMapTiles{}, &m_window);
         sheet->resize(560, 640);
         sheet->show();
         EXPECT_TRUE(test::waitUntil([&] { return !sheet->isLoading(); }));
