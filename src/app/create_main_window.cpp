@@ -2,6 +2,7 @@
 
 #include "data/registry/registry_local_data_source_impl.h"
 #include "data/procedures/approach_briefing_service.h"
+#include "data/aviation/route_advisor_local_data_source.h"
 #include "data/procedures/procedure_local_data_source_impl.h"
 #include "presentation/approach/approach_briefing_sheet.h"
 #include "presentation/approach/map_approach_overlay.h"
@@ -54,6 +55,7 @@
 #include "presentation/settings/settings_screen.h"
 #include "presentation/settings/units_settings_screen.h"
 #include "presentation/map/map_screen.h"
+#include "presentation/map/map_route_planning.h"
 #include "presentation/map/map_waypoint_search.h"
 #include "presentation/waypoints/map_user_waypoints.h"
 #include "presentation/waypoints/shared_link_accept_screen.h"
@@ -202,6 +204,29 @@ void wireMainWindow(MainWindow& window, AppServices& services)
         new MapUserWaypoints(map, userWaypoints(services));
         new MapWaypointSearch(
             map, [&services] { return WaypointSearchService::over(services.database(), userWaypoints(services)); }, services.clock());
+    });
+    // Route planning: the route panel in planning mode, the route and leg-drag layers, the
+    // add-waypoint sheet of a long press, procedures and the route advisor.
+    window.whenMapScreen([&services](MapScreen& map) {
+        auto* planning = new MapRoutePlanning(
+            map, MapRoutePlanningServices{
+                     services.clock(),
+                     [&services] { return WaypointSearchService::over(services.database(), userWaypoints(services)); },
+                     [&services] { return std::make_shared<ProcedureLocalDataSourceImpl>(services.database()); },
+                     [&services] { return std::make_shared<RouteAdvisorLocalDataSourceImpl>(services.database()); },
+                     [&services]() -> std::unique_ptr<WeatherRepository> {
+                         return std::make_unique<WeatherRepositoryImpl>(services.endpoints().weatherApiHost,
+                                                                        services.authenticatedHttpClient(), services.database(),
+                                                                        services.clock());
+                     },
+                     [&services](QWidget* context, const Procedure& procedure) {
+                         ApproachBriefingSheet::show(context, procedure,
+                                                     ApproachBriefingSheetServices{services.database(), services.dataDirectory()});
+                     },
+                     {},
+                     PreviewMapTiles{&services.tileNetwork(), &services.tileImageCache(), &services.clock(), &services.endpoints()}});
+        // The flight-plan filing sheet connects the action row's "File" here.
+        Q_UNUSED(planning);
     });
     // The download chip, the "Get started" card and the chart hand-off with the data holder.
     window.whenMapScreen([](MapScreen& map) { new MapDataOverlays(map); });

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 #include <numbers>
 
 namespace qm {
@@ -46,8 +47,13 @@ bool MapInteraction::has(MapGesture gesture) const { return m_view.m_options.ges
 void MapInteraction::layersChanged(const std::vector<std::shared_ptr<MapLayer>>& layers)
 {
     if (m_captureLayer && std::find(layers.begin(), layers.end(), m_captureLayer) == layers.end()) {
-        m_captureLayer.reset();
+        const std::shared_ptr<MapLayer> gone = std::move(m_captureLayer);
         m_drag = DragMode::none;
+        gone->pointerCancelled();
+    }
+    if (m_watchLayer && std::find(layers.begin(), layers.end(), m_watchLayer) == layers.end()) {
+        const std::shared_ptr<MapLayer> gone = std::move(m_watchLayer);
+        gone->watchEnded();
     }
 }
 
@@ -97,6 +103,16 @@ void MapInteraction::press(QMouseEvent* event)
         }
     }
     m_drag = DragMode::pending;
+    m_watchMoved = false;
+    if (m_watchLayer) {
+        std::exchange(m_watchLayer, nullptr)->watchEnded();
+    }
+    for (auto it = m_view.m_layers.rbegin(); it != m_view.m_layers.rend(); ++it) {
+        if ((*it)->pointerWatched(pointer)) {
+            m_watchLayer = *it;
+            break;
+        }
+    }
     QPointer<MapInteraction> self(this);
     m_longPressTimer = m_view.m_clock.schedule(m_view.m_options.longPressMs, [self] {
         if (!self || self->m_drag != DragMode::pending) {
@@ -118,6 +134,30 @@ void MapInteraction::move(QMouseEvent* event)
     if (m_drag == DragMode::layer && m_captureLayer) {
         m_captureLayer->pointerMoved({pos, m_view.m_camera.screenToLatLng(pos), m_view.m_camera});
         return;
+    }
+    if (m_drag == DragMode::pending && m_watchLayer && !(event->buttons() & Qt::RightButton)) {
+        if (m_longPressFired) {
+            // The long press went to the map: the watch ends and the gesture goes on as usual.
+            std::exchange(m_watchLayer, nullptr)->watchEnded();
+        } else {
+            const MapPointerEvent pointer{pos, m_view.m_camera.screenToLatLng(pos), m_view.m_camera};
+            if (m_watchLayer->watchedPointerMoved(pointer)) {
+                m_captureLayer = std::exchange(m_watchLayer, nullptr);
+                m_drag = DragMode::layer;
+                if (m_longPressTimer) {
+                    m_view.m_clock.cancel(*m_longPressTimer);
+                    m_longPressTimer.reset();
+                }
+            } else if (pointerTravel(pos - m_pressPos) >= kTapSlop) {
+                m_watchMoved = true;
+                if (m_longPressTimer) {
+                    m_view.m_clock.cancel(*m_longPressTimer);
+                    m_longPressTimer.reset();
+                }
+            }
+            m_lastPos = pos;
+            return;
+        }
     }
     if (m_drag == DragMode::pending && !(event->buttons() & Qt::RightButton)) {
         if (pointerTravel(pos - m_pressPos) < kTapSlop) {
@@ -170,6 +210,14 @@ void MapInteraction::release(QMouseEvent* event)
     if (m_longPressTimer) {
         m_view.m_clock.cancel(*m_longPressTimer);
         m_longPressTimer.reset();
+    }
+    if (m_watchLayer) {
+        std::exchange(m_watchLayer, nullptr)->watchEnded();
+        if (m_watchMoved) {
+            // Pulled a little and let go: neither a tap nor a drag.
+            m_watchMoved = false;
+            return;
+        }
     }
     if (mode == DragMode::layer) {
         if (auto layer = std::move(m_captureLayer)) {

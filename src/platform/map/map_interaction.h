@@ -67,6 +67,10 @@ private:
     bool m_afterDoubleClick = false;
     bool m_longPressFired = false;
     std::shared_ptr<MapLayer> m_captureLayer;
+    // A layer watching the press (see MapLayer::pointerWatched), and whether the pointer has left
+    // the tap slop while it watched (the press is then neither a tap nor a pan).
+    std::shared_ptr<MapLayer> m_watchLayer;
+    bool m_watchMoved = false;
     std::optional<Clock::TimerId> m_longPressTimer;
     std::optional<Clock::TimerId> m_tapTimer;
     struct Sample {

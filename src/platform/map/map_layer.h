@@ -68,6 +68,17 @@ public:
     virtual bool pointerPressed(const MapPointerEvent& event) { return false; }
     virtual void pointerMoved(const MapPointerEvent& event) {}
     virtual void pointerReleased(const MapPointerEvent& event) {}
+    // A taken press that ends without a release (the layer left the view).
+    virtual void pointerCancelled() {}
+
+    // A layer may instead watch a press it does not take yet (a route leg that may be pulled
+    // out): taps and long presses still reach the view, which pans nothing while the layer
+    // watches; the layer takes the gesture over (and then receives pointerMoved and
+    // pointerReleased) when watchedPointerMoved answers true. watchEnded closes a watch that was
+    // never taken over.
+    virtual bool pointerWatched(const MapPointerEvent& event) { return false; }
+    virtual bool watchedPointerMoved(const MapPointerEvent& event) { return false; }
+    virtual void watchEnded() {}
 
     // Called when the layer joins or leaves a view, for layers that animate (they call
     // view->update()) or listen to the camera.

@@ -387,6 +387,7 @@ void MapScreen::startUp()
     }
     placeChrome();
     refreshChrome();
+    Q_EMIT started();
 }
 
 void MapScreen::firstFrame()

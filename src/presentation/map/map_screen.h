@@ -141,11 +141,15 @@ public:
     // Moves the camera to a place the pilot chose (following the aircraft stops, or the next fix
     // would take the map straight back).
     void showPlace(const LatLng& place, double zoom);
+    // The screen has found its holders (and made its navigation holder).
+    bool isStarted() const { return m_started; }
 
 Q_SIGNALS:
     // An airport the "/map" query asked to add to the route (once per distinct identifier).
     void addAirportRequested(const QString& airportId, const qm::LatLng& position);
     void planningModeRequested(bool planning);
+    // Start-up has found the session's holders; features that follow them attach now.
+    void started();
     // A user-waypoint marker was tapped.
     void userWaypointTapped(const qm::UserWaypoint& waypoint);
 

@@ -3,6 +3,7 @@
 #include "core/utils/lat_lng.h"
 #include "domain/aviation/airport.h"
 #include "domain/aviation/airspace.h"
+#include "domain/aviation/nearby_atc_frequency.h"
 #include "domain/aviation/obstacle.h"
 #include "domain/waypoints/user_waypoint.h"
 #include "domain/weather/pirep.h"
@@ -22,10 +23,18 @@ class QWidget;
 
 namespace qm {
 
-// The airport holder's nearby lists as the add-waypoint sheet starts from them.
+// The airport holder's nearby lists as the add-waypoint sheet shows them.
 struct MapNearbyAirports {
     std::vector<Airport> airports;
     bool loading = false;
+    // Approach, departure and center frequencies around the point, and the facilities whose area
+    // holds it; the lookup is complete once the holder has looked the facilities up.
+    std::vector<NearbyAtcFrequency> atcFrequencies;
+    std::optional<QString> artccId;
+    std::optional<QString> artccName;
+    std::optional<QString> traconId;
+    std::optional<QString> traconName;
+    bool traconLookupComplete = false;
 };
 
 // What the map hands the add-waypoint sheet of route planning for a long-pressed point.
@@ -38,6 +47,10 @@ struct AddWaypointSheetRequest {
     std::function<void(const QString& airportId)> onAirport;
     // Closes the sheet first; then the map runs the save dialog for the point.
     std::function<void()> onSave;
+    // The holder's lists as they change while the sheet is open: read them, and call the action on
+    // every change for as long as the receiver lives. Empty when no holder searches.
+    std::function<MapNearbyAirports()> readNearby;
+    std::function<void(QObject* receiver, std::function<void()> changed)> watchNearby;
 };
 
 // The map's actions for one of the pilot's waypoints; directTo is empty without a position fix.
@@ -64,6 +77,8 @@ struct MapSheetConnections {
     // Airport holder: LoadNearbyAirports, and its nearby lists.
     std::function<void(double lat, double lng, double radiusNm)> loadNearbyAirports;
     std::function<MapNearbyAirports()> nearbyAirports;
+    // Calls `changed` on every new state of the airport holder while `receiver` lives.
+    std::function<void(QObject* receiver, std::function<void()> changed)> watchNearbyAirports;
     std::function<void(QWidget* context, AddWaypointSheetRequest)> showAddWaypointSheet;
 
     // User waypoints: the save dialog (none when cancelled), the delete confirmation and the store.

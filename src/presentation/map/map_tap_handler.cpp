@@ -390,7 +390,11 @@ void MapTapHandler::onMapLongPress(LatLng point)
         request.nearby = m_sheets.nearbyAirports();
     } else {
         request.nearby.loading = static_cast<bool>(m_sheets.loadNearbyAirports);
+        // Without an airport holder no facility lookup runs: the frequencies tab says none found.
+        request.nearby.traconLookupComplete = !m_sheets.loadNearbyAirports;
     }
+    request.readNearby = m_sheets.nearbyAirports;
+    request.watchNearby = m_sheets.watchNearbyAirports;
     request.ownPosition = ownPosition();
     QPointer<QWidget> screen(m_context.screen);
     request.onAirport = [screen, navigate = m_sheets.navigate](const QString& airportId) {

@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QLineF>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -387,6 +388,79 @@ TEST_F(MapViewTest, DragAndWheelMoveTheCameraUnlessSwitchedOff)
     QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(300, 300));
     QApplication::sendEvent(view.get(), &wheel);
     EXPECT_EQ(*view->camera(), still);
+}
+
+// Watches presses near one screen point and takes the gesture over once the pointer has moved
+// 20 px, as a route leg that can be pulled out does.
+class WatchingLayer : public MapLayer {
+public:
+    explicit WatchingLayer(QPointF hot) : MapLayer(QStringLiteral("watching")), m_hot(hot) {}
+    void paint(QPainter&, const MapPaintContext&) const override {}
+    bool pointerWatched(const MapPointerEvent& event) override
+    {
+        m_press = event.screen;
+        return QLineF(event.screen, m_hot).length() <= 20;
+    }
+    bool watchedPointerMoved(const MapPointerEvent& event) override { return (taken = QLineF(event.screen, m_press).length() >= 20); }
+    void watchEnded() override { ++ended; }
+    void pointerMoved(const MapPointerEvent&) override { ++moves; }
+    void pointerReleased(const MapPointerEvent&) override { ++releases; }
+    bool taken = false;
+    int ended = 0;
+    int moves = 0;
+    int releases = 0;
+
+private:
+    QPointF m_hot;
+    QPointF m_press;
+};
+
+TEST_F(MapViewTest, AWatchingLayerLetsTapsAndLongPressesThroughAndHoldsThePan)
+{
+    ManualClock clock;
+    auto view = makeView({10, 20}, 6, {400, 400}, &clock);
+    auto layer = std::make_shared<WatchingLayer>(QPointF(200, 200));
+    view->setLayers({layer});
+    ASSERT_TRUE(waitUntil([&] { return view->isReady(); }));
+    MapGestures gestures = view->gestures();
+    gestures.setFlag(MapGesture::doubleTapZoom, false);
+    view->setGestures(gestures);
+    QSignalSpy taps(view.get(), &MapView::tapped);
+    QSignalSpy longPresses(view.get(), &MapView::longPressed);
+    const MapCamera still = *view->camera();
+
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(205, 200));
+    EXPECT_EQ(taps.count(), 1) << "a tap on the watched spot reaches the map";
+    EXPECT_EQ(layer->ended, 1);
+
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(200, 205));
+    clock.advance(500);
+    EXPECT_EQ(longPresses.count(), 1) << "so does a long press";
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(200, 205));
+
+    // Pulled 12 px and let go: the map does not pan, and it is no tap.
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(200, 200));
+    QTest::mouseMove(view.get(), QPoint(212, 200));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(212, 200));
+    EXPECT_EQ(*view->camera(), still);
+    EXPECT_EQ(taps.count(), 1);
+    EXPECT_FALSE(layer->taken);
+
+    // Pulled 20 px: the layer takes the gesture, the map still does not pan.
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(200, 200));
+    QTest::mouseMove(view.get(), QPoint(220, 200));
+    QTest::mouseMove(view.get(), QPoint(260, 230));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(260, 230));
+    EXPECT_TRUE(layer->taken);
+    EXPECT_EQ(layer->moves, 1);
+    EXPECT_EQ(layer->releases, 1);
+    EXPECT_EQ(*view->camera(), still);
+
+    // Away from the spot the map pans as always.
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(50, 50));
+    QTest::mouseMove(view.get(), QPoint(80, 60));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(80, 60));
+    EXPECT_FALSE(*view->camera() == still);
 }
 
 // Serves tiles from memory; an empty tile where the row is odd.

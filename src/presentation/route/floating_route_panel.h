@@ -1,0 +1,144 @@
+#pragma once
+
+#include "core/utils/clock.h"
+#include "domain/aircraft/aircraft.h"
+#include "domain/flight_plan/editing_flight_plan.h"
+#include "domain/weather/winds_aloft_forecast.h"
+#include "presentation/route/route_action_row.h"
+#include "presentation/route/route_row.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace qm {
+
+class FlightDetectorBloc;
+class ManualFlightStrip;
+class WaypointSearchService;
+
+// Where the host puts the panel: 4 from the left; 60 from the right when the window is wider than
+// high (room for the map's buttons), else 4; the panel stretches between the two.
+struct RoutePanelGeometry {
+    double left = 4.0;
+    double right = 4.0;
+    std::optional<double> width;
+};
+
+// What the host gives the panel on every rebuild; the panel owns no route.
+struct FloatingRoutePanelInputs {
+    std::optional<EditingFlightPlan> flightPlan;
+    std::vector<Aircraft> aircraftList;
+    std::optional<Aircraft> selectedAircraft;
+    // The host's winds-aloft lookup for a position and a time.
+    std::function<std::optional<WindsAloftForecast>(LatLng, QDateTime)> windsAloftForTime;
+};
+
+struct FloatingRoutePanelCallbacks {
+    std::function<void()> onClose;
+    std::function<void()> onCenterRoute;
+    std::function<void(std::optional<QString> profileName)> onProfileSelected;
+    // The weight-and-balance action of the header, for the selected aircraft.
+    std::function<void(const Aircraft& aircraft)> onWeightBalance;
+    RouteRowCallbacks row;
+    RouteActionCallbacks actions;
+};
+
+// The route editor that floats over the top of the map in planning mode: the view switch (Route,
+// NavLog, Profile) with "Center route" and a close button, the header (aircraft, performance
+// profile, cruise altitude), then the route view: the route row, the departure-time row, the manual
+// flight strip and the action row. It keeps three values of its own, never written into the plan:
+// the view shown, the departure time (none means now, at most 24 hours ahead) and the log's reserve.
+class FloatingRoutePanel : public QFrame {
+    Q_OBJECT
+public:
+    enum class View { route, navLog, profile };
+
+    FloatingRoutePanel(std::shared_ptr<WaypointSearchService> searchService, Clock& clock, FlightDetectorBloc* detector,
+                       FloatingRoutePanelCallbacks callbacks, QWidget* parent = nullptr);
+
+    static RoutePanelGeometry routePanelGeometry(QSizeF window);
+    // H below 500: H - 90; else with the shorter side at least 600 or H at least 800: 0.8 H for a
+    // tall view (log, profile), 0.55 H otherwise; else 0.6 H tall, 0.4 H otherwise.
+    static double heightLimit(QSizeF screen, bool tallView);
+    // A picked departure: raised to now when earlier, lowered to now + 24 h when later.
+    static QDateTime clampDeparture(const QDateTime& chosen, const QDateTime& now);
+
+    void setInputs(FloatingRoutePanelInputs inputs);
+    const FloatingRoutePanelInputs& inputs() const { return m_inputs; }
+    // The window's size, from which the panel's height limit follows.
+    void setScreenSize(QSize screen);
+    double currentHeightLimit() const;
+    // The height the panel wants at a width, within its limit.
+    int preferredHeight(int width) const;
+
+    View view() const { return m_view; }
+    // Switches views; one that needs two waypoints shows only while the route has them.
+    void setView(View view);
+    View shownView() const;
+    bool isViewAvailable(View view) const;
+
+    const std::optional<QDateTime>& departureTime() const { return m_departureTime; }
+    // Sets the departure (clamped to the coming 24 hours) and explains winds that do not cover it.
+    void setDepartureTime(std::optional<QDateTime> departure);
+    // Winds for the route's middle point at the departure (or now).
+    std::optional<WindsAloftForecast> windsForDeparture() const;
+    // Opens the date and time choice.
+    void pickDepartureTime();
+    // The profile menu under the chip ("Base", then the aircraft's profiles); shown, not waited for.
+    QMenu* openProfileMenu();
+
+    RouteRow* routeRow() const { return m_row; }
+    RouteActionRow* actionRow() const { return m_actions; }
+
+Q_SIGNALS:
+    void preferredHeightChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+    void refreshToggle();
+    void refreshHeader();
+    void refreshDeparture();
+    void maybeExplainStaleWinds(const QDateTime& departure);
+    std::vector<Waypoint> waypoints() const;
+
+    Clock& m_clock;
+    FloatingRoutePanelCallbacks m_callbacks;
+    FloatingRoutePanelInputs m_inputs;
+    View m_view = View::route;
+    std::optional<QDateTime> m_departureTime;
+    QSize m_screen{1280, 800};
+
+    QPushButton* m_routeSegment = nullptr;
+    QPushButton* m_navLogSegment = nullptr;
+    QPushButton* m_profileSegment = nullptr;
+    QToolButton* m_centerRoute = nullptr;
+    QToolButton* m_close = nullptr;
+    QLabel* m_aircraftLabel = nullptr;
+    QToolButton* m_weightBalance = nullptr;
+    QPushButton* m_profileChip = nullptr;
+    QLabel* m_altitudeLabel = nullptr;
+    QStackedWidget* m_views = nullptr;
+    RouteRow* m_row = nullptr;
+    QPushButton* m_departureLabel = nullptr;
+    QToolButton* m_departureReset = nullptr;
+    ManualFlightStrip* m_strip = nullptr;
+    RouteActionRow* m_actions = nullptr;
+    QPointer<QMenu> m_profileMenu;
+};
+
+} // namespace qm

@@ -1,0 +1,764 @@
+#include "presentation/route/procedure_selection_sheet.h"
+
+#include "core/log/app_logger.h"
+#include "data/procedures/procedure_local_data_source.h"
+#include "presentation/common/adaptive_sheet.h"
+#include "presentation/common/material_icons.h"
+#include "presentation/common/message_area.h"
+#include "presentation/route/preview_map.h"
+#include "presentation/route/route_panel_kit.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qm {
+namespace {
+
+struct ProcedureRunwayPick {
+    std::optional<QString> transitionId;
+};
+
+struct ProcedureApproachChoice {
+    bool brief = false;
+    bool includeProcedureTurn = false;
+    bool includeMissed = false;
+};
+
+// A clickable row of the list (header or transition).
+class ProcedureRowButton : public QFrame {
+public:
+    explicit ProcedureRowButton(std::function<void()> onTap) : m_onTap(std::move(onTap)) { setCursor(Qt::PointingHandCursor); }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) {
+            const auto onTap = m_onTap;
+            onTap();
+        }
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+QString procedureTypeIcon(ProcedureType type)
+{
+    switch (type) {
+    case ProcedureType::sid: return QStringLiteral("flight_takeoff");
+    case ProcedureType::star: return QStringLiteral("flight_land");
+    case ProcedureType::approach: return QStringLiteral("flight");
+    }
+    return QStringLiteral("flight");
+}
+
+QRgb procedureTypeColour(ProcedureType type)
+{
+    switch (type) {
+    case ProcedureType::sid: return 0xFF4ADE80;
+    case ProcedureType::star: return 0xFFFBBF24;
+    case ProcedureType::approach: return 0xFF60A5FA;
+    }
+    return 0xFF60A5FA;
+}
+
+QCoro::Task<std::optional<ProcedureRunwayPick>> procedureAskRunway(QWidget* context, bool sid, std::vector<Procedure> variants)
+{
+    AdaptiveSheetOptions options;
+    options.dialogMaxWidth = 360;
+    options.dialogMaxHeight = 480;
+    AdaptiveSheet::Builder builder = [sid, variants](AdaptiveSheet& sheet) -> QWidget* {
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("runway_picker"));
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(16, 12, 16, 12);
+        column->addWidget(RoutePanelKit::label(sid ? QStringLiteral("Departure runway") : QStringLiteral("Landing runway"), 0xFFFFFFFF, 17, QFont::Bold));
+        for (const Procedure& variant : variants) {
+            const QString id = variant.transitionId.value_or(QString());
+            auto* item = new QPushButton(ProcedureSelectionSheet::formatRunwayTransition(id));
+            item->setObjectName(QStringLiteral("runway_choice_") + id);
+            QObject::connect(item, &QPushButton::clicked, &sheet, [&sheet, id] { sheet.pop(ProcedureRunwayPick{id}); });
+            column->addWidget(item);
+        }
+        auto* none = new QPushButton(QStringLiteral("No runway legs (expect vectors)"));
+        none->setObjectName(QStringLiteral("runway_choice_none"));
+        QObject::connect(none, &QPushButton::clicked, &sheet, [&sheet] { sheet.pop(ProcedureRunwayPick{std::nullopt}); });
+        column->addWidget(none);
+        return content;
+    };
+    auto asking = AdaptiveSheet::show<ProcedureRunwayPick>(context, std::move(builder), options);
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<std::optional<ProcedureApproachChoice>> procedureAskApproach(QWidget* context, QString title)
+{
+    AdaptiveSheetOptions options;
+    options.dialogMaxWidth = 400;
+    options.dialogMaxHeight = 300;
+    AdaptiveSheet::Builder builder = [title](AdaptiveSheet& sheet) -> QWidget* {
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("approach_confirmation"));
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(16, 12, 16, 12);
+        column->addWidget(RoutePanelKit::label(title, 0xFFFFFFFF, 16, QFont::Bold));
+        column->addWidget(RoutePanelKit::label(QStringLiteral("Add approach waypoints to route?"), 0xFFCBD5E1, 13));
+        auto* turn = new QCheckBox(QStringLiteral("Include procedure turn"));
+        turn->setObjectName(QStringLiteral("include_procedure_turn"));
+        auto* missed = new QCheckBox(QStringLiteral("Include missed approach"));
+        missed->setObjectName(QStringLiteral("include_missed_approach"));
+        column->addWidget(turn);
+        column->addWidget(missed);
+        auto* buttons = new QHBoxLayout;
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+        cancel->setObjectName(QStringLiteral("approach_cancel"));
+        auto* brief = new QPushButton(QStringLiteral("Brief"));
+        brief->setObjectName(QStringLiteral("approach_brief"));
+        auto* add = new QPushButton(QStringLiteral("Add to Route"));
+        add->setObjectName(QStringLiteral("approach_add"));
+        add->setDefault(true);
+        buttons->addStretch();
+        buttons->addWidget(cancel);
+        buttons->addWidget(brief);
+        buttons->addWidget(add);
+        column->addLayout(buttons);
+        QObject::connect(cancel, &QPushButton::clicked, &sheet, [&sheet] { sheet.dismiss(); });
+        QObject::connect(brief, &QPushButton::clicked, &sheet, [&sheet] { sheet.pop(ProcedureApproachChoice{true, false, false}); });
+        QObject::connect(add, &QPushButton::clicked, &sheet,
+                         [&sheet, turn, missed] { sheet.pop(ProcedureApproachChoice{false, turn->isChecked(), missed->isChecked()}); });
+        return content;
+    };
+    auto asking = AdaptiveSheet::show<ProcedureApproachChoice>(context, std::move(builder), options);
+    co_return co_await std::move(asking);
+}
+
+} // namespace
+
+ProcedureSelectionSheet::ProcedureSelectionSheet(QString airportId, std::shared_ptr<ProcedureLocalDataSource> dataSource, bool isDeparture,
+                                                 bool isArrival, Complete complete, Brief brief, PreviewMapTiles tiles, QWidget* parent)
+    : QWidget(parent), m_airportId(std::move(airportId)), m_dataSource(std::move(dataSource)), m_isDeparture(isDeparture),
+      m_isArrival(isArrival), m_complete(std::move(complete)), m_brief(std::move(brief)), m_tiles(tiles)
+{
+    setObjectName(QStringLiteral("procedure_selection_sheet"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 8);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(16, 0, 8, 0);
+    auto* mark = new QLabel(MaterialIcons::glyph(QStringLiteral("route")));
+    mark->setFont(MaterialIcons::font(22));
+    mark->setStyleSheet(QStringLiteral("color: #E879F9;"));
+    header->addWidget(mark);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    auto* title = RoutePanelKit::label(this->title(), 0xFFFFFFFF, 17, QFont::Bold);
+    title->setObjectName(QStringLiteral("procedure_sheet_title"));
+    titles->addWidget(title);
+    titles->addWidget(RoutePanelKit::label(m_airportId, 0xFF94A3B8, 12));
+    header->addLayout(titles, 1);
+    // The sheet's own frame carries the close button (and Escape closes it).
+    column->addLayout(header);
+    m_content = new QWidget;
+    m_body = new QVBoxLayout(m_content);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_content, 1);
+    rebuild();
+    loadProcedures();
+}
+
+QString ProcedureSelectionSheet::title() const
+{
+    if (m_isDeparture) {
+        return QStringLiteral("Departure Procedures");
+    }
+    if (m_isArrival) {
+        return QStringLiteral("Arrival Procedures");
+    }
+    return QStringLiteral("Procedures");
+}
+
+QString ProcedureSelectionSheet::formatRunwayTransition(const QString& id)
+{
+    const QString upper = id.toUpper();
+    if (!upper.startsWith(QStringLiteral("RW"))) {
+        return id;
+    }
+    const QString rest = upper.mid(2);
+    if (rest.endsWith(QLatin1Char('B'))) {
+        return QStringLiteral("Runway ") + rest.chopped(1) + QStringLiteral(" (both)");
+    }
+    return QStringLiteral("Runway ") + rest;
+}
+
+bool ProcedureSelectionSheet::isRunwayVariant(const Procedure& procedure)
+{
+    return procedure.transitionId.value_or(QString()).toUpper().startsWith(QStringLiteral("RW"));
+}
+
+bool ProcedureSelectionSheet::isCommonVariant(const Procedure& procedure)
+{
+    return procedure.routeType == QStringLiteral("2") || procedure.routeType == QStringLiteral("5");
+}
+
+bool ProcedureSelectionSheet::Entry::hasTransitions() const
+{
+    return offered.size() > 1 || (offered.size() == 1 && offered.front().transitionId && !offered.front().transitionId->isEmpty());
+}
+
+std::vector<ProcedureSelectionSheet::Entry> ProcedureSelectionSheet::buildEntries(const std::vector<Procedure>& rows, ProcedureType type)
+{
+    std::map<QString, std::vector<Procedure>> groups;
+    for (const Procedure& row : rows) {
+        groups[row.procedureId].push_back(row);
+    }
+    std::vector<Entry> entries;
+    for (const auto& [id, group] : groups) {
+        Entry entry;
+        entry.procedureId = id;
+        entry.displayName = group.front().displayName();
+        entry.type = type;
+        if (type == ProcedureType::approach) {
+            entry.offered = group;
+        } else {
+            for (const Procedure& row : group) {
+                if (isRunwayVariant(row)) {
+                    entry.runwayVariants.push_back(row);
+                } else if (!isCommonVariant(row)) {
+                    entry.offered.push_back(row);
+                }
+            }
+            if (entry.offered.empty()) {
+                const auto common = std::find_if(group.begin(), group.end(), [](const Procedure& p) { return isCommonVariant(p); });
+                entry.offered.push_back(common != group.end() ? *common : group.front());
+            }
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+QStringList ProcedureSelectionSheet::tabTitles() const
+{
+    QStringList titles;
+    if (!m_sids.empty()) {
+        titles << QStringLiteral("SIDs");
+    }
+    if (!m_stars.empty()) {
+        titles << QStringLiteral("STARs");
+    }
+    if (!m_approaches.empty()) {
+        titles << QStringLiteral("Approaches");
+    }
+    return titles.size() > 1 ? titles : QStringList();
+}
+
+QCoro::Task<> ProcedureSelectionSheet::loadProcedures()
+{
+    QPointer<ProcedureSelectionSheet> self(this);
+    std::shared_ptr<ProcedureLocalDataSource> source = m_dataSource;
+    m_loading = true;
+    m_error.reset();
+    try {
+        auto checking = source->hasProcedureData();
+        const bool has = co_await std::move(checking);
+        if (!self) {
+            co_return;
+        }
+        if (!has) {
+            m_loading = false;
+            m_error = QStringLiteral("Procedure data not available");
+            rebuild();
+            co_return;
+        }
+        std::vector<Procedure> sids;
+        std::vector<Procedure> stars;
+        std::vector<Procedure> approaches;
+        if (m_isDeparture) {
+            auto loading = source->getSidsForAirport(m_airportId);
+            sids = co_await std::move(loading);
+        }
+        if (self && m_isArrival) {
+            auto loadingStars = source->getStarsForAirport(m_airportId);
+            stars = co_await std::move(loadingStars);
+            if (self) {
+                auto loadingApproaches = source->getApproachesForAirport(m_airportId);
+                approaches = co_await std::move(loadingApproaches);
+            }
+        }
+        if (!self) {
+            co_return;
+        }
+        m_sids = std::move(sids);
+        m_stars = std::move(stars);
+        m_approaches = std::move(approaches);
+    } catch (const std::exception& error) {
+        if (!self) {
+            co_return;
+        }
+        m_error = QStringLiteral("Failed to load procedures: ") + QString::fromUtf8(error.what());
+    }
+    m_loading = false;
+    rebuild();
+}
+
+void ProcedureSelectionSheet::notify(const QString& text)
+{
+    if (MessageArea* messages = MessageArea::of(this)) {
+        messages->showMessage(text, MessageArea::Kind::error);
+    }
+}
+
+void ProcedureSelectionSheet::rebuild()
+{
+    while (QLayoutItem* item = m_body->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const auto centred = [this](const QString& key, const QString& icon, const QString& first, const QString& second) {
+        auto* box = new QWidget;
+        box->setObjectName(key);
+        auto* column = new QVBoxLayout(box);
+        column->setContentsMargins(16, 32, 16, 32);
+        if (!icon.isEmpty()) {
+            auto* mark = new QLabel(MaterialIcons::glyph(icon));
+            mark->setFont(MaterialIcons::font(32));
+            mark->setAlignment(Qt::AlignCenter);
+            mark->setStyleSheet(QStringLiteral("color: #F87171;"));
+            column->addWidget(mark);
+        }
+        auto* text = RoutePanelKit::label(first, 0xFFCBD5E1, 14, QFont::DemiBold);
+        text->setObjectName(QStringLiteral("procedure_sheet_message"));
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignCenter);
+        column->addWidget(text);
+        if (!second.isEmpty()) {
+            auto* more = RoutePanelKit::label(second, 0xFF94A3B8, 12);
+            more->setAlignment(Qt::AlignCenter);
+            more->setWordWrap(true);
+            column->addWidget(more);
+        }
+        column->addStretch();
+        m_body->addWidget(box);
+    };
+    if (m_loading) {
+        centred(QStringLiteral("procedure_sheet_loading"), QString(), QStringLiteral("Loading procedures…"), QString());
+        return;
+    }
+    if (m_error) {
+        centred(QStringLiteral("procedure_sheet_error"), QStringLiteral("error_outline"), *m_error, QString());
+        return;
+    }
+    if (m_sids.empty() && m_stars.empty() && m_approaches.empty()) {
+        centred(QStringLiteral("procedure_sheet_none"), QString(), QStringLiteral("No procedures available"),
+                QStringLiteral("No ") + (m_isDeparture ? QStringLiteral("SIDs") : QStringLiteral("STARs or approaches")) +
+                    QStringLiteral(" found for ") + m_airportId);
+        return;
+    }
+    const QStringList tabs = tabTitles();
+    if (tabs.isEmpty()) {
+        if (!m_sids.empty()) {
+            m_body->addWidget(buildList(m_sids, ProcedureType::sid));
+        } else if (!m_stars.empty()) {
+            m_body->addWidget(buildList(m_stars, ProcedureType::star));
+        } else {
+            m_body->addWidget(buildList(m_approaches, ProcedureType::approach));
+        }
+        return;
+    }
+    auto* bar = new QTabBar;
+    bar->setObjectName(QStringLiteral("procedure_tabs"));
+    bar->setExpanding(true);
+    bar->setDrawBase(false);
+    bar->setStyleSheet(QStringLiteral("QTabBar::tab { color: #94A3B8; background: transparent; padding: 8px 10px; border: none;"
+                                      " border-bottom: 2px solid transparent; font-weight: 600; }"
+                                      "QTabBar::tab:selected { color: #E879F9; border-bottom: 2px solid #D946EF; }"));
+    for (const QString& t : tabs) {
+        bar->addTab(t);
+    }
+    m_tab = std::clamp(m_tab, 0, static_cast<int>(tabs.size()) - 1);
+    bar->setCurrentIndex(m_tab);
+    m_body->addWidget(bar);
+    const QString shown = tabs[m_tab];
+    if (shown == QStringLiteral("SIDs")) {
+        m_body->addWidget(buildList(m_sids, ProcedureType::sid), 1);
+    } else if (shown == QStringLiteral("STARs")) {
+        m_body->addWidget(buildList(m_stars, ProcedureType::star), 1);
+    } else {
+        m_body->addWidget(buildList(m_approaches, ProcedureType::approach), 1);
+    }
+    connect(bar, &QTabBar::currentChanged, this, [this](int index) {
+        m_tab = index;
+        QMetaObject::invokeMethod(this, &ProcedureSelectionSheet::rebuild, Qt::QueuedConnection);
+    });
+}
+
+QWidget* ProcedureSelectionSheet::buildList(const std::vector<Procedure>& rows, ProcedureType type)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("procedure_list"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget;
+    auto* list = new QVBoxLayout(body);
+    list->setContentsMargins(12, 8, 12, 8);
+    list->setSpacing(8);
+    for (const Entry& entry : buildEntries(rows, type)) {
+        const bool chosen = m_chosen && m_chosen->procedureId == entry.procedureId;
+        const bool expandable = entry.hasTransitions() && entry.offered.size() > 1;
+        const bool expanded = expandable && m_expanded[entry.procedureId];
+        auto* tile = new QFrame;
+        tile->setObjectName(QStringLiteral("procedure_") + entry.procedureId);
+        tile->setAttribute(Qt::WA_StyledBackground);
+        tile->setStyleSheet(QStringLiteral("#procedure_%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
+                                .arg(entry.procedureId, chosen ? RoutePanelKit::rgba(RoutePanelKit::accent, 0.12) : QStringLiteral("#1E293B"),
+                                     chosen ? QStringLiteral("#D946EF") : QStringLiteral("#1E293B")));
+        auto* column = new QVBoxLayout(tile);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        const Entry copy = entry;
+        auto* header = new ProcedureRowButton([this, copy, expandable] {
+            if (expandable) {
+                m_expanded[copy.procedureId] = !m_expanded[copy.procedureId];
+                QMetaObject::invokeMethod(this, &ProcedureSelectionSheet::rebuild, Qt::QueuedConnection);
+            } else {
+                selectProcedure(copy.offered.front(), copy.runwayVariants);
+            }
+        });
+        header->setObjectName(QStringLiteral("procedure_header_") + entry.procedureId);
+        auto* row = new QHBoxLayout(header);
+        row->setContentsMargins(10, 8, 10, 8);
+        auto* badge = new QLabel(MaterialIcons::glyph(procedureTypeIcon(type)));
+        badge->setFont(MaterialIcons::font(18));
+        badge->setFixedSize(30, 30);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px;")
+                                 .arg(QColor::fromRgba(procedureTypeColour(type)).name(), RoutePanelKit::rgba(procedureTypeColour(type), 0.18)));
+        row->addWidget(badge);
+        auto* names = new QVBoxLayout;
+        names->setSpacing(0);
+        auto* name = RoutePanelKit::label(entry.displayName, 0xFFFFFFFF, 13, QFont::Bold);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        names->addWidget(name);
+        auto* id = RoutePanelKit::label(entry.procedureId, 0xFF94A3B8, 11);
+        id->setFont(RoutePanelKit::mono(11, QFont::Normal));
+        names->addWidget(id);
+        row->addLayout(names, 1);
+        const auto previewButton = [this, &entry](const Procedure& p) {
+            auto* eye = new QToolButton;
+            eye->setObjectName(QStringLiteral("procedure_preview_%1").arg(p.id));
+            eye->setAutoRaise(true);
+            eye->setToolTip(QStringLiteral("Preview procedure"));
+            const bool open = m_previewRowId == p.id;
+            eye->setIcon(MaterialIcons::icon(open ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
+                                             open ? QColor(0xD9, 0x46, 0xEF) : QColor(0x94, 0xA3, 0xB8)));
+            const std::vector<Procedure> variants = entry.runwayVariants;
+            connect(eye, &QToolButton::clicked, this, [this, p, variants] { togglePreview(p, variants); });
+            return eye;
+        };
+        if (chosen && m_loadingWaypoints) {
+            row->addWidget(RoutePanelKit::label(QStringLiteral("Loading…"), 0xFF94A3B8, 11));
+        } else if (expandable) {
+            auto* count = RoutePanelKit::label(QStringLiteral("%1 transitions").arg(entry.offered.size()), 0xFFCBD5E1, 11, QFont::DemiBold);
+            count->setObjectName(QStringLiteral("procedure_transitions_") + entry.procedureId);
+            count->setStyleSheet(QStringLiteral("color: #CBD5E1; background: #334155; border-radius: 6px; padding: 1px 6px;"));
+            row->addWidget(count);
+            auto* arrow = new QLabel(MaterialIcons::glyph(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more")));
+            arrow->setFont(MaterialIcons::font(18));
+            arrow->setStyleSheet(QStringLiteral("color: #94A3B8;"));
+            row->addWidget(arrow);
+        } else {
+            row->addWidget(previewButton(entry.offered.front()));
+            auto* chevron = new QLabel(MaterialIcons::glyph(QStringLiteral("chevron_right")));
+            chevron->setFont(MaterialIcons::font(18));
+            chevron->setStyleSheet(QStringLiteral("color: #64748B;"));
+            row->addWidget(chevron);
+        }
+        column->addWidget(header);
+        if (!expandable && m_previewRowId == entry.offered.front().id) {
+            column->addWidget(buildPreviewPanel());
+        }
+        if (expanded) {
+            for (const Procedure& p : entry.offered) {
+                auto* transition = new ProcedureRowButton([this, p, variants = entry.runwayVariants] { selectProcedure(p, variants); });
+                transition->setObjectName(QStringLiteral("procedure_transition_%1").arg(p.id));
+                auto* line = new QHBoxLayout(transition);
+                line->setContentsMargins(24, 4, 10, 4);
+                auto* branch = new QLabel(MaterialIcons::glyph(QStringLiteral("subdirectory_arrow_right")));
+                branch->setFont(MaterialIcons::font(16));
+                branch->setStyleSheet(QStringLiteral("color: #64748B;"));
+                line->addWidget(branch);
+                const QString label = p.transitionId && !p.transitionId->isEmpty() ? *p.transitionId : QStringLiteral("Base");
+                auto* text = RoutePanelKit::label(label, 0xFFCBD5E1, 12, QFont::DemiBold);
+                text->setObjectName(QStringLiteral("transition_label"));
+                line->addWidget(text, 1);
+                line->addWidget(previewButton(p));
+                auto* chevron = new QLabel(MaterialIcons::glyph(QStringLiteral("chevron_right")));
+                chevron->setFont(MaterialIcons::font(16));
+                chevron->setStyleSheet(QStringLiteral("color: #64748B;"));
+                line->addWidget(chevron);
+                column->addWidget(transition);
+                if (m_previewRowId == p.id) {
+                    column->addWidget(buildPreviewPanel());
+                }
+            }
+        }
+        list->addWidget(tile);
+    }
+    list->addStretch();
+    scroll->setWidget(body);
+    return scroll;
+}
+
+QWidget* ProcedureSelectionSheet::buildPreviewPanel() const
+{
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("procedure_preview_panel"));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(10, 4, 10, 8);
+    column->addWidget(RoutePanelKit::divider());
+    const auto text = [&](const QString& t) {
+        auto* label = RoutePanelKit::label(t, 0xFF94A3B8, 12);
+        label->setObjectName(QStringLiteral("procedure_preview_text"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setMinimumHeight(48);
+        column->addWidget(label);
+    };
+    if (m_previewFailed) {
+        text(QStringLiteral("Preview unavailable"));
+        return panel;
+    }
+    if (!m_preview) {
+        auto* wait = RoutePanelKit::label(QStringLiteral("Loading preview…"), 0xFF94A3B8, 12);
+        wait->setAlignment(Qt::AlignCenter);
+        wait->setFixedHeight(120);
+        column->addWidget(wait);
+        return panel;
+    }
+    if (m_preview->approach.empty() && m_preview->missed.empty()) {
+        text(QStringLiteral("No plan-view data for this procedure"));
+        return panel;
+    }
+    const auto positions = [](const std::vector<BriefingLeg>& legs) {
+        std::vector<LatLng> out;
+        for (const BriefingLeg& leg : legs) {
+            if (leg.position) {
+                out.push_back(*leg.position);
+            }
+        }
+        return out;
+    };
+    std::vector<PreviewMapLine> lines;
+    const std::vector<LatLng> main = positions(m_preview->approach);
+    lines.push_back({main, QColor(0xD9, 0x46, 0xEF), false});
+    lines.push_back({positions(m_preview->missed), QColor(0xFB, 0xBF, 0x24), true});
+    for (const auto& branch : m_preview->branches) {
+        std::vector<LatLng> points = positions(branch);
+        if (!main.empty()) {
+            if (m_preview->branchesJoinAtStart) {
+                points.push_back(main.front());
+            } else {
+                points.insert(points.begin(), main.back());
+            }
+        }
+        lines.push_back({points, QColor(0x94, 0xA3, 0xB8), true});
+    }
+    column->addWidget(new PreviewMap(lines, main, 200, m_tiles));
+    column->addWidget(RoutePanelKit::label(m_preview->branches.empty() ? QStringLiteral("Preview only — tap the procedure to add it to your route")
+                                                                       : QStringLiteral("Dashed: runway transitions · tap the procedure to add"),
+                                           0xFF94A3B8, 11));
+    return panel;
+}
+
+void ProcedureSelectionSheet::togglePreview(const Procedure& row, const std::vector<Procedure>& runwayVariants)
+{
+    if (m_previewRowId == row.id) {
+        m_previewRowId.reset();
+        m_preview.reset();
+        m_previewFailed = false;
+        ++m_previewSerial;
+    } else {
+        m_previewRowId = row.id;
+        m_preview.reset();
+        m_previewFailed = false;
+        loadPreview(row, runwayVariants, ++m_previewSerial);
+    }
+    QMetaObject::invokeMethod(this, &ProcedureSelectionSheet::rebuild, Qt::QueuedConnection);
+}
+
+QCoro::Task<> ProcedureSelectionSheet::loadPreview(Procedure row, std::vector<Procedure> runwayVariants, int serial)
+{
+    QPointer<ProcedureSelectionSheet> self(this);
+    std::shared_ptr<ProcedureLocalDataSource> source = m_dataSource;
+    ProcedurePreview preview;
+    bool failed = false;
+    try {
+        if (row.type == ProcedureType::approach) {
+            auto loading = source->getCompleteApproachWaypoints(m_airportId, row.procedureId, row.transitionId, true, false);
+            const std::vector<ProcedureWaypoint> legs = co_await std::move(loading);
+            bool missed = false;
+            for (const ProcedureWaypoint& leg : legs) {
+                if (missed) {
+                    preview.missed.push_back(BriefingLeg::fromWaypoint(leg, true));
+                    continue;
+                }
+                preview.approach.push_back(BriefingLeg::fromWaypoint(leg));
+                if (leg.waypointDesc && leg.waypointDesc->startsWith(QLatin1Char('M'))) {
+                    missed = true;
+                }
+            }
+        } else {
+            const std::optional<QString> enroute = isRunwayVariant(row) || isCommonVariant(row) ? std::nullopt : row.transitionId;
+            auto loading = source->getCompleteSidStarWaypoints(m_airportId, row.procedureId, row.type, enroute, std::nullopt);
+            const std::vector<ProcedureWaypoint> legs = co_await std::move(loading);
+            for (const ProcedureWaypoint& leg : legs) {
+                preview.approach.push_back(BriefingLeg::fromWaypoint(leg));
+            }
+            for (const Procedure& variant : runwayVariants) {
+                if (!self) {
+                    co_return;
+                }
+                auto branchLoading =
+                    source->getSidStarRunwayTransitionLegs(m_airportId, row.procedureId, row.type, variant.transitionId.value_or(QString()));
+                const std::vector<ProcedureWaypoint> branch = co_await std::move(branchLoading);
+                if (!branch.empty()) {
+                    std::vector<BriefingLeg> branchLegs;
+                    for (const ProcedureWaypoint& leg : branch) {
+                        branchLegs.push_back(BriefingLeg::fromWaypoint(leg));
+                    }
+                    preview.branches.push_back(std::move(branchLegs));
+                }
+            }
+            preview.branchesJoinAtStart = row.type == ProcedureType::sid;
+        }
+    } catch (const std::exception& error) {
+        failed = true;
+        AppLogger::warning(QStringLiteral("ProcedureSelectionSheet"), QStringLiteral("preview failed: %1").arg(QString::fromUtf8(error.what())));
+    }
+    // A replaced or closed preview's late answer is not shown.
+    if (!self || serial != m_previewSerial) {
+        co_return;
+    }
+    m_previewFailed = failed;
+    if (!failed) {
+        m_preview = std::move(preview);
+    }
+    rebuild();
+}
+
+QCoro::Task<> ProcedureSelectionSheet::selectProcedure(Procedure row, std::vector<Procedure> runwayVariants)
+{
+    // One choice at a time: a second one while waypoints load is ignored.
+    if (m_loadingWaypoints || m_completed) {
+        co_return;
+    }
+    QPointer<ProcedureSelectionSheet> self(this);
+    if (row.type == ProcedureType::approach) {
+        auto asking = procedureAskApproach(this, row.displayName());
+        const std::optional<ProcedureApproachChoice> choice = co_await std::move(asking);
+        if (!self || !choice) {
+            co_return;
+        }
+        if (choice->brief) {
+            if (m_brief) {
+                m_brief(this, row);
+            }
+            co_return;
+        }
+        auto loading = loadAndConfirm(row, choice->includeMissed, choice->includeProcedureTurn, std::nullopt, std::nullopt);
+        co_await std::move(loading);
+        co_return;
+    }
+    std::optional<QString> runway;
+    if (!runwayVariants.empty()) {
+        auto asking = procedureAskRunway(this, row.type == ProcedureType::sid, runwayVariants);
+        const std::optional<ProcedureRunwayPick> pick = co_await std::move(asking);
+        if (!self || !pick) {
+            co_return;
+        }
+        runway = pick->transitionId;
+    }
+    const std::optional<QString> enroute = isRunwayVariant(row) || isCommonVariant(row) ? std::nullopt : row.transitionId;
+    auto loading = loadAndConfirm(row, false, false, enroute, runway);
+    co_await std::move(loading);
+}
+
+QCoro::Task<> ProcedureSelectionSheet::loadAndConfirm(Procedure row, bool includeMissed, bool includeProcedureTurn,
+                                                      std::optional<QString> enrouteTransitionId, std::optional<QString> runwayTransitionId)
+{
+    if (m_loadingWaypoints || m_completed) {
+        co_return;
+    }
+    QPointer<ProcedureSelectionSheet> self(this);
+    m_chosen = row;
+    m_loadingWaypoints = true;
+    rebuild();
+    std::shared_ptr<ProcedureLocalDataSource> source = m_dataSource;
+    std::vector<ProcedureWaypoint> legs;
+    try {
+        if (row.type == ProcedureType::approach) {
+            auto loading = source->getCompleteApproachWaypoints(row.airportId, row.procedureId, row.transitionId, includeMissed, includeProcedureTurn);
+            legs = co_await std::move(loading);
+        } else {
+            auto loading = source->getCompleteSidStarWaypoints(row.airportId, row.procedureId, row.type, enrouteTransitionId, runwayTransitionId);
+            legs = co_await std::move(loading);
+        }
+    } catch (const std::exception& error) {
+        if (self) {
+            m_loadingWaypoints = false;
+            rebuild();
+            notify(QStringLiteral("Failed to load procedure waypoints: ") + QString::fromUtf8(error.what()));
+        }
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    m_loadingWaypoints = false;
+    if (legs.empty()) {
+        rebuild();
+        notify(QStringLiteral("No waypoints found for ") + row.displayName());
+        co_return;
+    }
+    m_completed = true;
+    if (m_complete) {
+        m_complete(ProcedureSelectionResult{row, std::move(legs)});
+    }
+}
+
+QCoro::Task<std::optional<ProcedureSelectionResult>> ProcedureSelectionSheet::show(QWidget* context, QString airportId,
+                                                                                    std::shared_ptr<ProcedureLocalDataSource> dataSource,
+                                                                                    bool isArrival, bool isDeparture, Brief brief,
+                                                                                    PreviewMapTiles tiles)
+{
+    AdaptiveSheetOptions options;
+    options.dialogMaxWidth = 520;
+    options.dialogMaxHeight = 600;
+    options.initialChildSize = 0.6;
+    options.minChildSize = 0.3;
+    options.maxChildSize = 0.9;
+    AdaptiveSheet::Builder builder = [airportId, dataSource, isArrival, isDeparture, brief, tiles](AdaptiveSheet& sheet) -> QWidget* {
+        QPointer<AdaptiveSheet> owner(&sheet);
+        return new ProcedureSelectionSheet(
+            airportId, dataSource, isDeparture, isArrival,
+            [owner](ProcedureSelectionResult result) {
+                if (owner) {
+                    owner->pop(std::move(result));
+                }
+            },
+            brief, tiles);
+    };
+    auto showing = AdaptiveSheet::show<ProcedureSelectionResult>(context, std::move(builder), options);
+    co_return co_await std::move(showing);
+}
+
+} // namespace qm

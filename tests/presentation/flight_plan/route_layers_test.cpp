@@ -1,0 +1,144 @@
+#include "presentation/flight_plan/flight_route_layer.h"
+#include "presentation/flight_plan/route_drag_layer.h"
+
+#include "platform/map/map_camera.h"
+
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+// A north-up camera over the equator: at zoom 10 one screen pixel is a fixed step of longitude.
+MapCamera layerCamera()
+{
+    return MapCamera({0.0, 0.0}, 10, 0, QSizeF(800, 600));
+}
+
+Waypoint layerPoint(const QString& id, LatLng at, WaypointType type = WaypointType::fix)
+{
+    Waypoint w;
+    w.type = type;
+    w.identifier = id;
+    w.location = at;
+    return w;
+}
+
+class RouteDragLayerTest : public ::testing::Test {
+protected:
+    RouteDragLayerTest()
+        : m_layer([this](bool dragging) { m_states.push_back(dragging); },
+                  [this](LatLng at, int index) { m_drops.push_back({at, index}); })
+    {
+        // Two legs along the screen's horizontal middle: x from 200 to 400 to 600 at y 300.
+        m_layer.setRoutePoints({m_camera.screenToLatLng({200, 300}), m_camera.screenToLatLng({400, 300}), m_camera.screenToLatLng({600, 300})});
+    }
+    MapPointerEvent at(QPointF screen) const { return {screen, m_camera.screenToLatLng(screen), m_camera}; }
+
+    MapCamera m_camera = layerCamera();
+    RouteDragLayer m_layer;
+    std::vector<bool> m_states;
+    std::vector<std::pair<LatLng, int>> m_drops;
+};
+
+TEST_F(RouteDragLayerTest, APressWithinTwentyPixelsOfALegIsWatched)
+{
+    EXPECT_TRUE(m_layer.pointerWatched(at({300, 320})));
+    EXPECT_EQ(m_layer.pendingSegment(), 0);
+    m_layer.watchEnded();
+    EXPECT_FALSE(m_layer.pointerWatched(at({300, 320.1})));
+    EXPECT_EQ(m_layer.pendingSegment(), -1);
+    EXPECT_TRUE(m_layer.pointerWatched(at({500, 290})));
+    EXPECT_EQ(m_layer.pendingSegment(), 1);
+}
+
+TEST_F(RouteDragLayerTest, TheDragStartsAtTwentyPixelsAndDropsAtTheNextIndex)
+{
+    ASSERT_TRUE(m_layer.pointerWatched(at({300, 300})));
+    EXPECT_FALSE(m_layer.watchedPointerMoved(at({300, 319.9})));
+    EXPECT_FALSE(m_layer.isDragging());
+    EXPECT_TRUE(m_states.empty());
+    EXPECT_TRUE(m_layer.watchedPointerMoved(at({300, 320})));
+    EXPECT_TRUE(m_layer.isDragging());
+    EXPECT_EQ(m_states, std::vector<bool>{true});
+    m_layer.pointerMoved(at({310, 360}));
+    m_layer.pointerReleased(at({320, 380}));
+    EXPECT_FALSE(m_layer.isDragging());
+    EXPECT_EQ(m_states, (std::vector<bool>{true, false}));
+    ASSERT_EQ(m_drops.size(), 1U);
+    EXPECT_EQ(m_drops[0].second, 1);
+    EXPECT_NEAR(m_drops[0].first.longitude, m_camera.screenToLatLng({320, 380}).longitude, 1e-9);
+
+    // The last segment of a three-point route reports index 2.
+    ASSERT_TRUE(m_layer.pointerWatched(at({500, 300})));
+    ASSERT_TRUE(m_layer.watchedPointerMoved(at({500, 330})));
+    m_layer.pointerReleased(at({500, 330}));
+    EXPECT_EQ(m_drops.back().second, 2);
+}
+
+TEST_F(RouteDragLayerTest, ACancelledDragInsertsNothing)
+{
+    ASSERT_TRUE(m_layer.pointerWatched(at({300, 300})));
+    ASSERT_TRUE(m_layer.watchedPointerMoved(at({300, 340})));
+    m_layer.pointerCancelled();
+    EXPECT_EQ(m_states, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(m_drops.empty());
+    EXPECT_FALSE(m_layer.isDragging());
+    // A release without a drag only forgets the press.
+    ASSERT_TRUE(m_layer.pointerWatched(at({300, 300})));
+    m_layer.pointerReleased(at({300, 300}));
+    EXPECT_EQ(m_layer.pendingSegment(), -1);
+    EXPECT_TRUE(m_drops.empty());
+}
+
+TEST(RouteDragPreviewTest, DashesEveryThirteenPixels)
+{
+    const auto dashes = RouteDragLayer::dashes({0, 0}, {20, 0});
+    ASSERT_EQ(dashes.size(), 2U);
+    EXPECT_DOUBLE_EQ(dashes[0].first.x(), 0);
+    EXPECT_DOUBLE_EQ(dashes[0].second.x(), 8);
+    EXPECT_DOUBLE_EQ(dashes[1].first.x(), 13);
+    EXPECT_DOUBLE_EQ(dashes[1].second.x(), 20);
+    EXPECT_TRUE(RouteDragLayer::dashes({0, 0}, {0.5, 0.5}).empty());
+}
+
+TEST(FlightRouteLayerTest, TrackingDrawsFlownLegsGreyAndDashedAndTheCurrentLegBright)
+{
+    const std::vector<Waypoint> route = {layerPoint(QStringLiteral("A"), {0, 0}), layerPoint(QStringLiteral("B"), {0, 1}),
+                                         layerPoint(QStringLiteral("C"), {0, 2}), layerPoint(QStringLiteral("D"), {0, 3})};
+    ActiveNavigationState navigation;
+    navigation.status = ActiveNavigationStatus::tracking;
+    navigation.waypoints = route;
+    navigation.completedWaypointIndices = {1};
+    navigation.metrics.currentLegIndex = 1;
+    FlightRouteLayer layer(std::nullopt, route, navigation);
+    ASSERT_EQ(layer.lines().size(), 3U);
+    EXPECT_EQ(layer.lines()[0].style, (LegStyle{QColor(0x64, 0x74, 0x8B), 2.0, true, 0.0}));
+    EXPECT_EQ(layer.lines()[1].style, (LegStyle{QColor(0xE8, 0x79, 0xF9), 4.0, false, 1.0}));
+    EXPECT_EQ(layer.lines()[2].style, (LegStyle{QColor(0xD9, 0x46, 0xEF), 3.0, false, 1.0}));
+    EXPECT_EQ(layer.markerStatuses()[1], WaypointStatus::completed);
+    EXPECT_EQ(layer.markerStatuses()[2], WaypointStatus::next);
+
+    // Arrived: the one static line and future markers.
+    navigation.status = ActiveNavigationStatus::arrived;
+    FlightRouteLayer arrived(std::nullopt, route, navigation);
+    ASSERT_EQ(arrived.lines().size(), 1U);
+    EXPECT_EQ(arrived.lines()[0].points.size(), 4U);
+    EXPECT_EQ(arrived.lines()[0].outline, QColor(0x70, 0x1A, 0x75));
+    EXPECT_EQ(arrived.markerStatuses()[1], WaypointStatus::future);
+}
+
+TEST(FlightRouteLayerTest, TheEditingRouteWinsEvenWhenEmpty)
+{
+    FlightPlan plan;
+    plan.waypoints = {layerPoint(QStringLiteral("A"), {0, 0}), layerPoint(QStringLiteral("B"), {0, 1})};
+    EXPECT_EQ(FlightRouteLayer(plan, std::nullopt, std::nullopt).route().size(), 2U);
+    const FlightRouteLayer empty(plan, std::vector<Waypoint>{}, std::nullopt);
+    EXPECT_TRUE(empty.route().empty());
+    EXPECT_TRUE(empty.markers().empty());
+    const FlightRouteLayer single(std::nullopt, std::vector<Waypoint>{layerPoint(QStringLiteral("A"), {0, 0})}, std::nullopt);
+    EXPECT_TRUE(single.lines().empty());
+    EXPECT_EQ(single.markers().size(), 1U);
+}
+
+} // namespace
+} // namespace qm
