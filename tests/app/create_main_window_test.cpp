@@ -218,6 +218,16 @@ TEST_F(CreateMainWindowTest, TheAirportsTabTakesTheRoutesAirportAndTheMapHasItsH
     const auto window = createMainWindow(*m_services);
     window->show();
     ASSERT_TRUE(test::waitUntil([&] { return window->findChild<MapAirportHolders*>() != nullptr; }));
+    // The long press's add-waypoint sheet hears the map's airport holder as its lookup answers.
+    {
+        MapSheetConnections& sheets = window->mapScreen()->taps().sheets();
+        ASSERT_TRUE(sheets.loadNearbyAirports && sheets.nearbyAirports && sheets.watchNearbyAirports);
+        QObject receiver;
+        int changes = 0;
+        sheets.watchNearbyAirports(&receiver, [&changes] { ++changes; });
+        sheets.loadNearbyAirports(47.45, -122.31, 25.0);
+        ASSERT_TRUE(test::waitUntil([&] { return changes > 0 && sheets.nearbyAirports().traconLookupComplete; }));
+    }
     window->router()->go(QStringLiteral("/plates?airport=KSEA"));
     PlatesScreen* screen = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (screen = window->findChild<PlatesScreen*>()) != nullptr; }));

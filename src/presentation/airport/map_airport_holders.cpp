@@ -44,7 +44,20 @@ MapAirportHolders::MapAirportHolders(MapScreen& map, DatabaseHelper& database, C
         };
         sheets.nearbyAirports = [airports] {
             const AirportState& state = airports->state();
-            return MapNearbyAirports{std::vector<Airport>(state.nearbyAirports.begin(), state.nearbyAirports.end()), state.nearbyLoading};
+            MapNearbyAirports nearby;
+            nearby.airports.assign(state.nearbyAirports.begin(), state.nearbyAirports.end());
+            nearby.loading = state.nearbyLoading;
+            nearby.atcFrequencies.assign(state.nearbyAtcFrequencies.begin(), state.nearbyAtcFrequencies.end());
+            nearby.artccId = state.artccId;
+            nearby.artccName = state.artccName;
+            nearby.traconId = state.traconId;
+            nearby.traconName = state.traconName;
+            nearby.traconLookupComplete = state.traconLookupComplete;
+            return nearby;
+        };
+        // The add-waypoint sheet fills its airports and frequencies in as the lookup answers.
+        sheets.watchNearbyAirports = [airports](QObject* receiver, std::function<void()> changed) {
+            QObject::connect(airports, &BlocBase::stateChanged, receiver, [changed = std::move(changed)] { changed(); });
         };
     });
 }
