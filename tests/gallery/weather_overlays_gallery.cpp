@@ -36,10 +36,10 @@
 namespace qm::gallery {
 namespace {
 
-constexpr double kWxGalleryLat = 35.2;
-constexpr double kWxGalleryLng = -97.4;
+constexpr double kOvGalleryLat = 35.2;
+constexpr double kOvGalleryLng = -97.4;
 
-QByteArray wxGalleryPng(const QImage& image)
+QByteArray ovGalleryPng(const QImage& image)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -49,7 +49,7 @@ QByteArray wxGalleryPng(const QImage& image)
 }
 
 // A plain chart-like base: paper, tints and a grid.
-QByteArray wxGalleryChartTile(int z, int x, int y)
+QByteArray ovGalleryChartTile(int z, int x, int y)
 {
     QImage image(256, 256, QImage::Format_RGB32);
     image.fill(QColor(0xEF, 0xEA, 0xD4));
@@ -66,11 +66,11 @@ QByteArray wxGalleryChartTile(int z, int x, int y)
         p.drawLine(g, 0, g, 256);
         p.drawLine(0, g, 256, g);
     }
-    return wxGalleryPng(image);
+    return ovGalleryPng(image);
 }
 
 // A radar-like rain tile for a WMS box: storm cells coloured as the rain legend reads.
-QByteArray wxGalleryRainTile(const QString& bbox)
+QByteArray ovGalleryRainTile(const QString& bbox)
 {
     QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -82,8 +82,8 @@ QByteArray wxGalleryRainTile(const QString& bbox)
     const double maxX = parts.value(2).toDouble();
     const double maxY = parts.value(3).toDouble();
     // Cells fixed in the world (EPSG:3857 metres), so they line up across tiles.
-    const double originX = kWxGalleryLng * 20037508.34 / 180.0;
-    const double originY = std::log(std::tan((90.0 + kWxGalleryLat) * M_PI / 360.0)) * 20037508.34 / M_PI;
+    const double originX = kOvGalleryLng * 20037508.34 / 180.0;
+    const double originY = std::log(std::tan((90.0 + kOvGalleryLat) * M_PI / 360.0)) * 20037508.34 / M_PI;
     const struct {
         double dx, dy, r;
     } cells[] = {{-60000, 40000, 70000}, {30000, -20000, 55000}, {90000, 70000, 40000}, {-20000, -90000, 35000}, {140000, -60000, 60000}};
@@ -105,10 +105,10 @@ QByteArray wxGalleryRainTile(const QString& bbox)
         p.setBrush(g);
         p.drawEllipse(centre, radius, radius * 0.8);
     }
-    return wxGalleryPng(image);
+    return ovGalleryPng(image);
 }
 
-QByteArray wxGalleryOutlooks()
+QByteArray ovGalleryOutlooks()
 {
     const auto ring = [](double lat, double lng, double r) {
         QString coords;
@@ -121,13 +121,13 @@ QByteArray wxGalleryOutlooks()
     const QString day1 = QStringLiteral(R"({"day": 1, "issueTime": "2025-06-04T06:00:00Z", "validFrom": "2025-06-04T12:00:00Z",
         "validTo": "2025-06-05T12:00:00Z", "riskAreas": [{"risk": "TSTM", "geometry": %1}, {"risk": "MRGL", "geometry": %2},
         {"risk": "SLGT", "geometry": %3}, {"risk": "ENH", "geometry": %4}]})")
-                             .arg(ring(kWxGalleryLat, kWxGalleryLng, 2.2), ring(kWxGalleryLat + 0.2, kWxGalleryLng, 1.5),
-                                 ring(kWxGalleryLat + 0.3, kWxGalleryLng + 0.2, 0.9), ring(kWxGalleryLat + 0.35, kWxGalleryLng + 0.3, 0.45));
+                             .arg(ring(kOvGalleryLat, kOvGalleryLng, 2.2), ring(kOvGalleryLat + 0.2, kOvGalleryLng, 1.5),
+                                 ring(kOvGalleryLat + 0.3, kOvGalleryLng + 0.2, 0.9), ring(kOvGalleryLat + 0.35, kOvGalleryLng + 0.3, 0.45));
     return (QStringLiteral(R"({"success": true, "data": {"day1": )") + day1 + QStringLiteral("}}")).toUtf8();
 }
 
 // A map screen over a chart, with a fake weather API host.
-struct WxGalleryWorld {
+struct OverlayGalleryWorld {
     test::TempDir dir;
     ManualClock clock{QDateTime(QDate(2025, 6, 4), QTime(14, 2), Qt::UTC).toMSecsSinceEpoch()};
     PreferencesStore prefs{dir.filePath(QStringLiteral("preferences.json"))};
@@ -138,27 +138,27 @@ struct WxGalleryWorld {
     AuthenticatedHttpClient tokens{clock};
     QElapsedTimer shown;
 
-    WxGalleryWorld()
+    OverlayGalleryWorld()
     {
         server.start();
         server.onRequest("GET", QStringLiteral("/api/v1/wms-tiles/rain"), [](const test::FakeHttpServer::Request& r) {
             test::FakeHttpServer::Response response;
-            response.body = wxGalleryRainTile(QUrlQuery(r.url).queryItemValue(QStringLiteral("BBOX")));
+            response.body = ovGalleryRainTile(QUrlQuery(r.url).queryItemValue(QStringLiteral("BBOX")));
             response.headers = {{"Content-Type", "image/png"}};
             return response;
         });
-        server.on("GET", QStringLiteral("/api/v1/outlook/convective/all"), test::FakeHttpServer::Response::json(wxGalleryOutlooks()));
+        server.on("GET", QStringLiteral("/api/v1/outlook/convective/all"), test::FakeHttpServer::Response::json(ovGalleryOutlooks()));
         endpoints.streetMapTiles = QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png");
         endpoints.weatherApiHost = server.baseUrl();
         std::vector<std::tuple<int, int, int, QByteArray>> tiles;
         for (int z : {5, 7}) {
             const int n = 1 << z;
-            const int cx = static_cast<int>(std::floor((kWxGalleryLng + 180.0) / 360.0 * n));
-            const double r = kWxGalleryLat * M_PI / 180.0;
+            const int cx = static_cast<int>(std::floor((kOvGalleryLng + 180.0) / 360.0 * n));
+            const double r = kOvGalleryLat * M_PI / 180.0;
             const int cy = static_cast<int>(std::floor((1.0 - std::log(std::tan(r) + 1.0 / std::cos(r)) / M_PI) / 2.0 * n));
             for (int x = cx - 4; x <= cx + 4; ++x) {
                 for (int y = cy - 3; y <= cy + 3; ++y) {
-                    tiles.emplace_back(z, x, n - 1 - y, wxGalleryChartTile(z, x, y));
+                    tiles.emplace_back(z, x, n - 1 - y, ovGalleryChartTile(z, x, y));
                 }
             }
         }
@@ -166,13 +166,13 @@ struct WxGalleryWorld {
         test::writeMbtiles(dir.filePath(QStringLiteral("charts/vfr_sectionals.mbtiles")), tiles,
             {{QStringLiteral("minzoom"), QStringLiteral("5")}, {QStringLiteral("maxzoom"), QStringLiteral("7")}});
         prefs.setString(QStringLiteral("selected_chart_type"), QStringLiteral("vfr_sectionals"));
-        prefs.setDouble(QStringLiteral("map_latitude"), kWxGalleryLat);
-        prefs.setDouble(QStringLiteral("map_longitude"), kWxGalleryLng);
+        prefs.setDouble(QStringLiteral("map_latitude"), kOvGalleryLat);
+        prefs.setDouble(QStringLiteral("map_longitude"), kOvGalleryLng);
         prefs.setDouble(QStringLiteral("map_zoom"), 7.0);
     }
 };
 
-MapScreen* wxGalleryMap(GalleryCanvas& canvas, WxGalleryWorld& world)
+MapScreen* ovGalleryMap(GalleryCanvas& canvas, OverlayGalleryWorld& world)
 {
     auto* host = new QWidget;
     auto* layout = new QVBoxLayout(host);
@@ -186,9 +186,9 @@ MapScreen* wxGalleryMap(GalleryCanvas& canvas, WxGalleryWorld& world)
     return screen;
 }
 
-void wxGalleryForecastMap(GalleryCanvas& canvas, bool panelOpen)
+void ovGalleryForecastMap(GalleryCanvas& canvas, bool panelOpen)
 {
-    auto* world = canvas.keep(std::make_unique<WxGalleryWorld>());
+    auto* world = canvas.keep(std::make_unique<OverlayGalleryWorld>());
     for (const char* key : {"show_overlay_rain", "show_convective", "show_forecast_radar"}) {
         world->prefs.setBool(QString::fromLatin1(key), true);
     }
@@ -197,7 +197,7 @@ void wxGalleryForecastMap(GalleryCanvas& canvas, bool panelOpen)
             world->prefs.setBool(QString::fromLatin1(key), true);
         }
     }
-    MapScreen* screen = wxGalleryMap(canvas, *world);
+    MapScreen* screen = ovGalleryMap(canvas, *world);
     canvas.afterShow([world, screen, panelOpen] {
         QCoreApplication::processEvents();
         test::waitUntil([screen] { return screen->weatherOverlays()->outlooks().state().status == OutlookStatus::loaded; }, 5000);
@@ -209,7 +209,7 @@ void wxGalleryForecastMap(GalleryCanvas& canvas, bool panelOpen)
     });
 }
 
-OutlookState wxGalleryOutlookState(int offset)
+OutlookState ovGalleryOutlookState(int offset)
 {
     OutlookState state;
     state.convectiveEnabled = true;
@@ -218,7 +218,7 @@ OutlookState wxGalleryOutlookState(int offset)
     return state;
 }
 
-ConvectiveOutlook wxGallerySummary(std::vector<ConvectiveRisk> risks, int hours)
+ConvectiveOutlook ovGallerySummary(std::vector<ConvectiveRisk> risks, int hours)
 {
     ConvectiveOutlook outlook;
     outlook.day = 1;
@@ -235,17 +235,18 @@ ConvectiveOutlook wxGallerySummary(std::vector<ConvectiveRisk> risks, int hours)
 QM_GALLERY_ENTRIES(weather_overlays)
 {
     registry.add(QStringLiteral("map_weather"), QStringLiteral("rain_forecast_convective"), {kDesktop, kCompact},
-        [](GalleryCanvas& canvas) { wxGalleryForecastMap(canvas, false); });
+        [](GalleryCanvas& canvas) { ovGalleryForecastMap(canvas, false); });
     registry.add(QStringLiteral("map_weather"), QStringLiteral("layers_panel_legends"), {kDesktop},
-        [](GalleryCanvas& canvas) { wxGalleryForecastMap(canvas, true); });
+        [](GalleryCanvas& canvas) { ovGalleryForecastMap(canvas, true); });
     registry.add(QStringLiteral("forecast_controls"), QStringLiteral("timeline_dragging"), {QSize(900, 260), QSize(400, 260)},
         [](GalleryCanvas& canvas) {
             auto* clock = canvas.keep(std::make_unique<ManualClock>(QDateTime(QDate(2025, 6, 4), QTime(22, 0), Qt::UTC).toMSecsSinceEpoch()));
             auto* page = new QWidget;
-            page->setStyleSheet(QStringLiteral("background: #1E293B;"));
+            page->setObjectName(QStringLiteral("ov_gallery_page"));
+            page->setStyleSheet(QStringLiteral("#ov_gallery_page { background: #1E293B; }"));
             auto* controls = new ForecastControlsOverlay(*clock, page);
             const QSize size = canvas.size();
-            controls->setInputs(wxGalleryOutlookState(90), {0, 30, 60, 90, 120, 180, 240, 300, 360, 480, 600, 720, 1080, 1440, 2880, 4320},
+            controls->setInputs(ovGalleryOutlookState(90), {0, 30, 60, 90, 120, 180, 240, 300, 360, 480, 600, 720, 1080, 1440, 2880, 4320},
                 false, false, size.width());
             canvas.setContent(page);
             canvas.afterShow([controls, page] {
@@ -258,12 +259,13 @@ QM_GALLERY_ENTRIES(weather_overlays)
         });
     registry.add(QStringLiteral("outlook_summary_row"), QStringLiteral("risks"), {QSize(420, 150)}, [](GalleryCanvas& canvas) {
         auto* page = new QWidget;
-        page->setStyleSheet(QStringLiteral("background: #0F172A;"));
+        page->setObjectName(QStringLiteral("ov_gallery_page"));
+        page->setStyleSheet(QStringLiteral("#ov_gallery_page { background: #0F172A; }"));
         auto* column = new QVBoxLayout(page);
         column->setContentsMargins(16, 16, 16, 16);
-        column->addWidget(new OutlookSummaryRow(wxGallerySummary({ConvectiveRisk::marginal, ConvectiveRisk::enhanced}, 24)));
-        column->addWidget(new OutlookSummaryRow(wxGallerySummary({ConvectiveRisk::high}, 24)));
-        column->addWidget(new OutlookSummaryRow(wxGallerySummary({}, 0)));
+        column->addWidget(new OutlookSummaryRow(ovGallerySummary({ConvectiveRisk::marginal, ConvectiveRisk::enhanced}, 24)));
+        column->addWidget(new OutlookSummaryRow(ovGallerySummary({ConvectiveRisk::high}, 24)));
+        column->addWidget(new OutlookSummaryRow(ovGallerySummary({}, 0)));
         column->addStretch(1);
         canvas.setContent(page);
     });

@@ -9,17 +9,21 @@
 #include "platform/network/network_exception.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <coroutine>
+#include <map>
 #include <memory>
 
 namespace qm {
 
 // What the provider's loads share; kept alive by every load under way, so a load that outlives
 // the provider finishes on the objects it started with.
-struct AuthenticatedWmsTileProvider::Shared {
-    Shared(HeaderSource source, TileDiskCache* cache, Clock& c) : headers(std::move(source)), diskCache(cache), clock(c) {}
+struct AuthenticatedWmsTileProviderShared {
+    using HeaderSource = AuthenticatedWmsTileProvider::HeaderSource;
+    AuthenticatedWmsTileProviderShared(HeaderSource source, TileDiskCache* cache, Clock& c) : headers(std::move(source)), diskCache(cache), clock(c) {}
 
     HeaderSource headers;
     QPointer<TileDiskCache> diskCache;
@@ -30,6 +34,33 @@ struct AuthenticatedWmsTileProvider::Shared {
     bool closed = false;
     std::function<void(int)> countChanged;
 
+    // Backoff waits under way: woken at once when the provider goes.
+    struct Sleeper {
+        Clock::TimerId timer = 0;
+        std::coroutine_handle<> handle;
+    };
+    std::map<quint64, Sleeper> sleepers;
+    quint64 nextSleeper = 1;
+
+    // Everything under way ends now: open requests are aborted (their loads fail as cancelled),
+    // backoff waits end, and loads waiting for the gate find the provider closed.
+    void shutDown()
+    {
+        closed = true;
+        const auto replies = network->findChildren<QNetworkReply*>();
+        for (QNetworkReply* reply : replies) {
+            if (reply->isRunning()) {
+                reply->abort();
+            }
+        }
+        std::map<quint64, Sleeper> waiting;
+        waiting.swap(sleepers);
+        for (auto& [id, sleeper] : waiting) {
+            clock.cancel(sleeper.timer);
+            sleeper.handle.resume();
+        }
+    }
+
     void addInFlight(int delta)
     {
         inFlight += delta;
@@ -38,6 +69,37 @@ struct AuthenticatedWmsTileProvider::Shared {
         }
     }
 };
+
+namespace {
+
+// Waits on the provider's clock; the provider's going ends the wait early.
+struct TileBackoffWait {
+    std::shared_ptr<AuthenticatedWmsTileProviderShared> shared;
+    qint64 delayMs;
+    bool await_ready() const noexcept { return shared->closed; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        const quint64 id = shared->nextSleeper++;
+        std::weak_ptr<AuthenticatedWmsTileProviderShared> weak = shared;
+        const Clock::TimerId timer = shared->clock.schedule(delayMs, [weak, id] {
+            auto alive = weak.lock();
+            if (!alive) {
+                return;
+            }
+            auto it = alive->sleepers.find(id);
+            if (it == alive->sleepers.end()) {
+                return;
+            }
+            const std::coroutine_handle<> waiting = it->second.handle;
+            alive->sleepers.erase(it);
+            waiting.resume();
+        });
+        shared->sleepers.emplace(id, AuthenticatedWmsTileProviderShared::Sleeper{timer, handle});
+    }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
 
 // One tile source of a layer: a URL template or WMS options over the shared loads.
 class AuthenticatedWmsTileProvider::View : public TileProvider {
@@ -90,7 +152,7 @@ AuthenticatedWmsTileProvider::AuthenticatedWmsTileProvider(HeaderSource headers,
 AuthenticatedWmsTileProvider::~AuthenticatedWmsTileProvider()
 {
     m_shared->countChanged = nullptr;
-    m_shared->closed = true;
+    m_shared->shutDown();
 }
 
 AuthenticatedWmsTileProvider::HeaderSource AuthenticatedWmsTileProvider::headersOf(AuthenticatedHttpClient& tokens)
@@ -195,7 +257,8 @@ QCoro::Task<QByteArray> AuthenticatedWmsTileProvider::loadInner(std::shared_ptr<
     std::exception_ptr last;
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         if (attempt > 0) {
-            co_await shared->clock.sleep(attempt * kBackoffStepMs);
+            TileBackoffWait waiting{shared, attempt * kBackoffStepMs}; // named: GCC 12 mishandles awaiter temporaries
+            co_await waiting;
         }
         if (shared->closed) {
             throw std::runtime_error("tile provider closed");
@@ -212,6 +275,10 @@ QCoro::Task<QByteArray> AuthenticatedWmsTileProvider::loadInner(std::shared_ptr<
         }
         auto acquiring = shared->gate.acquire();
         co_await std::move(acquiring);
+        if (shared->closed) {
+            shared->gate.release();
+            throw std::runtime_error("tile provider closed");
+        }
         try {
             QNetworkRequest request{QUrl(url)};
             for (auto it = auth.cbegin(); it != auth.cend(); ++it) {

@@ -23,6 +23,7 @@ namespace qm {
 
 class AuthenticatedHttpClient;
 class TileDiskCache;
+struct AuthenticatedWmsTileProviderShared;
 
 // A tile answer outside 200..299.
 class TileHttpStatusException : public std::runtime_error {
@@ -81,7 +82,8 @@ public:
     // loadBytes decoded on a worker thread.
     QCoro::Task<QImage> loadImage(QString url);
 
-    // Sends nothing more; requests already open run to their end.
+    // Sends nothing more; requests already open run to their end. The provider's destruction
+    // goes further: open requests are aborted and backoff waits end, so no load outlives it long.
     void close();
     bool isClosed() const;
 
@@ -98,7 +100,7 @@ Q_SIGNALS:
     void inFlightChanged(int count);
 
 private:
-    struct Shared;
+    using Shared = AuthenticatedWmsTileProviderShared;
     class View;
     static QCoro::Task<QByteArray> loadInner(std::shared_ptr<Shared> shared, QString url);
     static QCoro::Task<QByteArray> load(std::shared_ptr<Shared> shared, QString url);

@@ -65,12 +65,14 @@ OutlookSummaryRow::OutlookSummaryRow(const ConvectiveOutlook& outlook, QWidget* 
     const QColor color = convectiveRiskColor(risk);
     QColor fill = color;
     fill.setAlphaF(color.alphaF() * 0.2);
+    // No risk has no colour: its text would vanish, so "None" reads in the muted grey instead.
+    const QColor text = risk == ConvectiveRisk::none ? QColor::fromRgba(0xFF94A3B8) : color;
     auto* badge = new ElidedSummaryLabel(enumLabel(risk), Qt::AlignLeft, this);
     badge->setObjectName(QStringLiteral("outlook_summary_badge"));
     badge->setContentsMargins(8, 2, 8, 2);
     badge->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; font-weight: 700; font-size: 12px; }")
-                             .arg(summaryRgba(color), summaryRgba(fill)));
+                             .arg(summaryRgba(text), summaryRgba(fill)));
     row->addWidget(badge, 0);
     auto* day = new QLabel(QStringLiteral("Day %1").arg(outlook.day), this);
     day->setObjectName(QStringLiteral("outlook_summary_day"));

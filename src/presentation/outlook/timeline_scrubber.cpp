@@ -333,15 +333,17 @@ int TimelineScrubber::offsetForDx(const std::vector<int>& frames, double x, doub
     return timelineSnap(frames, fraction * frames.back());
 }
 
-double TimelineScrubber::pillCentreX(double width, double fraction)
+double TimelineScrubber::pillCentreX(double width, double fraction, double pillWidth)
 {
     const double centre = kTrackInset + (width - 2 * kTrackInset) * fraction;
-    // The clamp keeps the pill 28 px from either end; a track narrower than 56 px has no such
-    // room, and the pill centres on the track instead of crossing its bounds.
-    if (width < 56) {
+    // The pill keeps at least 28 px (and half its own width) from either end, so its text is
+    // never cut at the track's edge; a track too narrow for that centres it instead of letting
+    // the bounds cross.
+    const double half = std::max(28.0, pillWidth / 2.0);
+    if (width < 2 * half) {
         return width / 2;
     }
-    return std::clamp(centre, 28.0, width - 28.0);
+    return std::clamp(centre, half, width - half);
 }
 
 int TimelineScrubber::trackWidth() const { return m_track->width(); }
@@ -490,7 +492,7 @@ void TimelineScrubber::refresh()
     const int last = m_frames.back();
     const double fraction = last > 0 ? std::clamp(static_cast<double>(displayedOffset()) / last, 0.0, 1.0) : 0.0;
     m_pill->setState(timeLabel(), m_dragOffset.has_value());
-    const double centre = pillCentreX(m_track->width(), fraction);
+    const double centre = pillCentreX(m_track->width(), fraction, m_pill->width());
     m_pill->move(static_cast<int>(std::lround(centre - m_pill->width() / 2.0)), kTimelinePillTop);
     m_track->setAccessibleDescription(m_pill->text());
     m_track->update();

@@ -53,8 +53,9 @@ public:
 
     // The pointer's frame for an x on a track of width w.
     static int offsetForDx(const std::vector<int>& frames, double x, double width);
-    // The time pill's centre on a track of width w (centred on a track narrower than 56 px).
-    static double pillCentreX(double width, double fraction);
+    // The time pill's centre on a track of width w: at least 28 px and half the pill from either
+    // end; centred on a track too narrow for that (narrower than 56 px for the smallest pill).
+    static double pillCentreX(double width, double fraction, double pillWidth = 56);
 
     // Pointer and button actions (the track and the play button call these).
     void pressAt(double x);

@@ -93,7 +93,8 @@ void WeatherOverlayLegend::paintEvent(QPaintEvent*)
     if (n == 1) {
         p.drawText(QRect(0, top, w, kLegendLineHeight), Qt::AlignLeft | Qt::AlignVCenter, legend.front().label);
     } else if (n > 1) {
-        const bool fits = total <= w;
+        // Labels that would touch get equal slots and are clipped to them.
+        const bool fits = total + 4 * (n - 1) <= w;
         const double gap = fits ? static_cast<double>(w - total) / (n - 1) : 0.0;
         double x = 0;
         for (int i = 0; i < n; ++i) {

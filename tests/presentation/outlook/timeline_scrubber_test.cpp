@@ -71,6 +71,9 @@ TEST(TimelineFrames, ThePillStaysOnTheTrack)
     // Narrower than 56 px the clamp's bounds would cross: the pill centres on the track.
     EXPECT_DOUBLE_EQ(TimelineScrubber::pillCentreX(50, 0.0), 25.0);
     EXPECT_DOUBLE_EQ(TimelineScrubber::pillCentreX(50, 1.0), 25.0);
+    // A wide label keeps its whole width on the track.
+    EXPECT_DOUBLE_EQ(TimelineScrubber::pillCentreX(300, 0.0, 90), 45.0);
+    EXPECT_DOUBLE_EQ(TimelineScrubber::pillCentreX(80, 1.0, 90), 40.0);
 }
 
 class TimelineScrubberTest : public ::testing::Test {
