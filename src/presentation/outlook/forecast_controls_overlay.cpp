@@ -4,6 +4,7 @@
 #include "presentation/outlook/convective_legend_compact.h"
 #include "presentation/outlook/timeline_scrubber.h"
 
+#include <QRegion>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -62,6 +63,23 @@ void ForecastControlsOverlay::setInputs(const OutlookState& outlook, std::vector
     }
     m_timeline->setInputs(std::move(frameMinutes), outlook.selectedForecastOffsetMinutes, statusLine(outlook, windEnabled), isLoading);
     adjustSize();
+    updateMask();
+}
+
+void ForecastControlsOverlay::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateMask();
+}
+
+void ForecastControlsOverlay::updateMask()
+{
+    m_column->activate();
+    QRegion region(m_timeline->geometry());
+    if (m_legend) {
+        region += m_legend->geometry();
+    }
+    setMask(region);
 }
 
 } // namespace qm

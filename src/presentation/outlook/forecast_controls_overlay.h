@@ -40,7 +40,13 @@ public:
 Q_SIGNALS:
     void offsetChanged(int offsetMinutes);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Only the legend and the timeline take the pointer; the map stays draggable beside them.
+    void updateMask();
+
     enum class LegendKind { none, full, compact };
 
     QVBoxLayout* m_column;

@@ -92,9 +92,13 @@ MapWeatherOverlays::MapWeatherOverlays(MapScreen& map, MapWeatherOverlayServices
 
 MapWeatherOverlays::~MapWeatherOverlays()
 {
+    // Loads ended by the provider's going report nothing, and nothing here listens any more.
+    *m_alive = false;
+    disconnect(&m_map.layers(), nullptr, this, nullptr);
     disconnect(m_outlooks.get(), nullptr, this, nullptr);
+    disconnect(m_provider.get(), nullptr, this, nullptr);
+    m_provider.reset();
     m_outlooks->close();
-    m_provider->close();
 }
 
 bool MapWeatherOverlays::forecastLayerOn() const
@@ -129,8 +133,8 @@ std::shared_ptr<TileLayer> MapWeatherOverlays::cloudVisTileLayer(const QString& 
     options.maxNativeZoom = 11;
     options.maxRetries = 0;
     QPointer<MapScreen> map(&m_map);
-    options.onTileError = [map, layerId](const TileCoordinates&, const QString&) {
-        if (map) {
+    options.onTileError = [map, layerId, alive = m_alive](const TileCoordinates&, const QString&) {
+        if (*alive && map) {
             map->layers().recordTileError(layerId);
         }
     };
@@ -168,9 +172,9 @@ void MapWeatherOverlays::rebuildInputs()
     const auto nonceOf = [&layers](const QString& id) { return layers.retryNonces().value(id, 0); };
     const auto opacityOf = [&layers](const QString& id, double fallback) { return layers.settings().overlayOpacity.value(id, fallback); };
     QPointer<MapScreen> map(&m_map);
-    const auto reportTo = [map](const QString& id) {
-        return [map, id](const QString&) {
-            if (map) {
+    const auto reportTo = [map, alive = m_alive](const QString& id) {
+        return [map, id, alive](const QString&) {
+            if (*alive && map) {
                 map->layers().recordTileError(id);
             }
         };

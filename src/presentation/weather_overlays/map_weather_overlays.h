@@ -73,6 +73,8 @@ private:
     std::shared_ptr<TileProvider> m_radarTiles;
     QPointer<ForecastControlsOverlay> m_controls;
     bool m_providerBusy = false;
+    // Tile error reports check it: the provider's going ends its loads with errors.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace qm

@@ -210,19 +210,27 @@ TEST_F(AuthenticatedWmsTileProviderTest, TwoTimeOutsThenASuccessWaitTwoHundredFi
     const QString path = QStringLiteral("/api/v1/radar/composite/5/6/7.png");
     m_server.on("GET", path, std::vector<Response>{heldResponse(), heldResponse(), pngResponse()});
     auto load = startLoad(*m_provider, url(path));
-    const auto requestsAfter = [this, &path](qint64 advanceMs) {
+    // Each request is let out only once it has reached the server and the client knows it went:
+    // from then on only the receive limit runs.
+    const auto sent = [this, &path](int n) {
+        const bool arrived = waitUntil([&] { return m_server.requestCount(path) == n; });
+        QTest::qWait(150);
+        return arrived;
+    };
+    const auto quietAfter = [this, &path](qint64 advanceMs) {
         m_clock.advance(advanceMs);
-        QTest::qWait(60);
+        QTest::qWait(100);
         return m_server.requestCount(path);
     };
-    ASSERT_TRUE(waitUntil([&] { return m_server.requestCount(path) == 1; }));
-    QTest::qWait(60); // the request is out: only the receive limit runs
-    EXPECT_EQ(requestsAfter(AuthenticatedWmsTileProvider::kReceiveTimeoutMs), 1);
-    EXPECT_EQ(requestsAfter(249), 1);
-    EXPECT_EQ(requestsAfter(1), 2);
-    EXPECT_EQ(requestsAfter(AuthenticatedWmsTileProvider::kReceiveTimeoutMs), 2);
-    EXPECT_EQ(requestsAfter(499), 2);
-    EXPECT_EQ(requestsAfter(1), 3);
+    ASSERT_TRUE(sent(1));
+    EXPECT_EQ(quietAfter(AuthenticatedWmsTileProvider::kReceiveTimeoutMs), 1);
+    EXPECT_EQ(quietAfter(249), 1);
+    m_clock.advance(1);
+    ASSERT_TRUE(sent(2));
+    EXPECT_EQ(quietAfter(AuthenticatedWmsTileProvider::kReceiveTimeoutMs), 2);
+    EXPECT_EQ(quietAfter(499), 2);
+    m_clock.advance(1);
+    ASSERT_TRUE(sent(3));
     ASSERT_TRUE(waitUntil([&] { return load->done; }));
     EXPECT_EQ(load->bytes, tilePng()) << load->error.toStdString();
 }

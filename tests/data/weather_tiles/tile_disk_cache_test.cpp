@@ -49,7 +49,9 @@ protected:
     // A tile file written as the cache writes it, with its modification time set.
     void writeFile(const QString& path, qint64 expiryMs, const QByteArray& image, std::optional<QDateTime> modified = std::nullopt)
     {
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!QFileInfo::exists(tileDir())) {
+            QDir().mkpath(tileDir());
+        }
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         char header[8];
@@ -140,14 +142,13 @@ TEST_F(TileDiskCacheTest, TheSixtyFourthSuccessfulPutSweepsAndAFailedPutDoesNotC
 TEST_F(TileDiskCacheTest, TrimKeepsFourThousandLiveTilesDroppingTheOldestAndLeavesStrangersAlone)
 {
     const qint64 now = m_clock.nowMs();
-    const QDateTime base = QDateTime::fromMSecsSinceEpoch(now, Qt::UTC).addDays(-1);
-    QDir().mkpath(tileDir());
-    // 4,001 live tiles, the oldest modified first in time but written last.
+    // 4,001 live tiles; the one modified a day ago is written last, so the trim sorts by time,
+    // not by the order it lists.
     for (int i = 1; i <= 4000; ++i) {
-        writeFile(QDir(tileDir()).filePath(QStringLiteral("live%1.tile").arg(i)), now + 3'600'000, QByteArray("i"), base.addSecs(i));
+        writeFile(QDir(tileDir()).filePath(QStringLiteral("live%1.tile").arg(i)), now + 3'600'000, QByteArray("i"));
     }
     const QString oldest = QDir(tileDir()).filePath(QStringLiteral("oldest.tile"));
-    writeFile(oldest, now + 3'600'000, QByteArray("i"), base.addSecs(-100));
+    writeFile(oldest, now + 3'600'000, QByteArray("i"), QDateTime::currentDateTimeUtc().addDays(-1));
     const QString stranger = QDir(tileDir()).filePath(QStringLiteral("note.txt"));
     const QString leftover = QDir(tileDir()).filePath(QStringLiteral("abc.tile.tmp"));
     writeFile(stranger, now - 10, QByteArray("keep"));
