@@ -124,9 +124,10 @@ TileSweepResult sweepTileFolder(const QString& directory, qint64 nowMs, int maxL
 
 } // namespace
 
-TileDiskCache::TileDiskCache(QString cacheRoot, Clock& clock, QObject* parent)
+TileDiskCache::TileDiskCache(QString cacheRoot, Clock& clock, QObject* parent, int maxLiveTiles)
     : QObject(parent), m_clock(clock),
-      m_directory(cacheRoot.isEmpty() ? QString() : QDir(cacheRoot).filePath(QStringLiteral("wx_tile_cache")))
+      m_directory(cacheRoot.isEmpty() ? QString() : QDir(cacheRoot).filePath(QStringLiteral("wx_tile_cache"))),
+      m_maxLiveTiles(maxLiveTiles)
 {
 }
 
@@ -257,7 +258,8 @@ QCoro::Task<void> TileDiskCache::sweep()
     ++*sweeps;
     const QString directory = m_directory;
     const qint64 nowMs = m_clock.nowMs();
-    auto sweeping = runInWorker([directory, nowMs] { return sweepTileFolder(directory, nowMs, kMaxLiveTiles); });
+    const int maxLive = m_maxLiveTiles;
+    auto sweeping = runInWorker([directory, nowMs, maxLive] { return sweepTileFolder(directory, nowMs, maxLive); });
     const TileSweepResult result = co_await std::move(sweeping);
     --*sweeps;
     if (!*alive) {

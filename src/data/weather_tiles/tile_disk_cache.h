@@ -30,7 +30,8 @@ public:
     static constexpr int kExpiryBytes = 8;
 
     // cacheRoot: the platform's application cache folder; the tiles live in its "wx_tile_cache".
-    TileDiskCache(QString cacheRoot, Clock& clock, QObject* parent = nullptr);
+    // maxLiveTiles: the trim's cap (4,000 in the program).
+    TileDiskCache(QString cacheRoot, Clock& clock, QObject* parent = nullptr, int maxLiveTiles = kMaxLiveTiles);
     ~TileDiskCache() override;
 
     // The tile's image bytes while its entry is fresh; nothing otherwise. An expired file is
@@ -67,6 +68,7 @@ private:
     QString m_directory;
     bool m_directoryReady = false;
     int m_putCount = 0;
+    int m_maxLiveTiles;
     std::shared_ptr<int> m_sweeps = std::make_shared<int>(0);
     // Coroutines check it after every wait: the cache may be gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

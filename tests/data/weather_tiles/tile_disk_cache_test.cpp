@@ -139,12 +139,16 @@ TEST_F(TileDiskCacheTest, TheSixtyFourthSuccessfulPutSweepsAndAFailedPutDoesNotC
     EXPECT_TRUE(QFile::exists(pathOf(QStringLiteral("https://wx.example/t/0"))));
 }
 
-TEST_F(TileDiskCacheTest, TrimKeepsFourThousandLiveTilesDroppingTheOldestAndLeavesStrangersAlone)
+TEST_F(TileDiskCacheTest, TrimKeepsItsCapOfLiveTilesDroppingTheOldestAndLeavesStrangersAlone)
 {
+    // The program's cap is 4,000 (the benchmark trims a folder of that size); one more than a
+    // cap of 400 shows the rule without 4,000 file writes in a test.
+    constexpr int cap = 400;
+    TileDiskCache cache(m_root.path(), m_clock, nullptr, cap);
     const qint64 now = m_clock.nowMs();
-    // 4,001 live tiles; the one modified a day ago is written last, so the trim sorts by time,
+    // cap + 1 live tiles; the one modified a day ago is written last, so the trim sorts by time,
     // not by the order it lists.
-    for (int i = 1; i <= 4000; ++i) {
+    for (int i = 1; i <= cap; ++i) {
         writeFile(QDir(tileDir()).filePath(QStringLiteral("live%1.tile").arg(i)), now + 3'600'000, QByteArray("i"));
     }
     const QString oldest = QDir(tileDir()).filePath(QStringLiteral("oldest.tile"));
@@ -154,13 +158,14 @@ TEST_F(TileDiskCacheTest, TrimKeepsFourThousandLiveTilesDroppingTheOldestAndLeav
     writeFile(stranger, now - 10, QByteArray("keep"));
     writeFile(leftover, now - 10, QByteArray("keep"));
 
-    test::runTask(m_cache.sweep());
+    test::runTask(cache.sweep());
 
     EXPECT_FALSE(QFile::exists(oldest));
     EXPECT_TRUE(QFile::exists(QDir(tileDir()).filePath(QStringLiteral("live1.tile"))));
     EXPECT_TRUE(QFile::exists(stranger));
     EXPECT_TRUE(QFile::exists(leftover));
-    EXPECT_EQ(QDir(tileDir()).entryList({QStringLiteral("*.tile")}, QDir::Files).size(), 4000);
+    EXPECT_EQ(QDir(tileDir()).entryList({QStringLiteral("*.tile")}, QDir::Files).size(), cap);
+    EXPECT_EQ(TileDiskCache::kMaxLiveTiles, 4000);
 }
 
 TEST(TileDiskCacheUnavailable, AFolderThatCannotBeMadeCostsOnlyMisses)
