@@ -28,11 +28,13 @@
 #include "platform/location/location_service.h"
 #include "platform/map/tile_image_cache.h"
 #include "platform/map/tile_network.h"
+#include "data/weather_tiles/tile_disk_cache.h"
 #include "platform/network/host_resolver.h"
 #include "platform/network/qt_network_interface_monitor.h"
 #include "platform/wake_lock/system_wake_lock.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 namespace qm {
 
@@ -40,7 +42,8 @@ AppServices::Platform AppServices::Platform::system()
 {
     return {[] { return std::make_unique<QtNetworkInterfaceMonitor>(); }, [] { return std::make_unique<SystemHostResolver>(); },
             [] { return std::make_unique<SystemWakeLock>(); }, [](Clock& clock) { return std::make_unique<LocationService>(clock); },
-            [] { return Gdl90ServiceOptions{}; }};
+            [] { return Gdl90ServiceOptions{}; },
+            [] { return QStandardPaths::writableLocation(QStandardPaths::CacheLocation); }};
 }
 
 template <typename T>
@@ -80,6 +83,8 @@ AppServices::AppServices(Endpoints endpoints, QString dataDirectory, Clock& cloc
         build(m_terrain, QStringLiteral("TerrainService"), std::make_unique<TerrainService>(m_dataDirectory));
         build(m_tileNetwork, QStringLiteral("TileNetwork"), std::make_unique<TileNetwork>());
         build(m_tileImageCache, QStringLiteral("TileImageCache"), std::make_unique<TileImageCache>());
+        const QString cacheDirectory = platform.cacheDirectory ? platform.cacheDirectory() : QDir(m_dataDirectory).filePath(QStringLiteral("cache"));
+        build(m_weatherTileCache, QStringLiteral("TileDiskCache"), std::make_unique<TileDiskCache>(cacheDirectory, clock));
         build(m_charts, QStringLiteral("ChartTileManager"), std::make_unique<ChartTileManager>(m_dataDirectory));
         build(m_wakeLock, QStringLiteral("WakeLock"), platform.wakeLock());
         build(m_locationService, QStringLiteral("LocationService"),

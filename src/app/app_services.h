@@ -35,6 +35,7 @@ class PreferencesStore;
 class SyncService;
 class TerrainService;
 class TileImageCache;
+class TileDiskCache;
 class TileNetwork;
 class UrlLauncher;
 class UserDataCache;
@@ -58,6 +59,8 @@ public:
         // 127.0.0.1 and silent (Gdl90ServiceOptions::machineLocal), so only the program's own
         // platform reaches the network.
         std::function<Gdl90ServiceOptions()> receiver;
+        // The platform's cache folder (weather tiles); empty: "cache" in the data folder.
+        std::function<QString()> cacheDirectory;
 
         static Platform system();
     };
@@ -87,6 +90,8 @@ public:
     TerrainService& terrain() const { return *m_terrain; }
     TileNetwork& tileNetwork() const { return *m_tileNetwork; }
     TileImageCache& tileImageCache() const { return *m_tileImageCache; }
+    // The weather tiles kept on disk, shared by every map's tile provider.
+    TileDiskCache& weatherTileCache() const { return *m_weatherTileCache; }
     ChartTileManager& charts() const { return *m_charts; }
     WakeLock& wakeLock() const { return *m_wakeLock; }
     LocationService& locationService() const { return *m_locationService; }
@@ -135,6 +140,7 @@ private:
     std::unique_ptr<TerrainService> m_terrain;
     std::unique_ptr<TileNetwork> m_tileNetwork;
     std::unique_ptr<TileImageCache> m_tileImageCache;
+    std::unique_ptr<TileDiskCache> m_weatherTileCache;
     std::unique_ptr<ChartTileManager> m_charts;
     std::unique_ptr<WakeLock> m_wakeLock;
     std::unique_ptr<LocationService> m_locationService;

@@ -273,7 +273,7 @@ MapScreenServices mapScreenServices(AppServices& services)
 {
     return {services.tileNetwork(), services.tileImageCache(), services.clock(), services.preferences(),
             services.endpoints(), services.dataDirectory(), &services.terrain(), &services.authenticatedHttpClient(),
-            &services.container().get<ShareService>(), &services.database()};
+            &services.container().get<ShareService>(), &services.database(), &services.weatherTileCache()};
 }
 
 } // namespace

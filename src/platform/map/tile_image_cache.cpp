@@ -1,5 +1,7 @@
 #include "platform/map/tile_image_cache.h"
 
+#include <algorithm>
+
 namespace qm {
 
 TileImageCache::TileImageCache(qint64 maxBytes) : m_maxBytes(maxBytes) {}
@@ -65,7 +67,10 @@ void TileImageCache::insert(const Key& key, const QImage& image)
 void TileImageCache::evict()
 {
     // The newest entry always stays, even when alone it is over the budget.
-    while (m_bytes > m_maxBytes && m_entries.size() > 1) {
+    const auto overLimit = [this] {
+        return m_bytes > m_maxBytes || (m_maxEntries > 0 && m_entries.size() > static_cast<std::size_t>(m_maxEntries));
+    };
+    while (overLimit() && m_entries.size() > 1) {
         const Key oldest = m_order.back();
         touch(oldest.source);
         auto it = m_entries.find(oldest);
@@ -73,6 +78,12 @@ void TileImageCache::evict()
         m_entries.erase(it);
         m_order.pop_back();
     }
+}
+
+void TileImageCache::setMaxEntries(int maxEntries)
+{
+    m_maxEntries = std::max(0, maxEntries);
+    evict();
 }
 
 void TileImageCache::removeSource(int source)

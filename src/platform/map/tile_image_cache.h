@@ -11,7 +11,7 @@
 namespace qm {
 
 // Decoded tile images in memory, least recently used dropped first once the byte budget is
-// spent. A null image stands for a tile the source says is empty (drawn transparent). Tiles are
+// spent or, when an entry limit is set, once the cache holds more entries than that. A null image stands for a tile the source says is empty (drawn transparent). Tiles are
 // keyed by an interned source id (from a layer's identity) and z, x, y. UI thread only.
 class TileImageCache {
 public:
@@ -42,6 +42,10 @@ public:
     qint64 bytes() const { return m_bytes; }
     int count() const { return static_cast<int>(m_entries.size()); }
     qint64 maxBytes() const { return m_maxBytes; }
+    // The most entries kept (0: no limit, the byte budget alone decides). Lowering it drops the
+    // least recently used at once; the byte budget stays as it is.
+    void setMaxEntries(int maxEntries);
+    int maxEntries() const { return m_maxEntries; }
 
 private:
     struct KeyHash {
@@ -64,6 +68,7 @@ private:
     void touch(int source);
 
     qint64 m_maxBytes;
+    int m_maxEntries = 0;
     qint64 m_bytes = 0;
     std::list<Key> m_order; // most recent first
     std::unordered_map<Key, Entry, KeyHash> m_entries;

@@ -272,6 +272,8 @@ std::shared_ptr<MapLayer> MapLayerStack::weatherRadarLayer(const MapLayerInputs&
     TileLayerOptions options;
     options.minNativeZoom = 3;
     options.maxNativeZoom = 10;
+    // The weather tile provider makes its own attempts.
+    options.maxRetries = 0;
     options.onTileError = [cb = m_callbacks.overlayTileError](const TileCoordinates&, const QString&) {
         if (cb) {
             cb(QStringLiteral("weather_radar"));

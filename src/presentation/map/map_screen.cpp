@@ -31,6 +31,7 @@
 #include "presentation/map/registry_tail_lookup.h"
 #include "presentation/map/safe_map_controller.h"
 #include "presentation/map/traffic_details_sheet.h"
+#include "presentation/weather_overlays/map_weather_overlays.h"
 #include "presentation/navigation/navigation_info_bar.h"
 #include "presentation/preferences/preferences_bloc.h"
 #include "presentation/sync/sync_bloc.h"
@@ -218,6 +219,11 @@ MapScreen::MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* par
     m_inputs.switches = MapLayerSwitches{};
     buildChrome();
     loadInfoBoxConfig();
+    // Weather imagery, outlooks and the forecast timeline, over the web-service tokens.
+    if (m_services.tokens) {
+        m_weatherOverlays = new MapWeatherOverlays(*this, {m_services.endpoints.weatherApiHost, *m_services.tokens, m_services.clock,
+                                                              m_services.tileCache, m_services.weatherTileCache});
+    }
     m_charts->load();
     m_refreshTimer = m_services.clock.schedule(kWeatherRefreshMs, [this] { weatherRefreshTick(); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -251,6 +257,9 @@ MapScreen::~MapScreen()
         delete m_weather;
         m_weather = nullptr;
     }
+    // The weather overlays close their holder and tile provider; the controller they follow goes below.
+    delete m_weatherOverlays;
+    m_weatherOverlays = nullptr;
     // The panel and the tap handler read the controller; they go first.
     delete m_layersPanel;
     m_layersPanel = nullptr;

@@ -50,8 +50,10 @@ class RegistryTailLookup;
 class TerrainService;
 class TfrBloc;
 class MapWeather;
+class TileDiskCache;
 class TileImageCache;
 class TileNetwork;
+class MapWeatherOverlays;
 
 // What the map screen is built over: the application's map tile scheduler and cache, clock,
 // device preferences, endpoints, data folder (charts, registry), terrain, the share service
@@ -69,6 +71,8 @@ struct MapScreenServices {
     AuthenticatedHttpClient* tokens = nullptr;
     ShareService* share = nullptr;
     DatabaseHelper* aviation = nullptr;
+    // The weather tiles kept on disk (none: every weather tile comes from the network).
+    TileDiskCache* weatherTileCache = nullptr;
 };
 
 // The moving map, first tab of the application ("/map"): the map view under its chrome (info bar,
@@ -126,6 +130,8 @@ public:
     // The screen's own TFR holder (null without web-service tokens); loaded when the TFR layer is
     // on, closed with the screen.
     TfrBloc* tfrs() const { return m_tfrs.get(); }
+    // The weather overlays, forecast timeline and outlooks (null without web-service tokens).
+    MapWeatherOverlays* weatherOverlays() const { return m_weatherOverlays; }
 
     // The detail sheets the map opens for what the pilot tapped, through the tap handler's sheet
     // connections (a PIREP marker opens its own; the tap dispatch finds the SIGMETs and TFRs
@@ -225,6 +231,7 @@ private:
     std::unique_ptr<AirportLocalDataSourceImpl> m_airports;
     MapLayerController* m_layers = nullptr;
     MapTapHandler* m_taps = nullptr;
+    MapWeatherOverlays* m_weatherOverlays = nullptr;
 
     MapView* m_map = nullptr;
     QWidget* m_infoBarArea = nullptr;
