@@ -146,7 +146,7 @@ const QStringList& RouteTable::screensStillToCome()
     // Every route whose screen has not landed yet.
     static const QStringList names = {
         QStringLiteral("plates"), QStringLiteral("planning"),
-        QStringLiteral("adsb-settings"), QStringLiteral("pilot-profiles"), QStringLiteral("route-briefing"), QStringLiteral("flight-plans"),
+        QStringLiteral("adsb-settings"), QStringLiteral("route-briefing"), QStringLiteral("flight-plans"),
         QStringLiteral("flight-plan-new"), QStringLiteral("flight-plan-edit"),
     };
     return names;
