@@ -201,9 +201,9 @@ FilingSheet::FilingSheet(FilingSheetInputs inputs, FilingServices services, Adap
     loadingColumn->addWidget(loadingText);
     loadingColumn->addStretch();
     m_stack->addWidget(m_loading);
+    column->addWidget(m_stack, 1);
     buildForm();
     buildStatusView();
-    column->addWidget(m_stack, 1);
 
     connect(m_cubit, &FilingCubit::stateChanged, this, [this] { onState(); });
     m_cubit->listenToStore();
@@ -219,7 +219,8 @@ QLineEdit* FilingSheet::box(const QString& name) const { return findChild<QLineE
 
 void FilingSheet::buildForm()
 {
-    auto* body = new QWidget;
+    // Parented at once, so that box() finds the fields while the form is built.
+    auto* body = new QWidget(m_stack);
     auto* c = new QVBoxLayout(body);
     c->setContentsMargins(0, 0, 6, 16);
     c->setSpacing(10);

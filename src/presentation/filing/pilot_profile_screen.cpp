@@ -163,6 +163,11 @@ QCoro::Task<void> PilotProfileManager::applyEdit(PilotProfile result, bool isNew
         if ((isNew && wasEmpty) || (m_selectedId && *m_selectedId == result.id)) {
             auto selecting = store.selectPilot(result.id);
             co_await std::move(selecting);
+        } else if (m_selectedId) {
+            // The pilot shown as selected may be so only as the one pilot listed; a second one
+            // must not take that selection away, so it is written down.
+            auto keeping = store.selectPilot(*m_selectedId);
+            co_await std::move(keeping);
         }
     } catch (const std::exception& error) {
         AppLogger::warning(kPilotsLog, QString::fromStdString(error.what()));
