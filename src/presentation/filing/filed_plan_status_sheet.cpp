@@ -348,7 +348,6 @@ QWidget* FiledPlanStatusBody::card(const FiledPlan& plan)
     toggle->setText(QStringLiteral("Details — as filed"));
     toggle->setIcon(MaterialIcons::icon(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more")));
     toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setLayoutDirection(Qt::RightToLeft);
     toggle->setAutoRaise(true);
     toggle->setCursor(Qt::PointingHandCursor);
     toggle->setStyleSheet(QStringLiteral("QToolButton { color: #60A5FA; border: none; font-size: 12px; }"));

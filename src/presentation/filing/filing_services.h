@@ -4,6 +4,7 @@
 #include "data/filing/filing_service.h"
 #include "domain/flight_plan/filed_plan.h"
 #include "domain/pads/scratchpad_pad.h"
+#include "presentation/filing/filed_plan_announcer.h"
 
 #include <qcoro/qcorotask.h>
 
