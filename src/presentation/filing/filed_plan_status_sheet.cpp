@@ -21,7 +21,7 @@
 namespace qm {
 namespace {
 
-using Deferred = std::function<void()>;
+using FilingDeferred = std::function<void()>;
 
 const QList<QPair<QString, QString>>& filedFieldLabels()
 {
@@ -179,8 +179,8 @@ QCoro::Task<void> FiledPlanStatusSheet::show(QWidget* context, FilingServices se
     AdaptiveSheet::Builder builder = [cubit, services, callbacks](AdaptiveSheet& sheet) -> QWidget* {
         return new FiledPlanStatusBody(*cubit, services, callbacks, &sheet);
     };
-    auto showing = AdaptiveSheet::show<Deferred>(context, std::move(builder), options);
-    const std::optional<Deferred> after = co_await std::move(showing);
+    auto showing = AdaptiveSheet::show<FilingDeferred>(context, std::move(builder), options);
+    const std::optional<FilingDeferred> after = co_await std::move(showing);
     if (holder) {
         holder->close();
         // Deleted later: a pass still running holds a guard and ends quietly.
@@ -225,7 +225,7 @@ FiledPlanStatusBody::FiledPlanStatusBody(FilingStatusCubit& cubit, FilingService
     connect(fileNew, &QPushButton::clicked, this, [this] {
         const auto onFileNew = m_callbacks.onFileNew;
         if (m_sheet) {
-            m_sheet->pop(Deferred([onFileNew] {
+            m_sheet->pop(FilingDeferred([onFileNew] {
                 if (onFileNew) {
                     onFileNew();
                 }
@@ -585,7 +585,7 @@ QCoro::Task<void> FiledPlanStatusBody::openCraft(FiledPlan plan)
     const auto onOpenPad = m_callbacks.onOpenPad;
     const ScratchpadPad chosen = *pad;
     if (m_sheet) {
-        m_sheet->pop(Deferred([onOpenPad, chosen] {
+        m_sheet->pop(FilingDeferred([onOpenPad, chosen] {
             if (onOpenPad) {
                 onOpenPad(chosen);
             }

@@ -9,7 +9,7 @@
 
 namespace qm {
 namespace {
-const QString kTriggerLog = QStringLiteral("FilingAlertTrigger");
+const QString kFilingTriggerLog = QStringLiteral("FilingAlertTrigger");
 }
 
 FilingAlertTrigger::FilingAlertTrigger(Services services, Clock& clock, QObject* parent)
@@ -75,14 +75,14 @@ QCoro::Task<void> FilingAlertTrigger::checkOnce()
                 const double seen = preferences->getDouble(kSeenKey).value_or(0.0);
                 if (stamp.toDouble() > seen) {
                     preferences->setDouble(kSeenKey, stamp.toDouble());
-                    AppLogger::debug(kTriggerLog, QStringLiteral("new alert stamp — refreshing plans"));
+                    AppLogger::debug(kFilingTriggerLog, QStringLiteral("new alert stamp — refreshing plans"));
                     auto pass = refreshFiledPlansOnce(m_services.makeService(), store, *clock, m_services.announcer);
                     co_await std::move(pass);
                 }
             }
         }
     } catch (const std::exception& error) {
-        AppLogger::debug(kTriggerLog, QString::fromStdString(error.what()));
+        AppLogger::debug(kFilingTriggerLog, QString::fromStdString(error.what()));
     }
     if (self) {
         m_busy = false;

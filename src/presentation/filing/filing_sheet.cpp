@@ -30,7 +30,7 @@
 namespace qm {
 namespace {
 
-const QString kSheetLog = QStringLiteral("FilingSheet");
+const QString kFilingSheetLog = QStringLiteral("FilingSheet");
 
 QScrollArea* filingScroll(QWidget* content)
 {
@@ -61,7 +61,7 @@ int filingInt(const QString& text)
     return ok ? value : 0;
 }
 
-QString segmentStyle(bool selected)
+QString filingSegmentStyle(bool selected)
 {
     return selected ? QStringLiteral("QPushButton { background: rgba(37,99,235,0.35); color: #F1F5F9; border: 1px solid #3B82F6; "
                                      "padding: 7px 18px; font-weight: 600; }")
@@ -145,7 +145,7 @@ QCoro::Task<QString> FilingSheet::icaoize(QString text, std::function<QCoro::Tas
                 co_return icao->trimmed().toUpper();
             }
         } catch (const std::exception& error) {
-            AppLogger::debug(kSheetLog, QStringLiteral("no ICAO identifier for ") + id + QStringLiteral(": ") + QString::fromStdString(error.what()));
+            AppLogger::debug(kFilingSheetLog, QStringLiteral("no ICAO identifier for ") + id + QStringLiteral(": ") + QString::fromStdString(error.what()));
         }
     }
     co_return QStringLiteral("K") + id;
@@ -572,7 +572,7 @@ QCoro::Task<void> FilingSheet::fileNow()
         auto pilot = store.upsertSelectedPilot(name, phone, nowMs);
         co_await std::move(pilot);
     } catch (const std::exception& error) {
-        AppLogger::warning(kSheetLog, QStringLiteral("profiles not saved: ") + QString::fromStdString(error.what()));
+        AppLogger::warning(kFilingSheetLog, QStringLiteral("profiles not saved: ") + QString::fromStdString(error.what()));
     }
     if (!self) {
         co_return;
@@ -625,7 +625,7 @@ QCoro::Task<void> FilingSheet::loadProfiles()
     try {
         primary = FiledPlan::primary(FiledPlanStore(*m_services.preferences, *m_services.clock).activePlans());
     } catch (const std::exception& error) {
-        AppLogger::warning(kSheetLog, QString::fromStdString(error.what()));
+        AppLogger::warning(kFilingSheetLog, QString::fromStdString(error.what()));
     }
     if (primary && primary->isTerminal()) {
         primary.reset();
@@ -752,7 +752,7 @@ void FilingSheet::renderPilots()
                 QCoro::Task<void> selecting = store.selectPilot(chosen.id);
                 Q_UNUSED(selecting);
             } catch (const std::exception& error) {
-                AppLogger::warning(kSheetLog, QString::fromStdString(error.what()));
+                AppLogger::warning(kFilingSheetLog, QString::fromStdString(error.what()));
             }
             m_selectedPilotId = chosen.id;
             box(QStringLiteral("key_filing_pilot_name"))->setText(chosen.name);
@@ -781,8 +781,8 @@ void FilingSheet::renderForm()
     }
     m_existingNote->setVisible(m_existingPlan.has_value());
     const bool ifr = m_rules != FlightRules::vfr;
-    m_ifr->setStyleSheet(segmentStyle(ifr));
-    m_vfr->setStyleSheet(segmentStyle(!ifr));
+    m_ifr->setStyleSheet(filingSegmentStyle(ifr));
+    m_vfr->setStyleSheet(filingSegmentStyle(!ifr));
     m_etdButton->setText(QStringLiteral("ETD %1/%2 %3").arg(m_etd.date().month()).arg(m_etd.date().day()).arg(m_etd.toString(QStringLiteral("HH:mm"))));
     renderSummary();
     m_details->setVisible(m_detailsOpen);

@@ -21,10 +21,10 @@
 namespace qm {
 namespace {
 
-const QString kPilotsLog = QStringLiteral("PilotProfileScreen");
+const QString kPilotProfilesLog = QStringLiteral("PilotProfileScreen");
 
 // A row that selects its pilot when clicked anywhere outside its buttons.
-class PilotRow : public QFrame {
+class FilingPilotRow : public QFrame {
 public:
     std::function<void()> onClick;
 
@@ -115,7 +115,7 @@ QCoro::Task<void> PilotProfileManager::select(PilotProfile profile)
         auto writing = store.selectPilot(profile.id);
         co_await std::move(writing);
     } catch (const std::exception& error) {
-        AppLogger::warning(kPilotsLog, QString::fromStdString(error.what()));
+        AppLogger::warning(kPilotProfilesLog, QString::fromStdString(error.what()));
         co_return;
     }
     if (self) {
@@ -134,7 +134,7 @@ QCoro::Task<void> PilotProfileManager::remove(PilotProfile profile)
         auto writing = store.savePilotProfiles(kept);
         co_await std::move(writing);
     } catch (const std::exception& error) {
-        AppLogger::warning(kPilotsLog, QString::fromStdString(error.what()));
+        AppLogger::warning(kPilotProfilesLog, QString::fromStdString(error.what()));
     }
     if (self) {
         auto reloading = load();
@@ -170,7 +170,7 @@ QCoro::Task<void> PilotProfileManager::applyEdit(PilotProfile result, bool isNew
             co_await std::move(keeping);
         }
     } catch (const std::exception& error) {
-        AppLogger::warning(kPilotsLog, QString::fromStdString(error.what()));
+        AppLogger::warning(kPilotProfilesLog, QString::fromStdString(error.what()));
     }
     if (self) {
         auto reloading = load();
@@ -227,7 +227,7 @@ void PilotProfileManager::render()
         if (isSelected) {
             selected = pilot;
         }
-        auto* row = new PilotRow;
+        auto* row = new FilingPilotRow;
         row->setObjectName(QStringLiteral("key_pilot_row_") + pilot.id);
         row->setCursor(Qt::PointingHandCursor);
         row->setStyleSheet(QStringLiteral("QFrame#key_pilot_row_%1 { background: #1E293B; border-radius: 10px; }").arg(pilot.id));
