@@ -11,6 +11,9 @@
 #include "presentation/adsb/traffic_bloc.h"
 #include "presentation/common/main_window.h"
 #include "presentation/location/location_bloc.h"
+#include "data/filing/filing_service.h"
+#include "presentation/filing/filed_plan_announcer.h"
+#include "presentation/filing/filing_alert_trigger.h"
 #include "presentation/plates/plate_overlay_service.h"
 #include "presentation/share/share_sheet_sink.h"
 #include "presentation/weather/weather_bloc.h"
@@ -75,6 +78,20 @@ void configureDependencies(ServiceContainer& container, AppServices& services)
     });
     // The plate viewer's "Show on Map" leaves the plate here for the map to take.
     container.registerLazySingleton<PlateOverlayService>([](ServiceContainer&) { return std::make_unique<PlateOverlayService>(); });
+    // Filed-plan announcements go to the main window's message area, which attaches itself.
+    container.registerLazySingleton<FiledPlanAnnouncer>([](ServiceContainer&) { return std::make_unique<FiledPlanAnnouncer>(); });
+    // Started and stopped by the sign-in gate with the session.
+    container.registerLazySingleton<FilingAlertTrigger>([&services](ServiceContainer& c) {
+        FiledPlanAnnouncer* announcer = &c.get<FiledPlanAnnouncer>();
+        return std::make_unique<FilingAlertTrigger>(
+            FilingAlertTrigger::Services{services.preferences(), services.convexClient(),
+                                         [&services] {
+                                             return FilingService(services.endpoints().weatherApiHost, services.authenticatedHttpClient(),
+                                                                  services.clock());
+                                         },
+                                         announcer},
+            services.clock());
+    });
 }
 
 } // namespace qm

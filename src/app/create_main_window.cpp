@@ -62,10 +62,64 @@
 #include "presentation/waypoints/user_waypoints_screen.h"
 #include "presentation/weather/weather_bloc.h"
 #include "presentation/weather/weather_route.h"
+#include "data/pads/clearance_pad.h"
+#include "data/pads/scratchpad_pads_repository.h"
+#include "presentation/common/message_area.h"
+#include "presentation/filing/filed_plan_announcer.h"
+#include "presentation/filing/filing_host.h"
+#include "presentation/filing/filing_services.h"
+#include "presentation/filing/pilot_profile_screen.h"
 #include "presentation/sync/sync_bloc.h"
 
 namespace qm {
 namespace {
+
+UserWaypointsRepository userWaypoints(AppServices& services);
+
+// The ICAO identifier the aviation database gives an airport ("ANC" → "PANC"); none when unknown.
+QCoro::Task<std::optional<QString>> filingIcaoIdOf(std::shared_ptr<AirportLocalDataSourceImpl> airports, QString id)
+{
+    auto finding = airports->getAirportById(id);
+    const std::optional<AirportModel> airport = co_await std::move(finding);
+    if (airport && airport->icaoId && !airport->icaoId->trimmed().isEmpty()) {
+        co_return airport->icaoId;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ScratchpadPad>> filingClearancePad(std::shared_ptr<AirportLocalDataSourceImpl> airports,
+                                                            std::shared_ptr<ClearancePad> pad, FiledPlan plan)
+{
+    auto ensuring = pad->ensure(std::move(plan));
+    std::optional<ScratchpadPad> result = co_await std::move(ensuring);
+    co_return result;
+}
+
+// What the filing sheets use: the filing client on the weather API host with the session's
+// bearer, the device's store, the ledger, the announcer, the aviation database's identifiers and
+// search, and the clearance pad.
+FilingServices filingServices(AppServices& services)
+{
+    FilingServices out;
+    out.preferences = &services.preferences();
+    out.clock = &services.clock();
+    out.makeService = [&services] {
+        return FilingService(services.endpoints().weatherApiHost, services.authenticatedHttpClient(), services.clock());
+    };
+    out.convex = &services.convexClient();
+    out.announcer = &services.container().get<FiledPlanAnnouncer>();
+    out.icaoIdOf = [&services](QString id) {
+        return filingIcaoIdOf(std::make_shared<AirportLocalDataSourceImpl>(services.database()), std::move(id));
+    };
+    out.waypointSearch = [&services] { return WaypointSearchService::over(services.database(), userWaypoints(services)); };
+    out.clearancePad = [&services](FiledPlan plan) {
+        auto airports = std::make_shared<AirportLocalDataSourceImpl>(services.database());
+        auto pad = std::make_shared<ClearancePad>(
+            ScratchpadPadsRepository(services.convexClient(), services.userDataCache(), services.sync(), services.clock()), *airports);
+        return filingClearancePad(airports, pad, std::move(plan));
+    };
+    return out;
+}
 
 // The settings tab: the account card (following the live user) at the top of the settings screen.
 QWidget* settingsPage(AppServices& services)
@@ -73,6 +127,10 @@ QWidget* settingsPage(AppServices& services)
     auto* header = new SettingsAccountHeader(services.authClient(), services.persistedAuthSession(), services.connectivity(),
                                              services.authenticatedHttpClient(), services.convexClient());
     auto* screen = new SettingsScreen(header, AppInfo::builtIn());
+    screen->setFiledPlansAction([screen, &services] {
+        QCoro::Task<void> showing = FilingHost::showFiledPlans(screen, filingServices(services));
+        Q_UNUSED(showing);
+    });
     ClerkClient* clerk = &services.authClient();
     const auto follow = [header, clerk] { header->setUser(clerk->user()); };
     QObject::connect(clerk, &ClerkClient::changed, header, follow);
@@ -100,6 +158,9 @@ void registerSettingsScreens(AppRouter& router, AppServices& services)
     });
     router.registerScreen(QStringLiteral("shared-waypoint-link"), [&services](const RouteContext& c) -> QWidget* {
         return new SharedLinkAcceptScreen(c.location.text(), userWaypoints(services));
+    });
+    router.registerScreen(QStringLiteral("pilot-profiles"), [&services](const RouteContext&) -> QWidget* {
+        return new PilotProfileScreen(services.preferences(), services.clock());
     });
     // The data management screen renders the session's data holder.
     router.registerScreen(QStringLiteral("data-management"), [](const RouteContext&) -> QWidget* { return new DataManagementScreen; });
@@ -200,6 +261,8 @@ void wireMainWindow(MainWindow& window, AppServices& services)
 {
     registerReceiverTraffic(window, services);
     registerSettingsScreens(*window.router(), services);
+    // Filed-plan announcements show in this window's message area.
+    services.container().get<FiledPlanAnnouncer>().attach(window.router()->findChild<MessageArea*>(QStringLiteral("message_area")));
     window.whenMapScreen([&services](MapScreen& map) {
         new MapUserWaypoints(map, userWaypoints(services));
         new MapWaypointSearch(

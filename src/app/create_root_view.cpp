@@ -5,6 +5,8 @@
 #include "presentation/app/auth_aware_app.h"
 #include "presentation/app/quillmarsh_app.h"
 #include "presentation/common/main_window.h"
+#include "core/di/service_container.h"
+#include "presentation/filing/filing_alert_trigger.h"
 
 namespace qm {
 
@@ -19,7 +21,9 @@ std::unique_ptr<QuillmarshApp> createRootView(AppServices& services)
                             services.userDataCache(),
                             services.clock(),
                             [&services](HolderScope& session) { provideSessionHolders(session, services); },
-                            [&services](QWidget* sessionView) -> QWidget* { return createApplicationView(services, sessionView); }};
+                            [&services](QWidget* sessionView) -> QWidget* { return createApplicationView(services, sessionView); },
+                            [&services] { services.container().get<FilingAlertTrigger>().start(); },
+                            [&services] { services.container().get<FilingAlertTrigger>().stop(); }};
     return std::make_unique<QuillmarshApp>(std::move(context));
 }
 

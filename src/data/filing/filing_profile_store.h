@@ -1,6 +1,9 @@
 #pragma once
 
 #include "domain/filing/icao_filing_profile.h"
+#include "domain/filing/pilot_profile.h"
+
+#include <QList>
 
 #include <qcoro/qcorotask.h>
 
@@ -25,6 +28,11 @@ public:
 class FilingProfileStore {
 public:
     static inline const QString kAircraftKeyPrefix = QStringLiteral("icao_profile_");
+    static inline const QString kPilotsKey = QStringLiteral("pilot_profiles");
+    static inline const QString kSelectedPilotKey = QStringLiteral("pilot_profile_selected");
+    // The single pilot of earlier versions: read once to migrate, never written or removed.
+    static inline const QString kLegacyNameKey = QStringLiteral("pilot_profile_name");
+    static inline const QString kLegacyPhoneKey = QStringLiteral("pilot_profile_phone");
 
     explicit FilingProfileStore(PreferencesStore& preferences);
 
@@ -33,7 +41,23 @@ public:
     // Replaces what was stored; throws FilingProfileStoreException when the store cannot write.
     QCoro::Task<void> saveAircraftProfile(QString tailNumber, IcaoFilingProfile profile) const;
 
+    // The pilots in stored order; an unreadable list reads as empty. Without the key, a legacy
+    // name or phone becomes "pilot-1", saved and selected.
+    QCoro::Task<QList<PilotProfile>> loadPilotProfiles() const;
+    QCoro::Task<void> savePilotProfiles(QList<PilotProfile> pilots) const;
+    QCoro::Task<void> selectPilot(QString id) const;
+    // The stored selection when it names a listed pilot, else the only pilot, else none.
+    QCoro::Task<std::optional<PilotProfile>> selectedPilot() const;
+    // Writes the trimmed name and phone into the selected pilot, or creates and selects
+    // "pilot-<nowMs>" when none is selected.
+    QCoro::Task<void> upsertSelectedPilot(QString name, QString phone, qint64 nowMs) const;
+
 private:
+    QList<PilotProfile> readPilots() const;
+    void writePilots(const QList<PilotProfile>& pilots) const;
+    void writeSelection(const QString& id) const;
+    std::optional<PilotProfile> pickSelected(const QList<PilotProfile>& pilots) const;
+
     PreferencesStore* m_preferences;
 };
 

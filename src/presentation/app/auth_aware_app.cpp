@@ -156,6 +156,9 @@ void AuthAwareApp::rebuild()
         if (live) {
             m_context.convex.initialize(&m_context.clerk);
             m_context.authHttp.initialize(&m_context.clerk);
+            if (m_context.onLiveSession) {
+                m_context.onLiveSession();
+            }
         }
         showApp(identity);
     } else {
@@ -261,6 +264,9 @@ void AuthAwareApp::invalidateDeadSession()
         }
     }
     m_bridge.invalidate();
+    if (m_context.onDeadSession) {
+        m_context.onDeadSession();
+    }
     // Offline entry ends too, now that the persisted session is gone.
     rebuild();
 }

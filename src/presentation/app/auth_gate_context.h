@@ -32,6 +32,10 @@ struct AuthGateContext {
     // Builds the application view (router, pages, map) below the session scope's widget; again
     // whenever the identity changes while the main app stays shown.
     std::function<QWidget*(QWidget* sessionView)> buildApplicationView;
+    // Run each time the main app is shown for a live session (a repeat must be harmless), and
+    // when a dead session is dropped: the filing alert checks start and stop here.
+    std::function<void()> onLiveSession = {};
+    std::function<void()> onDeadSession = {};
 };
 
 } // namespace qm

@@ -70,8 +70,24 @@ void MessageArea::showAction(const QString& text, const QString& actionLabel, st
     }
 }
 
+void MessageArea::showStyled(const QString& text, QColor background, QColor foreground, int durationMs, bool semiBold)
+{
+    showMessage(text, Kind::info, durationMs);
+    m_customBackground = background;
+    QPalette p = m_label->palette();
+    p.setColor(QPalette::WindowText, foreground);
+    m_label->setPalette(p);
+    QFont font = AppTheme::font(AppTheme::TextStyle::bodyMedium);
+    font.setWeight(semiBold ? QFont::DemiBold : font.weight());
+    m_label->setFont(font);
+    update();
+}
+
 void MessageArea::showMessage(const QString& text, Kind kind, int durationMs)
 {
+    m_customBackground.reset();
+    m_label->setFont(AppTheme::font(AppTheme::TextStyle::bodyMedium));
+    m_durationMs = durationMs;
     m_onAction = {};
     m_action->hide();
     m_kind = kind;
@@ -89,7 +105,11 @@ void MessageArea::showMessage(const QString& text, Kind kind, int durationMs)
 void MessageArea::hideMessage()
 {
     m_timer->stop();
+    const bool wasShown = !isHidden();
     hide();
+    if (wasShown) {
+        Q_EMIT messageHidden();
+    }
 }
 
 QString MessageArea::text() const { return isVisible() ? m_label->text() : QString(); }
@@ -117,7 +137,7 @@ void MessageArea::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(background(m_kind));
+    painter.setBrush(currentBackground());
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
 }
 

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -31,10 +32,20 @@ public:
     // is 0. Pressing the action hides the message and then runs onAction.
     void showAction(const QString& text, const QString& actionLabel, std::function<void()> onAction, int durationMs = 0);
     void hideMessage();
+    // A message in colours of its own (the filed-plan announcements' green and amber bars).
+    void showStyled(const QString& text, QColor background, QColor foreground, int durationMs, bool semiBold);
+
+    int durationMs() const { return m_durationMs; }
+    // The colour the shown bar is painted in.
+    QColor currentBackground() const { return m_customBackground.value_or(background(m_kind)); }
 
     QString text() const;
     Kind kind() const { return m_kind; }
     static QColor background(Kind kind);
+
+Q_SIGNALS:
+    // The shown message went away (its time ran out, or it was hidden); not sent on replacement.
+    void messageHidden();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,6 +60,8 @@ private:
     std::function<void()> m_onAction;
     QTimer* m_timer;
     Kind m_kind = Kind::info;
+    std::optional<QColor> m_customBackground;
+    int m_durationMs = 0;
 };
 
 } // namespace qm

@@ -109,6 +109,13 @@ SettingsScreen::SettingsScreen(QWidget* accountHeader, AppInfo info, QWidget* pa
             QStringLiteral("settings_aircraft_tile"), push(QStringLiteral("/settings/aircraft")));
     addTile(column, QStringLiteral("person_outline"), QStringLiteral("Pilot Profiles"), QStringLiteral("Pilot name & phone filed with flight plans"),
             QStringLiteral("settings_pilots_tile"), push(QStringLiteral("/settings/pilots")));
+    m_filedPlansTile = addTile(column, QStringLiteral("send"), QStringLiteral("Filed Flight Plans"),
+                               QStringLiteral("ATC status of plans filed with Flight Service"), QStringLiteral("settings_filed_plans_tile"), [this] {
+                                   if (m_openFiledPlans) {
+                                       m_openFiledPlans();
+                                   }
+                               });
+    m_filedPlansTile->hide();
 
     column->addWidget(new SettingsSectionTitle(QStringLiteral("Flight Logbook")));
     addTile(column, QStringLiteral("book"), QStringLiteral("Flight Logbook"), QStringLiteral("Log flights and track pilot currency"),
@@ -178,6 +185,12 @@ void SettingsScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     attachHolders();
+}
+
+void SettingsScreen::setFiledPlansAction(std::function<void()> open)
+{
+    m_openFiledPlans = std::move(open);
+    m_filedPlansTile->setVisible(static_cast<bool>(m_openFiledPlans));
 }
 
 void SettingsScreen::attachHolders()

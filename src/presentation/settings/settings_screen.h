@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QVBoxLayout;
 
 namespace qm {
@@ -46,6 +48,10 @@ public:
     ManualFlightDetectionTile* manualRecordingTile() const { return m_manualRecording; }
     void setDetectionModeWired(bool wired);
 
+    // The "Filed Flight Plans" row, shown once the filing feature hands in what it opens.
+    void setFiledPlansAction(std::function<void()> open);
+    SettingsTile* filedPlansTile() const { return m_filedPlansTile; }
+
     // The about dialog, the data sources sheet and the licences page.
     static void showAboutDialog(QWidget* context, const AppInfo& info);
     static void showDataSourcesSheet(QWidget* context, const AppInfo& info);
@@ -68,6 +74,8 @@ private:
     SettingsTile* m_syncTile = nullptr;
     SettingsTile* m_unitsTile = nullptr;
     ManualFlightDetectionTile* m_manualRecording = nullptr;
+    SettingsTile* m_filedPlansTile = nullptr;
+    std::function<void()> m_openFiledPlans;
 };
 
 } // namespace qm

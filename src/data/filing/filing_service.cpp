@@ -1,0 +1,271 @@
+#include "data/filing/filing_service.h"
+
+#include "core/error/timeout_exception.h"
+#include "core/log/app_logger.h"
+#include "data/auth/authenticated_http_client.h"
+#include "platform/network/form_encoding.h"
+#include "platform/network/http_request.h"
+#include "platform/network/network_exception.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <memory>
+
+namespace qm {
+namespace {
+
+const QString kFilingLog = QStringLiteral("FilingService");
+const QByteArray kFilingPost = QByteArrayLiteral("POST");
+const QByteArray kFilingGet = QByteArrayLiteral("GET");
+
+// The readable "detail" of an error answer: violations unfolded, anything else as text.
+std::optional<QString> filingReadableDetail(const QJsonObject& body)
+{
+    const QJsonValue detail = body.value(QStringLiteral("detail"));
+    if (detail.isUndefined() || detail.isNull()) {
+        return std::nullopt;
+    }
+    if (detail.isObject() && detail.toObject().value(QStringLiteral("violations")).isArray()) {
+        QStringList lines;
+        for (const QJsonValue& v : detail.toObject().value(QStringLiteral("violations")).toArray()) {
+            lines << (v.isString() ? v.toString() : QString::fromUtf8(QJsonDocument::fromVariant(v.toVariant()).toJson(QJsonDocument::Compact)));
+        }
+        return QStringLiteral("Flight Service rejected the plan:\n") + lines.join(QLatin1Char('\n'));
+    }
+    if (detail.isString()) {
+        return detail.toString();
+    }
+    if (detail.isDouble()) {
+        return QString::number(detail.toDouble());
+    }
+    if (detail.isBool()) {
+        return detail.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    }
+    return QString::fromUtf8(QJsonDocument::fromVariant(detail.toVariant()).toJson(QJsonDocument::Compact));
+}
+
+std::optional<QJsonObject> filingObjectOf(const QByteArray& body)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    return document.object();
+}
+
+// An answer body read as a JSON object; an empty body is an empty object.
+QJsonObject filingAnswerObject(const QByteArray& body)
+{
+    if (body.trimmed().isEmpty()) {
+        return {};
+    }
+    std::optional<QJsonObject> object = filingObjectOf(body);
+    if (!object) {
+        throw FilingException(QStringLiteral("Filing response was malformed"));
+    }
+    return *object;
+}
+
+QStringList filingMessages(const QJsonObject& answer)
+{
+    QStringList out;
+    const QJsonValue messages = answer.value(QStringLiteral("returnMessage"));
+    if (messages.isArray()) {
+        for (const QJsonValue& v : messages.toArray()) {
+            out << (v.isString() ? v.toString() : QString::fromUtf8(QJsonDocument::fromVariant(v.toVariant()).toJson(QJsonDocument::Compact)));
+        }
+    }
+    return out;
+}
+
+std::optional<QString> filingKeyText(const QJsonObject& answer, const QString& key)
+{
+    const QJsonValue v = answer.value(key);
+    if (v.isUndefined() || v.isNull()) {
+        return std::nullopt;
+    }
+    if (v.isString()) {
+        return v.toString();
+    }
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        return d == static_cast<double>(static_cast<qint64>(d)) ? QString::number(static_cast<qint64>(d)) : QString::number(d);
+    }
+    if (v.isBool()) {
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    }
+    return QString::fromUtf8(QJsonDocument::fromVariant(v.toVariant()).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+FilingService::FilingService(QString weatherApiHost, AuthenticatedHttpClient& tokens, Clock& clock)
+    : m_host(std::move(weatherApiHost)), m_tokens(&tokens), m_clock(&clock)
+{
+    while (m_host.endsWith(QLatin1Char('/'))) {
+        m_host.chop(1);
+    }
+}
+
+QString FilingService::utcInstant(const QDateTime& time)
+{
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
+}
+
+QCoro::Task<QByteArray> FilingService::send(QByteArray method, QString path, LmfsFields form, LmfsFields query, qint64 receiveTimeoutMs,
+                                            bool pdf) const
+{
+    AuthenticatedHttpClient* tokens = m_tokens;
+    Clock* clock = m_clock;
+    // A fresh network access per call; it lives until the answer is in.
+    auto network = std::make_unique<QNetworkAccessManager>();
+    if (!tokens->hasAuthSession()) {
+        throw FilingException(kSignInText);
+    }
+    auto asking = tokens->getRequestOptions(kReceiveTimeoutMs, kSendTimeoutMs);
+    const RequestOptions options = co_await std::move(asking);
+    if (!options.headers.contains(QByteArrayLiteral("Authorization"))) {
+        throw FilingException(kSignInText);
+    }
+    QUrl url(m_host + QStringLiteral("/api/v1") + path);
+    if (!query.isEmpty()) {
+        url.setQuery(QString::fromLatin1(FormEncoding::encode(query)), QUrl::StrictMode);
+    }
+    QNetworkRequest request(url);
+    for (auto it = options.headers.begin(); it != options.headers.end(); ++it) {
+        request.setRawHeader(it.key(), it.value());
+    }
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    const QByteArray body = method == kFilingGet ? QByteArray() : FormEncoding::encode(form);
+
+    HttpResponse response;
+    QString transportError;
+    bool answered = false;
+    try {
+        auto sending = sendHttpRequest(*network, *clock, method, request, body, kSendTimeoutMs + receiveTimeoutMs, kConnectTimeoutMs);
+        response = co_await std::move(sending);
+        answered = true;
+    } catch (const NetworkException& e) {
+        transportError = e.message();
+    } catch (const TimeoutException& e) {
+        transportError = QStringLiteral("no answer within %1 ms").arg(e.limitMs());
+    }
+    if (answered && response.status >= 200 && response.status <= 299) {
+        tokens->notifyAuthSuccess();
+        co_return response.body;
+    }
+    if (answered) {
+        tokens->notifyAuthFailure(response.status);
+        transportError = QStringLiteral("HTTP %1").arg(response.status);
+        const std::optional<QJsonObject> object = filingObjectOf(response.body);
+        if (pdf) {
+            // The PDF call passes any server detail through, 5xx included, as plain text.
+            if (object && response.status >= 400) {
+                const std::optional<QString> detail = filingKeyText(*object, QStringLiteral("detail"));
+                if (detail && !detail->isEmpty()) {
+                    throw FilingException(*detail, response.status);
+                }
+            }
+        } else if (object && response.status >= 400 && response.status <= 499) {
+            if (const std::optional<QString> detail = filingReadableDetail(*object)) {
+                throw FilingException(*detail, response.status);
+            }
+        }
+    }
+    AppLogger::debug(pdf ? QStringLiteral("FilingService(pdf)") : kFilingLog, transportError);
+    throw FilingException(kUnreachableText);
+}
+
+QCoro::Task<FilingHandle> FilingService::file(LmfsFields fields) const
+{
+    auto sending = send(kFilingPost, QStringLiteral("/filing/file"), std::move(fields), {}, kReceiveTimeoutMs, false);
+    const QByteArray body = co_await std::move(sending);
+    const QJsonObject answer = filingAnswerObject(body);
+    if (answer.value(QStringLiteral("returnStatus")) == QJsonValue(false)) {
+        const QStringList messages = filingMessages(answer);
+        if (messages.isEmpty()) {
+            throw FilingException(QStringLiteral("Flight Service rejected the plan"), 400);
+        }
+        throw FilingException(QStringLiteral("Flight Service rejected the plan:\n") + messages.join(QLatin1Char('\n')), 400);
+    }
+    const std::optional<QString> id = filingKeyText(answer, QStringLiteral("flightIdentifier"));
+    const std::optional<QString> stamp = filingKeyText(answer, QStringLiteral("versionStamp"));
+    if (!id || !stamp || id->isEmpty()) {
+        throw FilingException(QStringLiteral("Filing response was malformed"));
+    }
+    co_return FilingHandle{*id, *stamp};
+}
+
+QCoro::Task<QJsonObject> FilingService::retrievePlan(QString flightIdentifier) const
+{
+    const QString path = QStringLiteral("/filing/") + QString::fromLatin1(QUrl::toPercentEncoding(flightIdentifier));
+    auto sending = send(kFilingGet, path, {}, {}, kReceiveTimeoutMs, false);
+    const QByteArray body = co_await std::move(sending);
+    co_return filingAnswerObject(body);
+}
+
+QCoro::Task<void> FilingService::lifecycle(FilingHandle handle, QString action, LmfsFields extra) const
+{
+    LmfsFields form{{QStringLiteral("versionStamp"), handle.versionStamp}};
+    form.append(extra);
+    const QString path = QStringLiteral("/filing/") + QString::fromLatin1(QUrl::toPercentEncoding(handle.flightIdentifier)) +
+                         QLatin1Char('/') + action;
+    auto sending = send(kFilingPost, path, std::move(form), {}, kReceiveTimeoutMs, false);
+    co_await std::move(sending);
+}
+
+QCoro::Task<void> FilingService::cancel(FilingHandle handle) const
+{
+    auto running = lifecycle(std::move(handle), QStringLiteral("cancel"), {});
+    co_await std::move(running);
+}
+
+QCoro::Task<void> FilingService::close(FilingHandle handle) const
+{
+    auto running = lifecycle(std::move(handle), QStringLiteral("close"), {});
+    co_await std::move(running);
+}
+
+QCoro::Task<void> FilingService::activate(FilingHandle handle, QDateTime actualDeparture) const
+{
+    LmfsFields extra{{QStringLiteral("actualDepartureInstant"), utcInstant(actualDeparture)}};
+    auto running = lifecycle(std::move(handle), QStringLiteral("activate"), std::move(extra));
+    co_await std::move(running);
+}
+
+QCoro::Task<QJsonObject> FilingService::routeBriefing(LmfsFields fields) const
+{
+    auto sending = send(kFilingPost, QStringLiteral("/filing/briefing/route"), std::move(fields), {}, kBriefingReceiveTimeoutMs, false);
+    const QByteArray body = co_await std::move(sending);
+    const std::optional<QJsonObject> answer = filingObjectOf(body);
+    if (answer && answer->value(QStringLiteral("returnStatus")) == QJsonValue(true)) {
+        co_return *answer;
+    }
+    const QStringList messages = answer ? filingMessages(*answer) : QStringList();
+    throw FilingException(messages.isEmpty() ? QStringLiteral("Flight Service could not generate the briefing") : messages.join(QStringLiteral("; ")));
+}
+
+QCoro::Task<QByteArray> FilingService::routeBriefingPdf(LmfsFields fields) const
+{
+    auto sending = send(kFilingPost, QStringLiteral("/filing/briefing/route/pdf"), std::move(fields), {}, kBriefingReceiveTimeoutMs, true);
+    QByteArray body = co_await std::move(sending);
+    if (body.size() < 8) {
+        throw FilingException(QStringLiteral("Flight Service returned an empty graphical briefing"));
+    }
+    co_return body;
+}
+
+QCoro::Task<QJsonObject> FilingService::routeSearch(QString departure, QString destination) const
+{
+    LmfsFields query{{QStringLiteral("departure"), departure}, {QStringLiteral("destination"), destination}};
+    auto sending = send(kFilingGet, QStringLiteral("/filing/routes/search"), {}, std::move(query), kReceiveTimeoutMs, false);
+    const QByteArray body = co_await std::move(sending);
+    co_return filingAnswerObject(body);
+}
+
+} // namespace qm
