@@ -288,8 +288,11 @@ void wireMainWindow(MainWindow& window, AppServices& services)
                      },
                      {},
                      PreviewMapTiles{&services.tileNetwork(), &services.tileImageCache(), &services.clock(), &services.endpoints()}});
-        // The flight-plan filing sheet connects the action row's "File" here.
-        Q_UNUSED(planning);
+        // The action row's "File" opens the filing sheet for the route being edited.
+        planning->setFileAction([&services](QWidget* context, const EditingFlightPlan&) {
+            QCoro::Task<void> filing = FilingHost::fileCurrentRoute(context, filingServices(services));
+            Q_UNUSED(filing);
+        });
     });
     // The download chip, the "Get started" card and the chart hand-off with the data holder.
     window.whenMapScreen([](MapScreen& map) { new MapDataOverlays(map); });
