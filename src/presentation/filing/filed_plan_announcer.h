@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/common/message_area.h"
+
 #include <QColor>
 #include <QObject>
 #include <QPointer>
@@ -9,7 +11,6 @@
 
 namespace qm {
 
-class MessageArea;
 
 // Tells the pilot what ATC did with a filed plan, wherever the pilot is in the app: a green bar
 // for 5 s, or an amber one for 10 s when it needs action, at the bottom of the main view. Bars

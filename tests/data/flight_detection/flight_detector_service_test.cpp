@@ -1,5 +1,7 @@
 #include "data/flight_detection/flight_detector_service.h"
 
+#include "core/utils/clock.h"
+
 #include "data/aviation/airport_local_data_source.h"
 #include "data/aviation/database_helper.h"
 #include "support/detection_airports.h"
