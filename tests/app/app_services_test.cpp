@@ -72,7 +72,7 @@ TEST_F(AppServicesTest, BuildsEachServiceAfterItsCollaboratorsAndTearsDownInReve
     const QStringList expected{QStringLiteral("PreferencesStore"), QStringLiteral("PersistedAuthSession"),
         QStringLiteral("ClerkClient"), QStringLiteral("AuthenticatedHttpClient"), QStringLiteral("ConvexClientProvider"), QStringLiteral("ConnectivityService"),
         QStringLiteral("DatabaseHelper"), QStringLiteral("UserDataCache"), QStringLiteral("SyncService"), QStringLiteral("FboRepository"), QStringLiteral("TerrainService"),
-        QStringLiteral("TileNetwork"), QStringLiteral("TileImageCache"), QStringLiteral("ChartTileManager"),
+        QStringLiteral("TileNetwork"), QStringLiteral("TileImageCache"), QStringLiteral("TileDiskCache"), QStringLiteral("ChartTileManager"),
         QStringLiteral("WakeLock"), QStringLiteral("LocationService"), QStringLiteral("PendingFlightLocalDataSource"),
         QStringLiteral("LoggingErrorReporter"), QStringLiteral("InstalledDataStore"), QStringLiteral("BackgroundDownloader"),
         QStringLiteral("BackgroundDownloadService"), QStringLiteral("UrlLauncher"), QStringLiteral("ServiceContainer")};

@@ -140,10 +140,11 @@ TEST_F(ConvexClientProviderTest, EveryEnvelopeFailureHasItsExactText)
 TEST_F(ConvexClientProviderTest, AnswersLargeEnoughForAWorkerDecodeAndFailAsSmallOnesDo)
 {
     QJsonArray entries;
-    while (QJsonDocument(entries).toJson(QJsonDocument::Compact).size() < ConvexClientProvider::kWorkerDecodeBytes) {
-        entries.append(QJsonObject{{"_id", QStringLiteral("entry_%1").arg(entries.size())}, {"remarks", QString(100, QLatin1Char('x'))}});
+    for (int i = 0; i < 2500; ++i) {
+        entries.append(QJsonObject{{"_id", QStringLiteral("entry_%1").arg(i)}, {"remarks", QString(100, QLatin1Char('x'))}});
     }
     const QByteArray list = "{\"status\":\"success\",\"value\":" + QJsonDocument(entries).toJson(QJsonDocument::Compact) + '}';
+    ASSERT_GE(list.size(), ConvexClientProvider::kWorkerDecodeBytes);
     const QByteArray padding(ConvexClientProvider::kWorkerDecodeBytes, ' ');
     m_server.on("POST", kQuery, std::vector<Response>{Response::json(list),
         Response::json("{\"status\":\"error\",\"errorMessage\":\"Not authorized\"}" + padding),
