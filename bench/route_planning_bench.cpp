@@ -1,4 +1,4 @@
-#include "bench/support/route_generator.h"
+#include "support/route_generator.h"
 #include "core/utils/lat_lng_bounds.h"
 #include "platform/map/map_view.h"
 #include "platform/map/tile_image_cache.h"
