@@ -4,6 +4,7 @@
 #include "presentation/common/material_icons.h"
 #include "presentation/notam/notam_feature_style.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -164,18 +165,25 @@ AirportNotamsTab::AirportNotamsTab(const NotamState& state, std::function<void()
             const QColor color = NotamFeatureStyle::color(feature);
             auto* header = new QHBoxLayout;
             header->setSpacing(6);
-            auto* chip = new QLabel(MaterialIcons::glyph(NotamFeatureStyle::icon(feature)) + QStringLiteral(" ") + enumLabel(feature).toUpper());
+            // The feature's icon and label in its colour on that colour at 15 %.
+            auto* chip = new QFrame;
             chip->setObjectName(QStringLiteral("airport_notam_group"));
             chip->setProperty("feature", enumLabel(feature));
-            QFont font = MaterialIcons::font(12);
-            font.setFamilies({MaterialIcons::family(), QStringLiteral("sans-serif")});
-            chip->setStyleSheet(QStringLiteral("color: %1; background: rgba(%2,%3,%4,0.15); border-radius: 6px; font-size: 11px; "
-                                               "font-weight: 700; padding: 2px 8px;")
-                                    .arg(color.name())
+            chip->setStyleSheet(QStringLiteral("#airport_notam_group { background: rgba(%1,%2,%3,0.15); border-radius: 6px; }")
                                     .arg(color.red())
                                     .arg(color.green())
                                     .arg(color.blue()));
-            chip->setText(enumLabel(feature).toUpper());
+            auto* chipRow = new QHBoxLayout(chip);
+            chipRow->setContentsMargins(8, 2, 8, 2);
+            chipRow->setSpacing(4);
+            auto* chipIcon = new QLabel(MaterialIcons::glyph(NotamFeatureStyle::icon(feature)));
+            chipIcon->setObjectName(QStringLiteral("airport_notam_group_icon"));
+            chipIcon->setFont(MaterialIcons::font(12));
+            chipIcon->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+            chipRow->addWidget(chipIcon);
+            auto* chipText = new QLabel(enumLabel(feature).toUpper());
+            chipText->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 700;").arg(color.name()));
+            chipRow->addWidget(chipText);
             header->addWidget(chip);
             auto* size = new QLabel(QStringLiteral("(%1)").arg(notams.size()));
             size->setStyleSheet(QStringLiteral("color: #64748B; font-size: 11px;"));

@@ -369,6 +369,7 @@ TEST_F(PlatesScreenTest, NotamsFdcTwiceAndOtherLast)
     QStringList groups;
     for (const QWidget* group : tab.findChildren<QWidget*>("airport_notam_group")) {
         groups << group->property("feature").toString();
+        EXPECT_TRUE(group->findChild<QLabel*>("airport_notam_group_icon")) << "each group chip shows its feature's icon";
     }
     EXPECT_EQ(groups, (QStringList{"Runway", "Taxiway", "Other"}));
     EXPECT_EQ(tab.findChild<QLabel*>("airport_notams_count")->text(), QStringLiteral("3"));
