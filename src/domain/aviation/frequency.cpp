@@ -73,7 +73,8 @@ QString Frequency::typeAbbreviation() const
     case FrequencyType::pretaxi: return QStringLiteral("PTD");
     case FrequencyType::other: break;
     }
-    return name.value_or(QStringLiteral("OTHER"));
+    // An unnamed "other" frequency still needs a readable label.
+    return name && !name->isEmpty() ? *name : QStringLiteral("OTHER");
 }
 
 QString Frequency::toString() const

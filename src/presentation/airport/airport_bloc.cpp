@@ -1,5 +1,6 @@
 #include "presentation/airport/airport_bloc.h"
 
+#include "core/error/error_message.h"
 #include "core/log/app_logger.h"
 #include "data/aviation/airport_local_data_source.h"
 #include "data/aviation/database_helper.h"
@@ -13,17 +14,6 @@ namespace qm {
 namespace {
 
 const QString kAirportBlocLog = QStringLiteral("AirportBloc");
-
-QString airportBlocErrorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 } // namespace
 
@@ -233,7 +223,7 @@ QCoro::Task<std::optional<AirspaceFacility>> AirportBloc::lookupArtcc(LatLng cen
         auto lookup = m_lookups.artccAt(centre);
         found = co_await std::move(lookup);
     } catch (...) {
-        AppLogger::debug(kAirportBlocLog, QStringLiteral("ARTCC lookup failed: ") + airportBlocErrorText(std::current_exception()));
+        AppLogger::debug(kAirportBlocLog, QStringLiteral("ARTCC lookup failed: ") + errorMessage(std::current_exception()));
         found.reset();
     }
     co_return found;
@@ -249,7 +239,7 @@ QCoro::Task<std::optional<AirspaceFacility>> AirportBloc::lookupTracon(LatLng ce
         auto lookup = m_lookups.traconAt(centre);
         found = co_await std::move(lookup);
     } catch (...) {
-        AppLogger::debug(kAirportBlocLog, QStringLiteral("TRACON lookup failed: ") + airportBlocErrorText(std::current_exception()));
+        AppLogger::debug(kAirportBlocLog, QStringLiteral("TRACON lookup failed: ") + errorMessage(std::current_exception()));
         found.reset();
     }
     co_return found;
@@ -266,7 +256,7 @@ QCoro::Task<QList<NearbyAtcFrequency>> AirportBloc::centerFrequencies(LatLng cen
         found = co_await std::move(lookup);
     } catch (...) {
         AppLogger::debug(kAirportBlocLog,
-                         QStringLiteral("Center frequency lookup failed: ") + airportBlocErrorText(std::current_exception()));
+                         QStringLiteral("Center frequency lookup failed: ") + errorMessage(std::current_exception()));
         found.clear();
     }
     co_return found;

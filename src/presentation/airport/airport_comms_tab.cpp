@@ -35,25 +35,7 @@ QString AirportCommsTab::category(FrequencyType type)
 
 QString AirportCommsTab::label(const Frequency& f)
 {
-    switch (f.type) {
-    case FrequencyType::ctaf: return QStringLiteral("CTAF");
-    case FrequencyType::unicom: return QStringLiteral("UNICOM");
-    case FrequencyType::ground: return QStringLiteral("GND");
-    case FrequencyType::tower: return QStringLiteral("TWR");
-    case FrequencyType::clearance: return QStringLiteral("CLNC");
-    case FrequencyType::approach: return QStringLiteral("APP");
-    case FrequencyType::departure: return QStringLiteral("DEP");
-    case FrequencyType::atis: return QStringLiteral("ATIS");
-    case FrequencyType::awos: return QStringLiteral("AWOS");
-    case FrequencyType::asos: return QStringLiteral("ASOS");
-    case FrequencyType::multicom: return QStringLiteral("MULTICOM");
-    case FrequencyType::fss: return QStringLiteral("FSS");
-    case FrequencyType::center: return QStringLiteral("CTR");
-    case FrequencyType::emergency: return QStringLiteral("EMERG");
-    case FrequencyType::pretaxi: return QStringLiteral("PTD");
-    case FrequencyType::other: break;
-    }
-    return f.name && !f.name->isEmpty() ? *f.name : QStringLiteral("OTHER");
+    return f.typeAbbreviation();
 }
 
 QString AirportCommsTab::subtitle(const Frequency& f)

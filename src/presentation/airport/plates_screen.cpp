@@ -1,5 +1,6 @@
 #include "presentation/airport/plates_screen.h"
 
+#include "core/error/error_message.h"
 #include "core/log/app_logger.h"
 #include "data/aviation/airport_local_data_source.h"
 #include "data/fbo/fbo_repository.h"
@@ -51,17 +52,6 @@ namespace {
 const QString kPlatesScreenLog = QStringLiteral("PlatesScreen");
 
 enum PlatesTab { infoTab, weatherTab, notamsTab, commsTab, platesTab, servicesTab, tabCount };
-
-QString platesScreenErrorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 QScrollArea* platesScroll(const QString& name)
 {
@@ -495,7 +485,7 @@ QCoro::Task<> PlatesScreen::loadPlates(QString airportId, std::optional<QString>
             found = true;
         }
     } catch (...) {
-        AppLogger::debug(kPlatesScreenLog, QStringLiteral("Error loading plates: ") + platesScreenErrorText(std::current_exception()));
+        AppLogger::debug(kPlatesScreenLog, QStringLiteral("Error loading plates: ") + errorMessage(std::current_exception()));
         failed = true;
     }
     // Gone, or another airport was chosen meanwhile: these plates are not the ones to show.
@@ -530,7 +520,7 @@ QCoro::Task<> PlatesScreen::loadFbos(QString airportId, quint64 selection)
         auto reading = fbo->getFbosForAirport(airportId);
         fbos = co_await std::move(reading);
     } catch (...) {
-        AppLogger::debug(kPlatesScreenLog, QStringLiteral("Error loading FBOs: ") + platesScreenErrorText(std::current_exception()));
+        AppLogger::debug(kPlatesScreenLog, QStringLiteral("Error loading FBOs: ") + errorMessage(std::current_exception()));
         fbos.clear();
     }
     if (!self || selection != m_selection) {
@@ -641,7 +631,7 @@ QCoro::Task<> PlatesScreen::loadNearbyWeather(LatLng origin, QString id)
             m_weather->add(LoadTaf{ids});
         }
     } catch (...) {
-        AppLogger::debug(kPlatesScreenLog, QStringLiteral("Error loading nearby weather: ") + platesScreenErrorText(std::current_exception()));
+        AppLogger::debug(kPlatesScreenLog, QStringLiteral("Error loading nearby weather: ") + errorMessage(std::current_exception()));
     }
 }
 
@@ -686,7 +676,7 @@ QCoro::Task<> PlatesScreen::openPlateTask(Plate plate)
             }
         }
     } catch (...) {
-        AppLogger::debug(kPlatesScreenLog, QStringLiteral("Error loading georef: ") + platesScreenErrorText(std::current_exception()));
+        AppLogger::debug(kPlatesScreenLog, QStringLiteral("Error loading georef: ") + errorMessage(std::current_exception()));
         georef.reset();
     }
     if (!self) {

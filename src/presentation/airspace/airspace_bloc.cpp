@@ -1,5 +1,6 @@
 #include "presentation/airspace/airspace_bloc.h"
 
+#include "core/error/error_message.h"
 #include "core/log/app_logger.h"
 #include "data/aviation/airspace_local_data_source.h"
 
@@ -9,17 +10,6 @@ namespace qm {
 namespace {
 
 const QString kAirspaceBlocLog = QStringLiteral("AirspaceBloc");
-
-QString airspaceBlocErrorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 } // namespace
 
@@ -84,7 +74,7 @@ QCoro::Task<> AirspaceBloc::onLoad(bool refresh)
         co_return;
     }
     if (failure) {
-        const QString error = airspaceBlocErrorText(failure);
+        const QString error = errorMessage(failure);
         if (refresh) {
             AppLogger::debug(kAirspaceBlocLog, QStringLiteral("Error refreshing airspace: ") + error);
             co_return;
@@ -115,7 +105,7 @@ QCoro::Task<> AirspaceBloc::onLoadSua()
         auto loading = m_sources.sua();
         found = co_await std::move(loading);
     } catch (...) {
-        const QString error = airspaceBlocErrorText(std::current_exception());
+        const QString error = errorMessage(std::current_exception());
         AppLogger::debug(kAirspaceBlocLog, QStringLiteral("Error loading SUA: ") + error);
         co_return;
     }

@@ -39,29 +39,6 @@ QString briefingHex(QRgb rgb, int alphaPercent = 100)
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alphaPercent * 255 / 100);
 }
 
-QString briefingFrequencyLabel(const Frequency& frequency)
-{
-    switch (frequency.type) {
-    case FrequencyType::ctaf: return QStringLiteral("CTAF");
-    case FrequencyType::unicom: return QStringLiteral("UNICOM");
-    case FrequencyType::ground: return QStringLiteral("GND");
-    case FrequencyType::tower: return QStringLiteral("TWR");
-    case FrequencyType::clearance: return QStringLiteral("CLNC");
-    case FrequencyType::approach: return QStringLiteral("APP");
-    case FrequencyType::departure: return QStringLiteral("DEP");
-    case FrequencyType::atis: return QStringLiteral("ATIS");
-    case FrequencyType::awos: return QStringLiteral("AWOS");
-    case FrequencyType::asos: return QStringLiteral("ASOS");
-    case FrequencyType::multicom: return QStringLiteral("MULTICOM");
-    case FrequencyType::fss: return QStringLiteral("FSS");
-    case FrequencyType::center: return QStringLiteral("CTR");
-    case FrequencyType::emergency: return QStringLiteral("EMERG");
-    case FrequencyType::pretaxi: return QStringLiteral("PTD");
-    case FrequencyType::other: break;
-    }
-    return frequency.name.value_or(QStringLiteral("OTHER"));
-}
-
 QLabel* briefingLabel(const QString& text, const QString& style)
 {
     auto* label = new QLabel(text);
@@ -298,7 +275,7 @@ QWidget* ApproachBriefingSheet::buildFrequencyStrip(const ApproachBriefing& brie
     for (const Frequency& frequency : briefing.frequencies) {
         const bool amber = frequency.type == FrequencyType::ctaf && !briefing.hasControlTower;
         auto* tile = new QWidget;
-        tile->setObjectName(QStringLiteral("approach_frequency_") + briefingFrequencyLabel(frequency).toLower());
+        tile->setObjectName(QStringLiteral("approach_frequency_") + frequency.typeAbbreviation().toLower());
         tile->setProperty("highlighted", amber);
         tile->setAttribute(Qt::WA_StyledBackground);
         tile->setStyleSheet(amber ? QStringLiteral("QWidget#%1 { background: rgba(251, 191, 36, 30); border: 1px solid rgba(251, 191, 36, 140);"
@@ -310,9 +287,9 @@ QWidget* ApproachBriefingSheet::buildFrequencyStrip(const ApproachBriefing& brie
         tileColumn->setContentsMargins(10, 5, 10, 5);
         tileColumn->setSpacing(1);
         const QString colour = amber ? QStringLiteral("#FBBF24") : QStringLiteral("#94A3B8");
-        tileColumn->addWidget(briefingLabel(briefingFrequencyLabel(frequency),
+        tileColumn->addWidget(briefingLabel(frequency.typeAbbreviation(),
                                             QStringLiteral("color: %1; font-size: 10px; font-weight: 600; background: transparent; border: none;").arg(colour)));
-        tileColumn->addWidget(briefingLabel(QString::number(frequency.frequency, 'f', 3),
+        tileColumn->addWidget(briefingLabel(frequency.formattedFrequency(),
                                             QStringLiteral("color: %1; font-size: 14px; background: transparent; border: none; ")
                                                     .arg(amber ? colour : QStringLiteral("#F1F5F9")) +
                                                 kBriefingMonoBold));

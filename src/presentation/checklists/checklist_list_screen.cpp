@@ -12,6 +12,7 @@
 #include "presentation/common/pop_or_go.h"
 #include "presentation/common/responsive.h"
 #include "presentation/common/screen_header.h"
+#include "presentation/common/tap_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,25 +39,6 @@ QLabel* listIcon(const QString& name, QRgb color, int size, QWidget* parent)
     label->setStyleSheet(QStringLiteral("color: %1;").arg(listColor(color)));
     return label;
 }
-
-class ListTapCard : public QFrame {
-public:
-    explicit ListTapCard(std::function<void()> onTap, QWidget* parent = nullptr) : QFrame(parent), m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) {
-            m_onTap();
-        }
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 // One row of the action sheet: icon, title, optional subtitle.
 QPushButton* sheetEntry(const QString& key, const QString& icon, QRgb iconColor, const QString& title, const QString& subtitle,
@@ -185,7 +167,7 @@ void ChecklistListScreen::openEditor(const std::optional<Checklist>& checklist)
 
 QWidget* ChecklistListScreen::card(const Checklist& checklist, bool menuEnabled)
 {
-    auto* card = new ListTapCard([this, checklist] { showActionSheet(checklist); });
+    auto* card = new TapCard([this, checklist] { showActionSheet(checklist); });
     card->setObjectName(QStringLiteral("key_checklist_") + checklist.id);
     card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
                             .arg(card->objectName(), listColor(AppTheme::surface), listColor(AppTheme::raised)));

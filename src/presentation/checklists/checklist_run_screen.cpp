@@ -7,6 +7,7 @@
 #include "presentation/common/material_icons.h"
 #include "presentation/common/pop_or_go.h"
 #include "presentation/common/screen_header.h"
+#include "presentation/common/tap_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,26 +25,6 @@ namespace {
 constexpr QRgb kRunGreen = 0xFF22C55E;
 
 QString runColor(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexArgb); }
-
-// A card that reports a click anywhere on it.
-class RunTapCard : public QFrame {
-public:
-    explicit RunTapCard(std::function<void()> onTap, QWidget* parent = nullptr) : QFrame(parent), m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) {
-            m_onTap();
-        }
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 QLabel* runIconLabel(const QString& name, QRgb color, int size, QWidget* parent)
 {
@@ -168,7 +149,7 @@ void ChecklistRunScreen::leave()
 QWidget* ChecklistRunScreen::itemRow(const ChecklistItem& item, int number, bool done, bool indented)
 {
     const QString id = item.id;
-    auto* card = new RunTapCard([this, id] {
+    auto* card = new TapCard([this, id] {
         if (m_bloc) {
             m_bloc->add(ToggleItemCompletion{id});
         }

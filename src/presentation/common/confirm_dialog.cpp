@@ -85,8 +85,13 @@ ConfirmDialog* ConfirmDialog::open(QWidget* context, const QString& title, const
 QCoro::Task<bool> ConfirmDialog::show(QWidget* context, const QString& title, const QString& text,
                                       const QString& actionLabel, bool destructive)
 {
-    ConfirmDialog* dialog = open(context, title, text, actionLabel, destructive);
-    const std::optional<std::any> answer = co_await dialog->completion();
+    co_return co_await open(context, title, text, actionLabel, destructive)->confirmed();
+}
+
+QCoro::Task<bool> ConfirmDialog::confirmed()
+{
+    // Only the answer is used after the wait: the dialog is gone by then.
+    const std::optional<std::any> answer = co_await completion();
     if (!answer) {
         co_return false;
     }

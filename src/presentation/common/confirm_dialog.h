@@ -19,6 +19,9 @@ public:
     static ConfirmDialog* open(QWidget* context, const QString& title, const QString& text,
                                const QString& actionLabel, bool destructive = false);
 
+    // Waits for the answer of a dialog made with open(): true only when the action was chosen.
+    QCoro::Task<bool> confirmed();
+
     QPushButton* actionButton() const { return m_action; }
     QPushButton* cancelButton() const { return m_cancel; }
 

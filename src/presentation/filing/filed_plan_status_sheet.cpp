@@ -530,9 +530,7 @@ QCoro::Task<void> FiledPlanStatusBody::confirmActivate(FiledPlan plan)
                                                 QStringLiteral("Activate"));
     dialog->actionButton()->setObjectName(QStringLiteral("key_filed_activate_confirm"));
     dialog->cancelButton()->setText(QStringLiteral("Not yet"));
-    auto waiting = dialog->completion();
-    const std::optional<std::any> answer = co_await waiting;
-    const bool yes = answer && std::any_cast<bool>(&*answer) && std::any_cast<bool>(*answer);
+    const bool yes = co_await dialog->confirmed();
     if (!self || !yes || !m_cubit) {
         co_return;
     }
@@ -550,9 +548,7 @@ QCoro::Task<void> FiledPlanStatusBody::confirmClose(FiledPlan plan)
                                                 QStringLiteral("I have landed — close"));
     dialog->actionButton()->setObjectName(QStringLiteral("key_filed_close_confirm"));
     dialog->cancelButton()->setText(QStringLiteral("Still flying"));
-    auto waiting = dialog->completion();
-    const std::optional<std::any> answer = co_await waiting;
-    const bool yes = answer && std::any_cast<bool>(&*answer) && std::any_cast<bool>(*answer);
+    const bool yes = co_await dialog->confirmed();
     if (!self || !yes || !m_cubit) {
         co_return;
     }

@@ -1,5 +1,6 @@
 #include "presentation/flight_detection/flight_detector_bloc.h"
 
+#include "core/error/error_message.h"
 #include "core/error/error_reporter.h"
 #include "core/error/uncaught_errors.h"
 #include "core/log/app_logger.h"
@@ -15,17 +16,6 @@ namespace qm {
 namespace {
 
 void logDetectorBloc(const QString& message) { AppLogger::debug(QStringLiteral("FlightDetectorBloc"), message); }
-
-QString detectorBlocErrorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 void sortPendingNewestFirst(std::vector<PendingFlight>& flights)
 {
@@ -74,7 +64,7 @@ void FlightDetectorBloc::close()
 
 void FlightDetectorBloc::report(std::exception_ptr error, const QString& context)
 {
-    logDetectorBloc(context + QStringLiteral(": ") + detectorBlocErrorText(error));
+    logDetectorBloc(context + QStringLiteral(": ") + errorMessage(error));
     FlightErrorReport::send(m_services.errors, error, QStringLiteral("FlightDetectorBloc: ") + context);
 }
 

@@ -8,6 +8,7 @@
 #include "presentation/flight_plan/atc_frequency_picks.h"
 #include "presentation/route/route_panel_kit.h"
 #include "presentation/route/waypoint_kind_style.h"
+#include "presentation/common/tap_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,29 +24,6 @@
 
 namespace qm {
 namespace {
-
-// A card of a list: tapping anywhere but on a chip runs onTap.
-class AddWaypointCard : public QFrame {
-public:
-    explicit AddWaypointCard(std::function<void()> onTap) : m_onTap(std::move(onTap))
-    {
-        setAttribute(Qt::WA_StyledBackground);
-        setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("AddWaypointCard, QFrame#%1 { background: #1E293B; border-radius: 10px; }").arg(QStringLiteral("add_card")));
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) {
-            const auto onTap = m_onTap;
-            onTap();
-        }
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 // The kind's symbol on its tinted tile.
 class AddWaypointKindTile : public QWidget {
@@ -63,6 +41,18 @@ protected:
 private:
     WaypointSearchResultType m_type;
 };
+
+// A result card on its slate background; a tap anywhere but on a chip runs onTap.
+TapCard* addWaypointCard(const QString& objectName, std::function<void()> onTap)
+{
+    auto* card = new TapCard(std::move(onTap));
+    card->setObjectName(objectName);
+    card->setAttribute(Qt::WA_StyledBackground);
+    // Identifiers may hold characters a selector can't: the property marks the card alone.
+    card->setProperty("waypointCard", true);
+    card->setStyleSheet(QStringLiteral("QFrame[waypointCard=\"true\"] { background: #1E293B; border-radius: 10px; }"));
+    return card;
+}
 
 QPushButton* addWaypointChip(const QString& objectName, const QString& icon, const QString& text, QRgb colour)
 {
@@ -307,8 +297,8 @@ void AddWaypointSheet::rebuildNearby()
         return;
     }
     for (const WaypointSearchResult& result : m_results) {
-        auto* card = new AddWaypointCard([this, result] { act(AddWaypoint{result.toWaypoint(), std::nullopt}); });
-        card->setObjectName(QStringLiteral("add_waypoint_result_") + result.identifier());
+        auto* card = addWaypointCard(QStringLiteral("add_waypoint_result_") + result.identifier(),
+                                     [this, result] { act(AddWaypoint{result.toWaypoint(), std::nullopt}); });
         auto* column = new QVBoxLayout(card);
         column->setContentsMargins(10, 8, 10, 8);
         column->setSpacing(6);
@@ -393,8 +383,7 @@ void AddWaypointSheet::rebuildAirports()
     }
     for (const Airport& airport : m_inputs.nearby.airports) {
         const QString id = airport.icaoId.value_or(airport.id);
-        auto* card = new AddWaypointCard([this, airport] { act(AddAirportWaypoint{airport}); });
-        card->setObjectName(QStringLiteral("add_waypoint_airport_") + id);
+        auto* card = addWaypointCard(QStringLiteral("add_waypoint_airport_") + id, [this, airport] { act(AddAirportWaypoint{airport}); });
         auto* column = new QVBoxLayout(card);
         column->setContentsMargins(10, 8, 10, 8);
         column->setSpacing(6);

@@ -1,5 +1,6 @@
 #include "presentation/notam/notam_bloc.h"
 
+#include "core/error/error_message.h"
 #include "core/log/app_logger.h"
 #include "data/weather/weather_service.h"
 
@@ -9,17 +10,6 @@ namespace qm {
 namespace {
 
 const QString kNotamBlocLog = QStringLiteral("NotamBloc");
-
-QString notamErrorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 } // namespace
 
@@ -61,7 +51,7 @@ QCoro::Task<> NotamBloc::onLoad(QString location)
         co_return;
     }
     if (failure) {
-        const QString error = notamErrorText(failure);
+        const QString error = errorMessage(failure);
         AppLogger::debug(kNotamBlocLog, QStringLiteral("Error loading NOTAMs: ") + error);
         emit(state().copyWith(NotamStatus::error, std::nullopt, error));
         co_return;

@@ -1,26 +1,12 @@
 #include "presentation/obstacle/obstacle_bloc.h"
 
+#include "core/error/error_message.h"
 #include "core/log/app_logger.h"
 #include "data/aviation/obstacle_local_data_source.h"
 
 #include <exception>
 
 namespace qm {
-namespace {
-
-QString obstacleBlocErrorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-} // namespace
-
 ObstacleBloc::ObstacleBloc(std::shared_ptr<ObstacleLocalDataSource> source, Clock& clock, QObject* parent)
     : Bloc(ObstacleState{}, clock, parent), m_source(std::move(source))
 {
@@ -73,7 +59,7 @@ QCoro::Task<> ObstacleBloc::onLoad(LoadObstaclesInView event)
         co_return;
     }
     if (failure) {
-        AppLogger::debug(QStringLiteral("ObstacleBloc"), QStringLiteral("load failed: ") + obstacleBlocErrorText(failure));
+        AppLogger::debug(QStringLiteral("ObstacleBloc"), QStringLiteral("load failed: ") + errorMessage(failure));
         ObstacleState kept = state();
         kept.status = ObstacleStatus::loaded;
         emit(std::move(kept));

@@ -1,6 +1,7 @@
 #include "presentation/outlook/convective_legend.h"
 
 #include "domain/common/enum_names.h"
+#include "presentation/outlook/convective_swatch.h"
 #include "presentation/weather/weather_colors.h"
 
 #include <QHBoxLayout>
@@ -9,29 +10,6 @@
 #include <QVBoxLayout>
 
 namespace qm {
-namespace {
-
-// A 16 x 12 swatch: the colour at 60 % inside a 1 px outline of the full colour.
-class ConvectiveSwatch : public QWidget {
-public:
-    ConvectiveSwatch(QColor color, QSize size, QWidget* parent) : QWidget(parent), m_color(color) { setFixedSize(size); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        QColor fill = m_color;
-        fill.setAlphaF(0.6);
-        p.fillRect(rect(), fill);
-        p.setPen(QPen(m_color, 1));
-        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
-
-private:
-    QColor m_color;
-};
-
-} // namespace
 
 ConvectiveLegend::ConvectiveLegend(QWidget* parent) : QWidget(parent)
 {

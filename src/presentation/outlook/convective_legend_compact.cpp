@@ -1,34 +1,13 @@
 #include "presentation/outlook/convective_legend_compact.h"
 
 #include "domain/common/enum_names.h"
+#include "presentation/outlook/convective_swatch.h"
 #include "presentation/weather/weather_colors.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 
 namespace qm {
-namespace {
-
-class CompactRiskSwatch : public QWidget {
-public:
-    CompactRiskSwatch(QColor color, QWidget* parent) : QWidget(parent), m_color(color) { setFixedSize(14, 10); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        QColor fill = m_color;
-        fill.setAlphaF(0.6);
-        p.fillRect(rect(), fill);
-        p.setPen(QPen(m_color, 1));
-        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
-
-private:
-    QColor m_color;
-};
-
-} // namespace
 
 ConvectiveLegendCompact::ConvectiveLegendCompact(QWidget* parent) : QWidget(parent)
 {
@@ -40,7 +19,7 @@ ConvectiveLegendCompact::ConvectiveLegendCompact(QWidget* parent) : QWidget(pare
         if (risk == ConvectiveRisk::none) {
             continue;
         }
-        auto* swatch = new CompactRiskSwatch(convectiveRiskColor(risk), this);
+        auto* swatch = new ConvectiveSwatch(convectiveRiskColor(risk), QSize(14, 10), this);
         swatch->setObjectName(QStringLiteral("convective_swatch_") + storedText(risk));
         swatch->setToolTip(enumLabel(risk));
         row->addWidget(swatch);

@@ -1,5 +1,6 @@
 #include "presentation/outlook/outlook_bloc.h"
 
+#include "core/error/error_message.h"
 #include "core/log/app_logger.h"
 #include "data/weather/weather_service.h"
 
@@ -9,18 +10,6 @@ namespace qm {
 namespace {
 
 const QString kOutlookBlocLog = QStringLiteral("OutlookBloc");
-
-// The pilot reads this text: the failure's own message, never a class name.
-QString outlookErrorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 OutlookState withStatus(OutlookState state, OutlookStatus status)
 {
@@ -77,7 +66,7 @@ QCoro::Task<> OutlookBloc::onLoadDay(int day)
         co_return;
     }
     if (failure) {
-        const QString error = outlookErrorText(failure);
+        const QString error = errorMessage(failure);
         AppLogger::debug(kOutlookBlocLog, QStringLiteral("Error loading convective outlook: ") + error);
         OutlookState failed = withStatus(state(), OutlookStatus::error);
         failed.errorMessage = error;
@@ -114,7 +103,7 @@ QCoro::Task<> OutlookBloc::onLoadAll()
         co_return;
     }
     if (failure) {
-        const QString error = outlookErrorText(failure);
+        const QString error = errorMessage(failure);
         AppLogger::debug(kOutlookBlocLog, QStringLiteral("Error loading all convective outlooks: ") + error);
         OutlookState failed = withStatus(state(), OutlookStatus::error);
         failed.errorMessage = error;

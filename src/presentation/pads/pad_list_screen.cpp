@@ -11,6 +11,7 @@
 #include "presentation/common/pop_or_go.h"
 #include "presentation/common/screen_header.h"
 #include "presentation/pads/scratchpad_pads_bloc.h"
+#include "presentation/common/tap_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,22 +36,6 @@ QLabel* padIcon(const QString& name, QRgb color, int size, QWidget* parent)
     label->setStyleSheet(QStringLiteral("color: %1;").arg(padColor(color)));
     return label;
 }
-
-class PadTapCard : public QFrame {
-public:
-    explicit PadTapCard(std::function<void()> onTap) : m_onTap(std::move(onTap)) { setCursor(Qt::PointingHandCursor); }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) {
-            m_onTap();
-        }
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 } // namespace
 
@@ -184,7 +169,7 @@ void PadListScreen::openPad(const ScratchpadPad& pad)
 
 QWidget* PadListScreen::card(const ScratchpadPad& pad)
 {
-    auto* card = new PadTapCard([this, pad] { openPad(pad); });
+    auto* card = new TapCard([this, pad] { openPad(pad); });
     card->setObjectName(QStringLiteral("key_pad_") + pad.id);
     card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
                             .arg(card->objectName(), padColor(AppTheme::surface), padColor(AppTheme::raised)));

@@ -7,6 +7,7 @@
 #include "presentation/common/message_area.h"
 #include "presentation/route/preview_map.h"
 #include "presentation/route/route_panel_kit.h"
+#include "presentation/common/tap_card.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -30,24 +31,6 @@ struct ProcedureApproachChoice {
     bool brief = false;
     bool includeProcedureTurn = false;
     bool includeMissed = false;
-};
-
-// A clickable row of the list (header or transition).
-class ProcedureRowButton : public QFrame {
-public:
-    explicit ProcedureRowButton(std::function<void()> onTap) : m_onTap(std::move(onTap)) { setCursor(Qt::PointingHandCursor); }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) {
-            const auto onTap = m_onTap;
-            onTap();
-        }
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 QString procedureTypeIcon(ProcedureType type)
@@ -426,7 +409,7 @@ QWidget* ProcedureSelectionSheet::buildList(const std::vector<Procedure>& rows, 
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         const Entry copy = entry;
-        auto* header = new ProcedureRowButton([this, copy, expandable] {
+        auto* header = new TapCard([this, copy, expandable] {
             if (expandable) {
                 m_expanded[copy.procedureId] = !m_expanded[copy.procedureId];
                 QMetaObject::invokeMethod(this, &ProcedureSelectionSheet::rebuild, Qt::QueuedConnection);
@@ -489,7 +472,7 @@ QWidget* ProcedureSelectionSheet::buildList(const std::vector<Procedure>& rows, 
         }
         if (expanded) {
             for (const Procedure& p : entry.offered) {
-                auto* transition = new ProcedureRowButton([this, p, variants = entry.runwayVariants] { selectProcedure(p, variants); });
+                auto* transition = new TapCard([this, p, variants = entry.runwayVariants] { selectProcedure(p, variants); });
                 transition->setObjectName(QStringLiteral("procedure_transition_%1").arg(p.id));
                 auto* line = new QHBoxLayout(transition);
                 line->setContentsMargins(24, 4, 10, 4);

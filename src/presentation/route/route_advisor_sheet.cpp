@@ -5,6 +5,7 @@
 #include "presentation/common/adaptive_sheet.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/route/route_panel_kit.h"
+#include "presentation/common/tap_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,25 +29,6 @@ constexpr AdvisorSection kAdvisorSections[] = {
     {SuggestedRouteSource::tec, "TEC routes", 0xFFFBBF24},
     {SuggestedRouteSource::preferred, "FAA preferred routes", 0xFF60A5FA},
     {SuggestedRouteSource::cdr, "Coded departure routes", 0xFF4ADE80},
-};
-
-// A route card: a tap above its preview applies the route.
-class AdvisorCard : public QFrame {
-public:
-    explicit AdvisorCard(std::function<void()> onTap) : m_onTap(std::move(onTap)) { setCursor(Qt::PointingHandCursor); }
-    QWidget* tapArea = nullptr;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && tapArea && tapArea->geometry().contains(event->position().toPoint()) && m_onTap) {
-            const auto onTap = m_onTap;
-            onTap();
-        }
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 QLabel* advisorMetaChip(const QString& text, bool amber = false)
@@ -232,7 +214,7 @@ void RouteAdvisorSheet::rebuild()
 QWidget* RouteAdvisorSheet::card(int index)
 {
     const SuggestedRoute route = m_routes[index];
-    auto* card = new AdvisorCard([this, route] { apply(route); });
+    auto* card = new TapCard([this, route] { apply(route); });
     card->setObjectName(QStringLiteral("route_card_%1").arg(index));
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#route_card_%1 { background: #1E293B; border-radius: 10px; }").arg(index));
@@ -289,7 +271,7 @@ QWidget* RouteAdvisorSheet::card(int index)
     chips->addStretch();
     topColumn->addLayout(chips);
     column->addWidget(top);
-    card->tapArea = top;
+    card->setTapArea(top);
     if (open) {
         column->addWidget(RoutePanelKit::divider());
         if (m_previewPending || !m_preview) {

@@ -1,5 +1,6 @@
 #include "presentation/tfr/tfr_bloc.h"
 
+#include "core/error/error_message.h"
 #include "core/log/app_logger.h"
 #include "data/weather/tfr_disk_cache.h"
 #include "data/weather/weather_service.h"
@@ -10,18 +11,6 @@ namespace qm {
 namespace {
 
 const QString kTfrBlocLog = QStringLiteral("TfrBloc");
-
-// The text an error becomes in the state.
-QString tfrErrorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 } // namespace
 
@@ -63,7 +52,7 @@ QCoro::Task<> TfrBloc::onLoad()
         saveToCache(tfrs, now);
         emit(state().copyWith(TfrStatus::loaded, std::move(tfrs), std::nullopt, now, false, true));
     } else {
-        const QString error = tfrErrorText(failure);
+        const QString error = errorMessage(failure);
         AppLogger::debug(kTfrBlocLog, QStringLiteral("Error loading TFRs: ") + error);
         std::optional<TfrDiskCache::Entry> cached;
         if (state().tfrs.empty()) {
@@ -104,7 +93,7 @@ QCoro::Task<> TfrBloc::onRefresh()
         co_return;
     }
     if (failure) {
-        const QString error = tfrErrorText(failure);
+        const QString error = errorMessage(failure);
         AppLogger::debug(kTfrBlocLog, QStringLiteral("Error refreshing TFRs: ") + error);
         emit(state().copyWith(TfrStatus::error, std::nullopt, error));
         co_return;

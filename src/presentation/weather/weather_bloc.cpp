@@ -230,63 +230,50 @@ QCoro::Task<> WeatherBloc::onRefresh()
     add(LoadSigmets{});
 }
 
-QCoro::Task<> WeatherBloc::onLoadSigmets()
+template <typename Report>
+QCoro::Task<> WeatherBloc::loadReports(ReportList<Report> list,
+                                       std::function<QCoro::Task<Result<std::vector<Report>>>(WeatherRepository&)> fetch)
 {
-    weatherLog(QStringLiteral("LoadSigmets starting"));
+    weatherLog(QStringLiteral("Load%1 starting").arg(list.name));
     auto self = guard();
     const quint64 generation = m_generation;
     const std::shared_ptr<WeatherRepository> repository = m_repository;
     WeatherState loading = state();
-    loading.sigmetsStatus = WeatherStatus::loading;
+    loading.*list.status = WeatherStatus::loading;
     emit(std::move(loading));
-    auto fetching = repository->getSigmets();
-    Result<std::vector<Sigmet>> result = co_await std::move(fetching);
+    auto fetching = fetch(*repository);
+    Result<std::vector<Report>> result = co_await std::move(fetching);
     if (!self || isClosed() || !isCurrent(generation)) {
         co_return;
     }
     WeatherState next = state();
     if (result.isSuccess()) {
-        weatherLog(QStringLiteral("LoadSigmets SUCCESS - got %1 SIGMETs").arg(result.value().size()));
-        next.sigmets = result.value();
-        next.sigmetsStatus = WeatherStatus::loaded;
-        next.sigmetsUpdated = nowLocal();
+        weatherLog(QStringLiteral("Load%1 SUCCESS - got %2 %1").arg(list.name).arg(result.value().size()));
+        next.*list.reports = result.value();
+        next.*list.status = WeatherStatus::loaded;
+        next.*list.updated = nowLocal();
     } else {
-        weatherLog(QStringLiteral("LoadSigmets FAILED - ") + result.failure().message());
-        next.sigmetsStatus = WeatherStatus::error;
+        weatherLog(QStringLiteral("Load%1 FAILED - ").arg(list.name) + result.failure().message());
+        next.*list.status = WeatherStatus::error;
     }
     emit(std::move(next));
 }
 
+QCoro::Task<> WeatherBloc::onLoadSigmets()
+{
+    return loadReports<Sigmet>({QStringLiteral("Sigmets"), &WeatherState::sigmets, &WeatherState::sigmetsStatus, &WeatherState::sigmetsUpdated},
+                               [](WeatherRepository& repository) { return repository.getSigmets(); });
+}
+
 QCoro::Task<> WeatherBloc::onLoadPireps(LoadPireps event)
 {
-    weatherLog(QStringLiteral("LoadPireps starting"));
-    auto self = guard();
-    const quint64 generation = m_generation;
-    const std::shared_ptr<WeatherRepository> repository = m_repository;
-    WeatherState loading = state();
-    loading.pirepsStatus = WeatherStatus::loading;
-    emit(std::move(loading));
     LatLngBounds box;
     box.south = event.minLat;
     box.west = event.minLon;
     box.north = event.maxLat;
     box.east = event.maxLon;
-    auto fetching = repository->getPireps(box);
-    Result<std::vector<Pirep>> result = co_await std::move(fetching);
-    if (!self || isClosed() || !isCurrent(generation)) {
-        co_return;
-    }
-    WeatherState next = state();
-    if (result.isSuccess()) {
-        weatherLog(QStringLiteral("LoadPireps SUCCESS - got %1 PIREPs").arg(result.value().size()));
-        next.pireps = result.value();
-        next.pirepsStatus = WeatherStatus::loaded;
-        next.pirepsUpdated = nowLocal();
-    } else {
-        weatherLog(QStringLiteral("LoadPireps FAILED - ") + result.failure().message());
-        next.pirepsStatus = WeatherStatus::error;
-    }
-    emit(std::move(next));
+    return loadReports<Pirep>({QStringLiteral("Pireps"), &WeatherState::pireps, &WeatherState::pirepsStatus, &WeatherState::pirepsUpdated},
+                              [box](WeatherRepository& repository) { return repository.getPireps(box); });
 }
 
 QCoro::Task<> WeatherBloc::onLoadWindsAloft(LoadWindsAloft event)

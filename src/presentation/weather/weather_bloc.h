@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/bloc/bloc.h"
+#include "core/error/result.h"
 #include "presentation/weather/weather_event.h"
 #include "presentation/weather/weather_state.h"
 
@@ -71,6 +72,18 @@ private:
     QCoro::Task<> onRefresh();
     QCoro::Task<> onLoadSigmets();
     QCoro::Task<> onLoadPireps(LoadPireps event);
+    // One list of reports (SIGMETs, PIREPs): loading, then the answer or the error, dropped when
+    // a clear came meanwhile.
+    template <typename Report>
+    struct ReportList {
+        QString name;
+        std::vector<Report> WeatherState::*reports;
+        WeatherStatus WeatherState::*status;
+        std::optional<QDateTime> WeatherState::*updated;
+    };
+    template <typename Report>
+    QCoro::Task<> loadReports(ReportList<Report> list,
+                              std::function<QCoro::Task<Result<std::vector<Report>>>(WeatherRepository&)> fetch);
     QCoro::Task<> onLoadWindsAloft(LoadWindsAloft event);
     QCoro::Task<> onLoadCached();
     void onClearWeather();
