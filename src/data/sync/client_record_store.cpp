@@ -77,6 +77,17 @@ QCoro::Task<std::vector<Row>> ClientRecordStore::visibleRows()
                         {*m_database.currentUser()});
 }
 
+QCoro::Task<std::vector<Row>> ClientRecordStore::visibleRowsNamed(QString upperName)
+{
+    Database* db = co_await m_database.userDatabase();
+    // A damaged data_json must not fail the query: it simply matches nothing.
+    co_return db->query(QStringLiteral("SELECT %1 FROM %2 WHERE sync_state <> 'pending_delete' AND owner_id = ? AND "
+                                       "CASE WHEN json_valid(data_json) THEN upper(trim(json_extract(data_json, '$.name'))) END = ? "
+                                       "ORDER BY updated_at DESC")
+                            .arg(user_data_rows::kRecordColumns, m_kind.table),
+                        {*m_database.currentUser(), upperName});
+}
+
 QCoro::Task<void> ClientRecordStore::markSynced(QString serverId, QString localId, std::optional<qint64> sentUpdatedAt,
                                                 std::optional<qint64> processingQueueId)
 {

@@ -38,6 +38,9 @@ public:
     QCoro::Task<std::optional<Row>> ownedRow(QString id);
     // The signed-in pilot's rows without tombstones, newest first.
     QCoro::Task<std::vector<Row>> visibleRows();
+    // The visible rows whose "name" reads `upperName` once trimmed and upper-cased (ASCII), newest
+    // first: a lookup by name without reading every record.
+    QCoro::Task<std::vector<Row>> visibleRowsNamed(QString upperName);
     QCoro::Task<void> mergeFromServer(std::vector<QJsonObject> records);
 
     // The row a handler sends, whoever is signed in now (tombstones included).

@@ -169,6 +169,11 @@ QCoro::Task<std::optional<Row>> UserDataCache::getUserWaypointRow(QString id) { 
 
 QCoro::Task<std::vector<Row>> UserDataCache::getUserWaypointRows() { return m_waypoints->visibleRows(); }
 
+QCoro::Task<std::vector<Row>> UserDataCache::getUserWaypointRowsNamed(QString upperName)
+{
+    return m_waypoints->visibleRowsNamed(std::move(upperName));
+}
+
 QCoro::Task<void> UserDataCache::mergeUserWaypointsFromServer(std::vector<QJsonObject> records)
 {
     return m_waypoints->mergeFromServer(std::move(records));

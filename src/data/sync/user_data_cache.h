@@ -136,6 +136,7 @@ public:
     QCoro::Task<void> tombstoneUserWaypoint(QString id);
     QCoro::Task<std::optional<Row>> getUserWaypointRow(QString id);
     QCoro::Task<std::vector<Row>> getUserWaypointRows();
+    QCoro::Task<std::vector<Row>> getUserWaypointRowsNamed(QString upperName);
     QCoro::Task<void> mergeUserWaypointsFromServer(std::vector<QJsonObject> records);
 
     // --- Fuel-price reports (rows: the columns of fuel_price_corrections_cache) ---

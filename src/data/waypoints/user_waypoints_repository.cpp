@@ -93,16 +93,26 @@ QCoro::Task<Result<std::vector<UserWaypoint>>> UserWaypointsRepository::list()
 QCoro::Task<std::optional<UserWaypoint>> UserWaypointsRepository::findByName(QString name)
 {
     const QString wanted = UserWaypoint::normalizeName(name);
-    const Result<std::vector<UserWaypoint>> all = co_await list();
     // One local returned by value: converting returns in coroutines are fragile under GCC 12.
     std::optional<UserWaypoint> found;
-    if (all.isSuccess()) {
-        for (const UserWaypoint& waypoint : all.value()) {
-            if (waypoint.name == wanted) {
-                found = waypoint;
+    if (!UserWaypoint::isValidName(wanted)) {
+        co_return found;
+    }
+    try {
+        if (!m_cache) {
+            throw std::runtime_error("user-data cache is gone");
+        }
+        // The database picks the candidates; the same reading as the list decides, newest first.
+        const std::vector<Row> rows = co_await m_cache->getUserWaypointRowsNamed(wanted);
+        for (const Row& row : rows) {
+            std::optional<UserWaypoint> waypoint = fromRow(row);
+            if (waypoint && waypoint->name == wanted) {
+                found = std::move(waypoint);
                 break;
             }
         }
+    } catch (const std::exception& e) {
+        AppLogger::debug(kWaypointRepoLog, QStringLiteral("find error: ") + waypointErrorText(e));
     }
     co_return found;
 }

@@ -79,6 +79,28 @@ TEST_F(UserWaypointsRepositoryTest, ADeletedNameIsFreeAtOnceAndListSkipsDamagedR
     EXPECT_EQ(names(), QStringList{QStringLiteral("9Z")});
 }
 
+TEST_F(UserWaypointsRepositoryTest, FindByNameReadsStoredNamesAsTheListDoesAndSurvivesDamagedRows)
+{
+    const UserWaypoint lake = run(repository().create(QStringLiteral("lake"), std::nullopt, 1, 2)).value();
+    const UserWaypoint ridge = run(repository().create(QStringLiteral("ridge"), std::nullopt, 3, 4)).value();
+    const UserWaypoint gone = run(repository().create(QStringLiteral("gone"), std::nullopt, 5, 6)).value();
+    // A name stored as another client wrote it, padded and in lower case.
+    db().execute(QStringLiteral("UPDATE user_waypoints_cache SET data_json = '{\"name\":\" lake \",\"lat\":1,\"lng\":2}' WHERE id = ?"),
+                 {lake.id});
+    db().execute(QStringLiteral("UPDATE user_waypoints_cache SET data_json = '{broken' WHERE id = ?"), {ridge.id});
+    ASSERT_TRUE(run(repository().remove(gone.id)).isSuccess());
+
+    const auto found = run(repository().findByName(QStringLiteral("Lake")));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->id, lake.id);
+    EXPECT_EQ(found->name, QStringLiteral("LAKE"));
+    EXPECT_FALSE(run(repository().findByName(QStringLiteral("RIDGE"))).has_value());
+    EXPECT_FALSE(run(repository().findByName(QStringLiteral("GONE"))).has_value());
+    EXPECT_FALSE(run(repository().findByName(QStringLiteral("c-1"))).has_value());
+    // The damaged row is skipped, never mistaken for a free name by the list either.
+    EXPECT_EQ(names(), QStringList{QStringLiteral("LAKE")});
+}
+
 TEST_F(UserWaypointsRepositoryTest, UpdateKeepsItsOwnNameInAnyCaseButNotAnothers)
 {
     UserWaypoint camp = run(repository().create(QStringLiteral("camp1"), std::nullopt, 1, 2)).value();
