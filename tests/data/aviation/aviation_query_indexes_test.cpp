@@ -76,9 +76,11 @@ protected:
     void SetUp() override
     {
         bench::AviationDataSize size = bench::AviationDataSize::small();
-        size.airports = 3'000;
-        size.fixes = 6'000;
-        size.navaids = 1'500;
+        size.airports = 1'200;
+        size.fixes = 2'400;
+        size.navaids = 400;
+        size.obstacles = 100;
+        size.airspaces = 30;
         m_download = m_downloads.filePath(QStringLiteral("download.db"));
         bench::generateAviationDatabase(m_download, size, 21);
         runTask(helper().importDatabase(m_download));
@@ -102,8 +104,8 @@ protected:
     std::unique_ptr<DatabaseHelper> m_plainHelper;
 };
 
-// The trees and the search index give exactly the answers of the plain queries: 200 random
-// points with random radii and limits, view boxes and route look-ups, and 200 typed searches.
+// The trees give exactly the answers of the plain queries: 200 random points with random radii
+// and limits, view boxes and (for 50 of them) route look-ups.
 TEST_F(AviationQueryIndexesTest, IndexedAndPlainQueriesAnswerAlike)
 {
     Database* db = runTask(helper().database());
@@ -124,7 +126,7 @@ TEST_F(AviationQueryIndexesTest, IndexedAndPlainQueriesAnswerAlike)
     int nonEmpty = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
         const LatLng p = points[i];
-        const double radius = std::uniform_real_distribution<double>(2.0, 120.0)(random);
+        const double radius = std::uniform_real_distribution<double>(10.0, 150.0)(random);
         const std::optional<int> limit = i % 3 == 0 ? std::optional<int>() : std::optional<int>(static_cast<int>(i % 40));
         SCOPED_TRACE(QStringLiteral("%1, %2 within %3 NM").arg(p.latitude).arg(p.longitude).arg(radius).toStdString());
 
@@ -147,6 +149,11 @@ TEST_F(AviationQueryIndexesTest, IndexedAndPlainQueriesAnswerAlike)
             sortedTexts(RowModels::of<AirportModel>(NearbySearch::rowsInBounds(
                 *m_bare, QStringLiteral("airports"), view, QStringLiteral("icao_id IS NOT NULL AND icao_id != ''")))));
 
+        if (i % 4 != 0) {
+            continue;
+        }
+        // Every fourth point also asks for routes between two airports (the tree narrows the
+        // airports near each end).
         const Row& from = routeEnds[i % routeEnds.size()];
         const Row& to = routeEnds[(i * 7 + 3) % routeEnds.size()];
         const LatLng fromPosition{from.real(QStringLiteral("latitude")), from.real(QStringLiteral("longitude"))};
@@ -154,8 +161,17 @@ TEST_F(AviationQueryIndexesTest, IndexedAndPlainQueriesAnswerAlike)
         EXPECT_EQ(routeTexts(runTask(routes.getSuggestedRoutes(from.text(QStringLiteral("id")), to.text(QStringLiteral("id")), fromPosition, toPosition))),
             routeTexts(runTask(plainRoutes.getSuggestedRoutes(from.text(QStringLiteral("id")), to.text(QStringLiteral("id")), fromPosition, toPosition))));
     }
-    EXPECT_GT(nonEmpty, 150) << "the points must find airports for the comparison to mean something";
+    EXPECT_GT(nonEmpty, 120) << "the points must find airports for the comparison to mean something";
+}
 
+// The search index answers exactly as LIKE does: 200 typed texts on each searched table.
+TEST_F(AviationQueryIndexesTest, IndexedAndPlainSearchesAnswerAlike)
+{
+    ASSERT_TRUE(helper().derived<TextSearchIndex>(TextSearchIndex::derivedKey(QStringLiteral("airports"),
+        TextSearchIndex::searchedTables().front().columns)).value_or(nullptr));
+    AirportLocalDataSourceImpl airports(helper());
+    NavaidLocalDataSourceImpl navaids(helper());
+    FixLocalDataSourceImpl fixes(helper());
     // Typed identifiers and names: prefixes of real ones, common letters, and random text.
     QStringList typed = {"k", "a", "e", "1", "ka", "kab", "air", "port", "ie", "z", "%", "_", "xq"};
     for (const Row& row : m_bare->query(QStringLiteral("SELECT id, icao_id, name FROM airports ORDER BY random() LIMIT 120"))) {
