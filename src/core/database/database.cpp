@@ -50,7 +50,9 @@ std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
 {
     const int flags = mode == OpenMode::readOnly ? SQLite::OPEN_READONLY : (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     try {
-        auto db = std::make_unique<SQLite::Database>(path.toStdString(), flags | SQLITE_OPEN_FULLMUTEX, 5000);
+        // One connection per thread (see the class): SQLite need not lock the connection around
+        // every call, which for a row of 37 columns is some 150 lock pairs.
+        auto db = std::make_unique<SQLite::Database>(path.toStdString(), flags | SQLITE_OPEN_NOMUTEX, 5000);
         return std::unique_ptr<Database>(new Database(std::move(db), path, mode == OpenMode::readOnly));
     } catch (const SQLite::Exception& e) {
         throw DatabaseError(QStringLiteral("Cannot open database %1: %2").arg(path, sqliteMessage(e)));

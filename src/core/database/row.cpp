@@ -152,7 +152,10 @@ std::optional<QString> Row::optText(RowKey column) const
     if (v.isNull()) {
         return std::nullopt;
     }
-    return text(column);
+    if (!v.isText()) {
+        fail(column, v, "text");
+    }
+    return v.text();
 }
 
 std::optional<qint64> Row::optInteger(RowKey column) const
@@ -161,7 +164,10 @@ std::optional<qint64> Row::optInteger(RowKey column) const
     if (v.isNull()) {
         return std::nullopt;
     }
-    return integer(column);
+    if (!v.isInteger()) {
+        fail(column, v, "an integer");
+    }
+    return v.integer();
 }
 
 std::optional<double> Row::optReal(RowKey column) const
@@ -170,7 +176,10 @@ std::optional<double> Row::optReal(RowKey column) const
     if (v.isNull()) {
         return std::nullopt;
     }
-    return real(column);
+    if (!v.isNumber()) {
+        fail(column, v, "a number");
+    }
+    return v.number();
 }
 
 std::optional<QByteArray> Row::optBlob(RowKey column) const
@@ -179,7 +188,10 @@ std::optional<QByteArray> Row::optBlob(RowKey column) const
     if (v.isNull()) {
         return std::nullopt;
     }
-    return blob(column);
+    if (!v.isBlob()) {
+        fail(column, v, "a blob");
+    }
+    return v.blob();
 }
 
 namespace {
