@@ -72,13 +72,13 @@ bool AviationQueryIndexes::spatialTreeUsable(Database& db, const QString& table)
         !db.columnExists(table, QStringLiteral("longitude"))) {
         return false;
     }
-    // A table without rowids has nothing for the tree to point at.
+    // A table without rowids has nothing for the tree to point at; an empty one (the skeleton
+    // made when nothing was downloaded) needs none.
     try {
-        db.query(QStringLiteral("SELECT rowid FROM %1 LIMIT 1").arg(table));
+        return !db.query(QStringLiteral("SELECT rowid FROM %1 LIMIT 1").arg(table)).empty();
     } catch (const DatabaseError&) {
         return false;
     }
-    return true;
 }
 
 bool AviationQueryIndexes::spatialTreeComplete(Database& db, const QString& table)
@@ -93,16 +93,6 @@ bool AviationQueryIndexes::spatialTreeComplete(Database& db, const QString& tabl
                                                                  "(SELECT COUNT(*) FROM %2) AS entry_count")
                                                       .arg(table, tree, kSpatialTreeRows));
     return counts && counts->integer(QStringLiteral("row_count")) == counts->integer(QStringLiteral("entry_count"));
-}
-
-bool AviationQueryIndexes::spatialTreesMissing(Database& db)
-{
-    for (const QString& table : spatiallyIndexedTables()) {
-        if (spatialTreeUsable(db, table) && !db.tableExists(spatialTreeTable(table))) {
-            return true;
-        }
-    }
-    return false;
 }
 
 void AviationQueryIndexes::ensureSpatialTrees(Database& db)

@@ -24,11 +24,8 @@ public:
     // rowid, min_lat, max_lat, min_lon, max_lon), kept up to date by triggers on their table.
     // The name of `table`'s tree, or empty for a table that has none.
     static QString spatialTreeTable(const QString& table);
-    // True when one of the three tables lacks its tree (or holds a tree that lost count of its
-    // rows) and the tree could be made.
-    static bool spatialTreesMissing(Database& db);
-    // Makes the missing trees, each in a transaction of its own, filled from its table, and
-    // remakes one that no longer holds every row; failures are logged and leave the table to
+    // Makes the missing trees of tables that hold rows, each in a transaction of its own, filled
+    // from its table, and remakes one that no longer holds every row; failures are logged and leave the table to
     // the plain queries. Long on a large file: run it on a worker.
     static void ensureSpatialTrees(Database& db);
 

@@ -55,9 +55,10 @@ void DatabaseHelper::startIndexWork(quint64 generation)
 {
     std::erase_if(m_indexWork, [](const QFuture<void>& work) { return work.isFinished(); });
     const QString path = databasePath();
-    // The trees need a connection that may write; a file that cannot be written keeps the
-    // plain queries. Its own connection, on a worker: filling them takes a while on a large file.
-    m_indexWork.push_back(startInWorker([path] {
+    // One worker, trees first: the search reads would otherwise hold off the trees' commit, and
+    // the pilot's reads with it. The trees need a connection that may write; a file that cannot
+    // be written keeps the plain queries.
+    QFuture<SearchIndexes> built = startInWorker([path] {
         try {
             auto db = Database::open(path, Database::OpenMode::readWrite);
             if (!db->isReadOnly()) {
@@ -66,8 +67,6 @@ void DatabaseHelper::startIndexWork(quint64 generation)
         } catch (const std::exception& e) {
             AppLogger::debug(QStringLiteral("DatabaseHelper"), QStringLiteral("Could not prepare the spatial trees: ") + QString::fromUtf8(e.what()));
         }
-    }));
-    QFuture<SearchIndexes> built = startInWorker([path] {
         try {
             auto db = Database::open(path, Database::OpenMode::readOnly);
             AviationSchema::tuneConnection(*db);

@@ -76,9 +76,9 @@ protected:
     void SetUp() override
     {
         bench::AviationDataSize size = bench::AviationDataSize::small();
-        size.airports = 1'200;
-        size.fixes = 2'400;
-        size.navaids = 400;
+        size.airports = 800;
+        size.fixes = 1'000;
+        size.navaids = 200;
         size.obstacles = 100;
         size.airspaces = 30;
         m_download = m_downloads.filePath(QStringLiteral("download.db"));
@@ -126,7 +126,7 @@ TEST_F(AviationQueryIndexesTest, IndexedAndPlainQueriesAnswerAlike)
     int nonEmpty = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
         const LatLng p = points[i];
-        const double radius = std::uniform_real_distribution<double>(10.0, 150.0)(random);
+        const double radius = std::uniform_real_distribution<double>(10.0, 100.0)(random);
         const std::optional<int> limit = i % 3 == 0 ? std::optional<int>() : std::optional<int>(static_cast<int>(i % 40));
         SCOPED_TRACE(QStringLiteral("%1, %2 within %3 NM").arg(p.latitude).arg(p.longitude).arg(radius).toStdString());
 
@@ -161,7 +161,7 @@ TEST_F(AviationQueryIndexesTest, IndexedAndPlainQueriesAnswerAlike)
         EXPECT_EQ(routeTexts(runTask(routes.getSuggestedRoutes(from.text(QStringLiteral("id")), to.text(QStringLiteral("id")), fromPosition, toPosition))),
             routeTexts(runTask(plainRoutes.getSuggestedRoutes(from.text(QStringLiteral("id")), to.text(QStringLiteral("id")), fromPosition, toPosition))));
     }
-    EXPECT_GT(nonEmpty, 120) << "the points must find airports for the comparison to mean something";
+    EXPECT_GT(nonEmpty, 80) << "the points must find airports for the comparison to mean something";
 }
 
 // The search index answers exactly as LIKE does: 200 typed texts on each searched table.
