@@ -105,8 +105,18 @@ protected:
 };
 
 // The trees give exactly the answers of the plain queries: 200 random points with random radii
-// and limits, view boxes and (for 50 of them) route look-ups.
-TEST_F(AviationQueryIndexesTest, IndexedAndPlainQueriesAnswerAlike)
+// and limits, view boxes and (for 50 of them) route look-ups, in two halves so that each test
+// stays inside the time limit on a loaded machine.
+class AviationQueryIndexesPointsTest : public AviationQueryIndexesTest {
+protected:
+    void comparePoints(std::size_t begin, std::size_t end);
+    void compareSearches(qsizetype begin, qsizetype end);
+};
+
+TEST_F(AviationQueryIndexesPointsTest, IndexedAndPlainQueriesAnswerAlikeFirstHalf) { comparePoints(0, 100); }
+TEST_F(AviationQueryIndexesPointsTest, IndexedAndPlainQueriesAnswerAlikeSecondHalf) { comparePoints(100, 200); }
+
+void AviationQueryIndexesPointsTest::comparePoints(std::size_t begin, std::size_t end)
 {
     Database* db = runTask(helper().database());
     for (const QString& table : {QStringLiteral("airports"), QStringLiteral("navaids"), QStringLiteral("fixes")}) {
@@ -125,8 +135,14 @@ TEST_F(AviationQueryIndexesTest, IndexedAndPlainQueriesAnswerAlike)
         QStringLiteral("SELECT id, latitude, longitude FROM airports WHERE icao_id IS NOT NULL ORDER BY id LIMIT 200"));
     int nonEmpty = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
+        // The same random radii and boxes for every point, whichever half runs.
+        const double radiusDraw = std::uniform_real_distribution<double>(10.0, 100.0)(random);
+        const double halfHeightDraw = std::uniform_real_distribution<double>(0.2, 2.0)(random);
+        if (i < begin || i >= end) {
+            continue;
+        }
         const LatLng p = points[i];
-        const double radius = std::uniform_real_distribution<double>(10.0, 100.0)(random);
+        const double radius = radiusDraw;
         const std::optional<int> limit = i % 3 == 0 ? std::optional<int>() : std::optional<int>(static_cast<int>(i % 40));
         SCOPED_TRACE(QStringLiteral("%1, %2 within %3 NM").arg(p.latitude).arg(p.longitude).arg(radius).toStdString());
 
@@ -142,7 +158,7 @@ TEST_F(AviationQueryIndexesTest, IndexedAndPlainQueriesAnswerAlike)
             recordTexts(NearbySearch::find<FixModel>(*m_bare, QStringLiteral("fixes"), p, radius, limit.value_or(1000),
                 [p](LatLng position) { return Geodesy::distanceNm(position, p); })));
 
-        const double halfHeight = std::uniform_real_distribution<double>(0.2, 2.0)(random);
+        const double halfHeight = halfHeightDraw;
         const LatLngBounds view{.south = p.latitude - halfHeight, .west = p.longitude - 2 * halfHeight,
             .north = p.latitude + halfHeight, .east = p.longitude + 2 * halfHeight};
         EXPECT_EQ(sortedTexts(runTask(airports.getIcaoAirportsInBounds(view))),
@@ -161,11 +177,14 @@ TEST_F(AviationQueryIndexesTest, IndexedAndPlainQueriesAnswerAlike)
         EXPECT_EQ(routeTexts(runTask(routes.getSuggestedRoutes(from.text(QStringLiteral("id")), to.text(QStringLiteral("id")), fromPosition, toPosition))),
             routeTexts(runTask(plainRoutes.getSuggestedRoutes(from.text(QStringLiteral("id")), to.text(QStringLiteral("id")), fromPosition, toPosition))));
     }
-    EXPECT_GT(nonEmpty, 80) << "the points must find airports for the comparison to mean something";
+    EXPECT_GT(nonEmpty, 40) << "the points must find airports for the comparison to mean something";
 }
 
 // The search index answers exactly as LIKE does: 200 typed texts on each searched table.
-TEST_F(AviationQueryIndexesTest, IndexedAndPlainSearchesAnswerAlike)
+TEST_F(AviationQueryIndexesPointsTest, IndexedAndPlainSearchesAnswerAlikeFirstHalf) { compareSearches(0, 100); }
+TEST_F(AviationQueryIndexesPointsTest, IndexedAndPlainSearchesAnswerAlikeSecondHalf) { compareSearches(100, 200); }
+
+void AviationQueryIndexesPointsTest::compareSearches(qsizetype begin, qsizetype end)
 {
     ASSERT_TRUE(helper().derived<TextSearchIndex>(TextSearchIndex::derivedKey(QStringLiteral("airports"),
         TextSearchIndex::searchedTables().front().columns)).value_or(nullptr));
@@ -174,12 +193,12 @@ TEST_F(AviationQueryIndexesTest, IndexedAndPlainSearchesAnswerAlike)
     FixLocalDataSourceImpl fixes(helper());
     // Typed identifiers and names: prefixes of real ones, common letters, and random text.
     QStringList typed = {"k", "a", "e", "1", "ka", "kab", "air", "port", "ie", "z", "%", "_", "xq"};
-    for (const Row& row : m_bare->query(QStringLiteral("SELECT id, icao_id, name FROM airports ORDER BY random() LIMIT 120"))) {
+    for (const Row& row : m_bare->query(QStringLiteral("SELECT id, icao_id, name FROM airports ORDER BY id LIMIT 120"))) {
         const QString id = row.optText(QStringLiteral("icao_id")).value_or(row.text(QStringLiteral("id")));
         typed.append(id.left(1 + typed.size() % 4).toLower());
         typed.append(row.text(QStringLiteral("name")).mid(typed.size() % 5, 3));
     }
-    typed = typed.mid(0, 200);
+    typed = typed.mid(begin, end - begin);
     for (const QString& text : typed) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(recordTexts(runTask(airports.searchAirports(text))),
