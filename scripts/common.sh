@@ -10,6 +10,7 @@ PACKAGES=(
   qcoro-qt6-dev libsqlitecpp-dev libsqlite3-dev libquazip1-qt6-dev zlib1g-dev
   fonts-material-design-icons-iconfont
   libgtest-dev libgmock-dev libbenchmark-dev libgeographiclib-dev
+  libxml2-utils
 )
 
 install_missing_packages() {

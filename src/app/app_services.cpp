@@ -1,5 +1,8 @@
 #include "app/app_services.h"
 
+#include "core/error/logging_error_reporter.h"
+#include "data/flight_detection/pending_flight_local_data_source.h"
+
 #include "app/configure_dependencies.h"
 #include "core/log/app_logger.h"
 #include "core/preferences/preferences_store.h"
@@ -9,11 +12,19 @@
 #include "data/backend/convex_client_provider.h"
 #include "data/charts/chart_tile_manager.h"
 #include "data/connectivity/connectivity_service.h"
+#include "data/downloads/background_download_service.h"
+#include "data/downloads/data_download_service.h"
+#include "data/downloads/data_repository_impl.h"
+#include "data/downloads/data_update_service.h"
+#include "data/downloads/installed_data_store.h"
+#include "data/fbo/fbo_repository.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/user_data_cache.h"
 #include "data/terrain/terrain_service.h"
 #include "platform/auth/clerk_client.h"
 #include "platform/auth/safe_clerk_persistor.h"
+#include "platform/downloader/http_background_downloader.h"
+#include "platform/launcher/desktop_url_launcher.h"
 #include "platform/location/location_service.h"
 #include "platform/map/tile_image_cache.h"
 #include "platform/map/tile_network.h"
@@ -59,7 +70,11 @@ AppServices::AppServices(Endpoints endpoints, QString dataDirectory, Clock& cloc
             std::make_unique<ConnectivityService>(m_endpoints.reachabilityProbeHost, platform.interfaceMonitor(), platform.hostResolver(), clock));
         build(m_database, QStringLiteral("DatabaseHelper"), std::make_unique<DatabaseHelper>(m_dataDirectory));
         auto& userData = build(m_userDataCache, QStringLiteral("UserDataCache"), std::make_unique<UserDataCache>(m_dataDirectory, clock));
-        build(m_sync, QStringLiteral("SyncService"), std::make_unique<SyncService>(userData, connectivity, convex, clock));
+        auto& sync = build(m_sync, QStringLiteral("SyncService"), std::make_unique<SyncService>(userData, connectivity, convex, clock));
+        auto& fbo = build(m_fboRepository, QStringLiteral("FboRepository"),
+            std::make_unique<FboRepository>(std::make_unique<FboLocalDataSourceImpl>(m_dataDirectory), userData, sync,
+                                            FuelCorrectionsRemoteDataSource(convex), preferences, clock));
+        fbo.registerAsInstance();
         build(m_terrain, QStringLiteral("TerrainService"), std::make_unique<TerrainService>(m_dataDirectory));
         build(m_tileNetwork, QStringLiteral("TileNetwork"), std::make_unique<TileNetwork>());
         build(m_tileImageCache, QStringLiteral("TileImageCache"), std::make_unique<TileImageCache>());
@@ -67,6 +82,17 @@ AppServices::AppServices(Endpoints endpoints, QString dataDirectory, Clock& cloc
         build(m_wakeLock, QStringLiteral("WakeLock"), platform.wakeLock());
         build(m_locationService, QStringLiteral("LocationService"),
               platform.locationService ? platform.locationService(clock) : std::make_unique<LocationService>(clock));
+        build(m_pendingFlights, QStringLiteral("PendingFlightLocalDataSource"),
+              std::make_unique<PendingFlightLocalDataSource>(m_dataDirectory, clock));
+        m_errorReporter = &build(m_loggingReporter, QStringLiteral("LoggingErrorReporter"),
+                                 std::unique_ptr<ErrorReporter>(std::make_unique<LoggingErrorReporter>()));
+        build(m_installedData, QStringLiteral("InstalledDataStore"), std::make_unique<InstalledDataStore>(preferences));
+        auto& downloader = build(m_backgroundDownloader, QStringLiteral("BackgroundDownloader"),
+            std::unique_ptr<BackgroundDownloader>(std::make_unique<HttpBackgroundDownloader>(
+                QDir(m_dataDirectory).filePath(QStringLiteral("background_downloads.db")), clock)));
+        build(m_backgroundDownloads, QStringLiteral("BackgroundDownloadService"),
+              std::make_unique<BackgroundDownloadService>(downloader, preferences, clock, m_dataDirectory));
+        build<UrlLauncher>(m_urlLauncher, QStringLiteral("UrlLauncher"), std::make_unique<DesktopUrlLauncher>());
         auto& container = build(m_container, QStringLiteral("ServiceContainer"), std::make_unique<ServiceContainer>());
         configureDependencies(container, *this);
     } catch (...) {
@@ -77,6 +103,18 @@ AppServices::AppServices(Endpoints endpoints, QString dataDirectory, Clock& cloc
 }
 
 AppServices::~AppServices() { tearDown(); }
+
+std::unique_ptr<DataRepositoryImpl> AppServices::makeDataRepository() const
+{
+    return std::make_unique<DataRepositoryImpl>(
+        std::make_unique<DataDownloadService>(m_endpoints.dataHost, m_dataDirectory, QDir::tempPath(), *m_clock), *m_database,
+        *m_installedData, *m_clock);
+}
+
+std::unique_ptr<DataUpdateService> AppServices::makeDataUpdateService() const
+{
+    return std::make_unique<DataUpdateService>(m_endpoints.dataHost, m_dataDirectory, QDir::tempPath(), *m_preferences, *m_clock);
+}
 
 void AppServices::tearDown()
 {

@@ -13,20 +13,29 @@
 namespace qm {
 
 class AuthenticatedHttpClient;
+class BackgroundDownloadService;
+class BackgroundDownloader;
 class ChartTileManager;
 class ClerkClient;
 class ConnectivityService;
 class ConvexClientProvider;
+class DataRepositoryImpl;
+class DataUpdateService;
 class DatabaseHelper;
+class ErrorReporter;
+class FboRepository;
 class HostResolver;
+class InstalledDataStore;
 class LocationService;
 class NetworkInterfaceMonitor;
+class PendingFlightLocalDataSource;
 class PersistedAuthSession;
 class PreferencesStore;
 class SyncService;
 class TerrainService;
 class TileImageCache;
 class TileNetwork;
+class UrlLauncher;
 class UserDataCache;
 class WakeLock;
 
@@ -68,12 +77,30 @@ public:
     DatabaseHelper& database() const { return *m_database; }
     UserDataCache& userDataCache() const { return *m_userDataCache; }
     SyncService& sync() const { return *m_sync; }
+    // FBOs and fuel prices with the pilots' corrections; also FboRepository::instance().
+    FboRepository& fboRepository() const { return *m_fboRepository; }
     TerrainService& terrain() const { return *m_terrain; }
     TileNetwork& tileNetwork() const { return *m_tileNetwork; }
     TileImageCache& tileImageCache() const { return *m_tileImageCache; }
     ChartTileManager& charts() const { return *m_charts; }
     WakeLock& wakeLock() const { return *m_wakeLock; }
     LocationService& locationService() const { return *m_locationService; }
+    // The device's pending flights ("pending_flights.db"), one store for the process.
+    PendingFlightLocalDataSource& pendingFlights() const { return *m_pendingFlights; }
+    // Where caught errors are sent: the crash reporter once main() gives it, the log before.
+    ErrorReporter& errorReporter() const { return *m_errorReporter; }
+    void setErrorReporter(ErrorReporter& reporter) { m_errorReporter = &reporter; }
+    // The installed-data record with the lock its writers share, the background downloader over
+    // "background_downloads.db", and its wrapper (start-up calls initialize()).
+    InstalledDataStore& installedData() const { return *m_installedData; }
+    BackgroundDownloader& backgroundDownloader() const { return *m_backgroundDownloader; }
+    BackgroundDownloadService& backgroundDownloads() const { return *m_backgroundDownloads; }
+    // What the data state holder owns: a repository over a fresh download service and the shared
+    // database and record, and an update service. Temporary files go to the system's folder.
+    std::unique_ptr<DataRepositoryImpl> makeDataRepository() const;
+    std::unique_ptr<DataUpdateService> makeDataUpdateService() const;
+    // Opens web, phone and mail links in the system's programs.
+    UrlLauncher& urlLauncher() const { return *m_urlLauncher; }
     // The shared objects created on first lookup (the traffic receiver and its holders).
     ServiceContainer& container() const { return *m_container; }
 
@@ -96,12 +123,20 @@ private:
     std::unique_ptr<DatabaseHelper> m_database;
     std::unique_ptr<UserDataCache> m_userDataCache;
     std::unique_ptr<SyncService> m_sync;
+    std::unique_ptr<FboRepository> m_fboRepository;
     std::unique_ptr<TerrainService> m_terrain;
     std::unique_ptr<TileNetwork> m_tileNetwork;
     std::unique_ptr<TileImageCache> m_tileImageCache;
     std::unique_ptr<ChartTileManager> m_charts;
     std::unique_ptr<WakeLock> m_wakeLock;
     std::unique_ptr<LocationService> m_locationService;
+    std::unique_ptr<PendingFlightLocalDataSource> m_pendingFlights;
+    std::unique_ptr<ErrorReporter> m_loggingReporter;
+    ErrorReporter* m_errorReporter = nullptr;
+    std::unique_ptr<InstalledDataStore> m_installedData;
+    std::unique_ptr<BackgroundDownloader> m_backgroundDownloader;
+    std::unique_ptr<BackgroundDownloadService> m_backgroundDownloads;
+    std::unique_ptr<UrlLauncher> m_urlLauncher;
     std::unique_ptr<ServiceContainer> m_container;
 
     // One step per built service, in the order they were built.

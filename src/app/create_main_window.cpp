@@ -1,78 +1,103 @@
 #include "app/create_main_window.h"
 
 #include "app/app_services.h"
+#include "core/config/app_info.h"
 #include "core/di/service_container.h"
+#include "data/aviation/airport_local_data_source.h"
+#include "data/waypoints/user_waypoints_repository.h"
 #include "data/connectivity/connectivity_service.h"
 #include "data/share/share_service.h"
 #include "platform/auth/clerk_client.h"
 #include "presentation/aircraft/aircraft_bloc.h"
 #include "presentation/aircraft/aircraft_routes.h"
+#include "presentation/checklists/checklist_routes.h"
+#include "presentation/auth/login_route.h"
 #include "presentation/common/app_router.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/common/holder_scope.h"
 #include "presentation/common/main_window.h"
+#include "presentation/flight_detection/flight_detector_bloc.h"
 #include "presentation/flight_plan/flight_plan_bloc.h"
 #include "presentation/location/location_bloc.h"
+#include "presentation/logbook/logbook_routes.h"
+#include "presentation/pads/pad_routes.h"
 #include "presentation/preferences/preferences_bloc.h"
+#include "presentation/settings/info_box_settings_screen.h"
+#include "presentation/settings/quick_access_settings_screen.h"
 #include "presentation/settings/settings_account_header.h"
 #include "presentation/settings/settings_screen.h"
+#include "presentation/settings/units_settings_screen.h"
+#include "presentation/map/map_screen.h"
+#include "presentation/waypoints/map_user_waypoints.h"
+#include "presentation/waypoints/shared_link_accept_screen.h"
+#include "presentation/waypoints/user_waypoints_screen.h"
 #include "presentation/sync/sync_bloc.h"
-
-#include <QLabel>
-#include <QScrollArea>
-#include <QVBoxLayout>
 
 namespace qm {
 namespace {
 
-// The settings tab: the account card, which follows the live user, over the entries whose
-// screens exist so far.
-QWidget* settingsAccountPage(AppServices& services)
+// The settings tab: the account card (following the live user) at the top of the settings screen.
+QWidget* settingsPage(AppServices& services)
 {
-    auto* page = new QScrollArea;
-    page->setObjectName(QStringLiteral("settings_account_page"));
-    page->setWidgetResizable(true);
-    page->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
     auto* header = new SettingsAccountHeader(services.authClient(), services.persistedAuthSession(), services.connectivity(),
                                              services.authenticatedHttpClient(), services.convexClient());
-    header->setMaximumWidth(600);
-    auto* more = new QLabel(QStringLiteral("The other settings are not available yet."));
-    more->setObjectName(QStringLiteral("settings_not_available_yet"));
-    more->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::muted).name()));
-    column->addWidget(header, 0, Qt::AlignHCenter);
-    column->addSpacing(12);
-    column->addWidget(new SettingsScreen);
-    column->addWidget(more, 0, Qt::AlignHCenter);
-    column->addStretch();
-    page->setWidget(content);
-
+    auto* screen = new SettingsScreen(header, AppInfo::builtIn());
     ClerkClient* clerk = &services.authClient();
     const auto follow = [header, clerk] { header->setUser(clerk->user()); };
     QObject::connect(clerk, &ClerkClient::changed, header, follow);
     QObject::connect(&services.connectivity(), &ConnectivityService::connectivityChanged, header, follow);
     follow();
-    return page;
+    return screen;
+}
+
+UserWaypointsRepository userWaypoints(AppServices& services)
+{
+    return UserWaypointsRepository({services.convexClient(), services.userDataCache(), services.sync()}, services.clock());
+}
+
+// The settings screens and the user-waypoint routes.
+void registerSettingsScreens(AppRouter& router, AppServices& services)
+{
+    router.registerScreen(QStringLiteral("settings"), [&services](const RouteContext&) -> QWidget* { return settingsPage(services); });
+    router.registerScreen(QStringLiteral("units-settings"), [](const RouteContext&) -> QWidget* { return new UnitsSettingsScreen; });
+    router.registerScreen(QStringLiteral("info-box-settings"),
+                          [&services](const RouteContext&) -> QWidget* { return new InfoBoxSettingsScreen(services.preferences()); });
+    router.registerScreen(QStringLiteral("quick-access-settings"),
+                          [&services](const RouteContext&) -> QWidget* { return new QuickAccessSettingsScreen(services.preferences()); });
+    router.registerScreen(QStringLiteral("user-waypoints"), [&services](const RouteContext&) -> QWidget* {
+        return new UserWaypointsScreen(userWaypoints(services), &services.container().get<ShareService>());
+    });
+    router.registerScreen(QStringLiteral("shared-waypoint-link"), [&services](const RouteContext& c) -> QWidget* {
+        return new SharedLinkAcceptScreen(c.location.text(), userWaypoints(services));
+    });
 }
 
 void wireMainWindow(MainWindow& window, AppServices& services)
 {
-    window.router()->registerScreen(QStringLiteral("settings"),
-                                    [&services](const RouteContext&) -> QWidget* { return settingsAccountPage(services); });
+    registerSettingsScreens(*window.router(), services);
+    window.whenMapScreen([&services](MapScreen& map) {
+        new MapUserWaypoints(map, userWaypoints(services), &services.container().get<ShareService>());
+    });
     AircraftRoutes::registerAll(*window.router(), {&services.convexClient(), &services.userDataCache(), &services.connectivity(),
                                                    &services.preferences(), &services.clock(),
                                                    [&services](Aircraft a, WeightBalanceProfile p, WeightBalanceResult r) {
                                                        return WBCalculatorScreen::sharePdfThrough(&services.container().get<ShareService>(),
                                                                                                   std::move(a), std::move(p), std::move(r));
                                                    }});
+    LogbookRoutes::registerAll(*window.router(),
+                               {{services.convexClient(), services.userDataCache(), services.connectivity(), services.sync()},
+                                services.clock(),
+                                &services.container().get<ShareService>()});
+    registerChecklistRoutes(*window.router(), services.convexClient(), services.clock());
+    registerPadRoutes(*window.router(), PadRouteServices{services.convexClient(), services.userDataCache(), services.sync(),
+                                                         services.preferences(), services.clock()});
+    LoginRoute::registerOn(*window.router(), {services.authClient(), services.persistedAuthSession(), services.connectivity(), services.clock()});
 }
 
 MapScreenServices mapScreenServices(AppServices& services)
 {
     return {services.tileNetwork(), services.tileImageCache(), services.clock(), services.preferences(),
-            services.endpoints(), services.dataDirectory(), &services.terrain()};
+            services.endpoints(), services.dataDirectory(), &services.terrain(), &services.authenticatedHttpClient()};
 }
 
 } // namespace
@@ -100,6 +125,18 @@ void provideSessionHolders(HolderScope& session, AppServices& services)
     session.provide<AircraftBloc>(
         [&services] { return std::make_unique<AircraftBloc>(services.convexClient(), services.userDataCache(), services.clock()); },
         [](AircraftBloc& bloc) { bloc.add(LoadAircraft{}); });
+    // Flight detection runs for the whole session, whether or not a screen looks at it: made now
+    // and started at once.
+    session.provide<FlightDetectorBloc>(
+        [&services] {
+            return std::make_unique<FlightDetectorBloc>(
+                FlightDetectorServices{std::make_shared<AirportLocalDataSourceImpl>(services.database()), services.pendingFlights(),
+                                       services.convexClient(), services.userDataCache(), services.sync(), services.preferences(),
+                                       services.errorReporter(), services.dataDirectory()},
+                services.container().get<LocationBloc>(), services.clock());
+        },
+        [](FlightDetectorBloc& bloc) { bloc.add(StartDetection{}); });
+    session.local<FlightDetectorBloc>();
 }
 
 std::unique_ptr<MainWindow> createMainWindow(AppServices& services)

@@ -3,6 +3,7 @@
 #include "app/start_up.h"
 #include "core/log/app_logger.h"
 #include "core/utils/app_directory.h"
+#include "data/downloads/background_download_service.h"
 #include "platform/crash/crash_reporter.h"
 #include "platform/crash/guarded_application.h"
 #include "presentation/app/auth_aware_app.h"
@@ -17,6 +18,7 @@ namespace {
 
 // What start-up builds; the root view goes before the services it uses.
 struct RunningApp {
+    qm::ErrorReporter* errorReporter = nullptr;
     std::unique_ptr<qm::AppServices> services;
     std::unique_ptr<qm::QuillmarshApp> root;
 
@@ -31,6 +33,13 @@ QCoro::Task<void> startApp(RunningApp& app)
     co_await qm::migrateDataFolders(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), dataDirectory);
     app.services = std::make_unique<qm::AppServices>(qm::Endpoints::builtIn(), dataDirectory, qm::Clock::system(),
                                                      qm::AppServices::Platform::system());
+    if (app.errorReporter) {
+        app.services->setErrorReporter(*app.errorReporter);
+    }
+    // Once per process, before any holder can start a download; unfinished tasks of the last run
+    // carry on from here.
+    auto downloadsReady = app.services->backgroundDownloads().initialize();
+    co_await std::move(downloadsReady);
     app.root = qm::createRootView(*app.services);
     app.root->show();
     qm::AppLogger::debug(QStringLiteral("StartUp"), QStringLiteral("root view shown"));
@@ -50,6 +59,7 @@ int main(int argc, char* argv[])
     qm::AppTheme::apply(application);
 
     RunningApp app;
+    app.errorReporter = crashReporter.get();
     startApp(app);
     return QApplication::exec();
 }

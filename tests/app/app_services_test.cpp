@@ -71,9 +71,11 @@ TEST_F(AppServicesTest, BuildsEachServiceAfterItsCollaboratorsAndTearsDownInReve
     // A service comes after everything it is given.
     const QStringList expected{QStringLiteral("PreferencesStore"), QStringLiteral("PersistedAuthSession"),
         QStringLiteral("ClerkClient"), QStringLiteral("AuthenticatedHttpClient"), QStringLiteral("ConvexClientProvider"), QStringLiteral("ConnectivityService"),
-        QStringLiteral("DatabaseHelper"), QStringLiteral("UserDataCache"), QStringLiteral("SyncService"), QStringLiteral("TerrainService"),
+        QStringLiteral("DatabaseHelper"), QStringLiteral("UserDataCache"), QStringLiteral("SyncService"), QStringLiteral("FboRepository"), QStringLiteral("TerrainService"),
         QStringLiteral("TileNetwork"), QStringLiteral("TileImageCache"), QStringLiteral("ChartTileManager"),
-        QStringLiteral("WakeLock"), QStringLiteral("LocationService"), QStringLiteral("ServiceContainer")};
+        QStringLiteral("WakeLock"), QStringLiteral("LocationService"), QStringLiteral("PendingFlightLocalDataSource"),
+        QStringLiteral("LoggingErrorReporter"), QStringLiteral("InstalledDataStore"), QStringLiteral("BackgroundDownloader"),
+        QStringLiteral("BackgroundDownloadService"), QStringLiteral("UrlLauncher"), QStringLiteral("ServiceContainer")};
     EXPECT_EQ(built, expected);
     EXPECT_TRUE(linesAfter(log.lines(), QStringLiteral("AppServices: tore down ")).isEmpty());
 
@@ -87,6 +89,7 @@ TEST_F(AppServicesTest, BuildsEachServiceAfterItsCollaboratorsAndTearsDownInReve
     EXPECT_FALSE(QFile::exists(dir().filePath(QStringLiteral("quillmarsh.db"))));
     EXPECT_FALSE(QFile::exists(dir().filePath(UserDataCache::kFileName)));
     EXPECT_FALSE(QFile::exists(FileSessionStorage::filePathIn(dir().path())));
+    EXPECT_FALSE(QFile::exists(dir().filePath(QStringLiteral("background_downloads.db"))));
 }
 
 TEST_F(AppServicesTest, ServicesShareTheirCollaboratorsAndFilesStayInTheDataFolder)

@@ -5,17 +5,20 @@
 #include "presentation/app/quillmarsh_app.h"
 #include "presentation/common/app_router.h"
 #include "presentation/settings/settings_account_header.h"
+#include "presentation/settings/settings_screen.h"
 #include "data/charts/chart_tile_manager.h"
 #include "platform/map/map_view.h"
 #include "platform/map/tile_layer.h"
 #include "presentation/aircraft/aircraft_bloc.h"
 #include "presentation/common/main_window.h"
 #include "presentation/common/holder_scope.h"
+#include "presentation/flight_detection/flight_detector_bloc.h"
 #include "presentation/flight_plan/flight_plan_bloc.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/preferences/preferences_bloc.h"
 #include "presentation/sync/sync_bloc.h"
 #include "presentation/sync/sync_status_indicator.h"
+#include "presentation/waypoints/map_user_waypoints.h"
 #include "core/di/service_container.h"
 #include "data/share/share_service.h"
 #include "platform/share/share_exception.h"
@@ -95,17 +98,13 @@ protected:
             }
             return queries >= 2;
         }));
-        // Every holder's first requests answered: nothing has reached the server for a while.
-        QElapsedTimer quiet;
-        quiet.start();
-        auto seen = m_server.requests().size();
-        while (quiet.elapsed() < 250) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            if (m_server.requests().size() != seen) {
-                seen = m_server.requests().size();
-                quiet.restart();
-            }
-        }
+        // The map's user-waypoint refresh answered.
+        ASSERT_TRUE(test::waitUntil([&window] {
+            auto* waypoints = window.findChild<MapUserWaypoints*>();
+            return waypoints && !waypoints->isRefreshing();
+        }));
+        // Every holder's first requests answered.
+        m_server.waitUntilQuiet();
     }
 
     test::FakeHttpServer m_server;
@@ -172,6 +171,9 @@ TEST_F(CreateMainWindowTest, TheSessionHoldsItsHoldersAndTheSyncBadgeSitsOnTheMa
     // The preferences holder gives the map its units; the aircraft holder is the route panel's.
     EXPECT_TRUE(window->sessionScope()->isMade<PreferencesBloc>());
     EXPECT_TRUE(window->sessionScope()->isMade<AircraftBloc>());
+    // Flight detection runs for the whole session: made with it and started at once.
+    ASSERT_TRUE(window->sessionScope()->isMade<FlightDetectorBloc>());
+    EXPECT_TRUE(window->sessionScope()->local<FlightDetectorBloc>()->state().isDetecting);
     settle(*window);
     EXPECT_TRUE(static_cast<test::FakeWakeLock&>(m_services->wakeLock()).isEnabled()) << "the display stays on";
     // The route tab's flight-plan holder is the session's, asked for its saved plans when made.
@@ -189,6 +191,12 @@ TEST_F(CreateMainWindowTest, TheSettingsTabShowsTheAccountCard)
     auto* header = window->findChild<SettingsAccountHeader*>(QStringLiteral("settings_account_header"));
     ASSERT_NE(header, nullptr);
     EXPECT_TRUE(header->isVisible());
+    EXPECT_NE(window->findChild<SettingsScreen*>(), nullptr);
+    for (const char* route : {"settings", "units-settings", "info-box-settings", "quick-access-settings", "user-waypoints",
+                              "shared-waypoint-link"}) {
+        EXPECT_TRUE(window->router()->hasScreen(QString::fromUtf8(route))) << route;
+    }
+    // Every holder's first load (the units row's preferences among them) ends before the window goes.
     settle(*window);
 }
 

@@ -114,7 +114,7 @@ AppRouter* aircraftGalleryRouter(GalleryCanvas& canvas, bool withFleet, const QS
 {
     auto* world = canvas.keep(std::make_unique<AircraftGalleryWorld>(withFleet));
     auto* router = new AppRouter(world->prefs);
-    router->registerScreen(QStringLiteral("settings"), [](const RouteContext&) -> QWidget* { return new SettingsScreen; });
+    router->registerScreen(QStringLiteral("settings"), [](const RouteContext&) -> QWidget* { return new SettingsScreen(nullptr, AppInfo::builtIn()); });
     AircraftRoutes::registerAll(*router, {world->convex.get(), &world->cache, &world->connectivity, &world->prefs, &world->clock, {}});
     canvas.setContent(router);
     canvas.afterShow([router, location, extra] {

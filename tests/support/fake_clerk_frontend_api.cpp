@@ -265,6 +265,7 @@ FakeHttpServer::Response FakeClerkFrontendApi::answer(const FakeHttpServer::Requ
             m_issuedTokens << jwt;
             auto response = FakeHttpServer::Response::json(json(QJsonObject{{QStringLiteral("object"), QStringLiteral("token")}, {QStringLiteral("jwt"), jwt}}));
             response.delayMs = m_tokenDelayMs;
+            response.held = m_holdTokens;
             return response;
         }
     }

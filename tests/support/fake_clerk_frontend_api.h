@@ -34,6 +34,8 @@ public:
     void failTokens(int status, const QString& code = {}) { m_tokenFailure = status; m_tokenFailureCode = code; }
     // Answers the token endpoint this much later (real milliseconds).
     void setTokenDelayMs(int delayMs) { m_tokenDelayMs = delayMs; }
+    // Keeps token answers back until the server's releaseHeld().
+    void holdTokens(bool held) { m_holdTokens = held; }
     // Ends every session at the service (as a revocation elsewhere would).
     void endAllSessions();
     // Drops every connection without answering, as an unreachable service would.
@@ -94,6 +96,7 @@ private:
     QString m_tokenFailureCode;
     int m_tokenRequests = 0;
     int m_tokenDelayMs = 0;
+    bool m_holdTokens = false;
     QString m_lastTemplate;
     QStringList m_issuedTokens;
     int m_nextId = 1;

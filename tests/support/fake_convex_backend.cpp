@@ -61,7 +61,9 @@ FakeHttpServer::Response FakeConvexBackend::respond(const FakeHttpServer::Reques
         envelope.insert(QStringLiteral("status"), QStringLiteral("error"));
         envelope.insert(QStringLiteral("errorMessage"), answer.error);
     }
-    return FakeHttpServer::Response::json(QJsonDocument(envelope).toJson(QJsonDocument::Compact));
+    FakeHttpServer::Response response = FakeHttpServer::Response::json(QJsonDocument(envelope).toJson(QJsonDocument::Compact));
+    response.held = m_held.count(function) > 0;
+    return response;
 }
 
 } // namespace qm::test

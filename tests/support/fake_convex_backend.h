@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace qm::test {
@@ -37,6 +38,16 @@ public:
 
     void script(const QString& function, std::vector<Answer> answers);
     void handle(const QString& function, Handler handler);
+    // The function's answers wait until the server's releaseHeld() (or until hold is undone and
+    // the held ones are released).
+    void hold(const QString& function, bool held = true)
+    {
+        if (held) {
+            m_held.insert(function);
+        } else {
+            m_held.erase(function);
+        }
+    }
 
     const std::vector<Call>& calls() const { return m_calls; }
     std::vector<QJsonObject> callsTo(const QString& function) const;
@@ -51,6 +62,7 @@ private:
     std::vector<Call> m_calls;
     std::map<QString, std::deque<Answer>> m_scripts;
     std::map<QString, Handler> m_handlers;
+    std::set<QString> m_held;
 };
 
 } // namespace qm::test

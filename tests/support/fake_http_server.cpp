@@ -1,5 +1,8 @@
 #include "support/fake_http_server.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -134,6 +137,7 @@ void FakeHttpServer::onReadyRead(QTcpSocket* socket)
         request.body = buffer.mid(headerEnd + 4, contentLength);
         buffer.remove(0, headerEnd + 4 + contentLength);
         m_requests.push_back(request);
+        m_sinceLastRequest.start();
         Q_EMIT requestReceived();
         answer(socket, request);
         if (!m_buffers.contains(socket)) {
@@ -189,7 +193,7 @@ void FakeHttpServer::answer(QTcpSocket* socket, const Request& request)
         }
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         out += "Connection: keep-alive\r\n\r\n";
-        out += response.body;
+        out += response.stallAfterBytes >= 0 ? response.body.left(response.stallAfterBytes) : response.body;
         guard->write(out);
         guard->flush();
     };
@@ -199,6 +203,15 @@ void FakeHttpServer::answer(QTcpSocket* socket, const Request& request)
         QTimer::singleShot(response.delayMs, this, send);
     } else {
         send();
+    }
+}
+
+void FakeHttpServer::waitUntilQuiet(int quietMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < quietMs || (m_sinceLastRequest.isValid() && m_sinceLastRequest.elapsed() < quietMs)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 }
 

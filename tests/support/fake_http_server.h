@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMap>
 #include <QObject>
@@ -40,6 +41,9 @@ public:
         int delayMs = 0;
         bool dropConnection = false; // close the connection without answering
         bool held = false;           // kept back until releaseHeld(), however long that takes
+        // When set, only this many bytes of the body follow the headers (which announce the whole
+        // body); the connection then stays open and silent, like a transfer stalled mid-body.
+        qint64 stallAfterBytes = -1;
 
         static Response json(const QByteArray& body, int status = 200);
         static Response text(const QByteArray& body, int status = 200);
@@ -72,6 +76,9 @@ public:
     void clearRequests() { m_requests.clear(); }
     // Sends the held answers; returns how many there were.
     int releaseHeld();
+    // Runs the event loop until no request has arrived for quietMs: the client's chains of calls
+    // (an answer that starts the next request) have run out, so nothing is left waiting at teardown.
+    void waitUntilQuiet(int quietMs = 250);
 
 Q_SIGNALS:
     void requestReceived();
@@ -94,6 +101,7 @@ private:
     std::vector<Request> m_requests;
     std::map<QTcpSocket*, QByteArray> m_buffers;
     std::vector<std::function<void()>> m_held;
+    QElapsedTimer m_sinceLastRequest;
 };
 
 } // namespace qm::test

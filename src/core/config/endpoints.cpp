@@ -15,6 +15,7 @@ const Endpoints& Endpoints::builtIn()
         .streetMapTiles = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"),
         .worldImageryTiles = QStringLiteral("https://server.arcgisonline.com/ArcGIS/rest/services/World_Imagery/MapServer/tile/{z}/{y}/{x}"),
         .reachabilityProbeHost = QStringLiteral("quillmarsh.app"),
+        .flightServiceBriefingHost = QStringLiteral("www.1800wxbrief.com"),
     };
     return endpoints;
 }

@@ -17,6 +17,7 @@ struct Endpoints {
     QString streetMapTiles;      // standard "{z}/{x}/{y}.png" street-map tiles
     QString worldImageryTiles;   // imagery tiles for the replay's terrain colours
     QString reachabilityProbeHost; // looked up by name to tell whether the machine is online
+    QString flightServiceBriefingHost = QStringLiteral("www.1800wxbrief.com"); // official briefing website, named in warnings
 
     // The application's built-in settings.
     static const Endpoints& builtIn();

@@ -89,7 +89,9 @@ SQLite::Statement& Database::prepare(const QString& sql)
         m_cache->order.splice(m_cache->order.begin(), m_cache->order, it->second.position);
         m_cache->last = &it->second;
         auto& statement = *it->second.statement;
-        statement.reset();
+        // sqlite3_reset answers the error of the statement's last run; that error was reported
+        // then, and must not fail this new run.
+        statement.tryReset();
         statement.clearBindings();
         return statement;
     }

@@ -8,6 +8,7 @@
 #include "data/sync/user_data_rows.h"
 #include "domain/common/lenient_json.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QSet>
 
@@ -74,9 +75,9 @@ QCoro::Task<void> LogbookStore::deleteLogbookEntryLocal(QString id)
 QCoro::Task<std::optional<LogbookEntry>> LogbookStore::getCachedLogbookEntryById(QString id)
 {
     Database* db = co_await m_database.userDatabase();
-    const auto row = db->queryOne(QStringLiteral("SELECT data_json FROM logbook_cache WHERE (id = ? OR convex_id = ?) "
+    const auto row = db->queryOne(QStringLiteral("SELECT data_json FROM logbook_cache WHERE (id = ? OR convex_id = ? OR client_id = ?) "
                                                  "AND sync_state <> 'pending_delete' AND owner_id = ? ORDER BY rowid LIMIT 1"),
-                                  {id, id, *m_database.currentUser()});
+                                  {id, id, id, *m_database.currentUser()});
     if (!row) {
         co_return std::nullopt;
     }
@@ -86,7 +87,30 @@ QCoro::Task<std::optional<LogbookEntry>> LogbookStore::getCachedLogbookEntryById
 QCoro::Task<std::vector<LogbookEntry>> LogbookStore::getMergedLogbookEntries()
 {
     Database* db = co_await m_database.userDatabase();
-    const auto rows = db->query(QStringLiteral("SELECT %1 FROM logbook_cache WHERE owner_id = ? ORDER BY rowid").arg(user_data_rows::kLogbookColumns), {*m_database.currentUser()});
+    co_return readMergedEntries(*db, *m_database.currentUser(), m_clock);
+}
+
+QCoro::Task<std::optional<LogbookSnapshot>> LogbookStore::getMergedLogbookEntriesIfChanged(std::optional<LogbookRevisionMark> since)
+{
+    Database* db = co_await m_database.userDatabase();
+    const LogbookRevisionMark mark{*m_database.currentUser(), logbookRevision(*db)};
+    if (since && *since == mark) {
+        co_return std::optional<LogbookSnapshot>();
+    }
+    // Read on the same connection with nothing awaited in between: no write can slip between the
+    // mark and the rows.
+    co_return std::optional<LogbookSnapshot>(LogbookSnapshot{mark, readMergedEntries(*db, mark.owner, m_clock)});
+}
+
+qint64 LogbookStore::logbookRevision(Database& db)
+{
+    const auto row = db.queryOne(QStringLiteral("SELECT value FROM logbook_revision WHERE id = 1"));
+    return row ? row->optInteger(QStringLiteral("value")).value_or(0) : 0;
+}
+
+std::vector<LogbookEntry> LogbookStore::readMergedEntries(Database& db, const QString& owner, const Clock& clock)
+{
+    const auto rows = db.query(QStringLiteral("SELECT %1 FROM logbook_cache WHERE owner_id = ? ORDER BY rowid").arg(user_data_rows::kLogbookColumns), {owner});
     QSet<QString> pendingIds;
     for (const Row& row : rows) {
         if (row.optText(QStringLiteral("sync_state")) == user_data_rows::kPending) {
@@ -94,6 +118,7 @@ QCoro::Task<std::vector<LogbookEntry>> LogbookStore::getMergedLogbookEntries()
         }
     }
     std::vector<LogbookEntry> entries;
+    entries.reserve(rows.size());
     for (const Row& row : rows) {
         const QString state = row.optText(QStringLiteral("sync_state")).value_or(user_data_rows::kSynced);
         if (state == user_data_rows::kPendingDelete) {
@@ -105,7 +130,7 @@ QCoro::Task<std::vector<LogbookEntry>> LogbookStore::getMergedLogbookEntries()
             continue;
         }
         const QString id = row.text(QStringLiteral("id"));
-        entries.push_back(LogbookEntry::fromJson(user_data_rows::parseObject(row.text(QStringLiteral("data_json")), QStringLiteral("logbook_cache row ") + id), m_clock));
+        entries.push_back(LogbookEntry::fromJson(user_data_rows::parseObject(row.text(QStringLiteral("data_json")), QStringLiteral("logbook_cache row ") + id), clock));
     }
     std::stable_sort(entries.begin(), entries.end(), [](const LogbookEntry& a, const LogbookEntry& b) {
         if (a.date != b.date) {
@@ -113,7 +138,7 @@ QCoro::Task<std::vector<LogbookEntry>> LogbookStore::getMergedLogbookEntries()
         }
         return a.createdAt > b.createdAt;
     });
-    co_return entries;
+    return entries;
 }
 
 QCoro::Task<void> LogbookStore::cacheLogbookEntries(std::vector<QJsonObject> entries)
@@ -121,59 +146,98 @@ QCoro::Task<void> LogbookStore::cacheLogbookEntries(std::vector<QJsonObject> ent
     Database* db = co_await m_database.userDatabase();
     const qint64 now = m_clock.nowMs();
     const QString owner = *m_database.currentUser();
+    int written = 0;
     db->transaction([&] {
         QSet<QString> tombstoneKeys;
-        for (const Row& row : db->query(QStringLiteral("SELECT id, convex_id, client_id FROM logbook_cache WHERE sync_state = 'pending_delete' "
-                                                       "AND owner_id = ?"),
+        // The stored synced rows by id: their client id and JSON, to leave equal rows untouched.
+        QHash<QString, std::pair<std::optional<QString>, QString>> synced;
+        for (const Row& row : db->query(QStringLiteral("SELECT id, convex_id, client_id, data_json, sync_state FROM logbook_cache WHERE owner_id = ? "
+                                                       "AND sync_state IN ('pending_delete', 'synced')"),
                                         {owner})) {
+            if (row.optText(QStringLiteral("sync_state")) == user_data_rows::kSynced) {
+                synced.insert(row.text(QStringLiteral("id")), {row.optText(QStringLiteral("client_id")), row.text(QStringLiteral("data_json"))});
+                continue;
+            }
             for (const QString& column : {QStringLiteral("id"), QStringLiteral("convex_id"), QStringLiteral("client_id")}) {
                 if (const auto key = row.optText(column)) {
                     tombstoneKeys.insert(*key);
                 }
             }
         }
-        db->execute(QStringLiteral("DELETE FROM logbook_cache WHERE sync_state = 'synced' AND owner_id = ?"), {owner});
+        QSet<QString> kept;
+        std::vector<std::pair<QString, std::pair<std::optional<QString>, QString>>> toStore;
         for (const QJsonObject& object : entries) {
             const LogbookEntry entry = LogbookEntry::fromJson(object, m_clock);
             const auto clientId = lenient_json::asText(object.value(QStringLiteral("clientId")));
             if (entry.id.isEmpty() || tombstoneKeys.contains(entry.id) || (clientId && tombstoneKeys.contains(*clientId))) {
                 continue;
             }
-            // A pending local version of the entry wins.
-            db->execute(QStringLiteral("INSERT OR IGNORE INTO logbook_cache (%1, owner_id) VALUES (?, ?, ?, ?, 'synced', ?, ?, ?)").arg(user_data_rows::kLogbookColumns),
-                        {entry.id, entry.id, clientId, user_data_rows::jsonText(entry.toJson()), now, now, owner});
+            // The first of an id the backend lists twice stands.
+            if (kept.contains(entry.id)) {
+                continue;
+            }
+            kept.insert(entry.id);
+            QString json = user_data_rows::jsonText(entry.toJson());
+            const auto stored = synced.constFind(entry.id);
+            if (stored != synced.constEnd() && stored->first == clientId && stored->second == json) {
+                continue;
+            }
+            toStore.push_back({entry.id, {clientId, std::move(json)}});
+        }
+        for (auto it = synced.constBegin(); it != synced.constEnd(); ++it) {
+            if (!kept.contains(it.key())) {
+                db->execute(QStringLiteral("DELETE FROM logbook_cache WHERE id = ? AND sync_state = 'synced' AND owner_id = ?"), {it.key(), owner});
+                ++written;
+            }
+        }
+        for (const auto& [id, row] : toStore) {
+            if (synced.contains(id)) {
+                db->execute(QStringLiteral("UPDATE logbook_cache SET client_id = ?, data_json = ?, updated_at = ?, synced_at = ? WHERE id = ?"),
+                            {row.first ? SqlValue(*row.first) : SqlValue(), row.second, now, now, id});
+            } else {
+                // A pending local version of the entry wins.
+                db->execute(QStringLiteral("INSERT OR IGNORE INTO logbook_cache (%1, owner_id) VALUES (?, ?, ?, ?, 'synced', ?, ?, ?)").arg(user_data_rows::kLogbookColumns),
+                            {id, id, row.first ? SqlValue(*row.first) : SqlValue(), row.second, now, now, owner});
+            }
+            ++written;
         }
     });
     AppLogger::debug(user_data_rows::kLogSource, QStringLiteral("Cached %1 logbook entries").arg(entries.size()));
+    if (written > 0) {
+        AppLogger::debug(user_data_rows::kLogSource, QStringLiteral("Logbook refresh wrote %1 row(s)").arg(written));
+    }
 }
 
 QCoro::Task<void> LogbookStore::importLogbookEntriesWithQueuedOps(std::vector<QJsonObject> entries)
 {
     Database* db = co_await m_database.userDatabase();
-    const qint64 now = m_clock.nowMs();
-    const QString owner = *m_database.currentUser();
-    db->transaction([&] {
+    insertImportedRows(*db, *m_database.currentUser(), entries, m_clock.nowMs());
+    m_database.notifyQueueChanged();
+}
+
+void LogbookStore::insertImportedRows(Database& db, const QString& owner, const std::vector<QJsonObject>& entries, qint64 now)
+{
+    db.transaction([&] {
         QStringList ids;
         for (const QJsonObject& object : entries) {
             const QString id = lenient_json::asText(object.value(QStringLiteral("id"))).value_or(QString());
             if (id.isEmpty()) {
                 throw std::invalid_argument("UserDataCache: an imported logbook entry has no id");
             }
-            db->execute(QStringLiteral("INSERT OR REPLACE INTO logbook_cache (%1, owner_id) VALUES (?, NULL, ?, ?, 'pending', ?, NULL, ?)").arg(user_data_rows::kLogbookColumns),
-                        {id, id, user_data_rows::jsonText(object), now, owner});
+            db.execute(QStringLiteral("INSERT OR REPLACE INTO logbook_cache (%1, owner_id) VALUES (?, NULL, ?, ?, 'pending', ?, NULL, ?)").arg(user_data_rows::kLogbookColumns),
+                       {id, id, user_data_rows::jsonText(object), now, owner});
             ids.append(id);
         }
         for (qsizetype start = 0; start < ids.size(); start += kBatchSize) {
             const QStringList batch = ids.mid(start, kBatchSize);
             const QJsonObject data{{QStringLiteral("ids"), QJsonArray::fromStringList(batch)}};
             // Plain inserts: two imports in the same millisecond keep both sets of batches.
-            db->execute(QStringLiteral("INSERT INTO sync_queue (entity_type, entity_id, operation, data_json, created_at, owner_id) "
-                                       "VALUES (?, ?, ?, ?, ?, ?)"),
-                        {sync_entity::logbookBatch, QStringLiteral("batch_%1_%2").arg(now).arg(start), sync_op::import, user_data_rows::jsonText(data), now, owner});
+            db.execute(QStringLiteral("INSERT INTO sync_queue (entity_type, entity_id, operation, data_json, created_at, owner_id) "
+                                      "VALUES (?, ?, ?, ?, ?, ?)"),
+                       {sync_entity::logbookBatch, QStringLiteral("batch_%1_%2").arg(now).arg(start), sync_op::import, user_data_rows::jsonText(data), now, owner});
         }
     });
     AppLogger::debug(user_data_rows::kLogSource, QStringLiteral("Imported %1 logbook entries (queued in batches of %2)").arg(entries.size()).arg(kBatchSize));
-    m_database.notifyQueueChanged();
 }
 
 QCoro::Task<std::vector<Row>> LogbookStore::getLogbookRowsBySyncStates(QStringList states)

@@ -26,7 +26,14 @@ UserDataCache::~UserDataCache() = default;
 
 QString UserDataCache::databasePath() const { return m_database->databasePath(); }
 
-void UserDataCache::setCurrentUser(const std::optional<QString>& userId) { m_database->setCurrentUser(userId); }
+void UserDataCache::setCurrentUser(const std::optional<QString>& userId)
+{
+    if (userId != m_database->currentUser()) {
+        // Open editors write what is unsaved while the rows are still the leaving pilot's.
+        Q_EMIT currentUserChanging();
+    }
+    m_database->setCurrentUser(userId);
+}
 
 QCoro::Task<Database*> UserDataCache::database() { return m_database->database(); }
 
@@ -250,6 +257,11 @@ QCoro::Task<std::optional<LogbookEntry>> UserDataCache::getCachedLogbookEntryByI
 
 QCoro::Task<std::vector<LogbookEntry>> UserDataCache::getMergedLogbookEntries() { return m_logbook->getMergedLogbookEntries(); }
 
+QCoro::Task<std::optional<LogbookSnapshot>> UserDataCache::getMergedLogbookEntriesIfChanged(std::optional<LogbookRevisionMark> since)
+{
+    return m_logbook->getMergedLogbookEntriesIfChanged(std::move(since));
+}
+
 QCoro::Task<void> UserDataCache::cacheLogbookEntries(std::vector<QJsonObject> entries)
 {
     return m_logbook->cacheLogbookEntries(std::move(entries));
@@ -259,6 +271,8 @@ QCoro::Task<void> UserDataCache::importLogbookEntriesWithQueuedOps(std::vector<Q
 {
     return m_logbook->importLogbookEntriesWithQueuedOps(std::move(entries));
 }
+
+void UserDataCache::notifyQueueChanged() { m_database->notifyQueueChanged(); }
 
 QCoro::Task<std::vector<Row>> UserDataCache::getLogbookRowsBySyncStates(QStringList states)
 {

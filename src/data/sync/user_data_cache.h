@@ -171,8 +171,11 @@ public:
     QCoro::Task<void> deleteLogbookEntryLocal(QString id);
     QCoro::Task<std::optional<LogbookEntry>> getCachedLogbookEntryById(QString id);
     QCoro::Task<std::vector<LogbookEntry>> getMergedLogbookEntries();
+    QCoro::Task<std::optional<LogbookSnapshot>> getMergedLogbookEntriesIfChanged(std::optional<LogbookRevisionMark> since);
     QCoro::Task<void> cacheLogbookEntries(std::vector<QJsonObject> entries);
     QCoro::Task<void> importLogbookEntriesWithQueuedOps(std::vector<QJsonObject> entries);
+    // Tells the queue's watchers that rows were queued on another connection (a worker's import).
+    void notifyQueueChanged();
     QCoro::Task<std::vector<Row>> getLogbookRowsBySyncStates(QStringList states);
     QCoro::Task<std::vector<Row>> getLogbookRowsByIds(QStringList ids);
 
@@ -216,6 +219,9 @@ public:
 Q_SIGNALS:
     // The queue (or whose queue is current) changed; the sync service recounts.
     void queueChanged();
+    // Sent just before another pilot (or nobody) becomes current; the old pilot's rows are
+    // still writable while it is handled.
+    void currentUserChanging();
 
 private:
     std::unique_ptr<UserDataDatabase> m_database;

@@ -121,6 +121,24 @@ void userDataCreateUserWaypointsCache(Database& db)
     userDataExec(db, userDataSyncStateIndexSql(QStringLiteral("idx_user_waypoints_sync_state"), QStringLiteral("user_waypoints_cache")));
 }
 
+// A counter that every write to logbook_cache bumps, from any connection, so that the logbook's
+// poll can tell an unchanged cache with a one-row read instead of reading and parsing every entry.
+// Kept by triggers so that no writer can forget it; made on every open, so older files get it too.
+void userDataCreateLogbookRevision(Database& db)
+{
+    if (!db.tableExists(QStringLiteral("logbook_cache"))) {
+        return;
+    }
+    userDataExec(db, "CREATE TABLE IF NOT EXISTS logbook_revision (id INTEGER PRIMARY KEY CHECK (id = 1), value INTEGER NOT NULL)");
+    userDataExec(db, "INSERT OR IGNORE INTO logbook_revision (id, value) VALUES (1, 0)");
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+        const QString name = QString::fromLatin1(event).toLower();
+        userDataExec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS logbook_cache_revision_%1 AFTER %2 ON logbook_cache "
+                                        "BEGIN UPDATE logbook_revision SET value = value + 1 WHERE id = 1; END")
+                             .arg(name, QString::fromLatin1(event)));
+    }
+}
+
 } // namespace
 
 VersionedSchema UserDataSchema::versioned()
@@ -207,6 +225,7 @@ void UserDataSchema::afterMigration(Database& db, int storedVersion)
             db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN owner_id TEXT").arg(table));
         }
     }
+    userDataCreateLogbookRevision(db);
 }
 
 } // namespace qm

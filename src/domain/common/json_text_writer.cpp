@@ -78,6 +78,13 @@ JsonTextWriter& JsonTextWriter::value(bool flag)
     return *this;
 }
 
+JsonTextWriter& JsonTextWriter::null()
+{
+    beforeValue();
+    m_text += QStringLiteral("null");
+    return *this;
+}
+
 void JsonTextWriter::beforeValue()
 {
     if (m_afterKey) {

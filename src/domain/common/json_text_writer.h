@@ -27,6 +27,7 @@ public:
     // Throws std::invalid_argument for a value that is not finite: JSON has no form for it.
     JsonTextWriter& value(double number);
     JsonTextWriter& value(bool flag);
+    JsonTextWriter& null();
 
     const QString& text() const { return m_text; }
 

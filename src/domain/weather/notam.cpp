@@ -81,4 +81,29 @@ QJsonObject Notam::toJson() const
     };
 }
 
+namespace {
+
+constexpr int kNotamSummaryLength = 120;
+
+// "MM/dd HHmmZ" of the instant in UTC: a time read without a zone (local) or the clock's local
+// now would otherwise carry the machine's offset under a "Z".
+QString notamDateText(const QDateTime& time)
+{
+    return time.toUTC().toString(QStringLiteral("MM/dd HHmm")) + QLatin1Char('Z');
+}
+
+} // namespace
+
+QString Notam::summary() const
+{
+    const qsizetype end = text.indexOf(QLatin1Char('\n'));
+    const QString line = end < 0 ? text : text.left(end);
+    return line.size() <= kNotamSummaryLength ? line : line.left(kNotamSummaryLength) + QStringLiteral("...");
+}
+
+QString Notam::effectiveDateRange() const
+{
+    return notamDateText(effectiveStart) + QStringLiteral(" - ") + (effectiveEnd ? notamDateText(*effectiveEnd) : QStringLiteral("PERM"));
+}
+
 } // namespace qm

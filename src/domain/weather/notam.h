@@ -42,6 +42,11 @@ struct Notam {
     // dates as ISO-8601 texts in their own zone.
     QJsonObject toJson() const;
 
+    // The first line of text; over 120 characters it is cut to 120 and "..." added.
+    QString summary() const;
+    // "03/07 0905Z - PERM" or "... - 03/08 1200Z", in UTC whatever zone the dates were read in.
+    QString effectiveDateRange() const;
+
     bool operator==(const Notam&) const = default;
 };
 

@@ -44,6 +44,11 @@ struct Pirep {
 
     // Exactly "UUA".
     bool isUrgent() const { return reportType == QLatin1String("UUA"); }
+    // Present and not empty; "NEG" counts (the pilot reported on it).
+    bool hasTurbulence() const { return turbulenceIntensity && !turbulenceIntensity->isEmpty(); }
+    bool hasIcing() const { return icingIntensity && !icingIntensity->isEmpty(); }
+    // When the report was made: the observation, else the receipt.
+    QDateTime reportTime() const { return observationTime.value_or(receiptTime); }
 
     bool operator==(const Pirep&) const = default;
 };

@@ -2,6 +2,8 @@
 
 #include "domain/common/json_fields.h"
 
+#include <cmath>
+
 namespace qm {
 
 namespace {
@@ -21,6 +23,12 @@ const QString kSigmetMovementDir = QStringLiteral("movementDirDegrees");
 const QString kSigmetMovementSpeed = QStringLiteral("movementSpeedKt");
 
 constexpr auto sigmetLocal = IsoDateTime::Zoneless::localTime;
+
+// Feet to a flight level: hundreds, halves away from zero.
+QString sigmetFlightLevel(int feet)
+{
+    return QString::number(std::lround(feet / 100.0));
+}
 
 } // namespace
 
@@ -61,6 +69,30 @@ QJsonObject Sigmet::toJson() const
     insertIfPresent(json, kSigmetMovementDir, movementDirDegrees);
     insertIfPresent(json, kSigmetMovementSpeed, movementSpeedKt);
     return json;
+}
+
+QString Sigmet::altitudeDescription() const
+{
+    if (!altitudeLowFt && !altitudeHighFt) {
+        return {};
+    }
+    if (!altitudeHighFt) {
+        // Only a floor: the advisory reaches up without a stated top.
+        return *altitudeLowFt == 0 ? QStringLiteral("SFC and above")
+                                   : QStringLiteral("FL") + sigmetFlightLevel(*altitudeLowFt) + QStringLiteral(" and above");
+    }
+    if (!altitudeLowFt || *altitudeLowFt == 0) {
+        return QStringLiteral("SFC-FL") + sigmetFlightLevel(*altitudeHighFt);
+    }
+    return QStringLiteral("FL") + sigmetFlightLevel(*altitudeLowFt) + QStringLiteral("-FL") + sigmetFlightLevel(*altitudeHighFt);
+}
+
+QString Sigmet::movementDescription() const
+{
+    if (!movementDirDegrees || !movementSpeedKt) {
+        return {};
+    }
+    return QStringLiteral("Moving %1\u00B0 at %2 kt").arg(*movementDirDegrees).arg(*movementSpeedKt);
 }
 
 } // namespace qm

@@ -38,6 +38,13 @@ struct Sigmet {
     QJsonObject toJson() const;
 
     bool isSigmet() const { return sigmetType.toUpper() == QLatin1String("SIGMET"); }
+    // Strictly inside the validity window: not valid at exactly validFrom or validTo.
+    bool isValid(const QDateTime& now) const { return now > validFrom && now < validTo; }
+    // The band as flight levels: "SFC-FL120", "FL180-FL240"; only a lower altitude reads
+    // "FL180 and above" ("SFC and above" for 0); empty without altitudes.
+    QString altitudeDescription() const;
+    // "Moving 240° at 25 kt"; empty unless both direction and speed are known.
+    QString movementDescription() const;
 
     bool operator==(const Sigmet&) const = default;
 };

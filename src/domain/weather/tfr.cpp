@@ -5,6 +5,7 @@
 #include "domain/common/json_fields.h"
 #include "domain/common/json_writers.h"
 
+#include <cmath>
 #include <limits>
 
 namespace qm {
@@ -40,7 +41,35 @@ std::optional<int> wholeFeet(const JsonFields& fields, const QString& key)
     return static_cast<int>(*whole);
 }
 
+QString tfrAltitudeText(int feet)
+{
+    if (feet < 18000) {
+        return QString::number(feet) + QLatin1Char('\'');
+    }
+    return QStringLiteral("FL") + QString::number(std::lround(feet / 100.0));
+}
+
 } // namespace
+
+QString Tfr::altitudeString() const
+{
+    const QString high = tfrAltitudeText(altitudeHighFt);
+    return altitudeLowFt == 0 ? QStringLiteral("SFC - ") + high : tfrAltitudeText(altitudeLowFt) + QStringLiteral(" - ") + high;
+}
+
+QString Tfr::locationString() const
+{
+    if (city && state) {
+        return *city + QStringLiteral(", ") + *state;
+    }
+    if (city) {
+        return *city;
+    }
+    if (state) {
+        return *state;
+    }
+    return facility;
+}
 
 Tfr Tfr::fromJson(const QJsonObject& json, const Clock& clock)
 {

@@ -40,6 +40,15 @@ struct Tfr {
     // ISO-8601 texts in their own zone. fromJson reads it back equal.
     QJsonObject toJson() const;
 
+    // Strictly between the effective and the expiry time.
+    bool isActive(const QDateTime& now) const { return now > effectiveDate && now < expireDate; }
+    // The end has passed.
+    bool isExpired(const QDateTime& now) const { return now >= expireDate; }
+    // "SFC - 3000'", "FL180 - FL600": feet below 18,000, flight levels from there up.
+    QString altitudeString() const;
+    // "City, ST", the city, the state, else the facility (possibly empty).
+    QString locationString() const;
+
     bool operator==(const Tfr&) const = default;
 };
 

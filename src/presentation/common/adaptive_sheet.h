@@ -48,13 +48,14 @@ public:
     {
         AdaptiveSheet* sheet = open(context, std::move(builder), options);
         std::optional<std::any> value = co_await sheet->completion();
-        if (!value) {
-            co_return std::nullopt;
+        // One local returned as it is: GCC 12 can destroy a value converted in co_return twice.
+        std::optional<T> result;
+        if (value) {
+            if (const T* typed = std::any_cast<T>(&*value)) {
+                result = *typed;
+            }
         }
-        if (const T* typed = std::any_cast<T>(&*value)) {
-            co_return *typed;
-        }
-        co_return std::nullopt;
+        co_return result;
     }
 
     // Opens the sheet and returns it at once; show() awaits its completion.

@@ -24,10 +24,21 @@ MainWindow::MainWindow(MapScreenServices mapServices, WakeLock& wakeLock, QWidge
                 [screen](const RouteLocation& location) { screen->setRouteArgs(MapRouteArgs::fromLocation(location)); });
         }
         m_mapScreen = screen;
+        for (const auto& attach : m_mapHooks) {
+            attach(*screen);
+        }
         return screen;
     });
     setCentralWidget(new AppLifecycleWrapper(m_router, wakeLock, this));
     m_router->start();
+}
+
+void MainWindow::whenMapScreen(std::function<void(MapScreen&)> attach)
+{
+    if (m_mapScreen) {
+        attach(*m_mapScreen);
+    }
+    m_mapHooks.push_back(std::move(attach));
 }
 
 MapView* MainWindow::mapView() const { return m_mapScreen ? m_mapScreen->mapView() : nullptr; }

@@ -27,11 +27,14 @@ public:
     MapScreen* mapScreen() const { return m_mapScreen; }
     MapView* mapView() const;
     AppRouter* router() const { return m_router; }
+    // Runs for the map screen already made and for every later one (features that hook into it).
+    void whenMapScreen(std::function<void(MapScreen&)> attach);
     // The session's holders, above every page.
     HolderScope* sessionScope() const { return m_session; }
 
 private:
     QPointer<MapScreen> m_mapScreen;
+    std::vector<std::function<void(MapScreen&)>> m_mapHooks;
     HolderScope* m_session;
     AppRouter* m_router;
 };

@@ -3,7 +3,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
+class QPushButton;
 class QTimer;
 
 namespace qm {
@@ -14,7 +17,7 @@ namespace qm {
 class MessageArea : public QWidget {
     Q_OBJECT
 public:
-    enum class Kind { info, success, error };
+    enum class Kind { info, success, error, warning };
 
     // Sits over the host's bottom edge and follows its size.
     explicit MessageArea(QWidget* host);
@@ -24,6 +27,9 @@ public:
 
     void showMessage(const QString& text, Kind kind = Kind::info, int durationMs = 4000);
     void showError(const QString& text) { showMessage(text, Kind::error); }
+    // A message with one action button ("Undo"); it stays until replaced or hidden when durationMs
+    // is 0. Pressing the action hides the message and then runs onAction.
+    void showAction(const QString& text, const QString& actionLabel, std::function<void()> onAction, int durationMs = 0);
     void hideMessage();
 
     QString text() const;
@@ -39,6 +45,8 @@ private:
 
     QPointer<QWidget> m_host;
     QLabel* m_label;
+    QPushButton* m_action;
+    std::function<void()> m_onAction;
     QTimer* m_timer;
     Kind m_kind = Kind::info;
 };

@@ -61,6 +61,7 @@ std::vector<RouteTable::Route> buildRouteTable()
         full("/flight-plans", "flight-plans", "Flight plans"),
         full("/flight-plans/new", "flight-plan-new", "New flight plan"),
         full("/flight-plans/edit/:id", "flight-plan-edit", "Flight plan editor"),
+        full("/login", "login", "Sign in"),
     };
 }
 
@@ -141,15 +142,12 @@ QString RouteTable::fallbackFor(const Route& route)
 
 const QStringList& RouteTable::screensStillToCome()
 {
-    // Every route but the map, the settings page and the aircraft and weight-and-balance routes.
+    // Every route whose screen has not landed yet.
     static const QStringList names = {
         QStringLiteral("plates"), QStringLiteral("weather"), QStringLiteral("planning"),
-        QStringLiteral("checklist-list"), QStringLiteral("checklist-edit"), QStringLiteral("checklist-run"),
-        QStringLiteral("scratchpad"), QStringLiteral("scratchpad-pad"), QStringLiteral("logbook"),
-        QStringLiteral("logbook-edit"), QStringLiteral("logbook-track"), QStringLiteral("logbook-replay"),
-        QStringLiteral("data-management"), QStringLiteral("user-waypoints"), QStringLiteral("shared-waypoint-link"),
-        QStringLiteral("adsb-settings"), QStringLiteral("quick-access-settings"), QStringLiteral("info-box-settings"),
-        QStringLiteral("units-settings"), QStringLiteral("pilot-profiles"), QStringLiteral("route-briefing"), QStringLiteral("flight-plans"),
+        QStringLiteral("logbook-replay"),
+        QStringLiteral("data-management"),
+        QStringLiteral("adsb-settings"), QStringLiteral("pilot-profiles"), QStringLiteral("route-briefing"), QStringLiteral("flight-plans"),
         QStringLiteral("flight-plan-new"), QStringLiteral("flight-plan-edit"),
     };
     return names;

@@ -5,6 +5,7 @@
 #include "domain/aviation/airspace.h"
 #include "domain/aviation/obstacle.h"
 #include "domain/weather/convective_outlook.h"
+#include "domain/weather/pirep.h"
 #include "domain/weather/sigmet.h"
 #include "domain/weather/tfr.h"
 #include "domain/waypoints/user_waypoint.h"
@@ -99,6 +100,8 @@ struct MapLayerInputs {
     LocationState location;
     // Weather holder: SIGMETs and AIRMETs.
     std::shared_ptr<const std::vector<Sigmet>> sigmets;
+    // Weather holder: the pilot reports of the visible area, one marker each (from zoom 5).
+    std::shared_ptr<const std::vector<Pirep>> pireps;
     MapTrafficInputs traffic;
     // Outlook holder: the selected convective outlook while its switch is on.
     std::optional<ConvectiveOutlook> convectiveOutlook;

@@ -8,6 +8,7 @@
 #include "presentation/map/ownship_symbol.h"
 #include "presentation/map/traffic_marker.h"
 #include "presentation/map/user_waypoint_marker.h"
+#include "presentation/weather/pirep_overlay_marker.h"
 
 #include <QPainter>
 
@@ -173,7 +174,7 @@ std::vector<std::shared_ptr<MapLayer>> MapLayerStack::build(const MapLayerInputs
         }
     }
     if (on.showPireps && zoom && *zoom >= 5) {
-        add(in.features.pireps);
+        add(in.pireps ? pirepLayer(in) : in.features.pireps);
     }
     if (on.showMetars) {
         add(in.features.metars);
@@ -191,6 +192,27 @@ std::vector<std::shared_ptr<MapLayer>> MapLayerStack::build(const MapLayerInputs
         add(std::make_shared<MarkerLayer>(QStringLiteral("ownship"), std::vector<MapMarker>{OwnshipSymbol::marker(in.location)}));
     }
     return layers;
+}
+
+std::shared_ptr<MapLayer> MapLayerStack::pirepLayer(const MapLayerInputs& in)
+{
+    // Built once per list: the markers' pictures are then drawn from their images every frame.
+    if (m_pirepList != in.pireps || !m_pirepMarkers) {
+        m_pirepList = in.pireps;
+        std::vector<MapMarker> markers;
+        markers.reserve(in.pireps->size());
+        int n = 0;
+        for (const Pirep& pirep : *in.pireps) {
+            markers.push_back(PirepOverlayMarker::mapMarker(pirep, QStringLiteral("pirep_%1").arg(n++), [cb = m_callbacks.pirepTapped, pirep] {
+                if (cb) {
+                    cb(pirep);
+                }
+            }));
+        }
+        m_pirepMarkers = std::make_shared<MarkerLayer>(QStringLiteral("pirep_overlay"), std::move(markers));
+        ++m_pirepBuilds;
+    }
+    return m_pirepMarkers;
 }
 
 std::shared_ptr<MapLayer> MapLayerStack::chartBackgroundLayer(const MapChartInputs& chart) const

@@ -21,6 +21,7 @@ struct MapLayerCallbacks {
     std::function<void(const Traffic& target, std::optional<double> ownAltitudeFt)> trafficTapped;
     std::function<void(const UserWaypoint& waypoint)> userWaypointTapped;
     std::function<void(const Obstacle& obstacle)> obstacleTapped;
+    std::function<void(const Pirep& pirep)> pirepTapped;
 };
 
 // Builds the map view's layers from one MapLayerInputs, bottom first, each with its stable key in
@@ -29,7 +30,7 @@ struct MapLayerCallbacks {
 // special use, obstacles, user waypoints, TFRs, SIGMETs, PIREPs, METARs, fuel prices, breadcrumbs,
 // track vector, traffic, approach, route, route drag, own ship. Airspace shapes are parsed only
 // when their list changes, breadcrumbs only when the track grows, obstacle markers only when
-// their inputs change; a camera move parses nothing.
+// their inputs change, PIREP markers only when their list changes; a camera move parses nothing.
 class MapLayerStack {
 public:
     MapLayerStack(std::shared_ptr<TileLayer> streetMap, MapLayerCallbacks callbacks);
@@ -42,6 +43,7 @@ public:
     int suaBuilds() const { return m_suaCache.builds(); }
     int breadcrumbBuilds() const { return m_breadcrumbBuilds; }
     int obstacleMarkerBuilds() const { return m_obstacleBuilds; }
+    int pirepMarkerBuilds() const { return m_pirepBuilds; }
 
     // Whether an obstacle is drawn: with declutter on and a usable own altitude, obstacles whose
     // top lies 2,000 ft or more below the aircraft are left out.
@@ -62,6 +64,7 @@ private:
     std::shared_ptr<MapLayer> breadcrumbLayer(const MapLayerInputs& inputs);
     void addTrackVector(const MapLayerInputs& inputs, std::vector<std::shared_ptr<MapLayer>>& layers) const;
     std::shared_ptr<MapLayer> trafficLayer(const MapLayerInputs& inputs) const;
+    std::shared_ptr<MapLayer> pirepLayer(const MapLayerInputs& inputs);
 
     std::shared_ptr<TileLayer> m_streetMap;
     MapLayerCallbacks m_callbacks;
@@ -81,6 +84,10 @@ private:
     std::optional<ObstacleKey> m_obstacleKey;
     std::shared_ptr<MarkerLayer> m_obstacleMarkers;
     int m_obstacleBuilds = 0;
+    // Held, so that a new list never takes the address of the one the markers were built from.
+    std::shared_ptr<const std::vector<Pirep>> m_pirepList;
+    std::shared_ptr<MarkerLayer> m_pirepMarkers;
+    int m_pirepBuilds = 0;
 };
 
 } // namespace qm

@@ -19,6 +19,7 @@
 #include "presentation/location/location_bloc.h"
 #include "presentation/map/chart_selector.h"
 #include "presentation/map/flight_recording_indicator.h"
+#include "presentation/flight_detection/flight_detector_bloc.h"
 #include "presentation/map/map_chart_controller.h"
 #include "presentation/map/map_layer_stack.h"
 #include "presentation/map/map_status_bar.h"
@@ -29,6 +30,12 @@
 #include "presentation/navigation/navigation_info_bar.h"
 #include "presentation/preferences/preferences_bloc.h"
 #include "presentation/sync/sync_bloc.h"
+#include "data/weather/tfr_disk_cache.h"
+#include "data/weather/weather_service.h"
+#include "presentation/tfr/tfr_bloc.h"
+#include "presentation/tfr/tfr_detail_sheet.h"
+#include "presentation/weather/pirep_detail_sheet.h"
+#include "presentation/weather/sigmet_detail_sheet.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -136,6 +143,7 @@ const MapSwitchRow kMapSwitchRows[] = {
     {"Track Vector", "show_track_vector", &MapLayerSwitches::showTrackVector},
     {"Traffic", "show_traffic", &MapLayerSwitches::showTraffic},
     {"Airspace", "show_airspace", &MapLayerSwitches::showAirspace},
+    {"TFRs", "show_tfrs", &MapLayerSwitches::showTfrs},
     {"My Waypoints", "show_user_waypoints", &MapLayerSwitches::showUserWaypoints},
 };
 
@@ -166,6 +174,8 @@ MapScreen::MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* par
     };
     callbacks.tailFor = [this](const QString& icao) { return m_tails->tailFor(icao); };
     callbacks.trafficTapped = [this](const Traffic& target, std::optional<double> own) { showTrafficDetails(target, own); };
+    callbacks.userWaypointTapped = [this](const UserWaypoint& waypoint) { Q_EMIT userWaypointTapped(waypoint); };
+    callbacks.pirepTapped = [this](const Pirep& pirep) { showPirepDetail(pirep); };
     m_stack = std::make_unique<MapLayerStack>(streetMapLayer(m_services.endpoints), std::move(callbacks));
 
     MapChartController::Camera camera;
@@ -180,6 +190,12 @@ MapScreen::MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* par
         refreshChrome();
     });
 
+    if (m_services.tokens) {
+        m_tfrs = std::make_unique<TfrBloc>(
+            std::make_unique<WeatherService>(m_services.endpoints.weatherApiHost, *m_services.tokens, m_services.clock),
+            std::make_unique<TfrDiskCache>(m_services.dataDirectory, m_services.clock), m_services.clock);
+        connect(m_tfrs.get(), &BlocBase::stateChanged, this, &MapScreen::onTfrs);
+    }
     m_inputs.switches = MapLayerSwitches{};
     buildChrome();
     loadSwitches();
@@ -208,6 +224,9 @@ MapScreen::~MapScreen()
     disconnect(m_infoBoxConnection);
     if (m_activeNavigation) {
         m_activeNavigation->close();
+    }
+    if (m_tfrs) {
+        m_tfrs->close();
     }
     if (m_location) {
         disconnect(m_location, nullptr, this, nullptr);
@@ -321,6 +340,17 @@ void MapScreen::startUp()
     if (m_location) {
         m_location->add(StartLocationTracking{});
         connect(m_location, &BlocBase::stateChanged, this, &MapScreen::onLocation);
+    }
+    // The recording chip follows the session's flight detection.
+    if (FlightDetectorBloc* detector = HolderScope::find<FlightDetectorBloc>(this)) {
+        QPointer<FlightDetectorBloc> watched(detector);
+        const auto follow = [this, watched] {
+            if (watched) {
+                setFlightRecording(watched->state().isRecording(), watched->state().currentFlightDepartureTime);
+            }
+        };
+        connect(detector, &BlocBase::stateChanged, this, follow);
+        follow();
     }
     if (m_args.initialLatitude && m_args.initialLongitude) {
         moveOrKeep({*m_args.initialLatitude, *m_args.initialLongitude}, m_args.initialZoom.value_or(kDefaultZoom));
@@ -600,6 +630,7 @@ void MapScreen::loadSwitches()
         }
     }
     ensureTerrain();
+    ensureTfrsLoaded();
 }
 
 void MapScreen::setSwitch(const QString& key, bool MapLayerSwitches::*member, bool on)
@@ -608,6 +639,7 @@ void MapScreen::setSwitch(const QString& key, bool MapLayerSwitches::*member, bo
     // Written without waiting: the map follows the switch at once.
     m_services.preferences.setBool(key, on);
     ensureTerrain();
+    ensureTfrsLoaded();
     rebuildLayers();
     refreshInfoBar();
 }
@@ -649,9 +681,46 @@ void MapScreen::weatherRefreshTick()
     AppLogger::debug(kMapScreenLog, QStringLiteral("weather refresh"));
 }
 
+void MapScreen::ensureTfrsLoaded()
+{
+    // The first time the layer is on (switched on or restored on at start); the holder refreshes
+    // itself from then on.
+    if (m_tfrs && m_inputs.switches.showTfrs && m_tfrs->state().status == TfrStatus::initial) {
+        m_tfrs->add(LoadTfrs{});
+    }
+}
+
+void MapScreen::onTfrs()
+{
+    const TfrState& state = m_tfrs->state();
+    if (!m_inputs.tfrs || *m_inputs.tfrs != state.tfrs) {
+        m_inputs.tfrs = std::make_shared<const std::vector<Tfr>>(state.tfrs);
+    }
+    m_health.tfrError = state.status == TfrStatus::error && state.tfrs.empty();
+    rebuildLayers();
+    refreshErrorChip();
+}
+
+void MapScreen::showSigmetDetail(const Sigmet& sigmet)
+{
+    SigmetDetailSheet::open(this, sigmet, m_services.clock.now());
+}
+
+void MapScreen::showPirepDetail(const Pirep& pirep)
+{
+    PirepDetailSheet::open(this, pirep, m_services.clock.now());
+}
+
+void MapScreen::showTfrDetail(const Tfr& tfr)
+{
+    const UserPreferences prefs = m_preferences ? m_preferences->state().preferences : UserPreferences::defaults(0);
+    TfrDetailSheet::open(this, tfr, m_services.clock.now(), prefs.distanceUnits);
+}
+
 void MapScreen::updateInputs(const std::function<void(MapLayerInputs&)>& change)
 {
     change(m_inputs);
+    ensureTfrsLoaded();
     rebuildLayers();
     if (m_statusBar) {
         m_statusBar->setTraffic(m_inputs.traffic);

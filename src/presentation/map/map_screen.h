@@ -23,6 +23,7 @@ namespace qm {
 
 class ActiveNavigationBloc;
 class AircraftBloc;
+class AuthenticatedHttpClient;
 class ChartSelector;
 class FlightPlanBloc;
 class FlightRecordingIndicator;
@@ -38,6 +39,7 @@ class PreferencesStore;
 class RegistryLocalDataSourceImpl;
 class RegistryTailLookup;
 class TerrainService;
+class TfrBloc;
 class TileImageCache;
 class TileNetwork;
 
@@ -51,6 +53,9 @@ struct MapScreenServices {
     const Endpoints& endpoints;
     QString dataDirectory;
     TerrainService* terrain = nullptr;
+    // The bearer tokens of the app's web services: the map's TFR holder asks the weather API with
+    // them. Without it the map has no TFR holder.
+    AuthenticatedHttpClient* tokens = nullptr;
 };
 
 // The moving map, first tab of the application ("/map"): the map view under its chrome (info bar,
@@ -90,6 +95,15 @@ public:
     bool hasPendingCameraMove() const { return m_pendingMove.has_value(); }
     MapChartController& charts() const { return *m_charts; }
     ActiveNavigationBloc* activeNavigation() const { return m_activeNavigation.get(); }
+    // The screen's own TFR holder (null without web-service tokens); loaded when the TFR layer is
+    // on, closed with the screen.
+    TfrBloc* tfrs() const { return m_tfrs.get(); }
+
+    // The detail sheets the map opens for what the pilot tapped (a PIREP marker opens its own;
+    // the tap dispatcher calls these for the SIGMETs and TFRs under a point).
+    void showSigmetDetail(const Sigmet& sigmet);
+    void showPirepDetail(const Pirep& pirep);
+    void showTfrDetail(const Tfr& tfr);
     // The info-box configuration in use.
     const InfoBoxConfig& infoBoxConfig() const { return m_infoBoxConfig; }
 
@@ -97,6 +111,8 @@ Q_SIGNALS:
     // An airport the "/map" query asked to add to the route (once per distinct identifier).
     void addAirportRequested(const QString& airportId, const qm::LatLng& position);
     void planningModeRequested(bool planning);
+    // A user-waypoint marker was tapped.
+    void userWaypointTapped(const qm::UserWaypoint& waypoint);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -138,6 +154,8 @@ private:
     int chromeClearance() const;
     void showTrafficDetails(const Traffic& target, std::optional<double> ownAltitudeFt);
     std::optional<double> currentZoom() const;
+    void ensureTfrsLoaded();
+    void onTfrs();
 
     MapScreenServices m_services;
     MapRouteArgs m_args;
@@ -153,6 +171,7 @@ private:
     QPointer<AircraftBloc> m_aircraft;
     // The screen's own: follows the session's route and positions, closed with the screen.
     std::unique_ptr<ActiveNavigationBloc> m_activeNavigation;
+    std::unique_ptr<TfrBloc> m_tfrs;
     InfoBoxConfig m_infoBoxConfig;
     std::optional<InfoBarNavigation> m_navigation;
     MapLayerHealth m_health;

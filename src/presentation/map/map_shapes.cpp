@@ -6,6 +6,7 @@
 #include "domain/weather/convective_outlook.h"
 #include "domain/weather/sigmet.h"
 #include "domain/weather/tfr.h"
+#include "presentation/tfr/tfr_type_style.h"
 #include "presentation/weather/sigmet_colors.h"
 #include "presentation/weather/weather_colors.h"
 
@@ -63,20 +64,6 @@ AirspaceShapeStyle airspaceShapeStyle(AirspaceClass cls)
     case AirspaceClass::other: break;
     }
     return {0xFF808080, 0.08, 0xFF606060, 2.0, false};
-}
-
-QRgb tfrShapeColor(TfrType type)
-{
-    switch (type) {
-    case TfrType::disaster: return 0xFFFFD700;
-    case TfrType::nationalSecurity: return 0xFFFF4500;
-    case TfrType::presidential: return 0xFFFF0000;
-    case TfrType::spaceOperations: return 0xFF9400D3;
-    case TfrType::specialEvents: return 0xFFFF8C00;
-    case TfrType::security: return 0xFFFF4500;
-    case TfrType::unknown: break;
-    }
-    return 0xFFDC143C;
 }
 
 } // namespace
@@ -191,8 +178,8 @@ std::vector<MapPolygon> MapShapes::tfrPolygons(const std::vector<Tfr>& tfrs, con
 {
     std::vector<MapPolygon> polygons;
     for (const Tfr& tfr : tfrs) {
-        const QColor color = QColor::fromRgba(tfrShapeColor(tfr.tfrType));
-        const bool active = nowUtc > tfr.effectiveDate && nowUtc < tfr.expireDate;
+        const QColor color = TfrTypeStyle::color(tfr.tfrType);
+        const bool active = tfr.isActive(nowUtc);
         const QColor border = active ? color : withOpacity(color, 0.7);
         const QColor fill = withOpacity(color, active ? 0.3 : 0.15);
         try {

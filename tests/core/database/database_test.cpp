@@ -72,6 +72,19 @@ TEST(DatabaseTest, TransactionRollsBackOnThrowAndVersionsPersist)
     EXPECT_FALSE(db->columnExists(QStringLiteral("t"), QStringLiteral("m")));
 }
 
+// A statement that failed once runs again cleanly: its old error is not reported a second time.
+TEST(DatabaseTest, AStatementThatFailedRunsCleanlyTheNextTime)
+{
+    auto db = Database::openInMemory();
+    db->executeScript(QStringLiteral("CREATE TABLE t (n INTEGER CHECK (n > 0))"));
+    const QString insert = QStringLiteral("INSERT INTO t VALUES (?)");
+    EXPECT_THROW(db->execute(insert, {-1}), DatabaseError);
+    EXPECT_EQ(db->execute(insert, {1}), 1);
+    EXPECT_THROW(db->execute(insert, {0}), DatabaseError);
+    EXPECT_EQ(db->execute(insert, {2}), 1);
+    EXPECT_EQ(db->query(QStringLiteral("SELECT n FROM t")).size(), 2u);
+}
+
 TEST(DatabaseTest, OpeningAMissingFileReadOnlyFails)
 {
     test::TempDir dir;

@@ -1,4 +1,6 @@
 #include "data/sync/user_data_cache.h"
+#include "core/database/database.h"
+#include "data/sync/logbook_store.h"
 #include "data/sync/sync_service.h"
 #include "domain/logbook/flight_date.h"
 
@@ -8,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+
+#include <functional>
 
 namespace qm {
 namespace {
@@ -269,6 +273,65 @@ TEST_F(LogbookSyncTest, TheMergedListPrefersLocalChangesAndSortsNewestFirst)
     EXPECT_TRUE(run(m_cache->getLogbookRowsByIds({})).empty());
     run(m_cache->purgeLogbookEntry(QStringLiteral("local_new")));
     EXPECT_EQ(shownIds(), (QStringList{"local_same_day_old", "S_other", "S_edit"})); // the row and its server copy
+}
+
+// The poll's one-row check: every write to the logbook rows moves the mark, from this connection
+// or another; a refresh bringing what is stored moves nothing, and the other pilot's rows are read
+// again.
+TEST_F(LogbookSyncTest, TheRevisionMarkMovesOnEveryWriteAndNotOnAnEqualRefresh)
+{
+    const std::vector<QJsonObject> listed = {serverEntry(QStringLiteral("S1"), QString()), serverEntry(QStringLiteral("S2"), QStringLiteral("local_2"))};
+    run(m_cache->cacheLogbookEntries(listed));
+    std::optional<LogbookSnapshot> first = run(m_cache->getMergedLogbookEntriesIfChanged(std::nullopt));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->entries.size(), 2u);
+    LogbookRevisionMark mark = first->mark;
+
+    const struct {
+        const char* write;
+        std::function<void()> apply;
+        bool changes;
+    } cases[] = {
+        {"the same list again", [&] { run(m_cache->cacheLogbookEntries(listed)); }, false},
+        {"the same list in another order", [&] { run(m_cache->cacheLogbookEntries({listed[1], listed[0]})); }, false},
+        {"a changed remark", [&] { run(m_cache->cacheLogbookEntries({listed[0], serverEntry(QStringLiteral("S2"), QStringLiteral("local_2"), QStringLiteral("new"))})); }, true},
+        {"an entry gone from the list", [&] { run(m_cache->cacheLogbookEntries({listed[0]})); }, true},
+        {"a local save", [&] { save(entry(QStringLiteral("local_9"), QDate(2024, 7, 1))); }, true},
+        {"a local delete", [&] { run(m_cache->deleteLogbookEntryLocal(QStringLiteral("local_9"))); }, true},
+        {"an import on a connection of its own",
+         [&] {
+             std::unique_ptr<Database> db = Database::open(m_cache->databasePath());
+             QJsonObject row = entry(QStringLiteral("import_1"), QDate(2024, 8, 1)).toJson();
+             LogbookStore::insertImportedRows(*db, QStringLiteral("user_a"), {row}, 0);
+         },
+         true},
+        {"another pilot signing in", [&] { m_cache->setCurrentUser(QStringLiteral("user_b")); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.write);
+        c.apply();
+        std::optional<LogbookSnapshot> next = run(m_cache->getMergedLogbookEntriesIfChanged(mark));
+        EXPECT_EQ(next.has_value(), c.changes);
+        if (next) {
+            EXPECT_EQ(next->entries, run(m_cache->getMergedLogbookEntries()));
+            mark = next->mark;
+        }
+    }
+}
+
+// A refresh leaves rows equal to the backend's copy as they were stored and rewrites the others.
+TEST_F(LogbookSyncTest, AnEqualRefreshLeavesTheStoredRowsAsTheyAre)
+{
+    run(m_cache->cacheLogbookEntries({serverEntry(QStringLiteral("S1"), QString()), serverEntry(QStringLiteral("S2"), QString())}));
+    const qint64 firstStore = m_clock.nowMs();
+    m_clock.advance(60'000);
+    run(m_cache->cacheLogbookEntries({serverEntry(QStringLiteral("S1"), QString()), serverEntry(QStringLiteral("S2"), QString(), QStringLiteral("edited"))}));
+    const std::vector<Row> rows = run(m_cache->getLogbookRowsByIds({QStringLiteral("S1"), QStringLiteral("S2")}));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].text(QStringLiteral("id")), QStringLiteral("S1"));
+    EXPECT_EQ(rows[0].optInteger(QStringLiteral("synced_at")), firstStore);
+    EXPECT_EQ(rows[1].optInteger(QStringLiteral("synced_at")), m_clock.nowMs());
+    EXPECT_EQ(run(m_cache->getCachedLogbookEntryById(QStringLiteral("S2")))->remarks, QStringLiteral("edited"));
 }
 
 } // namespace

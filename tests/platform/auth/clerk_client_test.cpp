@@ -184,11 +184,13 @@ TEST_F(ClerkClientTest, AnAnswerArrivingAfterSignOutDoesNotBringTheCredentialBac
 {
     auto client = makeClient();
     signIn(*client);
-    m_api.setTokenDelayMs(100);
+    m_api.holdTokens(true);
     auto late = client->sessionToken(QStringLiteral("convex"));
     ASSERT_TRUE(test::waitUntil([&] { return m_api.tokenRequests() == 1; }));
     test::runTask(client->signOut());
     ASSERT_FALSE(QFile::exists(sessionFile()));
+    // The token answer arrives only now, after the sign-out.
+    ASSERT_EQ(m_server.releaseHeld(), 1);
     const auto dropped = test::exceptionOf<AuthException>(std::move(late));
     ASSERT_TRUE(dropped);
     EXPECT_EQ(dropped->error().kind, AuthErrorKind::clientSide);

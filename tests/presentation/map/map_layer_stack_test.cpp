@@ -298,3 +298,55 @@ TEST(OverlayTileErrorsTest, TenFailuresWithinSixSecondsMarkALayerAndNineDoNot)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(MapLayerStackTest, PirepMarkersAreBuiltOncePerListFromZoomFiveAndOpenTheirReport)
+{
+    Pirep urgent;
+    urgent.reportType = QStringLiteral("UUA");
+    urgent.latitude = 47.5;
+    urgent.longitude = -122.3;
+    urgent.altitudeFt = 8500;
+    Pirep routine = urgent;
+    routine.reportType = QStringLiteral("UA");
+    routine.latitude = 47.6;
+    MapLayerInputs in;
+    in.switches.showPireps = true;
+    in.pireps = std::make_shared<const std::vector<Pirep>>(std::vector<Pirep>{urgent, routine});
+    std::vector<Pirep> tapped;
+    MapLayerCallbacks callbacks;
+    callbacks.pirepTapped = [&tapped](const Pirep& pirep) { tapped.push_back(pirep); };
+    MapLayerStack stack(nullptr, std::move(callbacks));
+    const auto pirepLayer = [&]() -> const MarkerLayer* {
+        for (const auto& layer : stack.build(in)) {
+            if (layer->key() == QLatin1String("pirep_overlay")) {
+                return dynamic_cast<const MarkerLayer*>(layer.get());
+            }
+        }
+        return nullptr;
+    };
+
+    in.camera = MapCamera({47.5, -122.3}, 4.9, 0, {800, 600});
+    EXPECT_FALSE(pirepLayer()); // below zoom 5 the reports are left out
+    in.camera = MapCamera({47.5, -122.3}, 8, 0, {800, 600});
+    const MarkerLayer* layer = pirepLayer();
+    ASSERT_TRUE(layer);
+    ASSERT_EQ(layer->markers().size(), 2u);
+    EXPECT_EQ(layer->markers()[1].position, (LatLng{47.6, -122.3}));
+    layer->markers()[0].onTap();
+    ASSERT_EQ(tapped.size(), 1u);
+    EXPECT_EQ(tapped[0], urgent);
+
+    // Camera moves reuse the markers; a new list builds them again.
+    in.camera = MapCamera({47.7, -122.3}, 9, 0, {800, 600});
+    EXPECT_EQ(pirepLayer(), layer);
+    EXPECT_EQ(stack.pirepMarkerBuilds(), 1);
+    in.pireps = std::make_shared<const std::vector<Pirep>>(std::vector<Pirep>{routine});
+    EXPECT_EQ(pirepLayer()->markers().size(), 1u);
+    EXPECT_EQ(stack.pirepMarkerBuilds(), 2);
+}
+
+} // namespace
+} // namespace qm

@@ -1,4 +1,7 @@
 #include "core/preferences/preferences_store.h"
+#include "data/auth/authenticated_http_client.h"
+#include "presentation/tfr/tfr_bloc.h"
+#include "support/fake_http_server.h"
 #include "platform/location/location_service.h"
 #include "platform/map/map_view.h"
 #include "platform/map/tile_image_cache.h"
@@ -14,6 +17,8 @@
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -54,9 +59,9 @@ protected:
         m_location->close();
     }
 
-    MapScreen* open(MapRouteArgs args = {})
+    MapScreen* open(MapRouteArgs args = {}, AuthenticatedHttpClient* tokens = nullptr)
     {
-        MapScreenServices services{m_network, m_cache, m_clock, m_prefs, m_endpoints, m_dir.path(), nullptr};
+        MapScreenServices services{m_network, m_cache, m_clock, m_prefs, m_endpoints, m_dir.path(), nullptr, tokens};
         m_screen = new MapScreen(services, args, m_host.get());
         m_screen->setGeometry(0, 0, 800, 600);
         m_host->show();
@@ -310,6 +315,35 @@ TEST(MapChartControllerTest, TileQualityFollowsTheZoom)
     EXPECT_EQ(MapChartController::calculateMinNativeZoom(5, 12, 6.99), 10);
     EXPECT_EQ(MapChartController::calculateMinNativeZoom(11, 12, 4), 11);
     EXPECT_EQ(MapChartController::calculateMinNativeZoom(5, 11, 6), 10);
+}
+
+TEST_F(MapScreenTest, TheTfrLayerRestoredOnLoadsTheScreensOwnHolderAndATfrOpensItsSheet)
+{
+    test::FakeHttpServer server;
+    ASSERT_TRUE(server.start());
+    server.on("GET", "/api/v1/tfrs", test::FakeHttpServer::Response::json(R"({"success": true, "data": [{"notamNumber": "5/1234",
+        "tfrType": "SPECIAL", "effectiveDate": "2023-11-14T00:00:00Z", "expireDate": "2023-11-16T00:00:00Z",
+        "radiusNm": 3, "centerLat": 47.5, "centerLon": -122.3, "city": "Seattle", "state": "WA"}]})"));
+    m_endpoints.weatherApiHost = server.baseUrl();
+    AuthenticatedHttpClient tokens(m_clock);
+    m_prefs.setBool(QStringLiteral("show_tfrs"), true);
+    open(at(47.5, -122.3, 9), &tokens);
+
+    ASSERT_TRUE(m_screen->tfrs());
+    ASSERT_TRUE(test::waitUntil([this] { return m_screen->tfrs()->state().status == TfrStatus::loaded; }));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/api/v1/tfrs")), 1);
+    ASSERT_TRUE(m_screen->inputs().tfrs);
+    ASSERT_EQ(m_screen->inputs().tfrs->size(), 1u);
+    EXPECT_TRUE(m_screen->tfrs()->isRefreshRunning());
+    auto* box = m_screen->findChild<QCheckBox*>(QStringLiteral("map_switch_show_tfrs"));
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isChecked());
+
+    m_screen->showTfrDetail(m_screen->inputs().tfrs->front());
+    auto* sheet = m_host->findChild<QWidget*>(QStringLiteral("tfr_detail_sheet"));
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("tfr_detail_line_0"))->text(), QStringLiteral("Seattle, WA"));
 }
 
 } // namespace
