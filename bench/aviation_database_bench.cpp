@@ -43,12 +43,9 @@ struct Fixture {
             typed.append(i % 4 == 3 ? row.text(QStringLiteral("city")).left(4).toLower() : id.left(2 + i % 3).toLower());
             ++i;
         }
-        // The first search of a connection builds the in-memory search indexes on a worker
-        // (tens of milliseconds, once); the figures below are for the searches after it.
-        AirportLocalDataSourceImpl airports(*helper);
-        FixLocalDataSourceImpl fixes(*helper);
-        QCoro::waitFor(airports.searchAirports(QStringLiteral("K")));
-        QCoro::waitFor(fixes.searchFixes(QStringLiteral("K")));
+        // The trees and search indexes are made on workers after the import; the figures below
+        // are for the queries once they are ready.
+        QCoro::waitFor(helper->indexesReady());
     }
 };
 

@@ -18,12 +18,21 @@ QString sqliteMessage(const std::exception& e) { return QString::fromUtf8(e.what
 
 // Prepared statements by SQL text, least recently used dropped first: the aviation queries run
 // the same few statements many times a second while the map moves.
+// Each keeps the column names of its last result, so that the rows of every later result share
+// them (and the layouts row models resolved from them) instead of naming each column again.
 struct Database::Cache {
     std::list<QString> order;
     struct Hash {
         std::size_t operator()(const QString& s) const noexcept { return qHash(s); }
     };
-    std::unordered_map<QString, std::pair<std::unique_ptr<SQLite::Statement>, std::list<QString>::iterator>, Hash> statements;
+    struct Entry {
+        std::unique_ptr<SQLite::Statement> statement;
+        std::list<QString>::iterator position;
+        std::shared_ptr<const RowColumns> columns;
+        std::vector<QByteArray> rawNames;
+    };
+    std::unordered_map<QString, Entry, Hash> statements;
+    Entry* last = nullptr;
 };
 
 Database::Database(std::unique_ptr<SQLite::Database> db, QString path, bool readOnly)
@@ -41,7 +50,9 @@ std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
 {
     const int flags = mode == OpenMode::readOnly ? SQLite::OPEN_READONLY : (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     try {
-        auto db = std::make_unique<SQLite::Database>(path.toStdString(), flags | SQLITE_OPEN_FULLMUTEX, 5000);
+        // One connection per thread (see the class): SQLite need not lock the connection around
+        // every call, which for a row of 37 columns is some 150 lock pairs.
+        auto db = std::make_unique<SQLite::Database>(path.toStdString(), flags | SQLITE_OPEN_NOMUTEX, 5000);
         return std::unique_ptr<Database>(new Database(std::move(db), path, mode == OpenMode::readOnly));
     } catch (const SQLite::Exception& e) {
         throw DatabaseError(QStringLiteral("Cannot open database %1: %2").arg(path, sqliteMessage(e)));
@@ -54,6 +65,7 @@ void Database::close()
         return;
     }
     // Statements must be finalised before the connection closes.
+    m_cache->last = nullptr;
     m_cache->statements.clear();
     m_cache->order.clear();
     m_db.reset();
@@ -74,8 +86,9 @@ SQLite::Statement& Database::prepare(const QString& sql)
 {
     auto it = m_cache->statements.find(sql);
     if (it != m_cache->statements.end()) {
-        m_cache->order.splice(m_cache->order.begin(), m_cache->order, it->second.second);
-        auto& statement = *it->second.first;
+        m_cache->order.splice(m_cache->order.begin(), m_cache->order, it->second.position);
+        m_cache->last = &it->second;
+        auto& statement = *it->second.statement;
         // sqlite3_reset answers the error of the statement's last run; that error was reported
         // then, and must not fail this new run.
         statement.tryReset();
@@ -84,13 +97,15 @@ SQLite::Statement& Database::prepare(const QString& sql)
     }
     auto statement = std::make_unique<SQLite::Statement>(connection(), sql.toStdString());
     if (m_cache->statements.size() >= kStatementCacheSize) {
+        m_cache->last = nullptr;
         m_cache->statements.erase(m_cache->order.back());
         m_cache->order.pop_back();
     }
     m_cache->order.push_front(sql);
     auto& slot = m_cache->statements[sql];
-    slot = {std::move(statement), m_cache->order.begin()};
-    return *slot.first;
+    slot = {std::move(statement), m_cache->order.begin(), nullptr, {}};
+    m_cache->last = &slot;
+    return *slot.statement;
 }
 
 void Database::bindAll(SQLite::Statement& statement, const SqlParams& params)
@@ -112,16 +127,27 @@ std::vector<Row> Database::query(const QString& sql, const SqlParams& params)
 {
     try {
         auto& statement = prepare(sql);
+        Cache::Entry& entry = *m_cache->last;
         bindAll(statement, params);
         std::vector<Row> rows;
         const int count = statement.getColumnCount();
-        std::vector<QString> names;
-        names.reserve(count);
-        for (int c = 0; c < count; ++c) {
-            names.push_back(QString::fromUtf8(statement.getColumnName(c)));
+        // A statement SQLite prepared again after a schema change may name other columns.
+        bool sameNames = entry.columns && static_cast<int>(entry.rawNames.size()) == count;
+        for (int c = 0; sameNames && c < count; ++c) {
+            sameNames = entry.rawNames[static_cast<std::size_t>(c)] == statement.getColumnName(c);
+        }
+        if (!sameNames) {
+            std::vector<QString> names;
+            names.reserve(count);
+            entry.rawNames.clear();
+            for (int c = 0; c < count; ++c) {
+                entry.rawNames.emplace_back(statement.getColumnName(c));
+                names.push_back(QString::fromUtf8(entry.rawNames.back()));
+            }
+            entry.columns = std::make_shared<const RowColumns>(std::move(names));
         }
         while (statement.executeStep()) {
-            std::vector<std::pair<QString, SqlValue>> columns;
+            std::vector<SqlValue> columns;
             columns.reserve(count);
             for (int c = 0; c < count; ++c) {
                 SQLite::Column column = statement.getColumn(c);
@@ -135,9 +161,9 @@ std::vector<Row> Database::query(const QString& sql, const SqlParams& params)
                     break;
                 default: break;
                 }
-                columns.emplace_back(names[c], std::move(v));
+                columns.push_back(std::move(v));
             }
-            rows.emplace_back(std::move(columns));
+            rows.emplace_back(entry.columns, std::move(columns));
         }
         statement.reset();
         return rows;

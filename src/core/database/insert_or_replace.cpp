@@ -9,11 +9,11 @@ void insertOrReplace(Database& db, const QString& table, const Row& row)
     QStringList names;
     QStringList placeholders;
     SqlParams params;
-    params.reserve(row.columns().size());
-    for (const auto& [name, value] : row.columns()) {
-        names.append(name);
+    params.reserve(row.values().size());
+    for (int i = 0; i < row.columnCount(); ++i) {
+        names.append(row.columnName(i));
         placeholders.append(QStringLiteral("?"));
-        params.push_back(value);
+        params.push_back(row.at(i));
     }
     db.execute(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
                    .arg(table, names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))),

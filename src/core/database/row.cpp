@@ -9,39 +9,100 @@
 
 namespace qm {
 
-bool Row::has(const QString& column) const
+int RowColumns::indexOf(QAnyStringView name) const
 {
-    for (const auto& [name, v] : m_columns) {
-        if (name == column) {
-            return true;
+    for (std::size_t i = 0; i < m_names.size(); ++i) {
+        if (QAnyStringView::equal(m_names[i], name)) {
+            return static_cast<int>(i);
         }
     }
-    return false;
+    return -1;
 }
 
-SqlValue Row::value(const QString& column) const
+Row::Row(std::vector<std::pair<QString, SqlValue>> columns)
 {
-    for (const auto& [name, v] : m_columns) {
-        if (name == column) {
-            return v;
-        }
+    std::vector<QString> names;
+    names.reserve(columns.size());
+    m_values.reserve(columns.size());
+    for (auto& [name, v] : columns) {
+        names.push_back(std::move(name));
+        m_values.push_back(std::move(v));
     }
-    return {};
+    m_columns = std::make_shared<const RowColumns>(std::move(names));
+}
+
+namespace {
+
+const SqlValue& nullSqlValue()
+{
+    static const SqlValue none;
+    return none;
+}
+
+} // namespace
+
+const SqlValue& Row::at(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_values.size())) {
+        return nullSqlValue();
+    }
+    return m_values[static_cast<std::size_t>(index)];
+}
+
+std::vector<std::pair<QString, SqlValue>> Row::columns() const
+{
+    std::vector<std::pair<QString, SqlValue>> pairs;
+    pairs.reserve(m_values.size());
+    for (int i = 0; i < columnCount(); ++i) {
+        pairs.emplace_back(columnName(i), m_values[static_cast<std::size_t>(i)]);
+    }
+    return pairs;
+}
+
+bool Row::has(RowKey column) const
+{
+    if (column.isResolved()) {
+        return column.index() >= 0 && column.index() < columnCount();
+    }
+    return m_columns && m_columns->indexOf(column.name()) >= 0;
+}
+
+const SqlValue& Row::value(RowKey column) const
+{
+    if (column.isResolved()) {
+        return at(column.index());
+    }
+    return m_columns ? at(m_columns->indexOf(column.name())) : nullSqlValue();
 }
 
 void Row::set(const QString& column, SqlValue v)
 {
-    for (auto& [name, existing] : m_columns) {
-        if (name == column) {
-            existing = std::move(v);
-            return;
-        }
+    const int index = m_columns ? m_columns->indexOf(column) : -1;
+    if (index >= 0) {
+        m_values[static_cast<std::size_t>(index)] = std::move(v);
+        return;
     }
-    m_columns.emplace_back(column, std::move(v));
+    // The names are shared with the other rows of a result: this row gets a copy of its own.
+    std::vector<QString> names = m_columns ? m_columns->names() : std::vector<QString>();
+    names.push_back(column);
+    m_columns = std::make_shared<const RowColumns>(std::move(names));
+    m_values.push_back(std::move(v));
 }
 
-void Row::fail(const QString& column, const SqlValue& v, const char* expected)
+bool Row::operator==(const Row& other) const
 {
+    if (m_values != other.m_values) {
+        return false;
+    }
+    if (m_columns == other.m_columns || m_values.empty()) {
+        return true;
+    }
+    return m_columns && other.m_columns && m_columns->names() == other.m_columns->names();
+}
+
+void Row::fail(RowKey key, const SqlValue& v, const char* expected)
+{
+    const QString column = key.nameText();
     if (v.isNull()) {
         throw RowTypeError(column, QStringLiteral("Column '%1' is required (%2) but is missing or null").arg(column, QLatin1String(expected)));
     }
@@ -49,76 +110,88 @@ void Row::fail(const QString& column, const SqlValue& v, const char* expected)
                                    .arg(column, SqlValue::storageClassName(v.storageClass()), v.toDisplayString(), QLatin1String(expected)));
 }
 
-QString Row::text(const QString& column) const
+QString Row::text(RowKey column) const
 {
-    const SqlValue v = value(column);
+    const SqlValue& v = value(column);
     if (!v.isText()) {
         fail(column, v, "text");
     }
     return v.text();
 }
 
-qint64 Row::integer(const QString& column) const
+qint64 Row::integer(RowKey column) const
 {
-    const SqlValue v = value(column);
+    const SqlValue& v = value(column);
     if (!v.isInteger()) {
         fail(column, v, "an integer");
     }
     return v.integer();
 }
 
-double Row::real(const QString& column) const
+double Row::real(RowKey column) const
 {
-    const SqlValue v = value(column);
+    const SqlValue& v = value(column);
     if (!v.isNumber()) {
         fail(column, v, "a number");
     }
     return v.number();
 }
 
-QByteArray Row::blob(const QString& column) const
+QByteArray Row::blob(RowKey column) const
 {
-    const SqlValue v = value(column);
+    const SqlValue& v = value(column);
     if (!v.isBlob()) {
         fail(column, v, "a blob");
     }
     return v.blob();
 }
 
-std::optional<QString> Row::optText(const QString& column) const
+std::optional<QString> Row::optText(RowKey column) const
 {
-    const SqlValue v = value(column);
+    const SqlValue& v = value(column);
     if (v.isNull()) {
         return std::nullopt;
     }
-    return text(column);
+    if (!v.isText()) {
+        fail(column, v, "text");
+    }
+    return v.text();
 }
 
-std::optional<qint64> Row::optInteger(const QString& column) const
+std::optional<qint64> Row::optInteger(RowKey column) const
 {
-    const SqlValue v = value(column);
+    const SqlValue& v = value(column);
     if (v.isNull()) {
         return std::nullopt;
     }
-    return integer(column);
+    if (!v.isInteger()) {
+        fail(column, v, "an integer");
+    }
+    return v.integer();
 }
 
-std::optional<double> Row::optReal(const QString& column) const
+std::optional<double> Row::optReal(RowKey column) const
 {
-    const SqlValue v = value(column);
+    const SqlValue& v = value(column);
     if (v.isNull()) {
         return std::nullopt;
     }
-    return real(column);
+    if (!v.isNumber()) {
+        fail(column, v, "a number");
+    }
+    return v.number();
 }
 
-std::optional<QByteArray> Row::optBlob(const QString& column) const
+std::optional<QByteArray> Row::optBlob(RowKey column) const
 {
-    const SqlValue v = value(column);
+    const SqlValue& v = value(column);
     if (v.isNull()) {
         return std::nullopt;
     }
-    return blob(column);
+    if (!v.isBlob()) {
+        fail(column, v, "a blob");
+    }
+    return v.blob();
 }
 
 namespace {
@@ -131,14 +204,15 @@ std::optional<int> toIntRange(qint64 value)
     return static_cast<int>(value);
 }
 
-[[noreturn]] void failRange(const QString& column, const QString& shown)
+[[noreturn]] void failRange(RowKey key, const QString& shown)
 {
+    const QString column = key.nameText();
     throw RowTypeError(column, QStringLiteral("Column '%1' holds %2, outside the range of a whole number").arg(column, shown));
 }
 
 } // namespace
 
-std::optional<int> Row::optInt(const QString& column) const
+std::optional<int> Row::optInt(RowKey column) const
 {
     const std::optional<qint64> v = optInteger(column);
     if (!v) {
@@ -151,9 +225,9 @@ std::optional<int> Row::optInt(const QString& column) const
     return narrowed;
 }
 
-std::optional<int> Row::optIntFromNumber(const QString& column) const
+std::optional<int> Row::optIntFromNumber(RowKey column) const
 {
-    const SqlValue v = value(column);
+    const SqlValue& v = value(column);
     if (v.isNull()) {
         return std::nullopt;
     }
@@ -168,18 +242,18 @@ std::optional<int> Row::optIntFromNumber(const QString& column) const
     return narrowed;
 }
 
-bool Row::flag(const QString& column) const
+bool Row::flag(RowKey column) const
 {
-    const SqlValue v = value(column);
+    const SqlValue& v = value(column);
     if (v.isInteger()) {
         return v.integer() == 1;
     }
     return v.isText() && v.text().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
 }
 
-std::optional<QString> Row::optTextForm(const QString& column) const
+std::optional<QString> Row::optTextForm(RowKey column) const
 {
-    const SqlValue v = value(column);
+    const SqlValue& v = value(column);
     switch (v.storageClass()) {
     case StorageClass::null: return std::nullopt;
     case StorageClass::integer: return QString::number(v.integer());
@@ -190,9 +264,9 @@ std::optional<QString> Row::optTextForm(const QString& column) const
     fail(column, v, "text or a number");
 }
 
-std::optional<qint64> Row::optLenientInteger(const QString& column) const
+std::optional<qint64> Row::optLenientInteger(RowKey column) const
 {
-    const SqlValue v = value(column);
+    const SqlValue& v = value(column);
     switch (v.storageClass()) {
     case StorageClass::integer: return v.integer();
     case StorageClass::real: return NumberText::truncate(v.real());
@@ -203,9 +277,9 @@ std::optional<qint64> Row::optLenientInteger(const QString& column) const
     return std::nullopt;
 }
 
-std::optional<double> Row::optLenientReal(const QString& column) const
+std::optional<double> Row::optLenientReal(RowKey column) const
 {
-    const SqlValue v = value(column);
+    const SqlValue& v = value(column);
     if (v.isNumber()) {
         return v.number();
     }
@@ -214,19 +288,20 @@ std::optional<double> Row::optLenientReal(const QString& column) const
     }
     const std::optional<double> parsed = NumberText::parseReal(v.text());
     if (!parsed) {
-        throw RowTypeError(column, QStringLiteral("Column '%1' holds text '%2' that is not a number").arg(column, v.text()));
+        const QString name = column.nameText();
+        throw RowTypeError(name, QStringLiteral("Column '%1' holds text '%2' that is not a number").arg(name, v.text()));
     }
     return parsed;
 }
 
-int Row::requiredInt(const QString& column) const
+int Row::requiredInt(RowKey column) const
 {
     // The required reader fails a null, absent or mistyped column; the narrowing check follows.
     integer(column);
     return *optInt(column);
 }
 
-QDateTime Row::time(const QString& column, IsoDateTime::Zoneless zoneless) const
+QDateTime Row::time(RowKey column, IsoDateTime::Zoneless zoneless) const
 {
     const QString t = text(column);
     const std::optional<QDateTime> parsed = IsoDateTime::parse(t, zoneless);
@@ -236,7 +311,7 @@ QDateTime Row::time(const QString& column, IsoDateTime::Zoneless zoneless) const
     return *parsed;
 }
 
-std::optional<QDateTime> Row::optTime(const QString& column, IsoDateTime::Zoneless zoneless) const
+std::optional<QDateTime> Row::optTime(RowKey column, IsoDateTime::Zoneless zoneless) const
 {
     if (isNull(column)) {
         return std::nullopt;
@@ -244,7 +319,7 @@ std::optional<QDateTime> Row::optTime(const QString& column, IsoDateTime::Zonele
     return time(column, zoneless);
 }
 
-QJsonArray Row::jsonArray(const QString& column) const
+QJsonArray Row::jsonArray(RowKey column) const
 {
     const std::optional<QString> t = optText(column);
     if (!t) {
@@ -261,7 +336,7 @@ QJsonArray Row::jsonArray(const QString& column) const
     return document.array();
 }
 
-QStringList Row::jsonTexts(const QString& column) const
+QStringList Row::jsonTexts(RowKey column) const
 {
     QStringList texts;
     const QJsonArray items = jsonArray(column);
@@ -274,8 +349,9 @@ QStringList Row::jsonTexts(const QString& column) const
     return texts;
 }
 
-void Row::failColumn(const QString& column, const QString& problem)
+void Row::failColumn(RowKey key, const QString& problem)
 {
+    const QString column = key.nameText();
     throw RowTypeError(column, QStringLiteral("Column '%1': %2").arg(column, problem));
 }
 

@@ -55,4 +55,14 @@ auto runInWorker(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn&>>
     }
 }
 
+// Starts fn on a worker thread of the global pool and returns its future, for background work
+// whose owner must be able to wait for it without a coroutine (in its destructor, say): the
+// owner keeps the future, awaits it or calls waitForFinished(). fn owns copies of its input and
+// handles its own exceptions (it must not throw).
+template <typename Fn>
+auto startInWorker(Fn fn) -> QFuture<std::invoke_result_t<Fn&>>
+{
+    return QtConcurrent::run([fn = std::move(fn)]() mutable noexcept { return fn(); });
+}
+
 } // namespace qm

@@ -97,17 +97,16 @@ QCoro::Task<QList<AirportModel>> AirportLocalDataSourceImpl::getAirportsNearby(
     LatLng centre, double radiusNm, std::optional<int> limit)
 {
     Database* db = co_await m_helper.database();
+    // As Airport::distanceFrom measures it.
     co_return NearbySearch::find<AirportModel>(*db, QStringLiteral("airports"), centre, radiusNm, limit,
-        [centre](const AirportModel& airport) { return airport.distanceFrom(centre); });
+        [centre](LatLng position) { return Geodesy::distanceNm(position, centre); });
 }
 
 QCoro::Task<QList<AirportModel>> AirportLocalDataSourceImpl::getIcaoAirportsInBounds(LatLngBounds bounds)
 {
     Database* db = co_await m_helper.database();
-    co_return RowModels::of<AirportModel>(db->query(
-        QStringLiteral("SELECT * FROM airports WHERE icao_id IS NOT NULL AND icao_id != '' "
-                       "AND latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?"),
-        NearbySearch::betweenParams(bounds)));
+    co_return RowModels::of<AirportModel>(NearbySearch::rowsInBounds(
+        *db, QStringLiteral("airports"), bounds, QStringLiteral("icao_id IS NOT NULL AND icao_id != ''")));
 }
 
 QList<QStringList> AirportLocalDataSourceImpl::batches(const QStringList& ids, int size)

@@ -7,11 +7,47 @@ namespace qm {
 
 namespace {
 
+// The airport's columns resolved once per result: the model reads every one of them.
+struct AirportRowLayout {
+    explicit AirportRowLayout(const RowColumns& c)
+        : id(c.resolve(QLatin1StringView("id"))), icaoId(c.resolve(QLatin1StringView("icao_id"))),
+          name(c.resolve(QLatin1StringView("name"))), city(c.resolve(QLatin1StringView("city"))),
+          state(c.resolve(QLatin1StringView("state"))), country(c.resolve(QLatin1StringView("country"))),
+          latitude(c.resolve(QLatin1StringView("latitude"))), longitude(c.resolve(QLatin1StringView("longitude"))),
+          elevation(c.resolve(QLatin1StringView("elevation"))), facilityType(c.resolve(QLatin1StringView("facility_type"))),
+          type(c.resolve(QLatin1StringView("type"))), ownershipType(c.resolve(QLatin1StringView("ownership_type"))),
+          ownership(c.resolve(QLatin1StringView("ownership"))), controlTower(c.resolve(QLatin1StringView("control_tower"))),
+          hasControlTower(c.resolve(QLatin1StringView("has_control_tower"))), artccId(c.resolve(QLatin1StringView("artcc_id"))),
+          fssId(c.resolve(QLatin1StringView("fss_id"))), magneticVariation(c.resolve(QLatin1StringView("magnetic_variation"))),
+          trafficPatternAlt(c.resolve(QLatin1StringView("traffic_pattern_alt"))), unicom(c.resolve(QLatin1StringView("unicom"))),
+          ctaf(c.resolve(QLatin1StringView("ctaf"))), managerPhone(c.resolve(QLatin1StringView("manager_phone"))),
+          ownerPhone(c.resolve(QLatin1StringView("owner_phone"))), fuelTypes(c.resolve(QLatin1StringView("fuel_types"))),
+          airframeRepair(c.resolve(QLatin1StringView("airframe_repair"))),
+          powerplantRepair(c.resolve(QLatin1StringView("powerplant_repair"))),
+          bottledOxygen(c.resolve(QLatin1StringView("bottled_oxygen"))), bulkOxygen(c.resolve(QLatin1StringView("bulk_oxygen"))),
+          landingFee(c.resolve(QLatin1StringView("landing_fee"))), intlEntry(c.resolve(QLatin1StringView("intl_entry"))),
+          customsLandingRights(c.resolve(QLatin1StringView("customs_landing_rights"))),
+          basedSingleEngine(c.resolve(QLatin1StringView("based_single_engine"))),
+          basedMultiEngine(c.resolve(QLatin1StringView("based_multi_engine"))), basedJet(c.resolve(QLatin1StringView("based_jet"))),
+          basedHelicopter(c.resolve(QLatin1StringView("based_helicopter"))),
+          basedGlider(c.resolve(QLatin1StringView("based_glider"))), basedMilitary(c.resolve(QLatin1StringView("based_military"))),
+          basedUltralight(c.resolve(QLatin1StringView("based_ultralight"))),
+          transientStorage(c.resolve(QLatin1StringView("transient_storage"))),
+          otherServices(c.resolve(QLatin1StringView("other_services")))
+    {
+    }
+    RowColumn id, icaoId, name, city, state, country, latitude, longitude, elevation, facilityType, type, ownershipType,
+        ownership, controlTower, hasControlTower, artccId, fssId, magneticVariation, trafficPatternAlt, unicom, ctaf,
+        managerPhone, ownerPhone, fuelTypes, airframeRepair, powerplantRepair, bottledOxygen, bulkOxygen, landingFee,
+        intlEntry, customsLandingRights, basedSingleEngine, basedMultiEngine, basedJet, basedHelicopter, basedGlider,
+        basedMilitary, basedUltralight, transientStorage, otherServices;
+};
+
 // A number is shown with one decimal and a degree sign; text is taken as published; any other
 // kind carries no variation.
-std::optional<QString> magneticVariationText(const Row& row)
+std::optional<QString> magneticVariationText(const Row& row, RowColumn column)
 {
-    const SqlValue value = row.value(QStringLiteral("magnetic_variation"));
+    const SqlValue& value = row.value(column);
     if (value.isNumber()) {
         return QString::number(value.number(), 'f', 1) + QChar(0x00B0);
     }
@@ -25,45 +61,46 @@ std::optional<QString> magneticVariationText(const Row& row)
 
 AirportModel AirportModel::fromMap(const Row& row)
 {
-    const auto text = [&row](const char* column) { return row.optText(QLatin1String(column)); };
-    const auto count = [&row](const char* column) { return row.optIntFromNumber(QLatin1String(column)); };
+    const AirportRowLayout& c = row.layout<AirportRowLayout>();
+    const auto text = [&row](RowColumn column) { return row.optText(column); };
+    const auto count = [&row](RowColumn column) { return row.optIntFromNumber(column); };
     return AirportModel(Airport{
-        .id = row.text(QStringLiteral("id")),
-        .icaoId = text("icao_id"),
-        .name = text("name").value_or(QStringLiteral("Unknown")),
-        .city = text("city").value_or(QString()),
-        .state = text("state").value_or(QString()),
-        .country = text("country").value_or(QStringLiteral("US")),
-        .location = {row.real(QStringLiteral("latitude")), row.real(QStringLiteral("longitude"))},
-        .elevation = count("elevation").value_or(0),
-        .type = row.optText(row.firstNonNull(QStringLiteral("facility_type"), QStringLiteral("type"))),
-        .ownership = row.optText(row.firstNonNull(QStringLiteral("ownership_type"), QStringLiteral("ownership"))),
-        .hasControlTower = row.flag(row.firstNonNull(QStringLiteral("control_tower"), QStringLiteral("has_control_tower"))),
-        .artccId = text("artcc_id"),
-        .fssId = text("fss_id"),
-        .magneticVariation = magneticVariationText(row),
-        .trafficPatternAltitude = count("traffic_pattern_alt"),
-        .unicom = text("unicom"),
-        .ctaf = text("ctaf"),
-        .managerPhone = text("manager_phone"),
-        .ownerPhone = text("owner_phone"),
-        .fuelTypes = text("fuel_types"),
-        .airframeRepair = text("airframe_repair"),
-        .powerplantRepair = text("powerplant_repair"),
-        .bottledOxygen = text("bottled_oxygen"),
-        .bulkOxygen = text("bulk_oxygen"),
-        .hasLandingFee = row.flag(QStringLiteral("landing_fee")),
-        .isInternationalEntry = row.flag(QStringLiteral("intl_entry")),
-        .hasCustomsRights = row.flag(QStringLiteral("customs_landing_rights")),
-        .basedSingleEngine = count("based_single_engine"),
-        .basedMultiEngine = count("based_multi_engine"),
-        .basedJet = count("based_jet"),
-        .basedHelicopter = count("based_helicopter"),
-        .basedGlider = count("based_glider"),
-        .basedMilitary = count("based_military"),
-        .basedUltralight = count("based_ultralight"),
-        .transientStorage = text("transient_storage"),
-        .otherServices = text("other_services"),
+        .id = row.text(c.id),
+        .icaoId = text(c.icaoId),
+        .name = text(c.name).value_or(QStringLiteral("Unknown")),
+        .city = text(c.city).value_or(QString()),
+        .state = text(c.state).value_or(QString()),
+        .country = text(c.country).value_or(QStringLiteral("US")),
+        .location = {row.real(c.latitude), row.real(c.longitude)},
+        .elevation = count(c.elevation).value_or(0),
+        .type = row.optText(row.firstNonNull(c.facilityType, c.type)),
+        .ownership = row.optText(row.firstNonNull(c.ownershipType, c.ownership)),
+        .hasControlTower = row.flag(row.firstNonNull(c.controlTower, c.hasControlTower)),
+        .artccId = text(c.artccId),
+        .fssId = text(c.fssId),
+        .magneticVariation = magneticVariationText(row, c.magneticVariation),
+        .trafficPatternAltitude = count(c.trafficPatternAlt),
+        .unicom = text(c.unicom),
+        .ctaf = text(c.ctaf),
+        .managerPhone = text(c.managerPhone),
+        .ownerPhone = text(c.ownerPhone),
+        .fuelTypes = text(c.fuelTypes),
+        .airframeRepair = text(c.airframeRepair),
+        .powerplantRepair = text(c.powerplantRepair),
+        .bottledOxygen = text(c.bottledOxygen),
+        .bulkOxygen = text(c.bulkOxygen),
+        .hasLandingFee = row.flag(c.landingFee),
+        .isInternationalEntry = row.flag(c.intlEntry),
+        .hasCustomsRights = row.flag(c.customsLandingRights),
+        .basedSingleEngine = count(c.basedSingleEngine),
+        .basedMultiEngine = count(c.basedMultiEngine),
+        .basedJet = count(c.basedJet),
+        .basedHelicopter = count(c.basedHelicopter),
+        .basedGlider = count(c.basedGlider),
+        .basedMilitary = count(c.basedMilitary),
+        .basedUltralight = count(c.basedUltralight),
+        .transientStorage = text(c.transientStorage),
+        .otherServices = text(c.otherServices),
     });
 }
 

@@ -44,6 +44,7 @@ void AviationFileSwap::prepare(const QString& sourcePath, const QString& tmpPath
         db->query(QStringLiteral("SELECT * FROM airports LIMIT 1"));
         AviationSchema::ensureWeatherCacheTables(*db);
         AviationQueryIndexes::ensure(*db);
+        AviationQueryIndexes::ensureSpatialTrees(*db);
     } catch (...) {
         QFile::remove(tmpPath);
         removeSideFiles(tmpPath);

@@ -48,6 +48,92 @@ const QString& AviationQueryIndexes::obstacleRtreeTable()
     return table;
 }
 
+namespace {
+
+const QStringList& spatiallyIndexedTables()
+{
+    static const QStringList tables = {QStringLiteral("airports"), QStringLiteral("navaids"), QStringLiteral("fixes")};
+    return tables;
+}
+
+// Rows the tree holds: those with a numeric position (the others never fall in a box).
+const QString kSpatialTreeRows = QStringLiteral("typeof(latitude) IN ('integer', 'real') AND typeof(longitude) IN ('integer', 'real')");
+
+} // namespace
+
+QString AviationQueryIndexes::spatialTreeTable(const QString& table)
+{
+    return spatiallyIndexedTables().contains(table) ? table + QStringLiteral("_rtree") : QString();
+}
+
+bool AviationQueryIndexes::spatialTreeUsable(Database& db, const QString& table)
+{
+    if (!db.tableExists(table) || !db.columnExists(table, QStringLiteral("latitude")) ||
+        !db.columnExists(table, QStringLiteral("longitude"))) {
+        return false;
+    }
+    // A table without rowids has nothing for the tree to point at; an empty one (the skeleton
+    // made when nothing was downloaded) needs none.
+    try {
+        return !db.query(QStringLiteral("SELECT rowid FROM %1 LIMIT 1").arg(table)).empty();
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+bool AviationQueryIndexes::spatialTreeComplete(Database& db, const QString& table)
+{
+    const QString tree = spatialTreeTable(table);
+    if (!db.tableExists(tree)) {
+        return false;
+    }
+    // The triggers keep the tree in step with every change made where they exist; a program that
+    // wrote the table without them (or without R*Tree support) leaves it short.
+    const std::optional<Row> counts = db.queryOne(QStringLiteral("SELECT (SELECT COUNT(*) FROM %1 WHERE %3) AS row_count, "
+                                                                 "(SELECT COUNT(*) FROM %2) AS entry_count")
+                                                      .arg(table, tree, kSpatialTreeRows));
+    return counts && counts->integer(QStringLiteral("row_count")) == counts->integer(QStringLiteral("entry_count"));
+}
+
+void AviationQueryIndexes::ensureSpatialTrees(Database& db)
+{
+    for (const QString& table : spatiallyIndexedTables()) {
+        try {
+            if (!spatialTreeUsable(db, table) || spatialTreeComplete(db, table)) {
+                continue;
+            }
+            makeSpatialTree(db, table);
+        } catch (const DatabaseError& e) {
+            AppLogger::debug(QStringLiteral("DatabaseHelper"), QStringLiteral("Could not create the %1 tree: %2").arg(table, e.message()));
+        }
+    }
+}
+
+// The tree and its triggers in one transaction: a reader sees all of it or none. An update or
+// insert writes the row's entry anew (INSERT OR REPLACE, so a rowid reused after a REPLACE that
+// fired no delete trigger cannot collide); a row whose position stops being a number loses it.
+void AviationQueryIndexes::makeSpatialTree(Database& db, const QString& table)
+{
+    const QString tree = spatialTreeTable(table);
+    // Names from the fixed list above, never from outside.
+    const QString script = QStringLiteral(
+        "DROP TRIGGER IF EXISTS %2_insert; DROP TRIGGER IF EXISTS %2_update; DROP TRIGGER IF EXISTS %2_delete;"
+        "DROP TABLE IF EXISTS %2;"
+        "CREATE VIRTUAL TABLE %2 USING rtree(id, min_lat, max_lat, min_lon, max_lon);"
+        "INSERT INTO %2 SELECT rowid, latitude, latitude, longitude, longitude FROM %1 WHERE %3;"
+        "CREATE TRIGGER %2_insert AFTER INSERT ON %1 WHEN typeof(new.latitude) IN ('integer', 'real') "
+        "AND typeof(new.longitude) IN ('integer', 'real') BEGIN "
+        "INSERT OR REPLACE INTO %2 VALUES (new.rowid, new.latitude, new.latitude, new.longitude, new.longitude); END;"
+        "CREATE TRIGGER %2_update AFTER UPDATE ON %1 BEGIN "
+        "DELETE FROM %2 WHERE id = old.rowid; "
+        "INSERT OR REPLACE INTO %2 SELECT new.rowid, new.latitude, new.latitude, new.longitude, new.longitude "
+        "WHERE typeof(new.latitude) IN ('integer', 'real') AND typeof(new.longitude) IN ('integer', 'real'); END;"
+        "CREATE TRIGGER %2_delete AFTER DELETE ON %1 BEGIN DELETE FROM %2 WHERE id = old.rowid; END;")
+                               .arg(table, tree, kSpatialTreeRows);
+    db.transaction([&] { db.executeScript(script); }, Database::TransactionKind::immediate);
+    AppLogger::debug(QStringLiteral("DatabaseHelper"), QStringLiteral("Made the %1 tree").arg(table));
+}
+
 void AviationQueryIndexes::ensure(Database& db)
 {
     try {

@@ -20,9 +20,21 @@ public:
     // obstacles or could not take it.
     static const QString& obstacleRtreeTable();
 
+    // The R*Trees over the positions of airports, navaids and fixes (columns id = the row's
+    // rowid, min_lat, max_lat, min_lon, max_lon), kept up to date by triggers on their table.
+    // The name of `table`'s tree, or empty for a table that has none.
+    static QString spatialTreeTable(const QString& table);
+    // Makes the missing trees of tables that hold rows, each in a transaction of its own, filled
+    // from its table, and remakes one that no longer holds every row; failures are logged and leave the table to
+    // the plain queries. Long on a large file: run it on a worker.
+    static void ensureSpatialTrees(Database& db);
+
 private:
     static void ensureEachIndex(Database& db);
     static void ensureObstacleRtree(Database& db);
+    static bool spatialTreeUsable(Database& db, const QString& table);
+    static bool spatialTreeComplete(Database& db, const QString& table);
+    static void makeSpatialTree(Database& db, const QString& table);
 };
 
 } // namespace qm

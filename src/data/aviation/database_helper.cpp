@@ -2,11 +2,17 @@
 
 #include "core/log/app_logger.h"
 #include "core/utils/app_directory.h"
+#include "core/utils/run_in_worker.h"
 #include "data/aviation/aviation_file_swap.h"
 #include "data/aviation/aviation_query_indexes.h"
+#include "data/aviation/text_search_index.h"
+
+#include <qcoro/qcorofuture.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPointer>
 
 namespace qm {
 namespace {
@@ -24,6 +30,8 @@ DatabaseHelper::DatabaseHelper(QString directory, QObject* parent)
           [this] {
               auto db = AviationSchema::open(databasePath());
               AviationSchema::tuneConnection(*db);
+              // Made for the current generation: a retirement moves it on.
+              startIndexWork(m_connections.generation());
               return db;
           },
           // Called on a worker thread: only the captured text, no member.
@@ -35,7 +43,83 @@ DatabaseHelper::DatabaseHelper(QString directory, QObject* parent)
 {
 }
 
-DatabaseHelper::~DatabaseHelper() = default;
+DatabaseHelper::~DatabaseHelper()
+{
+    // The workers hold nothing of this object, but a test or the app may delete the folder next.
+    for (QFuture<void>& work : m_indexWork) {
+        work.waitForFinished();
+    }
+}
+
+void DatabaseHelper::startIndexWork(quint64 generation)
+{
+    std::erase_if(m_indexWork, [](const QFuture<void>& work) { return work.isFinished(); });
+    const QString path = databasePath();
+    // One worker, trees first: the search reads would otherwise hold off the trees' commit, and
+    // the pilot's reads with it. The trees need a connection that may write; a file that cannot
+    // be written keeps the plain queries.
+    QFuture<SearchIndexes> built = startInWorker([path] {
+        try {
+            auto db = Database::open(path, Database::OpenMode::readWrite);
+            if (!db->isReadOnly()) {
+                AviationQueryIndexes::ensureSpatialTrees(*db);
+            }
+        } catch (const std::exception& e) {
+            AppLogger::debug(QStringLiteral("DatabaseHelper"), QStringLiteral("Could not prepare the spatial trees: ") + QString::fromUtf8(e.what()));
+        }
+        try {
+            auto db = Database::open(path, Database::OpenMode::readOnly);
+            AviationSchema::tuneConnection(*db);
+            return TextSearchIndex::buildAll(*db);
+        } catch (const std::exception& e) {
+            AppLogger::debug(QStringLiteral("DatabaseHelper"), QStringLiteral("Could not build the search indexes: ") + QString::fromUtf8(e.what()));
+            return SearchIndexes();
+        }
+    });
+    const SearchWork work{built, generation};
+    std::erase_if(m_searchWork, [](const SearchWork& w) { return w.built.isFinished(); });
+    m_searchWork.push_back(work);
+    m_indexWork.push_back(QFuture<void>(built));
+    // Stored on this thread, as soon as they are ready.
+    auto* watcher = new QFutureWatcher<SearchIndexes>(this);
+    connect(watcher, &QFutureWatcher<SearchIndexes>::finished, this, [this, watcher, work] {
+        storeSearchIndexes(work);
+        watcher->deleteLater();
+    });
+    watcher->setFuture(built);
+}
+
+void DatabaseHelper::storeSearchIndexes(const SearchWork& work)
+{
+    if (work.generation != m_connections.generation() || !work.built.isFinished() || work.built.resultCount() == 0) {
+        return;
+    }
+    for (const auto& [key, index] : work.built.result()) {
+        if (!m_connections.derived<TextSearchIndex>(key)) {
+            setDerived<TextSearchIndex>(key, work.generation, index);
+        }
+    }
+}
+
+QCoro::Task<> DatabaseHelper::waitForIndexWork()
+{
+    while (!m_indexWork.empty()) {
+        QFuture<void> work = m_indexWork.back();
+        m_indexWork.pop_back();
+        co_await work;
+    }
+}
+
+QCoro::Task<> DatabaseHelper::indexesReady()
+{
+    co_await database();
+    auto work = waitForIndexWork();
+    co_await std::move(work);
+    // Without waiting for the watchers' turn in the event loop.
+    for (const SearchWork& search : m_searchWork) {
+        storeSearchIndexes(search);
+    }
+}
 
 QString DatabaseHelper::databaseDir() const
 {
@@ -68,6 +152,8 @@ QCoro::Task<> DatabaseHelper::importDatabase(QString sourcePath)
 
     // Only now, with a checked copy in hand, is the live database let go.
     co_await m_connections.waitForWorkers();
+    auto indexWork = waitForIndexWork();
+    co_await std::move(indexWork);
     m_connections.retire();
     // On failure the previous file is still in place; the next request reopens it.
     swap.moveIntoPlace();
@@ -84,6 +170,7 @@ QCoro::Task<> DatabaseHelper::importDatabase(QString sourcePath)
             QStringLiteral(" airports"));
     AviationSchema::ensureWeatherCacheTables(*db);
     AppLogger::debug(logSource, QStringLiteral("Weather tables ensured after import"));
+    startIndexWork(m_connections.generation());
 }
 
 QCoro::Task<> DatabaseHelper::clearAllData()
@@ -91,6 +178,8 @@ QCoro::Task<> DatabaseHelper::clearAllData()
     co_await m_connections.acquireExclusive();
     DatabaseConnectionCoordinator::ExclusiveGuard guard(m_connections);
     co_await m_connections.waitForWorkers();
+    auto indexWork = waitForIndexWork();
+    co_await std::move(indexWork);
     m_connections.retire();
     AviationFileSwap(databasePath()).removeAll();
 }

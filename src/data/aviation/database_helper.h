@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -13,8 +14,11 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace qm {
+
+class TextSearchIndex;
 
 // The one connection of the process to the aviation database "quillmarsh.db", which also holds
 // the weather cache tables. A downloaded file is used as it is; without one, an empty database
@@ -25,6 +29,12 @@ namespace qm {
 // All calls come from the UI thread. The first opening is single-flight, and while an import or
 // a clear runs, requests for the connection wait for it and then receive the new connection
 // (DatabaseConnectionCoordinator); the file itself is replaced through AviationFileSwap.
+//
+// When a file is opened or imported, work on worker threads prepares it for the map and the
+// search: the R*Trees of airports, navaids and fixes where the file lacks them and can take them
+// (AviationQueryIndexes::ensureSpatialTrees), and the in-memory search indexes
+// (TextSearchIndex). Queries do not wait for it: until it is done they run as on a file without
+// them. An import, a clear and the destructor wait for it to finish.
 class DatabaseHelper : public QObject {
     Q_OBJECT
 public:
@@ -87,9 +97,26 @@ public:
     // file has no obstacles or could not take it.
     static const QString& obstacleRtreeTable();
 
+    // Returns once the preparation started for the open file (trees and search indexes) is done;
+    // for tests and benchmarks, which compare answers with and without it.
+    QCoro::Task<> indexesReady();
+
 private:
+    // Starts the preparation of the file behind the connection of `generation`.
+    void startIndexWork(quint64 generation);
+    QCoro::Task<> waitForIndexWork();
+    using SearchIndexes = std::vector<std::pair<QString, std::shared_ptr<const TextSearchIndex>>>;
+    struct SearchWork {
+        QFuture<SearchIndexes> built;
+        quint64 generation;
+    };
+    // Keeps finished search indexes made for the open connection.
+    void storeSearchIndexes(const SearchWork& work);
+
     QString m_directory;
     DatabaseConnectionCoordinator m_connections;
+    std::vector<QFuture<void>> m_indexWork;
+    std::vector<SearchWork> m_searchWork;
 };
 
 } // namespace qm

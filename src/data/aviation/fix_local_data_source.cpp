@@ -4,6 +4,7 @@
 #include "data/aviation/nearby_search.h"
 #include "data/aviation/row_models.h"
 #include "data/aviation/text_search_index.h"
+#include "domain/common/geodesy.h"
 
 namespace qm {
 
@@ -16,8 +17,9 @@ QCoro::Task<std::optional<FixModel>> FixLocalDataSourceImpl::getFixById(QString 
 QCoro::Task<QList<FixModel>> FixLocalDataSourceImpl::getFixesNearby(LatLng centre, int limit, double radiusNm)
 {
     Database* db = co_await m_helper.database();
-    co_return NearbySearch::find<FixModel>(
-        *db, QStringLiteral("fixes"), centre, radiusNm, limit, [centre](const FixModel& fix) { return fix.distanceFrom(centre); });
+    // As Fix::distanceFrom measures it.
+    co_return NearbySearch::find<FixModel>(*db, QStringLiteral("fixes"), centre, radiusNm, limit,
+        [centre](LatLng position) { return Geodesy::distanceNm(position, centre); });
 }
 
 QCoro::Task<QList<FixModel>> FixLocalDataSourceImpl::searchFixes(QString query)

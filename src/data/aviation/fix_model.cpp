@@ -5,18 +5,35 @@
 
 namespace qm {
 
+namespace {
+
+// The fix's columns resolved once per result.
+struct FixRowLayout {
+    explicit FixRowLayout(const RowColumns& c)
+        : id(c.resolve(QLatin1StringView("id"))), name(c.resolve(QLatin1StringView("name"))),
+          latitude(c.resolve(QLatin1StringView("latitude"))), longitude(c.resolve(QLatin1StringView("longitude"))),
+          category(c.resolve(QLatin1StringView("category"))), fixType(c.resolve(QLatin1StringView("fix_type"))),
+          type(c.resolve(QLatin1StringView("type"))), artccId(c.resolve(QLatin1StringView("artcc_id"))),
+          state(c.resolve(QLatin1StringView("state")))
+    {
+    }
+    RowColumn id, name, latitude, longitude, category, fixType, type, artccId, state;
+};
+
+} // namespace
+
 FixModel FixModel::fromMap(const Row& row)
 {
-    const QString id = row.text(QStringLiteral("id"));
-    const QString categoryColumn =
-        row.firstNonNull(row.firstNonNull(QStringLiteral("category"), QStringLiteral("fix_type")), QStringLiteral("type"));
+    const FixRowLayout& c = row.layout<FixRowLayout>();
+    const QString id = row.text(c.id);
+    const RowColumn categoryColumn = row.firstNonNull(row.firstNonNull(c.category, c.fixType), c.type);
     return FixModel(Fix{
         .id = id,
-        .name = row.optText(QStringLiteral("name")).value_or(id),
-        .location = {row.real(QStringLiteral("latitude")), row.real(QStringLiteral("longitude"))},
+        .name = row.optText(c.name).value_or(id),
+        .location = {row.real(c.latitude), row.real(c.longitude)},
         .category = fixCategoryFromString(row.optText(categoryColumn)),
-        .artccId = row.optText(QStringLiteral("artcc_id")),
-        .state = row.optText(QStringLiteral("state")),
+        .artccId = row.optText(c.artccId),
+        .state = row.optText(c.state),
     });
 }
 

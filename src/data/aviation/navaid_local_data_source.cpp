@@ -22,8 +22,9 @@ QCoro::Task<std::optional<NavaidModel>> NavaidLocalDataSourceImpl::getNavaidById
 QCoro::Task<QList<NavaidModel>> NavaidLocalDataSourceImpl::getNavaidsNearby(LatLng centre, int limit, double radiusNm)
 {
     Database* db = co_await m_helper.database();
+    // As NavaidDistance::distanceFrom measures it.
     co_return NearbySearch::find<NavaidModel>(*db, QStringLiteral("navaids"), centre, radiusNm, limit,
-        [centre](const NavaidModel& navaid) { return NavaidDistance::distanceFrom(navaid, centre); });
+        [centre](LatLng position) { return Geodesy::distanceNm(centre, position); });
 }
 
 QCoro::Task<QList<NavaidModel>> NavaidLocalDataSourceImpl::searchNavaids(QString query)

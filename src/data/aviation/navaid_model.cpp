@@ -5,19 +5,38 @@
 
 namespace qm {
 
+namespace {
+
+// The navaid's columns resolved once per result.
+struct NavaidRowLayout {
+    explicit NavaidRowLayout(const RowColumns& c)
+        : id(c.resolve(QLatin1StringView("id"))), name(c.resolve(QLatin1StringView("name"))),
+          type(c.resolve(QLatin1StringView("type"))), latitude(c.resolve(QLatin1StringView("latitude"))),
+          longitude(c.resolve(QLatin1StringView("longitude"))), frequency(c.resolve(QLatin1StringView("frequency"))),
+          channel(c.resolve(QLatin1StringView("channel"))), elevation(c.resolve(QLatin1StringView("elevation"))),
+          magneticVariation(c.resolve(QLatin1StringView("magnetic_variation"))),
+          artccId(c.resolve(QLatin1StringView("artcc_id"))), state(c.resolve(QLatin1StringView("state")))
+    {
+    }
+    RowColumn id, name, type, latitude, longitude, frequency, channel, elevation, magneticVariation, artccId, state;
+};
+
+} // namespace
+
 NavaidModel NavaidModel::fromMap(const Row& row)
 {
+    const NavaidRowLayout& c = row.layout<NavaidRowLayout>();
     return NavaidModel(Navaid{
-        .id = row.text(QStringLiteral("id")),
-        .name = row.optText(QStringLiteral("name")).value_or(QStringLiteral("Unknown")),
-        .type = navaidTypeFromString(row.optText(QStringLiteral("type"))),
-        .location = {row.real(QStringLiteral("latitude")), row.real(QStringLiteral("longitude"))},
-        .frequency = row.optReal(QStringLiteral("frequency")),
-        .channel = row.optText(QStringLiteral("channel")),
-        .elevation = row.optIntFromNumber(QStringLiteral("elevation")),
-        .magneticVariation = row.optText(QStringLiteral("magnetic_variation")),
-        .artccId = row.optText(QStringLiteral("artcc_id")),
-        .state = row.optText(QStringLiteral("state")),
+        .id = row.text(c.id),
+        .name = row.optText(c.name).value_or(QStringLiteral("Unknown")),
+        .type = navaidTypeFromString(row.optText(c.type)),
+        .location = {row.real(c.latitude), row.real(c.longitude)},
+        .frequency = row.optReal(c.frequency),
+        .channel = row.optText(c.channel),
+        .elevation = row.optIntFromNumber(c.elevation),
+        .magneticVariation = row.optText(c.magneticVariation),
+        .artccId = row.optText(c.artccId),
+        .state = row.optText(c.state),
     });
 }
 

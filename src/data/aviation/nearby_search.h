@@ -14,30 +14,55 @@
 
 namespace qm {
 
-// The nearby queries of the airport, navaid and fix tables: box (LatLngBounds::around), then
-// ellipsoidal distance, then limit.
+// The box queries of the airport, navaid and fix tables, and the nearby queries made of them: box
+// (LatLngBounds::around), then ellipsoidal distance, then limit. The box is found through the
+// table's R*Tree (AviationQueryIndexes::spatialTreeTable) when the file has one, else through the
+// latitude and longitude columns as before; both read the same rows.
 class NearbySearch {
 public:
     // The box's bounds in the order of "latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?".
     static SqlParams betweenParams(const LatLngBounds& box) { return {box.south, box.north, box.west, box.east}; }
 
-    // Every row of `table` inside the box of radius R around the centre. `table` is one of the
-    // data sources' own table names, never outside text.
-    static std::vector<Row> rowsInBox(Database& db, const QString& table, LatLng centre, double radiusNm);
+    // Every row of `table` (all its columns) with latitude and longitude inside the box (bounds
+    // included) and meeting `extraCondition` (fixed SQL of the caller on the table's columns, or
+    // empty), in no particular order. `table` is one of the data sources' own table names, never
+    // outside text.
+    static std::vector<Row> rowsInBounds(Database& db, const QString& table, const LatLngBounds& box, const QString& extraCondition = {});
+
+    // Every row of `table` inside the box of radius R around the centre.
+    static std::vector<Row> rowsInBox(Database& db, const QString& table, LatLng centre, double radiusNm)
+    {
+        return rowsInBounds(db, table, LatLngBounds::around(centre, radiusNm));
+    }
 
     // The records of `table` within R of the centre, nearest first, at most `limit`: the box's
-    // rows read by Model::fromMap, then nearest() with distance(record).
+    // rows measured by distance(position) from their latitude and longitude, and only the kept
+    // ones read by Model::fromMap. Equal distances keep the order of latitude, then longitude.
     template <typename Model, typename Distance>
     static QList<Model> find(
         Database& db, const QString& table, LatLng centre, double radiusNm, std::optional<int> limit, Distance&& distance)
     {
         const std::vector<Row> rows = rowsInBox(db, table, centre, radiusNm);
-        std::vector<Model> records;
-        records.reserve(rows.size());
-        for (const Row& row : rows) {
-            records.push_back(Model::fromMap(row));
+        std::vector<std::pair<double, std::size_t>> inRange;
+        inRange.reserve(rows.size());
+        const Position columns = positionColumns(rows);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const double nm = distance(LatLng{rows[i].real(columns.latitude), rows[i].real(columns.longitude)});
+            if (nm <= radiusNm) {
+                inRange.emplace_back(nm, i);
+            }
         }
-        return nearest(std::move(records), radiusNm, limit, distance);
+        sortByDistance(rows, columns, inRange);
+        std::size_t count = inRange.size();
+        if (limit) {
+            count = std::min(count, static_cast<std::size_t>(std::max(0, *limit)));
+        }
+        QList<Model> result;
+        result.reserve(static_cast<qsizetype>(count));
+        for (std::size_t i = 0; i < count; ++i) {
+            result.append(Model::fromMap(rows[inRange[i].second]));
+        }
+        return result;
     }
 
     // Keeps the records whose distance(record) is at most R, nearest first, then the first
@@ -66,6 +91,15 @@ public:
         }
         return result;
     }
+
+private:
+    struct Position {
+        RowColumn latitude;
+        RowColumn longitude;
+    };
+    static Position positionColumns(const std::vector<Row>& rows);
+    // Nearest first; equal distances by latitude, then longitude, then the rows' order.
+    static void sortByDistance(const std::vector<Row>& rows, Position columns, std::vector<std::pair<double, std::size_t>>& inRange);
 };
 
 } // namespace qm

@@ -1,5 +1,6 @@
 #include "data/aviation/route_advisor_local_data_source.h"
 
+#include "data/aviation/aviation_query_indexes.h"
 #include "data/aviation/database_helper.h"
 
 #include <algorithm>
@@ -41,14 +42,30 @@ QStringList nearbyForms(Database& db, const QString& id, LatLng position, double
     // Fixed factors: 1.5 widens the box in longitude and 0.8 weighs longitude differences, the
     // same at every latitude.
     const double halfWidth = 1.5 * radiusNm / 60.0;
+    const double south = position.latitude - halfHeight;
+    const double north = position.latitude + halfHeight;
+    const double west = position.longitude - halfWidth;
+    const double east = position.longitude + halfWidth;
+    // Through the airports' R*Tree when the file has one (it may offer a row just outside the
+    // box, which the exact test drops). Equal distances in id order, whichever way.
+    const QString tree = AviationQueryIndexes::spatialTreeTable(QStringLiteral("airports"));
+    const bool useTree = db.tableExists(tree);
+    const QString from = useTree ? QStringLiteral("airports_rtree AS r CROSS JOIN airports AS a ON a.rowid = r.id") : QStringLiteral("airports AS a");
+    SqlParams params;
+    if (useTree) {
+        params = {north, south, east, west};
+    }
+    for (const double value : {south, north, west, east, position.latitude, position.latitude, position.longitude, position.longitude}) {
+        params.emplace_back(value);
+    }
     const auto rows = db.query(
-        QStringLiteral("SELECT id, icao_id FROM airports WHERE latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ? "
-                       "AND (id IN (%1) OR icao_id IN (%1)) "
-                       "ORDER BY (latitude - ?) * (latitude - ?) + ((longitude - ?) * 0.8) * ((longitude - ?) * 0.8) "
+        QStringLiteral("SELECT a.id AS id, a.icao_id AS icao_id FROM %2 WHERE %3a.latitude BETWEEN ? AND ? AND a.longitude BETWEEN ? AND ? "
+                       "AND (a.id IN (%1) OR a.icao_id IN (%1)) "
+                       "ORDER BY (a.latitude - ?) * (a.latitude - ?) + ((a.longitude - ?) * 0.8) * ((a.longitude - ?) * 0.8), a.id "
                        "LIMIT 60")
-            .arg(routeAirports),
-        {position.latitude - halfHeight, position.latitude + halfHeight, position.longitude - halfWidth,
-            position.longitude + halfWidth, position.latitude, position.latitude, position.longitude, position.longitude});
+            .arg(routeAirports, from,
+                useTree ? QStringLiteral("r.min_lat <= ? AND r.max_lat >= ? AND r.min_lon <= ? AND r.max_lon >= ? AND ") : QString()),
+        params);
     for (const Row& row : rows) {
         for (const QString& column : {QStringLiteral("id"), QStringLiteral("icao_id")}) {
             const std::optional<QString> value = row.optTextForm(column);

@@ -7,7 +7,10 @@
 
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <string_view>
 
 namespace qm {
@@ -27,6 +30,38 @@ void asciiUpper(QByteArray& bytes)
 
 } // namespace
 
+const std::vector<TextSearchIndex::Searched>& TextSearchIndex::searchedTables()
+{
+    static const std::vector<Searched> tables = {
+        {QStringLiteral("airports"), {QStringLiteral("id"), QStringLiteral("icao_id"), QStringLiteral("name"), QStringLiteral("city")}},
+        {QStringLiteral("navaids"), {QStringLiteral("id"), QStringLiteral("name")}},
+        {QStringLiteral("fixes"), {QStringLiteral("id")}},
+    };
+    return tables;
+}
+
+QString TextSearchIndex::derivedKey(const QString& table, const QStringList& columns)
+{
+    return QStringLiteral("search:") + table + QLatin1Char(':') + columns.join(QLatin1Char(','));
+}
+
+std::vector<std::pair<QString, std::shared_ptr<const TextSearchIndex>>> TextSearchIndex::buildAll(Database& db)
+{
+    std::vector<std::pair<QString, std::shared_ptr<const TextSearchIndex>>> built;
+    for (const Searched& searched : searchedTables()) {
+        std::shared_ptr<const TextSearchIndex> index;
+        try {
+            if (db.tableExists(searched.table)) {
+                index = build(db, searched.table, searched.columns);
+            }
+        } catch (const DatabaseError& e) {
+            AppLogger::debug(QStringLiteral("TextSearchIndex"), QStringLiteral("No index for %1: %2").arg(searched.table, e.message()));
+        }
+        built.emplace_back(derivedKey(searched.table, searched.columns), std::move(index));
+    }
+    return built;
+}
+
 std::shared_ptr<const TextSearchIndex> TextSearchIndex::build(Database& db, const QString& table, const QStringList& columns)
 {
     QStringList selected;
@@ -42,8 +77,8 @@ std::shared_ptr<const TextSearchIndex> TextSearchIndex::build(Database& db, cons
     for (const Row& row : rows) {
         index->m_starts.push_back(index->m_text.size());
         index->m_rowids.push_back(row.integer(QStringLiteral("search_rowid")));
-        for (const QString& column : columns) {
-            const SqlValue value = row.value(column);
+        for (int c = 1; c < row.columnCount(); ++c) {
+            const SqlValue& value = row.at(c);
             if (value.isText()) {
                 QByteArray bytes = value.text().toUtf8();
                 asciiUpper(bytes);
@@ -53,10 +88,78 @@ std::shared_ptr<const TextSearchIndex> TextSearchIndex::build(Database& db, cons
         }
     }
     index->m_starts.push_back(index->m_text.size());
+    if (index->m_text.size() >= std::numeric_limits<quint32>::max()) {
+        throw DatabaseError(QStringLiteral("The searched text of %1 is too large to index").arg(table));
+    }
+    index->sortPositions();
     return index;
 }
 
-std::optional<std::vector<qint64>> TextSearchIndex::firstMatches(const QString& text, int limit) const
+namespace {
+
+// The text from `position` to the end of its column.
+std::string_view searchColumnTail(const QByteArray& text, quint32 position)
+{
+    const char* begin = text.constData() + position;
+    const char* end = text.constData() + text.size();
+    const char* stop = static_cast<const char*>(std::memchr(begin, kSeparator, static_cast<std::size_t>(end - begin)));
+    return {begin, static_cast<std::size_t>((stop ? stop : end) - begin)};
+}
+
+int compareSearchBytes(std::string_view a, std::string_view b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    const int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
+    if (c != 0) {
+        return c;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// The first eight bytes of a column tail, big-endian, zero-padded: most comparisons end here.
+quint64 searchSortKey(std::string_view tail)
+{
+    quint64 key = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        key = (key << 8) | (i < tail.size() ? static_cast<unsigned char>(tail[i]) : 0U);
+    }
+    return key;
+}
+
+} // namespace
+
+void TextSearchIndex::sortPositions()
+{
+    struct Entry {
+        quint64 key;
+        quint32 position;
+        quint32 row;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<std::size_t>(m_text.size()));
+    for (std::size_t row = 0; row + 1 < m_starts.size(); ++row) {
+        for (qsizetype p = m_starts[row]; p < m_starts[row + 1]; ++p) {
+            if (m_text[p] != kSeparator) {
+                const auto position = static_cast<quint32>(p);
+                entries.push_back({searchSortKey(searchColumnTail(m_text, position)), position, static_cast<quint32>(row)});
+            }
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
+        if (a.key != b.key) {
+            return a.key < b.key;
+        }
+        return compareSearchBytes(searchColumnTail(m_text, a.position), searchColumnTail(m_text, b.position)) < 0;
+    });
+    m_sorted.reserve(entries.size());
+    m_sortedRows.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        m_sorted.push_back(entry.position);
+        m_sortedRows.push_back(entry.row);
+    }
+}
+
+std::optional<QByteArray> TextSearchIndex::needleOf(const QString& text)
 {
     QByteArray needle = text.toUtf8();
     // SQLite reads a LIKE pattern only up to a NUL character, so text holding one is left to
@@ -65,11 +168,61 @@ std::optional<std::vector<qint64>> TextSearchIndex::firstMatches(const QString& 
         return std::nullopt;
     }
     asciiUpper(needle);
+    return needle;
+}
+
+std::optional<std::vector<qint64>> TextSearchIndex::firstMatches(const QString& text, int limit) const
+{
+    const std::optional<QByteArray> needle = needleOf(text);
+    if (!needle) {
+        return std::nullopt;
+    }
+    const std::string_view wanted(needle->constData(), static_cast<std::size_t>(needle->size()));
+    // The positions whose column text starts with the needle are one run of the sorted ones.
+    const auto prefixOf = [&](quint32 position) {
+        const std::string_view tail = searchColumnTail(m_text, position);
+        return tail.substr(0, std::min(tail.size(), wanted.size()));
+    };
+    const auto first = std::partition_point(m_sorted.begin(), m_sorted.end(),
+        [&](quint32 position) { return compareSearchBytes(prefixOf(position), wanted) < 0; });
+    const auto last = std::partition_point(first, m_sorted.end(),
+        [&](quint32 position) { return compareSearchBytes(prefixOf(position), wanted) == 0; });
+    const auto count = static_cast<std::size_t>(last - first);
+    if (count > kSortedPassLimit) {
+        // So common that the scan meets the first rows within a short stretch of the buffer.
+        return scan(*needle, limit);
+    }
+    // Marks the rows of the run, then reads the first marked rows in id order: no sort.
+    std::vector<quint64> marked((m_rowids.size() + 63) / 64, 0);
+    for (auto it = first; it != last; ++it) {
+        const quint32 row = m_sortedRows[static_cast<std::size_t>(it - m_sorted.begin())];
+        marked[row / 64] |= quint64(1) << (row % 64);
+    }
+    std::vector<qint64> found;
+    for (std::size_t word = 0; word < marked.size() && static_cast<int>(found.size()) < limit; ++word) {
+        for (quint64 bits = marked[word]; bits != 0 && static_cast<int>(found.size()) < limit; bits &= bits - 1) {
+            found.push_back(m_rowids[word * 64 + static_cast<std::size_t>(std::countr_zero(bits))]);
+        }
+    }
+    return found;
+}
+
+std::optional<std::vector<qint64>> TextSearchIndex::firstMatchesByScan(const QString& text, int limit) const
+{
+    const std::optional<QByteArray> needle = needleOf(text);
+    if (!needle) {
+        return std::nullopt;
+    }
+    return scan(*needle, limit);
+}
+
+std::vector<qint64> TextSearchIndex::scan(const QByteArray& needle, int limit) const
+{
     std::vector<qint64> found;
     qsizetype from = 0;
+    const std::string_view hay(m_text.constData(), static_cast<std::size_t>(m_text.size()));
+    const std::boyer_moore_horspool_searcher searcher(needle.cbegin(), needle.cend());
     while (static_cast<int>(found.size()) < limit) {
-        const std::string_view hay(m_text.constData(), static_cast<std::size_t>(m_text.size()));
-        const std::boyer_moore_horspool_searcher searcher(needle.cbegin(), needle.cend());
         const auto it = std::search(hay.begin() + from, hay.end(), searcher);
         const qsizetype offset = it == hay.end() ? -1 : it - hay.begin();
         if (offset < 0) {
@@ -86,35 +239,15 @@ std::optional<std::vector<qint64>> TextSearchIndex::firstMatches(const QString& 
 QCoro::Task<std::optional<std::vector<Row>>> TextSearchIndex::findRows(
     DatabaseHelper& helper, QString table, QStringList columns, QString text, int limit)
 {
-    const QString key = QStringLiteral("search:") + table;
     co_await helper.database();
     const quint64 generation = helper.connectionGeneration();
-    std::shared_ptr<const TextSearchIndex> index;
-    if (const auto cached = helper.derived<TextSearchIndex>(key)) {
-        index = *cached;
-    } else {
-        // Reading every row takes tens of milliseconds: done once per connection, off the UI
-        // thread. A build that fails leaves the table to SQL for this connection.
-        auto read = [table, columns](Database& db) -> std::shared_ptr<const TextSearchIndex> {
-            try {
-                return build(db, table, columns);
-            } catch (const DatabaseError& e) {
-                AppLogger::debug(QStringLiteral("TextSearchIndex"), QStringLiteral("No index for %1: %2").arg(table, e.message()));
-                return nullptr;
-            }
-        };
-        auto built = helper.readOnWorker(std::move(read));
-        try {
-            index = co_await std::move(built);
-        } catch (const DatabaseError& e) {
-            AppLogger::debug(QStringLiteral("TextSearchIndex"), QStringLiteral("No index for %1: %2").arg(table, e.message()));
-        }
-        helper.setDerived(key, generation, index);
-    }
-    if (!index) {
+    // Built on a worker when the file was opened or imported; a search made before it is ready
+    // (or for a table it could not index) runs in SQL instead of waiting for it.
+    const auto cached = helper.derived<TextSearchIndex>(derivedKey(table, columns));
+    if (!cached || !*cached) {
         co_return std::nullopt;
     }
-    const std::optional<std::vector<qint64>> rowids = index->firstMatches(text, limit);
+    const std::optional<std::vector<qint64>> rowids = (*cached)->firstMatches(text, limit);
     if (!rowids) {
         co_return std::nullopt;
     }
@@ -126,10 +259,14 @@ QCoro::Task<std::optional<std::vector<Row>>> TextSearchIndex::findRows(
     if (rowids->empty()) {
         co_return std::vector<Row>();
     }
+    // Always `limit` marks, the unused ones null (which matches no rowid): one statement to keep
+    // prepared whatever the number of matches.
     QStringList marks;
-    marks.fill(QStringLiteral("?"), static_cast<qsizetype>(rowids->size()));
+    marks.fill(QStringLiteral("?"), std::max<qsizetype>(limit, static_cast<qsizetype>(rowids->size())));
+    SqlParams params(rowids->begin(), rowids->end());
+    params.resize(static_cast<std::size_t>(marks.size()));
     co_return db->query(QStringLiteral("SELECT * FROM %1 WHERE rowid IN (%2) ORDER BY id").arg(table, marks.join(QLatin1Char(','))),
-        SqlParams(rowids->begin(), rowids->end()));
+        params);
 }
 
 QCoro::Task<std::vector<Row>> TextSearchIndex::search(

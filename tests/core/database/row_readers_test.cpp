@@ -1,9 +1,11 @@
+#include "core/database/database.h"
 #include "core/database/row.h"
 #include "core/utils/number_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace qm {
@@ -108,6 +110,90 @@ TEST(NumberTextTest, FormatsRealsLikeTheirShortestReading)
     EXPECT_EQ(NumberText::truncate(-0.5), 0);
     EXPECT_EQ(NumberText::truncate(std::nan("")), std::nullopt);
     EXPECT_EQ(NumberText::truncate(9.3e18), std::nullopt);
+}
+
+} // namespace qm
+
+namespace qm {
+namespace {
+
+// Counts how often the layout of a result is made.
+struct CountingRowLayout {
+    static inline int made = 0;
+    explicit CountingRowLayout(const RowColumns& columns) : b(columns.resolve(QLatin1StringView("b")))
+    {
+        ++made;
+    }
+    RowColumn b;
+};
+
+} // namespace
+
+// A column resolved to its position reads exactly as the column named: the same value, the
+// same failure naming the column, and an absent column as null.
+TEST(RowReadersTest, ResolvedColumnsReadAsNamedOnes)
+{
+    const Row row({{QStringLiteral("a"), 1}, {QStringLiteral("b"), QStringLiteral("text")}, {QStringLiteral("c"), 2.5},
+        {QStringLiteral("d"), nullptr}});
+    const RowColumns& columns = *row.columnTable();
+    for (const char* name : {"a", "b", "c", "d", "missing"}) {
+        SCOPED_TRACE(name);
+        const RowColumn resolved = columns.resolve(QLatin1StringView(name));
+        const QString named = QString::fromLatin1(name);
+        EXPECT_EQ(row.value(resolved), row.value(named));
+        EXPECT_EQ(row.has(resolved), row.has(named));
+        EXPECT_EQ(row.optTextForm(resolved), row.optTextForm(named));
+        EXPECT_EQ(row.flag(resolved), row.flag(named));
+        for (const auto& read : {std::function<void(RowKey)>([&](RowKey k) { row.text(k); }),
+                 std::function<void(RowKey)>([&](RowKey k) { row.real(k); }),
+                 std::function<void(RowKey)>([&](RowKey k) { row.optInt(k); })}) {
+            std::optional<QString> byName;
+            std::optional<QString> byPosition;
+            try {
+                read(named);
+            } catch (const RowTypeError& e) {
+                byName = QString::fromUtf8(e.what());
+                EXPECT_EQ(e.column(), named);
+            }
+            try {
+                read(resolved);
+            } catch (const RowTypeError& e) {
+                byPosition = QString::fromUtf8(e.what());
+                EXPECT_EQ(e.column(), named);
+            }
+            EXPECT_EQ(byName, byPosition);
+        }
+    }
+}
+
+// The rows of one result share their names and the layouts made from them; a row given a new
+// column gets names of its own and leaves the others as they were.
+TEST(RowReadersTest, RowsOfAResultShareTheirColumns)
+{
+    auto db = Database::openInMemory();
+    db->executeScript(QStringLiteral("CREATE TABLE t (a INTEGER, b TEXT); INSERT INTO t VALUES (1, 'x'), (2, 'y'), (3, NULL);"));
+    const QString sql = QStringLiteral("SELECT a, b FROM t ORDER BY a");
+    std::vector<Row> rows = db->query(sql);
+    ASSERT_EQ(rows.size(), 3U);
+    CountingRowLayout::made = 0;
+    QStringList texts;
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.columnTable(), rows.front().columnTable());
+        texts.append(row.optText(row.layout<CountingRowLayout>().b).value_or(QStringLiteral("-")));
+    }
+    // The statement is prepared once and keeps its names: a second result shares them too.
+    for (const Row& row : db->query(sql)) {
+        row.layout<CountingRowLayout>();
+        EXPECT_EQ(row.columnTable(), rows.front().columnTable());
+    }
+    EXPECT_EQ(texts, (QStringList{"x", "y", "-"}));
+    EXPECT_EQ(CountingRowLayout::made, 1);
+
+    rows[1].set(QStringLiteral("extra"), 7);
+    rows[1].set(QStringLiteral("a"), 20);
+    EXPECT_EQ(rows[1].columns(), (std::vector<std::pair<QString, SqlValue>>{{"a", 20}, {"b", QStringLiteral("y")}, {"extra", 7}}));
+    EXPECT_EQ(rows[0].columns(), (std::vector<std::pair<QString, SqlValue>>{{"a", 1}, {"b", QStringLiteral("x")}}));
+    EXPECT_FALSE(rows[0].has(QStringLiteral("extra")));
 }
 
 } // namespace qm
