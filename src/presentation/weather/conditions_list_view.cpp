@@ -160,12 +160,27 @@ void ConditionsListView::keyPressEvent(QKeyEvent* event)
             return;
         }
         break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        // The first or last card: the rows around the cards take no keyboard place.
+        if (!m_model->metars().empty()) {
+            const int last = static_cast<int>(m_model->metars().size()) - 1;
+            const QModelIndex target = m_model->index(m_model->rowOfMetar(event->key() == Qt::Key_Home ? 0 : last));
+            m_keyboardFocus = true;
+            setCurrentIndex(target);
+            if (event->key() == Qt::Key_Home) {
+                scrollToTop();
+            } else {
+                scrollToBottom();
+            }
+            viewport()->update();
+        }
+        event->accept();
+        return;
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
         m_keyboardFocus = true;

@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qm {
 namespace {
@@ -51,8 +52,10 @@ void metarPainterText(QPainter& painter, const QRectF& box, const QString& text,
 {
     painter.setFont(font);
     painter.setPen(color);
-    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, static_cast<int>(box.width()));
-    painter.drawText(box, horizontal | Qt::AlignVCenter, shown);
+    const QFontMetricsF metrics(font);
+    // Whole text whenever it fits (advances are fractional; the box is not).
+    const QString shown = metrics.horizontalAdvance(text) <= box.width() + 0.5 ? text : metrics.elidedText(text, Qt::ElideRight, box.width());
+    painter.drawText(box.adjusted(0, 0, 2, 0), horizontal | Qt::AlignVCenter, shown);
 }
 
 int metarChipWidth(const QFontMetrics& metrics, const QString& text)
@@ -142,7 +145,7 @@ void MetarCardPainter::paint(QPainter& painter, const QRectF& rect, const Metar&
     const QString ageText = metar.ageDescription(clock);
     const int ageWidth = QFontMetrics(m_age).horizontalAdvance(ageText);
     const double ageLeft = right - ageWidth;
-    const int stationWidth = QFontMetrics(m_station).horizontalAdvance(metar.stationId);
+    const int stationWidth = static_cast<int>(std::ceil(QFontMetricsF(m_station).horizontalAdvance(metar.stationId)));
     double x = left;
     metarPainterText(painter, QRectF(x, y, std::min<double>(stationWidth, std::max(0.0, ageLeft - x)), header), metar.stationId, m_station,
                      QColor::fromRgba(0xFFF8FAFC));

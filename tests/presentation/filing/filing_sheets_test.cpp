@@ -10,9 +10,11 @@
 #include "support/run_task.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -188,11 +190,19 @@ TEST(FiledPlanStatusSheetTest, CardsFitNarrowAndWideWindowsWithEveryButtonWhole)
     // change adds its apply button.
     FiledPlan routed = w.plan("F2", S::acknowledged, 5, "IFR");
     routed.expectedRoute = "CWK J25 ACT";
+    routed.filedFields = QMap<QString, QString>{{"aircraftIdentifier", "N735GP"}, {"aircraftType", "C182"}, {"route", "CWK V17 ACT"},
+                                                {"altitudeTypeA", "085"}, {"otherInfo", "PBN/C2 DOF/260310 REG/N735GP"}};
     cubit.emit(FilingStatusState{{w.plan("F1", S::active, -1, "VFR"), routed}, false, std::nullopt});
+    body.resize(400, 800);
+    body.show();
+    // The routed plan's details open, as the pilot reads what was filed.
+    body.findChild<QToolButton*>("key_filed_details_F2")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return body.findChild<QWidget*>("key_filed_expected_F2") != nullptr; }));
     for (const int width : {400, 900}) {
-        body.resize(width, 1400);
-        body.show();
-        QCoreApplication::processEvents();
+        body.resize(width, 800);
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+        }
         for (const char* id : {"F1", "F2"}) {
             auto* card = body.findChild<QWidget*>(QStringLiteral("key_filed_plan_") + id);
             ASSERT_TRUE(card) << id;

@@ -155,18 +155,22 @@ TEST_F(MapRoutePlanningTest, InfoBoxesSitBelowThePanelAndInATallWindowTheButtons
     EXPECT_LT(buttons->y(), normalTop) << "the top bar has gone: the column centres in a taller band";
     EXPECT_GT(buttons->x(), panel().right());
 
-    // Tall window: the buttons start 8 px below the boxes under the panel, and follow its height.
+    // Tall window: the buttons' column starts 8 px below the boxes under the panel (centred in the
+    // band down to the status bar), and follows the panel's height.
     m_host->resize(600, 1000);
     m_screen->setGeometry(0, 0, 600, 1000);
     QCoreApplication::processEvents();
     EXPECT_EQ(info->y(), panel().bottom() + 1 + 8);
-    EXPECT_EQ(buttons->y(), info->geometry().bottom() + 1 + 8);
-    EXPECT_LE(buttons->geometry().bottom(), 1000 - 12);
+    const int bandTop = info->geometry().bottom() + 1 + 8;
+    const int bandBottom = m_screen->findChild<QWidget*>(QStringLiteral("map_status_bar"))->y() - 12;
+    EXPECT_GE(buttons->y(), bandTop);
+    EXPECT_LE(buttons->geometry().bottom(), bandBottom);
+    EXPECT_LE(std::abs((buttons->y() - bandTop) - (bandBottom - buttons->geometry().bottom())), 2) << "centred in the band";
     m_plans->add(AddWaypoint{route({QStringLiteral("D")}).front(), std::nullopt});
     ASSERT_TRUE(test::waitUntil([&] { return m_plans->state().editingFlightPlan->waypoints.size() == 4; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(info->y(), panel().bottom() + 1 + 8);
-    EXPECT_EQ(buttons->y(), info->geometry().bottom() + 1 + 8);
+    EXPECT_GE(buttons->y(), info->geometry().bottom() + 1 + 8);
 
     // Planning over: the boxes go back across the top, the buttons to their usual place.
     m_plans->add(ExitFlightPlanningMode{});

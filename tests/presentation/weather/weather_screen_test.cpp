@@ -222,8 +222,10 @@ TEST_F(WeatherScreenTest, WideWindowShowsThreePanesNarrowOneTabWithBadges)
 StationDetailsSheet* openStationSheet()
 {
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* sheet = top->findChild<StationDetailsSheet*>(QStringLiteral("station_details_sheet")); sheet && sheet->isVisible()) {
-            return sheet;
+        for (auto* sheet : top->findChildren<StationDetailsSheet*>(QStringLiteral("station_details_sheet"))) {
+            if (sheet->isVisible()) {
+                return sheet;
+            }
         }
     }
     return nullptr;
