@@ -136,24 +136,23 @@ private:
 struct ConditionsPane {
     ManualClock clock{1'751'652'600'000};
     WeatherScreen screen{{std::make_unique<BenchWeatherRepository>(), nullptr, &clock}};
-    QScrollArea* pane = nullptr;
+    QAbstractScrollArea* pane = nullptr;
     ConditionsPane()
     {
         screen.resize(1280, 900);
         screen.show();
         QApplication::processEvents();
-        pane = screen.findChild<QScrollArea*>(QStringLiteral("weather_pane_conditions"));
+        pane = screen.findChild<QAbstractScrollArea*>(QStringLiteral("weather_pane_conditions"));
     }
     void load()
     {
         screen.bloc().add(LoadMetar{{QStringLiteral("ALL")}});
-        pane->widget()->adjustSize();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
-// From a new holder state to the first frame of the pane: the list made (its first cards; the
-// rest follow a batch per turn of the event loop), laid out and painted.
+// From a new holder state to the first frame of the pane: the list's rows set, laid out and the
+// visible cards painted.
 void BM_ConditionsPaneBuild(benchmark::State& state)
 {
     ConditionsPane conditions;
@@ -171,10 +170,6 @@ void BM_ConditionsPaneScroll(benchmark::State& state)
 {
     ConditionsPane conditions;
     conditions.load();
-    while (!conditions.screen.isConditionsListComplete()) {
-        QApplication::processEvents();
-    }
-    conditions.pane->widget()->adjustSize();
     QImage frame(conditions.pane->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     conditions.pane->viewport()->render(&frame);
     QScrollBar* bar = conditions.pane->verticalScrollBar();

@@ -288,7 +288,7 @@ void MapInteraction::doubleClick(QMouseEvent* event)
 void MapInteraction::confirmTap(const QPointF& screen)
 {
     for (auto it = m_view.m_layers.rbegin(); it != m_view.m_layers.rend(); ++it) {
-        if (const auto* markers = dynamic_cast<const MarkerLayer*>(it->get())) {
+        if (const auto* markers = dynamic_cast<const MarkerLayer*>(it->get()); markers && markers->takesTaps()) {
             if (const MapMarker* marker = markers->markerAt(m_view.m_camera, screen)) {
                 const QString layerKey = markers->key();
                 const QString id = marker->id;

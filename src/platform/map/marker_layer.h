@@ -38,6 +38,9 @@ public:
     void paint(QPainter& painter, const MapPaintContext& context) const override;
     // The topmost marker whose box holds the screen point, or nullptr.
     const MapMarker* markerAt(const MapCamera& camera, const QPointF& screen) const;
+    // Whether a tap on a marker stops at it. A layer whose markers only show where something is
+    // (a route's waypoints) lets the tap through to what lies under it and to the map.
+    virtual bool takesTaps() const { return true; }
 
 private:
     QRectF localBox(const MapCamera& camera, const MapMarker& marker) const;

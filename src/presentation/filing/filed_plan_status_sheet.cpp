@@ -7,6 +7,7 @@
 #include "presentation/common/confirm_dialog.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/common/message_area.h"
+#include "presentation/filing/filed_plan_action_row.h"
 #include "presentation/filing/filing_status_cubit.h"
 #include "presentation/filing/filing_ui.h"
 
@@ -391,8 +392,8 @@ QWidget* FiledPlanStatusBody::card(const FiledPlan& plan)
     const bool canClose = vfr && plan.status == FilingStatus::active;
     const bool canCancel = !terminal && window != FilingWindow::purged;
     if (canCraft || canActivate || canClose || canCancel) {
-        auto* actions = new QHBoxLayout;
-        actions->addStretch();
+        auto* actions = new FiledPlanActionRow;
+        actions->setObjectName(QStringLiteral("key_filed_actions_") + id);
         if (canCraft) {
             auto* b = FilingUi::button(QStringLiteral("CRAFT"), QStringLiteral("assignment"), FilingUi::cyan, QStringLiteral("key_filed_craft_") + id);
             b->setToolTip(QStringLiteral("Open the clearance pad for this plan"));
@@ -400,7 +401,7 @@ QWidget* FiledPlanStatusBody::card(const FiledPlan& plan)
                 QCoro::Task<void> t = openCraft(plan);
                 Q_UNUSED(t);
             });
-            actions->addWidget(b);
+            actions->addButton(b);
         }
         if (canActivate) {
             auto* b = FilingUi::button(QStringLiteral("Activate"), QStringLiteral("flight_takeoff"), FilingUi::green,
@@ -409,7 +410,7 @@ QWidget* FiledPlanStatusBody::card(const FiledPlan& plan)
                 QCoro::Task<void> t = confirmActivate(plan);
                 Q_UNUSED(t);
             });
-            actions->addWidget(b);
+            actions->addButton(b);
         }
         if (canClose) {
             auto* b = FilingUi::button(QStringLiteral("Close plan"), QStringLiteral("flight_land"), FilingUi::green,
@@ -418,7 +419,7 @@ QWidget* FiledPlanStatusBody::card(const FiledPlan& plan)
                 QCoro::Task<void> t = confirmClose(plan);
                 Q_UNUSED(t);
             });
-            actions->addWidget(b);
+            actions->addButton(b);
         }
         if (canCancel) {
             auto* b = FilingUi::button(QStringLiteral("Cancel plan"), QString(), FilingUi::red, QStringLiteral("key_filed_cancel_") + id);
@@ -428,9 +429,9 @@ QWidget* FiledPlanStatusBody::card(const FiledPlan& plan)
                     Q_UNUSED(t);
                 }
             });
-            actions->addWidget(b);
+            actions->addButton(b);
         }
-        c->addLayout(actions);
+        c->addWidget(actions);
     }
     return frame;
 }

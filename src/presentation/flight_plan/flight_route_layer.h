@@ -54,6 +54,8 @@ public:
     const std::vector<std::optional<WaypointStatus>>& markerStatuses() const { return m_statuses; }
 
     void paint(QPainter& painter, const MapPaintContext& context) const override;
+    // A tap on a waypoint reaches the map (the airport, navaid or shape under it).
+    bool takesTaps() const override { return false; }
 
 private:
     static std::vector<MapMarker> buildMarkers(const std::vector<Waypoint>& route, const std::optional<ActiveNavigationState>& navigation);

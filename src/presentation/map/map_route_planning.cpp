@@ -240,7 +240,10 @@ void MapRoutePlanning::onFlightPlans()
         m_panel = new FloatingRoutePanel(search, m_services.clock, detector, std::move(callbacks), m_map);
         connect(m_panel, &FloatingRoutePanel::preferredHeightChanged, this, &MapRoutePlanning::placePanel);
         m_panel->show();
+        // The map lays its info boxes and buttons out around the panel.
+        m_map->setRoutePanel(m_panel);
     } else if (!planning && m_panel) {
+        m_map->setRoutePanel(nullptr);
         m_panel->hide();
         m_panel->deleteLater();
         m_panel = nullptr;

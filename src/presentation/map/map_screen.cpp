@@ -1,4 +1,5 @@
 #include "presentation/map/map_screen.h"
+#include "presentation/common/message_area.h"
 
 #include "core/log/app_logger.h"
 #include "core/preferences/preferences_store.h"
@@ -306,7 +307,16 @@ void MapScreen::buildChrome()
     m_infoScroll->setWidget(m_infoBar);
     m_infoScroll->hide();
 
-    m_controls = new QWidget(this);
+    // The column scrolls when the window leaves it too little room (a tall route panel above it).
+    m_controlsScroll = new QScrollArea(this);
+    m_controlsScroll->setObjectName(QStringLiteral("map_controls_scroll"));
+    m_controlsScroll->setFrameShape(QFrame::NoFrame);
+    m_controlsScroll->setWidgetResizable(true);
+    m_controlsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_controlsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_controlsScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_controlsScroll->viewport()->setAutoFillBackground(false);
+    m_controls = new QWidget;
     m_controls->setObjectName(QStringLiteral("map_controls"));
     auto* column = new QVBoxLayout(m_controls);
     column->setContentsMargins(0, 0, 0, 0);
@@ -319,6 +329,7 @@ void MapScreen::buildChrome()
     for (QToolButton* button : {m_searchButton, m_chartsButton, m_layersButton, m_followButton, m_orientationButton}) {
         column->addWidget(button);
     }
+    m_controlsScroll->setWidget(m_controls);
     // Shown once a search is offered (offerSearch).
     m_searchButton->hide();
     connect(m_chartsButton, &QToolButton::clicked, this, &MapScreen::toggleChartSelector);
@@ -421,6 +432,9 @@ void MapScreen::firstFrame()
         addAirport(*m_args.addAirport, airport);
         // A failed move here is not kept: the pending move of the query, to the same point, stands.
         SafeMapController::safeMapMove(m_map, airport, std::clamp(currentZoom().value_or(kDefaultZoom), 8.0, 14.0));
+    } else if (m_args.addAirport) {
+        QCoro::Task<> adding = addAirportFromDatabase(*m_args.addAirport);
+        Q_UNUSED(adding);
     }
     if (m_flightPlans && m_location) {
         m_activeNavigation = std::make_unique<ActiveNavigationBloc>(*m_flightPlans, *m_location, m_services.clock);
@@ -469,7 +483,42 @@ void MapScreen::setRouteArgs(const MapRouteArgs& args)
         const LatLng airport{*args.airportLatitude, *args.airportLongitude};
         addAirport(*args.addAirport, airport);
         moveOrKeep(airport, std::clamp(currentZoom().value_or(kDefaultZoom), 8.0, 14.0));
+    } else if (args.addAirport && args.addAirport != previous.addAirport) {
+        QCoro::Task<> adding = addAirportFromDatabase(*args.addAirport);
+        Q_UNUSED(adding);
     }
+}
+
+QCoro::Task<> MapScreen::addAirportFromDatabase(QString airportId)
+{
+    QPointer<MapScreen> self(this);
+    std::optional<AirportModel> airport;
+    if (m_airports) {
+        try {
+            auto lookup = m_airports->getAirportById(airportId);
+            airport = co_await std::move(lookup);
+        } catch (const std::exception& e) {
+            AppLogger::warning(kMapScreenLog, QStringLiteral("Airport lookup for the route failed: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    if (!self) {
+        co_return;
+    }
+    // The query moved on to another airport meanwhile: that one is added, not this.
+    if (m_args.addAirport != airportId) {
+        co_return;
+    }
+    if (!airport) {
+        AppLogger::warning(kMapScreenLog, QStringLiteral("Airport to add to the route not found: ") + airportId);
+        if (MessageArea* area = MessageArea::of(this)) {
+            area->showMessage(QStringLiteral("Airport %1 isn't in your aviation database; nothing was added to the route.").arg(airportId),
+                              MessageArea::Kind::error, 4000);
+        }
+        co_return;
+    }
+    const QString identifier = airport->icaoId && !airport->icaoId->isEmpty() ? *airport->icaoId : airport->id;
+    addAirport(identifier, airport->location);
+    moveOrKeep(airport->location, std::clamp(currentZoom().value_or(kDefaultZoom), 8.0, 14.0));
 }
 
 void MapScreen::restoreSavedCamera()
@@ -923,12 +972,41 @@ void MapScreen::refreshInfoBar()
     const UserPreferences prefs = m_preferences ? m_preferences->state().preferences : UserPreferences::defaults(0);
     const std::optional<InfoBarContent> content = InfoBoxFigures::unifiedBar(m_infoBoxConfig, m_inputs.switches.showInfoBoxes,
         m_inputs.location, m_navigation, prefs.speedUnits, prefs.distanceUnits);
-    m_infoBarArea->setVisible(content.has_value());
-    m_infoScroll->setVisible(content.has_value());
+    m_infoBarShown = content.has_value();
+    m_infoScroll->setVisible(m_infoBarShown);
     if (content) {
         m_infoBar->setContent(*content);
-        placeChrome();
     }
+    placeChrome();
+}
+
+void MapScreen::setRoutePanel(QWidget* panel)
+{
+    if (m_routePanel == panel) {
+        return;
+    }
+    if (m_routePanel) {
+        m_routePanel->removeEventFilter(this);
+    }
+    m_routePanel = panel;
+    if (panel) {
+        panel->installEventFilter(this);
+    }
+    placeChrome();
+}
+
+bool MapScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_routePanel) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide: placeChrome(); break;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MapScreen::refreshErrorChip()
@@ -1020,25 +1098,44 @@ void MapScreen::placeChrome()
         m_panelCatcher->setGeometry(rect());
     }
     int top = kMapEdge;
-    if (m_infoBarArea && m_infoBarArea->isVisible()) {
-        const int barHeight = NavigationInfoBar::kHeight + 8; // room for the sideways scroll bar
-        m_infoBarArea->setGeometry(0, 0, w, kMapEdge + barHeight + 32);
+    const int infoBarHeight = NavigationInfoBar::kHeight + 8; // room for the sideways scroll bar
+    // Route planning's panel carries the info boxes right below it; the top bar goes.
+    const bool panelShown = m_routePanel && m_routePanel->isVisible();
+    if (m_infoBarArea) {
+        m_infoBarArea->setVisible(m_infoBarShown && !panelShown);
+    }
+    if (panelShown) {
+        const QRect panel = m_routePanel->geometry();
+        int below = panel.bottom() + 1;
+        if (m_infoBarShown) {
+            m_infoScroll->setGeometry(panel.left(), below + 8, panel.width(), infoBarHeight);
+            below += 8 + infoBarHeight;
+        }
+        // Where the panel spans the window (taller than wide) the buttons start below it; a wide
+        // window keeps their edge free of the panel.
+        if (h >= w) {
+            top = below + 8;
+        }
+    } else if (m_infoBarShown) {
+        m_infoBarArea->setGeometry(0, 0, w, kMapEdge + infoBarHeight + 32);
         // The flight recording chip keeps the top right corner.
         const int rightInset = m_recording && m_recording->isVisible() ? m_recording->sizeHint().width() + 16 : kMapEdge;
-        m_infoScroll->setGeometry(kMapEdge, kMapEdge, std::max(0, w - kMapEdge - rightInset), barHeight);
-        top = kMapEdge + barHeight + 8;
+        m_infoScroll->setGeometry(kMapEdge, kMapEdge, std::max(0, w - kMapEdge - rightInset), infoBarHeight);
+        top = kMapEdge + infoBarHeight + 8;
     }
     if (m_statusBar) {
         const int barHeight = m_statusBar->sizeHint().height();
         m_statusBar->setGeometry(kMapEdge, h - kMapEdge - barHeight, std::max(0, w - 2 * kMapEdge), barHeight);
         m_statusBar->raise();
     }
-    if (m_controls) {
+    if (m_controlsScroll) {
         const QSize size = m_controls->sizeHint();
         const int bottom = h - chromeClearance();
         const int y = std::max(top, top + (bottom - top - size.height()) / 2);
-        m_controls->setGeometry(w - kMapEdge - size.width(), y, size.width(), size.height());
-        m_controls->raise();
+        // At least one button shows, scrolling to the others.
+        const int height = std::max(kMapButtonSize, std::min(size.height(), bottom - y));
+        m_controlsScroll->setGeometry(w - kMapEdge - size.width(), y, size.width(), height);
+        m_controlsScroll->raise();
     }
     if (m_errorChip && m_errorChip->isVisible()) {
         const QSize size = m_errorChip->sizeHint();
@@ -1052,6 +1149,10 @@ void MapScreen::placeChrome()
     }
     if (m_infoBarArea) {
         m_infoBarArea->raise();
+        if (panelShown) {
+            // Over the panel's own drop shadow, under nothing else of the panel.
+            m_routePanel->raise();
+        }
         m_infoScroll->raise();
         if (m_recording && m_recording->isVisible()) {
             m_recording->raise();

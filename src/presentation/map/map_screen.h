@@ -13,6 +13,8 @@
 #include "presentation/map/map_sheet_connections.h"
 #include "presentation/navigation/info_box_figures.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -149,6 +151,10 @@ public:
     void showPlace(const LatLng& place, double zoom);
     // The screen has found its holders (and made its navigation holder).
     bool isStarted() const { return m_started; }
+    // Route planning's floating panel over the top left of the map, or null: while it shows, the
+    // info boxes sit right below it instead of across the top, and in a window at least as tall
+    // as wide the map buttons start below both.
+    void setRoutePanel(QWidget* panel);
 
 Q_SIGNALS:
     // An airport the "/map" query asked to add to the route (once per distinct identifier).
@@ -161,6 +167,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Escape closes an open layers panel or chart selector.
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -175,6 +182,8 @@ private:
     void firstFrame();
     void restoreSavedCamera();
     void addAirport(const QString& airportId, const LatLng& position);
+    // "/map?addAirport=ID" without a position: the airport is looked up by its identifier.
+    QCoro::Task<> addAirportFromDatabase(QString airportId);
     void onNavigation();
     void moveOrKeep(const LatLng& center, double zoom);
     void onMapReady();
@@ -238,6 +247,9 @@ private:
     NavigationInfoBar* m_infoBar = nullptr;
     QScrollArea* m_infoScroll = nullptr;
     QWidget* m_controls = nullptr;
+    QScrollArea* m_controlsScroll = nullptr;
+    QPointer<QWidget> m_routePanel;
+    bool m_infoBarShown = false;
     QToolButton* m_searchButton = nullptr;
     QToolButton* m_chartsButton = nullptr;
     QToolButton* m_layersButton = nullptr;

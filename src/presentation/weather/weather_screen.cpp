@@ -9,6 +9,7 @@
 #include "presentation/common/responsive.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/weather/hazard_sheet_parts.h"
+#include "presentation/weather/conditions_list_view.h"
 #include "presentation/weather/metar_card.h"
 #include "presentation/weather/sigmet_card.h"
 #include "presentation/weather/station_details_sheet.h"
@@ -724,6 +725,24 @@ void WeatherScreen::buildUi()
     const QString paneKeys[3] = {QStringLiteral("weather_pane_conditions"), QStringLiteral("weather_pane_forecasts"),
                                  QStringLiteral("weather_pane_winds")};
     for (int i = 0; i < 3; ++i) {
+        if (i == kPaneConditions) {
+            // A model/view list: the pane can hold thousands of stations.
+            m_conditions = new ConditionsListView(m_clock);
+            m_conditions->setObjectName(paneKeys[i]);
+            QPalette palette = this->palette();
+            palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+            m_conditions->setPalette(palette);
+            m_conditions->setOnOpen([this](const Metar& metar) { showDetails(metar); });
+            m_panes[i] = m_conditions;
+            paneRow->addWidget(m_conditions, 1);
+            auto* divider = new QWidget;
+            divider->setFixedWidth(1);
+            divider->setAttribute(Qt::WA_StyledBackground);
+            divider->setStyleSheet(QStringLiteral("background: #1E293B;"));
+            m_dividers[i] = divider;
+            paneRow->addWidget(divider);
+            continue;
+        }
         auto* scroll = new QScrollArea;
         scroll->setObjectName(paneKeys[i]);
         scroll->setWidgetResizable(true);
@@ -753,33 +772,6 @@ void WeatherScreen::buildUi()
     contentColumn->addWidget(panes, 1);
     m_body->addWidget(content);
     column->addWidget(m_body, 1);
-}
-
-void WeatherScreen::appendCardBatch(quint64 generation, std::shared_ptr<std::vector<Metar>> metars, std::size_t from,
-                                    WeatherDisplayUnits units)
-{
-    QTimer::singleShot(0, this, [this, generation, metars, from, units] {
-        if (generation != m_conditionsGeneration) {
-            return;
-        }
-        QVBoxLayout* list = m_paneLists[kPaneConditions];
-        // Before the attribution line and the stretch.
-        const int insertAt = list->count() - 2;
-        const std::size_t end = std::min(metars->size(), from + kLaterCardBatch);
-        for (std::size_t i = from; i < end; ++i) {
-            const Metar& metar = (*metars)[i];
-            list->insertWidget(insertAt + int(i - from), new MetarCard(metar, units, m_clock, [this, metar] { showDetails(metar); }, false));
-        }
-        m_conditionsCardsMade = end;
-        if (end < metars->size()) {
-            appendCardBatch(generation, metars, end, units);
-        }
-    });
-}
-
-bool WeatherScreen::isConditionsListComplete() const
-{
-    return !m_built || m_conditionsCardsMade >= m_built->metars.size();
 }
 
 void WeatherScreen::updatePaneLayout()
@@ -888,37 +880,21 @@ void WeatherScreen::renderPanes()
                                m_built->searchMode != inputs.searchMode || m_built->searched != inputs.searched ||
                                m_built->units != inputs.units;
     if (metarsChanged) {
-        QVBoxLayout* list = m_paneLists[kPaneConditions];
-        list->parentWidget()->setUpdatesEnabled(false);
-        clearList(list);
+        std::vector<QWidget*> leading;
         if (!m_searchMode && !inputs.advisories.empty()) {
-            list->addWidget(WeatherSectionHeader::make(QStringLiteral("warning_amber"), QStringLiteral("ADVISORIES"),
-                                                       QStringLiteral("weather_advisories_header")));
+            leading.push_back(WeatherSectionHeader::make(QStringLiteral("warning_amber"), QStringLiteral("ADVISORIES"),
+                                                         QStringLiteral("weather_advisories_header")));
             for (const Sigmet& sigmet : inputs.advisories) {
-                list->addWidget(new SigmetCard(sigmet, m_clock.now()));
+                leading.push_back(new SigmetCard(sigmet, m_clock.now()));
             }
         }
-        list->addWidget(WeatherSectionHeader::make(QStringLiteral("thermostat"), QStringLiteral("CURRENT CONDITIONS")));
+        leading.push_back(WeatherSectionHeader::make(QStringLiteral("thermostat"), QStringLiteral("CURRENT CONDITIONS")));
         if (inputs.metars.empty()) {
-            list->addWidget(weatherEmptySection(QStringLiteral("weather_no_metars"),
-                                                m_searchMode ? QStringLiteral("No METAR data found for ") + searchedText
-                                                             : QStringLiteral("No METAR data available")));
+            leading.push_back(weatherEmptySection(QStringLiteral("weather_no_metars"),
+                                                  m_searchMode ? QStringLiteral("No METAR data found for ") + searchedText
+                                                               : QStringLiteral("No METAR data available")));
         }
-        // The first cards now, the rest a batch per turn of the event loop, so a long list shows
-        // at once and the window stays responsive while it fills.
-        const quint64 generation = ++m_conditionsGeneration;
-        const std::size_t first = std::min<std::size_t>(inputs.metars.size(), kFirstCardBatch);
-        m_conditionsCardsMade = first;
-        for (std::size_t i = 0; i < first; ++i) {
-            const Metar& metar = inputs.metars[i];
-            list->addWidget(new MetarCard(metar, inputs.units, m_clock, [this, metar] { showDetails(metar); }, false));
-        }
-        list->addWidget(weatherAttribution());
-        list->addStretch();
-        list->parentWidget()->setUpdatesEnabled(true);
-        if (first < inputs.metars.size()) {
-            appendCardBatch(generation, std::make_shared<std::vector<Metar>>(inputs.metars), first, inputs.units);
-        }
+        m_conditions->setContent(std::move(leading), inputs.metars, inputs.units, {weatherAttribution()});
     }
 
     if (!m_built || m_built->tafs != inputs.tafs || m_built->searchMode != inputs.searchMode || m_built->units != inputs.units ||

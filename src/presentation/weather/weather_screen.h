@@ -24,6 +24,7 @@ class QVBoxLayout;
 namespace qm {
 
 class AirportLocalDataSource;
+class ConditionsListView;
 class HolderScope;
 class LocationBloc;
 class WeatherBloc;
@@ -41,9 +42,6 @@ class WeatherScreen : public QWidget {
 public:
     static constexpr qint64 kLocationWaitMs = 15'000;
     static constexpr double kNearbyRadiusNm = 50.0;
-    // METAR cards made with the list; the others follow this many per turn of the event loop.
-    static constexpr std::size_t kFirstCardBatch = 16;
-    static constexpr std::size_t kLaterCardBatch = 32;
     // "Data source: " followed by this.
     static inline const QString kDataSourceName = QStringLiteral("aviationweather.gov");
 
@@ -60,8 +58,8 @@ public:
     bool isSearchMode() const { return m_searchMode; }
     const QStringList& searchedStations() const { return m_searchedStations; }
     bool isLocationUnavailable() const { return m_locationUnavailable; }
-    // Every listed METAR has its card (long lists fill over a few turns of the event loop).
-    bool isConditionsListComplete() const;
+    // The Conditions pane's list of METAR cards.
+    ConditionsListView* conditionsList() const { return m_conditions; }
 
     // "Updated just now", "Updated 12 min ago", "Updated 2 hours ago".
     static QString formatLastUpdated(const QDateTime& lastUpdated, const QDateTime& now);
@@ -101,7 +99,6 @@ private:
     void updatePaneLayout();
     void setSearchBarVisible(bool visible);
     void showDetails(const Metar& metar);
-    void appendCardBatch(quint64 generation, std::shared_ptr<std::vector<Metar>> metars, std::size_t from, WeatherDisplayUnits units);
 
     std::unique_ptr<WeatherBloc> m_bloc;
     std::shared_ptr<AirportLocalDataSource> m_airports;
@@ -125,8 +122,6 @@ private:
     // What the panes were last built from, so an unchanged list is not rebuilt.
     struct PaneInputs;
     std::unique_ptr<PaneInputs> m_built;
-    quint64 m_conditionsGeneration = 0;
-    std::size_t m_conditionsCardsMade = 0;
 
     QLabel* m_title = nullptr;
     QToolButton* m_searchButton = nullptr;
@@ -147,6 +142,7 @@ private:
     QTabBar* m_tabs = nullptr;
     QWidget* m_conditionsDot = nullptr;
     QLabel* m_badges[3] = {nullptr, nullptr, nullptr};
+    ConditionsListView* m_conditions = nullptr;
     QWidget* m_panes[3] = {nullptr, nullptr, nullptr};
     QVBoxLayout* m_paneLists[3] = {nullptr, nullptr, nullptr};
     QWidget* m_dividers[2] = {nullptr, nullptr};

@@ -358,6 +358,27 @@ TEST_F(MapViewTest, TapsLongPressesAndMarkerTaps)
     QTest::mouseClick(view.get(), Qt::RightButton, {}, QPoint(120, 80));
     ASSERT_EQ(longPresses.count(), 2) << "a right click counts as a long press";
     EXPECT_EQ(longPresses.last().at(0).toPointF(), QPointF(120, 80));
+
+    // A layer whose markers take no taps (a route's waypoints) over the airport and over bare map:
+    // the tap reaches the airport below, or the map.
+    struct PassingMarkers : MarkerLayer {
+        using MarkerLayer::MarkerLayer;
+        bool takesTaps() const override { return false; }
+    };
+    MapMarker overAirport = marker;
+    overAirport.id = QStringLiteral("route_0");
+    overAirport.onTap = {};
+    MapMarker overMap = overAirport;
+    overMap.id = QStringLiteral("route_1");
+    overMap.position = view->camera()->screenToLatLng(QPointF(300, 300));
+    view->setLayers({std::make_shared<MarkerLayer>(QStringLiteral("airports"), std::vector<MapMarker>{marker}),
+                     std::make_shared<PassingMarkers>(QStringLiteral("route"), std::vector<MapMarker>{overAirport, overMap})});
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(210, 190));
+    EXPECT_EQ(markerTaps, 2) << "the airport under the route marker took the tap";
+    EXPECT_EQ(markerSpy.last().at(0).toString(), QStringLiteral("airports"));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(300, 300));
+    ASSERT_EQ(taps.count(), 2) << "the map had the tap on the route marker";
+    EXPECT_EQ(markerSpy.count(), 2);
 }
 
 TEST_F(MapViewTest, DragAndWheelMoveTheCameraUnlessSwitchedOff)

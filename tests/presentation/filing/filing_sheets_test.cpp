@@ -1,3 +1,4 @@
+#include "presentation/filing/filed_plan_action_row.h"
 #include "presentation/filing/filed_plan_status_sheet.h"
 #include "presentation/filing/filing_cubit.h"
 #include "presentation/filing/filing_sheet.h"
@@ -9,9 +10,11 @@
 #include "support/run_task.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +179,50 @@ TEST(FiledPlanStatusSheetTest, HeadlinesAndActionsByStatusAndWindow)
         }
         cubit.close();
     }
+}
+
+TEST(FiledPlanStatusSheetTest, CardsFitNarrowAndWideWindowsWithEveryButtonWhole)
+{
+    test::FilingWorld w;
+    FilingStatusCubit cubit(w.service(), w.store(), nullptr, nullptr, w.clock);
+    FiledPlanStatusBody body(cubit, servicesOf(w), {}, nullptr);
+    // An active VFR plan has the most buttons (CRAFT, Close plan, Cancel plan); one with a route
+    // change adds its apply button.
+    FiledPlan routed = w.plan("F2", S::acknowledged, 5, "IFR");
+    routed.expectedRoute = "CWK J25 ACT";
+    routed.filedFields = QMap<QString, QString>{{"aircraftIdentifier", "N735GP"}, {"aircraftType", "C182"}, {"route", "CWK V17 ACT"},
+                                                {"altitudeTypeA", "085"}, {"otherInfo", "PBN/C2 DOF/260310 REG/N735GP"}};
+    cubit.emit(FilingStatusState{{w.plan("F1", S::active, -1, "VFR"), routed}, false, std::nullopt});
+    body.resize(400, 800);
+    body.show();
+    // The routed plan's details open, as the pilot reads what was filed.
+    body.findChild<QToolButton*>("key_filed_details_F2")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return body.findChild<QWidget*>("key_filed_expected_F2") != nullptr; }));
+    for (const int width : {400, 900}) {
+        body.resize(width, 800);
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+        }
+        for (const char* id : {"F1", "F2"}) {
+            auto* card = body.findChild<QWidget*>(QStringLiteral("key_filed_plan_") + id);
+            ASSERT_TRUE(card) << id;
+            const QWidget* list = card->parentWidget();
+            EXPECT_LE(card->geometry().right(), list->width() - 1) << id << " clipped at " << width;
+            EXPECT_GE(card->height(), card->layout()->totalHeightForWidth(card->width())) << id << " squeezed at " << width;
+            // Every child laid out inside the card, none over another's row.
+            for (QPushButton* button : card->findChildren<QPushButton*>()) {
+                const QRect inCard(button->mapTo(card, QPoint(0, 0)), button->size());
+                EXPECT_TRUE(card->rect().contains(inCard)) << id << " " << button->objectName().toStdString() << " at " << width;
+                EXPECT_GE(button->width(), button->sizeHint().width()) << button->objectName().toStdString() << " cut at " << width;
+            }
+        }
+        auto* actions = body.findChild<FiledPlanActionRow*>("key_filed_actions_F1");
+        ASSERT_TRUE(actions);
+        const int lines = actions->lineCount(actions->width());
+        EXPECT_EQ(lines > 1, width == 400) << "the buttons wrap only when they must";
+        EXPECT_GE(actions->height(), actions->heightForWidth(actions->width()));
+    }
+    cubit.close();
 }
 
 TEST(FiledPlanStatusSheetTest, AsFiledValuesAndRouteChange)

@@ -138,6 +138,7 @@ TEST(FlightRouteLayerTest, TheEditingRouteWinsEvenWhenEmpty)
     const FlightRouteLayer single(std::nullopt, std::vector<Waypoint>{layerPoint(QStringLiteral("A"), {0, 0})}, std::nullopt);
     EXPECT_TRUE(single.lines().empty());
     EXPECT_EQ(single.markers().size(), 1U);
+    EXPECT_FALSE(single.takesTaps()) << "a tap on a waypoint reaches the map";
 }
 
 } // namespace

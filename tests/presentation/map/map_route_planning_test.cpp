@@ -136,6 +136,50 @@ TEST_F(MapRoutePlanningTest, PlanningModeShowsThePanelAndBothRouteLayers)
     EXPECT_FALSE(m_screen->inputs().features.routeDrag);
 }
 
+TEST_F(MapRoutePlanningTest, InfoBoxesSitBelowThePanelAndInATallWindowTheButtonsToo)
+{
+    m_screen->layers().setInfoBoxes(true);
+    QCoreApplication::processEvents();
+    auto* info = m_screen->findChild<QWidget*>(QStringLiteral("map_info_bar_scroll"));
+    auto* buttons = m_screen->findChild<QWidget*>(QStringLiteral("map_controls_scroll"));
+    ASSERT_TRUE(info && buttons);
+    ASSERT_TRUE(info->isVisible());
+    const int normalTop = buttons->y();
+    plan(route({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    const auto panel = [&] { return m_planning->panel()->geometry(); };
+
+    // Wide window: the boxes follow the panel's bottom and width; the buttons keep their place.
+    EXPECT_EQ(info->geometry().left(), panel().left());
+    EXPECT_EQ(info->width(), panel().width());
+    EXPECT_EQ(info->y(), panel().bottom() + 1 + 8);
+    EXPECT_LT(buttons->y(), normalTop) << "the top bar has gone: the column centres in a taller band";
+    EXPECT_GT(buttons->x(), panel().right());
+
+    // Tall window: the buttons' column starts 8 px below the boxes under the panel (centred in the
+    // band down to the status bar), and follows the panel's height.
+    m_host->resize(600, 1000);
+    m_screen->setGeometry(0, 0, 600, 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(info->y(), panel().bottom() + 1 + 8);
+    const int bandTop = info->geometry().bottom() + 1 + 8;
+    const int bandBottom = m_screen->findChild<QWidget*>(QStringLiteral("map_status_bar"))->y() - 12;
+    EXPECT_GE(buttons->y(), bandTop);
+    EXPECT_LE(buttons->geometry().bottom(), bandBottom);
+    EXPECT_LE(std::abs((buttons->y() - bandTop) - (bandBottom - buttons->geometry().bottom())), 2) << "centred in the band";
+    m_plans->add(AddWaypoint{route({QStringLiteral("D")}).front(), std::nullopt});
+    ASSERT_TRUE(test::waitUntil([&] { return m_plans->state().editingFlightPlan->waypoints.size() == 4; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(info->y(), panel().bottom() + 1 + 8);
+    EXPECT_GE(buttons->y(), info->geometry().bottom() + 1 + 8);
+
+    // Planning over: the boxes go back across the top, the buttons to their usual place.
+    m_plans->add(ExitFlightPlanningMode{});
+    ASSERT_TRUE(test::waitUntil([&] { return !m_planning->panel(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(info->y(), 12);
+    EXPECT_LT(buttons->y(), 500);
+}
+
 TEST_F(MapRoutePlanningTest, DirectToWithoutAPositionSaysSo)
 {
     plan(route({QStringLiteral("A"), QStringLiteral("B")}));

@@ -21,7 +21,9 @@
 #include "presentation/map/map_waypoint_search.h"
 #include "presentation/route/waypoint_result_tile.h"
 #include "presentation/route/waypoint_search_content.h"
+#include "support/detection_airports.h"
 #include "support/fake_waypoint_sources.h"
+#include "support/log_capture.h"
 #include "support/fake_position_source.h"
 #include "support/mbtiles_fixture.h"
 #include "support/run_task.h"
@@ -222,6 +224,40 @@ TEST_F(MapScreenTest, TheSameAirportAskedTwiceIsAddedOnceAndShownBetweenZoomEigh
     args.addAirport = QStringLiteral("KBFI");
     m_screen->setRouteArgs(args);
     EXPECT_EQ(added.count(), 2);
+}
+
+TEST_F(MapScreenTest, AnAirportAskedForWithoutAPositionIsLookedUpByItsIdentifier)
+{
+    test::TempDir aviationDir;
+    test::buildDetectionAirports(aviationDir.path());
+    DatabaseHelper aviation(aviationDir.path());
+    MapScreenServices services{m_network, m_cache, m_clock, m_prefs, m_endpoints, m_dir.path(), nullptr, nullptr};
+    services.aviation = &aviation;
+    m_screen = new MapScreen(services, at(47.5, -122.3, 5), m_host.get());
+    m_screen->setGeometry(0, 0, 800, 600);
+    m_host->show();
+    ASSERT_TRUE(test::waitUntil([this] { return m_screen->mapView()->isReady() && !m_screen->charts().isLoading(); }));
+    QSignalSpy added(m_screen, &MapScreen::addAirportRequested);
+
+    MapRouteArgs args;
+    args.addAirport = QStringLiteral("kpao");
+    m_screen->setRouteArgs(args);
+    ASSERT_TRUE(test::waitUntil([&] { return added.count() == 1; }));
+    EXPECT_EQ(added.first().at(0).toString(), QStringLiteral("KPAO"));
+    const LatLng position = added.first().at(1).value<LatLng>();
+    EXPECT_NEAR(position.latitude, 37.4611, 1e-9);
+    EXPECT_NEAR(position.longitude, -122.1150, 1e-9);
+    EXPECT_NEAR(camera().center().latitude, 37.4611, 1e-6);
+    EXPECT_DOUBLE_EQ(camera().zoom(), 8);
+
+    // An identifier the database doesn't know adds nothing and says so in the log.
+    test::LogCapture log;
+    args.addAirport = QStringLiteral("KZZZ");
+    m_screen->setRouteArgs(args);
+    ASSERT_TRUE(test::waitUntil([&] { return log.contains(QStringLiteral("not found: KZZZ")); }));
+    EXPECT_EQ(added.count(), 1);
+    delete m_screen;
+    m_screen = nullptr;
 }
 
 TEST_F(MapScreenTest, LayersAndChartPanelsCloseEachOther)

@@ -2,8 +2,11 @@
 
 #include "domain/common/geodesy.h"
 #include "platform/location/location_service.h"
+#include "presentation/common/adaptive_sheet.h"
 #include "presentation/common/holder_scope.h"
 #include "presentation/location/location_bloc.h"
+#include "presentation/weather/conditions_list_view.h"
+#include "presentation/weather/conditions_list_model.h"
 #include "presentation/weather/station_details_sheet.h"
 #include "presentation/weather/weather_bloc.h"
 #include "presentation/weather/weather_screen_selection.h"
@@ -213,6 +216,80 @@ TEST_F(WeatherScreenTest, WideWindowShowsThreePanesNarrowOneTabWithBadges)
     tabs->setCurrentIndex(2);
     EXPECT_TRUE(child<QWidget>("weather_pane_winds")->isVisible());
     EXPECT_FALSE(child<QWidget>("weather_pane_conditions")->isVisible());
+}
+
+// The station sheet open over the screen's window, or nullptr.
+StationDetailsSheet* openStationSheet()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (auto* sheet : top->findChildren<StationDetailsSheet*>(QStringLiteral("station_details_sheet"))) {
+            if (sheet->isVisible()) {
+                return sheet;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void dismissStationSheet()
+{
+    AdaptiveSheet* holder = nullptr;
+    for (QObject* o = openStationSheet(); o && !holder; o = o->parent()) {
+        holder = qobject_cast<AdaptiveSheet*>(o);
+    }
+    ASSERT_TRUE(holder);
+    holder->dismiss();
+    ASSERT_TRUE(waitUntil([] { return openStationSheet() == nullptr; }));
+}
+
+TEST_F(WeatherScreenTest, ConditionsListPaintsACardPerStationAndOpensOneByClickOrKey)
+{
+    m_script->nearby = [](LatLng, double) {
+        std::vector<Metar> metars;
+        for (int i = 0; i < 400; ++i) {
+            metars.push_back(screenMetar(QStringLiteral("K%1").arg(i, 3, 10, QLatin1Char('0')).toLatin1().constData(),
+                                         {47.0 + i * 0.01, -122.0}));
+        }
+        metars[1].weatherPhenomena = {QStringLiteral("-RA"), QStringLiteral("BR")};
+        return Result<std::vector<Metar>>(std::move(metars));
+    };
+    show({1280, 800});
+    fix({47.0, -122.0});
+    auto* list = child<ConditionsListView>("weather_pane_conditions");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitUntil([&] { return list->conditions().metars().size() == 400; }));
+    // Header before the stations, attribution after: the model holds rows, not widgets per card.
+    EXPECT_EQ(list->conditions().rowCount(), 1 + 400 + 1);
+    EXPECT_LT(list->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 10);
+    EXPECT_EQ(list->conditions().flags(list->model()->index(0, 0)), Qt::NoItemFlags) << "the header is no card";
+
+    // A card with weather chips is taller; cards sit inside the pane's margins.
+    const QRect plain = list->metarCardRect(0);
+    const QRect chips = list->metarCardRect(1);
+    EXPECT_GT(chips.height(), plain.height());
+    EXPECT_EQ(plain.left(), ConditionsListView::kSideMargin);
+    EXPECT_EQ(plain.right(), list->viewport()->width() - ConditionsListView::kSideMargin - 1);
+    EXPECT_EQ(chips.top(), plain.bottom() + 1 + ConditionsListView::kRowGap);
+
+    // A click on the second card opens its station.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, chips.center());
+    ASSERT_TRUE(waitUntil([] { return openStationSheet() != nullptr; }));
+    EXPECT_EQ(openStationSheet()->findChild<QLabel*>(QStringLiteral("station_details_title"))->text(), QStringLiteral("K001"));
+    dismissStationSheet();
+
+    // The keyboard: Down from the top skips the header to the first card, Enter opens it.
+    list->setFocus();
+    list->setCurrentIndex({});
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_TRUE(list->currentIndex().isValid());
+    EXPECT_EQ(list->currentIndex().row(), list->conditions().rowOfMetar(0));
+    EXPECT_TRUE(list->showsKeyboardFocus());
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(list->currentIndex().row(), list->conditions().rowOfMetar(399)) << "the attribution row is skipped";
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([] { return openStationSheet() != nullptr; }));
+    EXPECT_EQ(openStationSheet()->findChild<QLabel*>(QStringLiteral("station_details_title"))->text(), QStringLiteral("K399"));
+    dismissStationSheet();
 }
 
 TEST(WeatherScreenTexts, AgeTextsAndSheetHeights)
