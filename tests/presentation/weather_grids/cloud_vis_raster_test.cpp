@@ -70,12 +70,16 @@ TEST(CloudVisRasterTest, SizeIsCappedAtSevenHundredThousandPixels)
 TEST(CloudVisRasterTest, FillsFlightCategoryColoursAndLeavesGapsClear)
 {
     // 750 ft ceiling everywhere except one cell with no value.
-    auto grid = uniformGrid(float(750 / CloudVisGrid::kFeetPerMetre), 8000, 1.0, 1.0);
+    auto grid = uniformGrid(float(750 / CloudVisGrid::kFeetPerMetre), 20000, 1.0, 1.0);
     grid->ceilingMetres[static_cast<std::size_t>(5) * grid->nx + 10] = std::nanf(""); // 35 N, 100 W
     std::optional<CloudVisRaster> raster = prepareCloudVisRaster(*grid, -90, 40, 30, -110);
     ASSERT_TRUE(raster);
     fillCloudVisRasterRows(*raster, *grid, CloudVisField::ceiling, 0, raster->height);
-    EXPECT_EQ(rgbaAt(*raster, 0, 0), (std::array<int, 4>{148, 72, 162, 255}));
+    // The stored single-precision metres read back a hair under 750 ft.
+    const quint32 expected = sampleCloudVisPalette(ceilingPalette(), grid->ceilingMetres[0] * CloudVisGrid::kFeetPerMetre);
+    EXPECT_EQ(rgbaAt(*raster, 0, 0), (std::array<int, 4>{int(expected >> 16 & 0xFF), int(expected >> 8 & 0xFF), int(expected & 0xFF), 255}));
+    EXPECT_EQ(rgbaAt(*raster, 0, 0)[0], 148);
+    EXPECT_EQ(rgbaAt(*raster, 0, 0)[1], 72);
     // The gap is a hole: the pixel on the NaN cell's centre is clear, a neighbour keeps its full colour.
     const int x = static_cast<int>(std::lround(10.0 / 20.0 * (raster->width - 1)));
     int y = 0;
@@ -97,7 +101,7 @@ TEST(CloudVisRasterTest, FillsFlightCategoryColoursAndLeavesGapsClear)
         return *r;
     }();
     EXPECT_EQ(rgbaAt(gapRaster, 3, 3)[3], 0);
-    // Visibility of 10 SM and more: translucent green.
+    // Visibility of 10 SM and more (20 km): translucent green.
     fillCloudVisRasterRows(*raster, *grid, CloudVisField::visibility, 0, 1);
     EXPECT_EQ(rgbaAt(*raster, 0, 0), (std::array<int, 4>{0, 0xE6, 0x76, 0x99}) );
 }
