@@ -148,6 +148,9 @@ void WindParticleLayer::ensureSim(const WindBounds& bounds, bool animate, int ta
     m_sim = std::make_unique<WindParticleSimulator>(bounds, target, m_grid);
     m_simBounds = bounds;
     if (!animate) {
+        // Stepped at the view's scale, not at 1 m a second per metre: at 1 the still trails
+        // would be a millionth of a degree long and show no direction at all.
+        m_sim->setSpeedFactor(m_metresPerPixel * 3);
         for (int i = 0; i < 8; ++i) {
             m_sim->step(0.1);
         }

@@ -109,6 +109,17 @@ TEST_F(WindParticleLayerFixture, WithoutAnimationEightStepsThenStill)
     EXPECT_EQ(layer.simulator()->count(), 576);
     EXPECT_FALSE(layer.tickerActive());
     const double lon = layer.simulator()->particles()[0].lon;
+    // The still trails are long enough on screen to show which way the wind blows.
+    const MapCamera camera = overGrid();
+    int longTrails = 0;
+    for (const WindParticle& p : layer.simulator()->particles()) {
+        if (p.trail.size() == 8) {
+            const QPointF tail = camera.latLngToLocal(LatLng{p.trail.front().y(), p.trail.front().x()});
+            const QPointF head = camera.latLngToLocal(LatLng{p.lat, p.lon});
+            longTrails += head.x() - tail.x() > 5; // a west wind: heads lie east of their tails
+        }
+    }
+    EXPECT_GT(longTrails, 50);
     layer.prepare(contextFor(overGrid()));
     EXPECT_EQ(layer.simulator()->particles()[0].lon, lon);
     // Drawn all the same: trails and dots.
