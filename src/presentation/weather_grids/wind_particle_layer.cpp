@@ -226,11 +226,11 @@ void WindParticleLayer::paint(QPainter& painter, const MapPaintContext& context)
         return;
     }
     painter.setClipRect(context.localViewport, Qt::IntersectClip);
-    paintFill(painter, context.camera);
+    paintFill(painter, context.camera, context.devicePixelRatio > 0 ? context.devicePixelRatio : 1.0);
     paintParticles(painter, context.camera);
 }
 
-void WindParticleLayer::paintFill(QPainter& painter, const MapCamera& camera) const
+void WindParticleLayer::paintFill(QPainter& painter, const MapCamera& camera, double ratio) const
 {
     if (m_fill.isNull()) {
         return;
@@ -241,10 +241,26 @@ void WindParticleLayer::paintFill(QPainter& painter, const MapCamera& camera) co
     if (!(target.width() > 0) || !(target.height() > 0)) {
         return;
     }
+    const double opacity = std::clamp(this->opacity() * 0.6, 0.0, 1.0);
+    if (!m_fillFrameCamera || !(*m_fillFrameCamera == camera) || m_fillFrameRatio != ratio || m_fillFrameOpacity != opacity ||
+        m_fillFrameKey != m_fill.cacheKey()) {
+        m_fillFrame = QImage((camera.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        m_fillFrame.setDevicePixelRatio(ratio);
+        m_fillFrame.fill(Qt::transparent);
+        QPainter frame(&m_fillFrame);
+        frame.setTransform(camera.localToScreenTransform());
+        frame.setOpacity(opacity);
+        frame.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        frame.drawImage(target, m_fill);
+        frame.end();
+        m_fillFrameCamera = camera;
+        m_fillFrameRatio = ratio;
+        m_fillFrameOpacity = opacity;
+        m_fillFrameKey = m_fill.cacheKey();
+    }
     painter.save();
-    painter.setOpacity(std::clamp(opacity() * 0.6, 0.0, 1.0));
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(target, m_fill);
+    painter.resetTransform();
+    painter.drawImage(QPointF(0, 0), m_fillFrame);
     painter.restore();
 }
 

@@ -56,7 +56,7 @@ private:
     void ensureFill();
     void startTicker();
     void stopTicker();
-    void paintFill(QPainter& painter, const MapCamera& camera) const;
+    void paintFill(QPainter& painter, const MapCamera& camera, double ratio) const;
     void paintParticles(QPainter& painter, const MapCamera& camera) const;
 
     std::shared_ptr<const WindGrid> m_grid;
@@ -73,6 +73,13 @@ private:
     bool m_attached = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     mutable std::vector<QPointF> m_points;
+    // The fill as drawn for one camera: while the camera holds (every frame of the animation)
+    // it is blitted rather than stretched and filtered anew.
+    mutable QImage m_fillFrame;
+    mutable std::optional<MapCamera> m_fillFrameCamera;
+    mutable double m_fillFrameRatio = 0.0;
+    mutable double m_fillFrameOpacity = -1.0;
+    mutable qint64 m_fillFrameKey = 0;
 };
 
 } // namespace qm
