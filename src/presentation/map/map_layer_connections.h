@@ -20,6 +20,8 @@
 
 namespace qm {
 
+class WindGrid;
+
 // What the layer loaders read of the camera: the visible area, the zoom and the centre.
 struct MapViewport {
     LatLngBounds visible;
@@ -93,6 +95,8 @@ struct MapWindSample {
 };
 struct MapWindGrid {
     QDateTime validTime;
+    // The grid itself, for the layer that draws it.
+    std::shared_ptr<const WindGrid> grid;
     std::function<std::optional<MapWindSample>(double lat, double lon)> sampleAt;
 };
 

@@ -1,5 +1,8 @@
 #include "presentation/map/map_layer_controller.h"
 
+#include "domain/weather/grid_lru_cache.h"
+#include "domain/weather/wind_grid_coverage.h"
+
 #include "core/log/app_logger.h"
 #include "core/preferences/preferences_store.h"
 
@@ -532,10 +535,14 @@ void MapLayerController::scheduleWindLoad(bool immediate)
 
 bool MapLayerController::windGridStillCovers(const LatLngBounds& b, const LatLngBounds& area)
 {
-    const double height = area.north - area.south;
-    const double width = area.east - area.west;
-    return area.south >= b.south + height / 4 && area.north <= b.north - height / 4 && area.west >= b.west + width / 4 &&
-           area.east <= b.east - width / 4;
+    // The store's rule: a quarter of the view to spare on every side, except where the grid
+    // already reaches the edge of the wind coverage (nothing lies beyond to pan into).
+    LatLngBounds coverage;
+    coverage.south = WindGridCoverage::kSouth;
+    coverage.north = WindGridCoverage::kNorth;
+    coverage.west = WindGridCoverage::kWest;
+    coverage.east = WindGridCoverage::kEast;
+    return GridLruCache<int>::holdsWithMargin(b, area, coverage);
 }
 
 void MapLayerController::loadWindGrid()

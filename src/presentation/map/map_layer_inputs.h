@@ -82,8 +82,9 @@ struct MapFeatureLayers {
     std::shared_ptr<MapLayer> adsbRadar;                   // "adsb_radar"
     std::shared_ptr<MapLayer> forecastRadar;               // "forecast_radar_<minutes>_<nonce>"
     std::vector<std::shared_ptr<MapLayer>> weatherOverlays; // "weather_overlay_host_<id>_<nonce>"
-    std::shared_ptr<MapLayer> cloudBases;
-    std::shared_ptr<MapLayer> visibility;
+    // Each the server's tiles of the field and, over them, the decoded grid's raster.
+    std::vector<std::shared_ptr<MapLayer>> cloudBases;
+    std::vector<std::shared_ptr<MapLayer>> visibility;
     std::shared_ptr<MapLayer> wind;                        // "key_overlay_wind_layer"
     std::shared_ptr<MapLayer> pireps;                      // "pirep_overlay"
     std::shared_ptr<MapLayer> metars;                      // "metar_overlay"

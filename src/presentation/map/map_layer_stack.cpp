@@ -97,8 +97,12 @@ std::vector<std::shared_ptr<MapLayer>> MapLayerStack::build(const MapLayerInputs
     for (const auto& overlay : in.features.weatherOverlays) {
         add(overlay);
     }
-    add(in.features.cloudBases);
-    add(in.features.visibility);
+    for (const auto& layer : in.features.cloudBases) {
+        add(layer);
+    }
+    for (const auto& layer : in.features.visibility) {
+        add(layer);
+    }
     add(in.features.wind);
 
     if (on.showAirspace && in.airspaces && !in.airspaces->empty()) {

@@ -1,5 +1,7 @@
 #include "presentation/map/map_layers_panel.h"
 
+#include "presentation/weather_grids/wind_overlay_panel_section.h"
+
 #include "presentation/common/material_icons.h"
 #include "presentation/map/layer_toggle_row.h"
 #include "presentation/map/map_layer_controller.h"
@@ -261,44 +263,21 @@ void MapLayersPanel::addWindSection(QVBoxLayout* r)
         return; // the animated wind overlay is not registered
     }
     const QString id = QStringLiteral("wind");
-    const bool on = m_layers.settings().overlayOn(id);
-    r->addWidget(new LayerToggleRow(QStringLiteral("key_overlay_wind"), wind->name, on, [this](bool v) { m_layers.toggleWind(v); }));
-    if (!on) {
-        return;
-    }
-    std::vector<QPushButton*> chips;
-    for (WindLevel level : enumValues<WindLevel>()) {
-        auto* chip = new QPushButton(enumLabel(level));
-        chip->setObjectName(QStringLiteral("wind_level_") + storedText(level));
-        const bool selected = level == m_layers.settings().windLevel;
-        chip->setStyleSheet(selected ? QStringLiteral("QPushButton { background: #2563EB; color: white; font-weight: 600;"
-                                                      " border: none; border-radius: 8px; padding: 2px 5px; font-size: 10px; }")
-                                     : QStringLiteral("QPushButton { background: #1E293B; color: #94A3B8; border: none;"
-                                                      " border-radius: 8px; padding: 2px 6px; font-size: 10px; }"));
-        connect(chip, &QPushButton::clicked, this, [this, level] { m_layers.setWindLevel(level); });
-        chips.push_back(chip);
-    }
-    // Two rows of three: six chips do not fit the panel's width side by side.
-    auto* first = panelChipRow(nullptr, {chips[0], chips[1], chips[2]});
-    auto* second = panelChipRow(nullptr, {chips[3], chips[4], chips[5]});
-    r->addWidget(first);
-    r->addWidget(second);
-    LayerStatus status;
-    status.layerId = QStringLiteral("overlay_wind");
-    status.label = QStringLiteral("Wind");
-    status.health = m_layers.windHealth();
+    WindOverlayPanelInputs in;
+    in.enabled = m_layers.settings().overlayOn(id);
+    in.level = m_layers.settings().windLevel;
+    in.opacity = m_layers.settings().overlayOpacity.value(id, wind->defaultOpacity);
+    in.health = m_layers.windHealth();
     if (m_layers.windGrid()) {
-        status.lastUpdated = m_layers.windGrid()->validTime;
+        in.validTime = m_layers.windGrid()->validTime;
     }
-    status.staleAfterMs = 1800 * kPanelSeconds;
-    status.outsideCoverage = m_layers.outsideConus();
-    status.onRetry = [this] { m_layers.retryWind(); };
-    r->addWidget(new LayerStatusLine(status, m_clock));
-    const double opacity = m_layers.settings().overlayOpacity.value(id, wind->defaultOpacity);
-    auto* slider = new OverlayOpacitySlider(opacity, [this, id](double v) { m_layers.setOverlayOpacity(id, v); },
-        [this, id](double) { m_layers.saveOverlayOpacity(id); });
-    slider->setObjectName(QStringLiteral("key_overlay_opacity_wind"));
-    r->addWidget(slider);
+    in.outsideCoverage = m_layers.outsideConus();
+    in.onToggle = [this](bool v) { m_layers.toggleWind(v); };
+    in.onLevelChanged = [this](WindLevel level) { m_layers.setWindLevel(level); };
+    in.onOpacityChanged = [this, id](double v) { m_layers.setOverlayOpacity(id, v); };
+    in.onOpacityChangeEnd = [this, id](double) { m_layers.saveOverlayOpacity(id); };
+    in.onRetry = [this] { m_layers.retryWind(); };
+    r->addWidget(new WindOverlayPanelSection(std::move(in), m_clock));
 }
 
 void MapLayersPanel::addReports(QVBoxLayout* r)

@@ -1,6 +1,8 @@
 #include "presentation/map/map_screen.h"
 #include "presentation/common/message_area.h"
 
+#include "presentation/weather_grids/map_weather_grids.h"
+
 #include "core/log/app_logger.h"
 #include "core/preferences/preferences_store.h"
 #include "data/preferences/info_box_settings_service.h"
@@ -224,6 +226,8 @@ MapScreen::MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* par
     if (m_services.tokens) {
         m_weatherOverlays = new MapWeatherOverlays(*this, {m_services.endpoints.weatherApiHost, *m_services.tokens, m_services.clock,
                                                               m_services.tileCache, m_services.weatherTileCache});
+        // Cloud-base, visibility and wind grids with their layers; a child of the screen.
+        new MapWeatherGrids(*this, {m_services.endpoints.weatherApiHost, *m_services.tokens, m_services.clock});
     }
     m_charts->load();
     m_refreshTimer = m_services.clock.schedule(kWeatherRefreshMs, [this] { weatherRefreshTick(); });

@@ -1,5 +1,7 @@
 #include "presentation/map/map_tap_handler.h"
 
+#include "domain/weather/cloud_vis_grid.h"
+
 #include "core/log/app_logger.h"
 #include "data/share/share_service.h"
 #include "domain/common/geodesy.h"
@@ -24,28 +26,6 @@ namespace {
 
 const QString kTapLog = QStringLiteral("MapScreen");
 constexpr double kTapFeetPerMetre = 3.28084;
-
-QString pointCeilingCategory(double ceilingFt)
-{
-    if (ceilingFt < 500) {
-        return QStringLiteral("LIFR");
-    }
-    if (ceilingFt < 1000) {
-        return QStringLiteral("IFR");
-    }
-    return ceilingFt < 3000 ? QStringLiteral("MVFR") : QStringLiteral("VFR");
-}
-
-QString pointVisibilityCategory(double visibilitySm)
-{
-    if (visibilitySm < 1) {
-        return QStringLiteral("LIFR");
-    }
-    if (visibilitySm < 3) {
-        return QStringLiteral("IFR");
-    }
-    return visibilitySm < 5 ? QStringLiteral("MVFR") : QStringLiteral("VFR");
-}
 
 // Hands the waypoint to the share service as a link; a failure is logged (the pilot sees the
 // share sheet not open).
@@ -286,26 +266,10 @@ void MapTapHandler::showUserWaypointActions(const UserWaypoint& waypoint)
 
 QString MapTapHandler::ceilingReadout(std::optional<double> ceilingFt, std::optional<double> visibilitySm)
 {
-    if (!ceilingFt && !visibilitySm) {
-        return QStringLiteral("outside coverage");
-    }
-    if (!ceilingFt) {
-        return QStringLiteral("clear / unlimited");
-    }
-    const auto rounded = static_cast<long long>(std::round(*ceilingFt / 100.0) * 100);
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(rounded) + QStringLiteral(" ft AGL · ") + pointCeilingCategory(*ceilingFt);
+    return qm::ceilingReadout(ceilingFt, visibilitySm);
 }
 
-QString MapTapHandler::visibilityReadout(std::optional<double> visibilitySm)
-{
-    if (!visibilitySm) {
-        return QStringLiteral("outside coverage");
-    }
-    if (*visibilitySm >= 10) {
-        return QStringLiteral("10+ SM · ") + pointVisibilityCategory(*visibilitySm);
-    }
-    return QString::number(*visibilitySm, 'f', 1) + QStringLiteral(" SM · ") + pointVisibilityCategory(*visibilitySm);
-}
+QString MapTapHandler::visibilityReadout(std::optional<double> visibilitySm) { return qm::visibilityReadout(visibilitySm); }
 
 bool MapTapHandler::hasQueryableWeatherAt(LatLng point) const
 {

@@ -9,6 +9,7 @@
 #include "presentation/outlook/forecast_controls_overlay.h"
 #include "presentation/outlook/outlook_bloc.h"
 #include "presentation/outlook/timeline_frames.h"
+#include "presentation/weather_grids/cloud_vis_palette.h"
 #include "presentation/weather_overlays/weather_overlay_layer.h"
 #include "presentation/weather_overlays/weather_overlay_legend.h"
 
@@ -22,8 +23,6 @@ namespace {
 const QString kForecastRadarId = QStringLiteral("forecast_radar");
 const QString kCloudBasesOverlayId = QStringLiteral("cloud_bases");
 const QString kVisibilityOverlayId = QStringLiteral("visibility");
-constexpr int kCloudVisMaxForecastHour = 36;
-constexpr double kCloudVisDefaultOpacity = 0.6;
 
 MapHolderStatus mapStatusOf(OutlookStatus status)
 {
@@ -60,8 +59,12 @@ MapWeatherOverlays::MapWeatherOverlays(MapScreen& map, MapWeatherOverlayServices
         info.refreshIntervalMs = overlay.refreshIntervalMs;
         info.tiles = overlay.isWms;
         info.forecastLimitNote = [overlay](int offset) { return overlay.forecastLimitNote(offset); };
-        // Gradient legends spread their stops evenly until the grid colour ramps are wired in.
-        info.legend = [overlay]() -> QWidget* { return new WeatherOverlayLegend(overlay); };
+        // The cloud-base and visibility legends show the ramps their rasters are painted with.
+        std::optional<QGradientStops> ramp;
+        if (const auto gradient = cloudVisLegendGradientFor(overlay.id)) {
+            ramp = gradient->toGradientStops();
+        }
+        info.legend = [overlay, ramp]() -> QWidget* { return new WeatherOverlayLegend(overlay, ramp); };
         infos.push_back(std::move(info));
     }
 
@@ -208,30 +211,25 @@ void MapWeatherOverlays::rebuildInputs()
         }
     }
 
-    const int hour = MapLayerController::forecastHour(offset, kCloudVisMaxForecastHour);
-    std::shared_ptr<MapLayer> cloudBases;
-    std::shared_ptr<MapLayer> visibility;
-    if (layers.settings().overlayOn(kCloudBasesOverlayId)) {
-        cloudBases = cloudVisTileLayer(kCloudBasesOverlayId, QStringLiteral("ceiling"), hour,
-            opacityOf(kCloudBasesOverlayId, kCloudVisDefaultOpacity), nonceOf(kCloudBasesOverlayId));
-    }
-    if (layers.settings().overlayOn(kVisibilityOverlayId)) {
-        visibility = cloudVisTileLayer(kVisibilityOverlayId, QStringLiteral("visibility"), hour,
-            opacityOf(kVisibilityOverlayId, kCloudVisDefaultOpacity), nonceOf(kVisibilityOverlayId));
-    }
-
     std::optional<ConvectiveOutlook> convective = outlook.convectiveEnabled ? outlook.selectedConvective() : std::nullopt;
     const int day = OutlookState::dayForOffset(offset);
     m_map.updateInputs([&](MapLayerInputs& in) {
         in.weatherTiles = m_radarTiles;
         in.features.forecastRadar = std::move(forecastRadar);
         in.features.weatherOverlays = std::move(overlays);
-        in.features.cloudBases = std::move(cloudBases);
-        in.features.visibility = std::move(visibility);
         in.convectiveOutlook = std::move(convective);
         in.convectiveDay = day;
     });
     refreshControls();
+}
+
+void MapWeatherOverlays::setGridLoadCount(int count)
+{
+    const bool changed = (count > 0) != (m_gridLoads > 0);
+    m_gridLoads = count;
+    if (changed && m_controls && m_controls->isVisible()) {
+        refreshControls();
+    }
 }
 
 void MapWeatherOverlays::refreshControls()
@@ -250,7 +248,8 @@ void MapWeatherOverlays::refreshControls()
     }
     const MapLayerController& layers = m_map.layers();
     const OutlookState& outlook = m_outlooks->state();
-    const bool busy = outlook.status == OutlookStatus::loading || layers.windLoading() || m_provider->inFlight() > 0;
+    const bool busy =
+        outlook.status == OutlookStatus::loading || layers.windLoading() || m_provider->inFlight() > 0 || m_gridLoads > 0;
     m_controls->setInputs(outlook, timelineFrames(), busy, layers.settings().overlayOn(WeatherOverlayRegistry::windId), m_map.width());
     m_controls->show();
     placeControls();

@@ -56,6 +56,8 @@ public:
     // The server tiles of a cloud-base ("ceiling") or visibility field at a forecast hour: the
     // fallback drawn while no decoded grid of that hour is held.
     std::shared_ptr<TileLayer> cloudVisTileLayer(const QString& layerId, const QString& field, int hour, double opacity, int nonce) const;
+    // The cloud/visibility store's loads under way; the timeline shows weather loading with them.
+    void setGridLoadCount(int count);
 
 private:
     void onOutlookState();
@@ -73,6 +75,7 @@ private:
     std::shared_ptr<TileProvider> m_radarTiles;
     QPointer<ForecastControlsOverlay> m_controls;
     bool m_providerBusy = false;
+    int m_gridLoads = 0;
     // Tile error reports check it: the provider's going ends its loads with errors.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

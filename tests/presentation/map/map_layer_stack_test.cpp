@@ -104,8 +104,8 @@ TEST(MapLayerStackTest, EveryRowFedGivesTheKeysInTheirFixedOrder)
     in.features.adsbRadar = stub("adsb_radar");
     in.features.forecastRadar = stub("forecast_radar_60_0");
     in.features.weatherOverlays = {stub("weather_overlay_host_satellite_0")};
-    in.features.cloudBases = stub("cloud_vis_tiles_ceiling_1_0");
-    in.features.visibility = stub("cloud_vis_tiles_visibility_1_0");
+    in.features.cloudBases = {stub("cloud_vis_tiles_ceiling_1_0")};
+    in.features.visibility = {stub("cloud_vis_tiles_visibility_1_0")};
     in.features.wind = stub("key_overlay_wind_layer");
     in.features.pireps = stub("pirep_overlay");
     in.features.metars = stub("metar_overlay");

@@ -196,7 +196,7 @@ TEST_F(MapTapHandlerTest, ThePointQueryAsksTheTimelineHourAndShowsUnavailableWhe
     layers->setHolderStates(states);
     auto rows = test::runTask(handler->pointQueryRows({40.0, -100.0}));
     EXPECT_EQ(cloudVis.hours, std::vector<int>{2});
-    EXPECT_EQ(rows, (std::vector<std::pair<QString, QString>>{{QStringLiteral("Ceiling"), QStringLiteral("2,300 ft AGL · MVFR")},
+    EXPECT_EQ(rows, (std::vector<std::pair<QString, QString>>{{QStringLiteral("Ceiling"), QStringLiteral("2300 ft AGL · MVFR")},
                                                               {QStringLiteral("Visibility"), QStringLiteral("4.0 SM · MVFR")}}));
     cloudVis.fail = true;
     rows = test::runTask(handler->pointQueryRows({40.0, -100.0}));

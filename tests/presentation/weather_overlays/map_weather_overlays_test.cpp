@@ -135,9 +135,10 @@ TEST_F(MapWeatherOverlaysTest, RadarAndCloudTilesGoThroughTheProvider)
     ASSERT_TRUE(m_screen->inputs().weatherTiles);
     EXPECT_TRUE(m_screen->inputs().weatherTiles->cacheKey().contains(QStringLiteral("/api/v1/radar/composite/{z}/{x}/{y}.png")));
     m_screen->layers().toggleOverlay(QStringLiteral("cloud_bases"), true);
-    ASSERT_TRUE(m_screen->inputs().features.cloudBases);
-    EXPECT_EQ(m_screen->inputs().features.cloudBases->key(), QStringLiteral("cloud_vis_tiles_ceiling_0_1"));
-    const auto layer = std::dynamic_pointer_cast<TileLayer>(m_screen->inputs().features.cloudBases);
+    // No grid is resident yet: the server's tiles of the field stand alone.
+    ASSERT_EQ(m_screen->inputs().features.cloudBases.size(), 1u);
+    EXPECT_EQ(m_screen->inputs().features.cloudBases.front()->key(), QStringLiteral("cloud_vis_tiles_ceiling_0_1"));
+    const auto layer = std::dynamic_pointer_cast<TileLayer>(m_screen->inputs().features.cloudBases.front());
     ASSERT_TRUE(layer);
     EXPECT_TRUE(layer->provider()->cacheKey().contains(QStringLiteral("/api/v1/cloud-vis-tiles/ceiling/{z}/{x}/{y}.png?forecastHour=0")));
     EXPECT_EQ(layer->options().maxRetries, 0);

@@ -1,0 +1,311 @@
+#include "presentation/weather_grids/wind_particle_layer.h"
+
+#include "core/utils/run_in_worker.h"
+#include "platform/map/map_view.h"
+#include "presentation/weather_grids/wind_speed_scale.h"
+
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qm {
+namespace {
+
+constexpr double kWindMetresPerPixelAtZoom0 = 156543.03392804097;
+
+bool windBoundsDiffer(const WindBounds& a, const WindBounds& b)
+{
+    constexpr double kTolerance = 0.1;
+    return std::abs(a.minLat - b.minLat) > kTolerance || std::abs(a.maxLat - b.maxLat) > kTolerance ||
+           std::abs(a.minLon - b.minLon) > kTolerance || std::abs(a.maxLon - b.maxLon) > kTolerance;
+}
+
+} // namespace
+
+WindParticleLayer::WindParticleLayer(std::shared_ptr<const WindGrid> grid, double opacity, bool reduceMotion, TickerFactory tickers)
+    : MapLayer(QStringLiteral("key_overlay_wind_layer")), m_grid(std::move(grid)), m_reduceMotion(reduceMotion), m_tickers(std::move(tickers))
+{
+    setOpacity(opacity);
+    if (!m_tickers) {
+        m_tickers = [] { return std::make_unique<PreciseFrameTicker>(); };
+    }
+}
+
+WindParticleLayer::~WindParticleLayer()
+{
+    *m_alive = false;
+    stopTicker();
+}
+
+int WindParticleLayer::targetParticleCount(double width, double height, double ratio)
+{
+    return static_cast<int>(std::clamp(std::round(width * height * ratio * ratio / 2500.0), 400.0, 3000.0));
+}
+
+void WindParticleLayer::setInputs(std::shared_ptr<const WindGrid> grid, double opacity)
+{
+    setOpacity(opacity);
+    if (grid != m_grid) {
+        m_grid = std::move(grid);
+        m_sim.reset();
+        m_simBounds.reset();
+        m_fill = QImage();
+        m_fillGrid.reset();
+    }
+    if (m_view) {
+        m_view->update();
+    }
+}
+
+void WindParticleLayer::setReduceMotion(bool reduce)
+{
+    m_reduceMotion = reduce;
+    if (reduce) {
+        stopTicker();
+    }
+    if (m_view) {
+        m_view->update();
+    }
+}
+
+void WindParticleLayer::setTickersEnabled(bool enabled)
+{
+    m_attached = enabled;
+    if (!enabled) {
+        stopTicker();
+    }
+}
+
+void WindParticleLayer::attach(MapView* view)
+{
+    m_view = view;
+    m_attached = true;
+    view->update();
+}
+
+void WindParticleLayer::detach(MapView* view)
+{
+    if (m_view == view) {
+        m_view = nullptr;
+    }
+    m_attached = false;
+    stopTicker();
+}
+
+void WindParticleLayer::startTicker()
+{
+    if (m_ticker && m_ticker->isActive()) {
+        return;
+    }
+    m_lastElapsedMs = 0;
+    m_ticker = m_tickers();
+    const std::shared_ptr<bool> alive = m_alive;
+    m_ticker->setCallback([this, alive](qint64 elapsedMs) {
+        if (*alive) {
+            tick(elapsedMs);
+        }
+    });
+    m_ticker->start();
+}
+
+void WindParticleLayer::stopTicker()
+{
+    if (m_ticker) {
+        m_ticker->stop();
+        m_ticker.reset();
+    }
+}
+
+void WindParticleLayer::tick(qint64 elapsedMs)
+{
+    const double dt = std::clamp((elapsedMs - m_lastElapsedMs) / 1000.0, 0.0, kMaxStepSeconds);
+    m_lastElapsedMs = elapsedMs;
+    if (!(dt > 0)) {
+        return;
+    }
+    if (m_sim) {
+        // Three screen pixels a second for each metre a second of wind, at every zoom.
+        m_sim->setSpeedFactor(m_metresPerPixel * 3);
+        m_sim->step(dt);
+    }
+    if (m_view) {
+        m_view->update();
+    }
+}
+
+void WindParticleLayer::ensureSim(const WindBounds& bounds, bool animate, int target)
+{
+    if (m_sim && m_sim->count() == target) {
+        if (!m_simBounds || windBoundsDiffer(*m_simBounds, bounds)) {
+            m_sim->setBounds(bounds);
+            m_simBounds = bounds;
+        }
+        return;
+    }
+    m_sim = std::make_unique<WindParticleSimulator>(bounds, target, m_grid);
+    m_simBounds = bounds;
+    if (!animate) {
+        // Stepped at the view's scale, not at 1 m a second per metre: at 1 the still trails
+        // would be a millionth of a degree long and show no direction at all.
+        m_sim->setSpeedFactor(m_metresPerPixel * 3);
+        for (int i = 0; i < 8; ++i) {
+            m_sim->step(0.1);
+        }
+    }
+}
+
+void WindParticleLayer::ensureFill()
+{
+    if (m_fillGrid == m_grid) {
+        return;
+    }
+    m_fillGrid = m_grid;
+    const std::shared_ptr<const WindGrid> grid = m_grid;
+    const std::shared_ptr<bool> alive = m_alive;
+    // The raster is built on a worker; an image for a grid no longer shown is dropped.
+    [](WindParticleLayer* self, std::shared_ptr<bool> alive, std::shared_ptr<const WindGrid> grid) -> QCoro::Task<void> {
+        auto building = runInWorker([grid] {
+            const WindSpeedRaster raster = buildWindSpeedRaster(*grid);
+            return QImage(raster.rgba.data(), raster.width, raster.height, raster.width * 4, QImage::Format_RGBA8888).copy();
+        });
+        QImage image = co_await std::move(building);
+        if (!*alive || self->m_fillGrid != grid) {
+            co_return;
+        }
+        self->m_fill = std::move(image);
+        if (self->m_view) {
+            self->m_view->update();
+        }
+    }(this, alive, grid);
+}
+
+void WindParticleLayer::prepare(const MapPaintContext& context)
+{
+    const MapCamera& camera = context.camera;
+    if (!m_grid) {
+        stopTicker();
+        return;
+    }
+    m_metresPerPixel = std::abs(std::cos(camera.center().latitude * std::numbers::pi / 180)) * kWindMetresPerPixelAtZoom0 /
+                       std::pow(2.0, camera.zoom());
+    const LatLngBounds visible = camera.visibleBounds();
+    WindBounds bounds;
+    bounds.minLat = std::max(visible.south, m_grid->la2);
+    bounds.maxLat = std::min(visible.north, m_grid->la1);
+    bounds.minLon = std::max(visible.west, m_grid->lo1);
+    bounds.maxLon = std::min(visible.east, m_grid->lo2);
+    if (!(bounds.maxLat > bounds.minLat) || !(bounds.maxLon > bounds.minLon)) {
+        stopTicker();
+        return;
+    }
+    const bool animate = !m_reduceMotion && m_attached;
+    const double ratio = context.devicePixelRatio > 0 ? context.devicePixelRatio : 1.0;
+    const int target = targetParticleCount(camera.size().width(), camera.size().height(), ratio);
+    ensureSim(bounds, animate, target);
+    ensureFill();
+    if (animate) {
+        startTicker();
+    } else {
+        stopTicker();
+    }
+}
+
+void WindParticleLayer::paint(QPainter& painter, const MapPaintContext& context) const
+{
+    // Painting follows every camera change: the simulation area, the count and the ticker follow it.
+    const_cast<WindParticleLayer*>(this)->prepare(context);
+    if (!m_grid || !m_simBounds) {
+        return;
+    }
+    const LatLngBounds visible = context.camera.visibleBounds();
+    if (!(std::min(visible.north, m_grid->la1) > std::max(visible.south, m_grid->la2)) ||
+        !(std::min(visible.east, m_grid->lo2) > std::max(visible.west, m_grid->lo1))) {
+        return;
+    }
+    painter.setClipRect(context.localViewport, Qt::IntersectClip);
+    paintFill(painter, context.camera, context.devicePixelRatio > 0 ? context.devicePixelRatio : 1.0);
+    paintParticles(painter, context.camera);
+}
+
+void WindParticleLayer::paintFill(QPainter& painter, const MapCamera& camera, double ratio) const
+{
+    if (m_fill.isNull()) {
+        return;
+    }
+    const QPointF topLeft = camera.latLngToLocal(LatLng{m_grid->la1, m_grid->lo1});
+    const QPointF bottomRight = camera.latLngToLocal(LatLng{m_grid->la2, m_grid->lo2});
+    const QRectF target(topLeft, bottomRight);
+    if (!(target.width() > 0) || !(target.height() > 0)) {
+        return;
+    }
+    const double opacity = std::clamp(this->opacity() * 0.6, 0.0, 1.0);
+    if (!m_fillFrameCamera || !(*m_fillFrameCamera == camera) || m_fillFrameRatio != ratio || m_fillFrameOpacity != opacity ||
+        m_fillFrameKey != m_fill.cacheKey()) {
+        m_fillFrame = QImage((camera.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        m_fillFrame.setDevicePixelRatio(ratio);
+        m_fillFrame.fill(Qt::transparent);
+        QPainter frame(&m_fillFrame);
+        frame.setTransform(camera.localToScreenTransform());
+        frame.setOpacity(opacity);
+        frame.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        frame.drawImage(target, m_fill);
+        frame.end();
+        m_fillFrameCamera = camera;
+        m_fillFrameRatio = ratio;
+        m_fillFrameOpacity = opacity;
+        m_fillFrameKey = m_fill.cacheKey();
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(QPointF(0, 0), m_fillFrame);
+    painter.restore();
+}
+
+void WindParticleLayer::paintParticles(QPainter& painter, const MapCamera& camera) const
+{
+    if (!m_sim) {
+        return;
+    }
+    const double base = std::max(opacity(), 0.55);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPen stroke(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const QColor white(Qt::white);
+    for (const WindParticle& p : m_sim->particles()) {
+        if (p.trail.empty()) {
+            continue;
+        }
+        const double alpha = std::clamp(std::clamp(1.0 - p.age / WindParticleSimulator::kLife, 0.0, 1.0) * base, 0.0, 1.0);
+        if (alpha <= 0.02) {
+            continue;
+        }
+        QColor colour = QColor::fromRgba(windSpeedColorArgb(p.speedKt));
+        m_points.clear();
+        for (const QPointF& position : p.trail) {
+            m_points.push_back(camera.latLngToLocal(LatLng{position.y(), position.x()}));
+        }
+        m_points.push_back(camera.latLngToLocal(LatLng{p.lat, p.lon}));
+        const auto n = static_cast<int>(m_points.size()) - 1;
+        for (int j = 1; j <= n; ++j) {
+            const double segment = std::clamp(double(j) / n * alpha, 0.0, 1.0);
+            if (segment <= 0.02) {
+                continue;
+            }
+            colour.setAlphaF(static_cast<float>(segment));
+            stroke.setColor(colour);
+            painter.setPen(stroke);
+            painter.drawLine(m_points[j - 1], m_points[j]);
+        }
+        QColor dot = white;
+        dot.setAlphaF(static_cast<float>(std::clamp(1.3 * alpha, 0.0, 1.0)));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(dot);
+        painter.drawEllipse(m_points.back(), 1.5, 1.5);
+    }
+    painter.restore();
+}
+
+} // namespace qm
