@@ -51,6 +51,30 @@ std::vector<MapIfrHub::Entry> MapIfrHub::entries(const std::optional<FiledPlan>&
     };
 }
 
+QWidget* MapIfrHub::menu(AdaptiveSheet& sheet, const std::vector<Entry>& entries)
+{
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("ifr_hub"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(4, 8, 4, 12);
+    column->setSpacing(2);
+    if (sheet.form() == AdaptiveSheet::Form::dialog) {
+        // The bottom sheet has a grab bar of its own.
+        column->addWidget(RoutePanelKit::dragHandle(content), 0, Qt::AlignHCenter);
+        column->addSpacing(6);
+    }
+    for (const Entry& entry : entries) {
+        auto* tile = new RouteOptionTile(entry.icon, entry.title, entry.subtitle, QColor::fromRgba(entry.colour), content);
+        tile->setObjectName(entry.key);
+        tile->setToolTip(entry.subtitle);
+        const QString value = entry.value;
+        QObject::connect(tile, &QAbstractButton::clicked, &sheet, [&sheet, value] { sheet.pop(value); });
+        column->addWidget(tile);
+    }
+    column->addStretch();
+    return content;
+}
+
 QString MapIfrHub::routeText(const EditingFlightPlan& route)
 {
     QStringList ids;
@@ -125,27 +149,7 @@ QCoro::Task<bool> MapIfrHub::showIfrHubOnce(QWidget* context)
     options.dialogMaxWidth = 400;
     options.dialogMaxHeight = 440;
     options.initialChildSize = 0.46;
-    AdaptiveSheet::Builder builder = [rows](AdaptiveSheet& sheet) -> QWidget* {
-        auto* content = new QWidget;
-        content->setObjectName(QStringLiteral("ifr_hub"));
-        auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(4, 8, 4, 12);
-        column->setSpacing(2);
-        column->addWidget(RoutePanelKit::dragHandle(content), 0, Qt::AlignHCenter);
-        auto* title = RoutePanelKit::label(QStringLiteral("Flight service"), 0xFFFFFFFF, 16, QFont::Bold, content);
-        title->setContentsMargins(14, 6, 14, 4);
-        column->addWidget(title);
-        for (const Entry& entry : rows) {
-            auto* tile = new RouteOptionTile(entry.icon, entry.title, entry.subtitle, QColor::fromRgba(entry.colour), content);
-            tile->setObjectName(entry.key);
-            tile->setToolTip(entry.subtitle);
-            const QString value = entry.value;
-            QObject::connect(tile, &QAbstractButton::clicked, &sheet, [&sheet, value] { sheet.pop(value); });
-            column->addWidget(tile);
-        }
-        column->addStretch();
-        return content;
-    };
+    AdaptiveSheet::Builder builder = [rows](AdaptiveSheet& sheet) { return menu(sheet, rows); };
     auto asking = AdaptiveSheet::show<QString>(context, std::move(builder), options);
     Q_EMIT opened();
     const std::optional<QString> chosen = co_await std::move(asking);

@@ -52,6 +52,8 @@ public:
 
     // The four entries; the last tells the primary filed plan's ends and status.
     static std::vector<Entry> entries(const std::optional<FiledPlan>& primary);
+    // The hub's menu: the four entries as rows; a tap closes the sheet with the entry's value.
+    static QWidget* menu(class AdaptiveSheet& sheet, const std::vector<Entry>& entries);
     // The identifiers between the first and the last waypoint, joined by blanks.
     static QString routeText(const EditingFlightPlan& route);
     // The briefing request for the route: tail number upper-cased without hyphens, VFR, departure
