@@ -315,6 +315,22 @@ void FlightPlanEditScreen::go(const QString& location)
     }
 }
 
+void FlightPlanEditScreen::leaveFromState(const QString& location)
+{
+    // Called while the holder announces its state: leaving at once would close the holder in the
+    // middle of its own handler, so the page goes once the announcement is over.
+    m_left = true;
+    QPointer<FlightPlanEditScreen> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, location] {
+            if (AppRouter* router = self ? AppRouter::of(self) : nullptr) {
+                router->go(location);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 void FlightPlanEditScreen::onState()
 {
     if (!m_plans || m_left) {
@@ -336,7 +352,7 @@ void FlightPlanEditScreen::onState()
                                     state.errorMessage.value_or(QStringLiteral("unknown error")));
                 }
             }
-            go(QStringLiteral("/planning"));
+            leaveFromState(QStringLiteral("/planning"));
             return;
         }
         m_selected = true;
@@ -344,7 +360,7 @@ void FlightPlanEditScreen::onState()
         return;
     }
     if (state.status == FlightPlanBlocStatus::loaded && !state.editingFlightPlan) {
-        go(QStringLiteral("/planning"));
+        leaveFromState(QStringLiteral("/planning"));
         return;
     }
     render();

@@ -63,6 +63,7 @@ private:
     void renderSummary(const EditingFlightPlan& plan);
     void renderBottom();
     void go(const QString& location);
+    void leaveFromState(const QString& location);
     FlightPlanBloc* mapFlightPlans() const;
     QWidget* buildForm();
     QWidget* buildBottomBar();

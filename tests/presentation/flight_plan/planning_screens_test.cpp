@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -106,7 +107,8 @@ TEST_F(PlanningScreensTest, FiledAndActivePlansAreListedAsActiveAndDraftsAfterTh
     for (const auto& [y, name] : order) {
         names << name;
     }
-    EXPECT_EQ(names.filter(QStringLiteral("_")).join(QLatin1Char(',')),
+    names = names.filter(QRegularExpression(QStringLiteral("^(section_|key_plan_tile_)")));
+    EXPECT_EQ(names.join(QLatin1Char(',')),
               QStringLiteral("section_active,key_plan_tile_Plan f1,key_plan_tile_Plan a1,section_drafts,key_plan_tile_Plan d1"));
     for (const char* active : {"key_plan_tile_Plan f1", "key_plan_tile_Plan a1"}) {
         EXPECT_TRUE(find<QWidget>(QString::fromLatin1(active))->styleSheet().contains(QStringLiteral("#22C55E"))) << active;
@@ -115,7 +117,8 @@ TEST_F(PlanningScreensTest, FiledAndActivePlansAreListedAsActiveAndDraftsAfterTh
     EXPECT_EQ(find<QLabel>(QStringLiteral("plan_status_chip"))->text(), QStringLiteral("Filed"));
 
     // Wide: the top bar's button only; compact: the floating one only.
-    EXPECT_TRUE(find<QWidget>(QStringLiteral("planning_top_bar"))->isVisible());
+    QWidget* topBar = m_router->currentPage()->findChild<QWidget*>(QStringLiteral("planning_top_bar"));
+    EXPECT_TRUE(topBar->isVisible());
     EXPECT_EQ(m_router->currentPage()->findChildren<QPushButton*>(QStringLiteral("key_planning_new_route")).size(), 2);
     const auto visibleNewRoute = [&] {
         int shown = 0;
@@ -128,12 +131,12 @@ TEST_F(PlanningScreensTest, FiledAndActivePlansAreListedAsActiveAndDraftsAfterTh
     m_window->resize(599, 700);
     m_router->resize(m_window->size());
     QCoreApplication::processEvents();
-    EXPECT_FALSE(find<QWidget>(QStringLiteral("planning_top_bar"))->isVisible());
+    EXPECT_FALSE(topBar->isVisible());
     EXPECT_EQ(visibleNewRoute(), 1);
     m_window->resize(600, 700);
     m_router->resize(m_window->size());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(find<QWidget>(QStringLiteral("planning_top_bar"))->isVisible());
+    EXPECT_TRUE(topBar->isVisible());
 
     QTest::mouseClick(find<QWidget>(QStringLiteral("key_plan_tile_Plan d1")), Qt::LeftButton);
     EXPECT_EQ(m_router->currentLocation(), QStringLiteral("/flight-plans/edit/d1"));
