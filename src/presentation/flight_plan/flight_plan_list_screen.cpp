@@ -124,6 +124,7 @@ FlightPlanListScreen::FlightPlanListScreen(FlightPlanBloc& plans, QWidget* paren
     m_scroll->setObjectName(QStringLiteral("flight_plan_list"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_body->addWidget(m_loading);
     m_body->addWidget(new ConstrainedContent(m_error));
     m_body->addWidget(new ConstrainedContent(m_empty));
@@ -247,6 +248,10 @@ QWidget* FlightPlanListScreen::buildCard(const FlightPlan& plan, bool isActive, 
     auto* top = new QHBoxLayout;
     QLabel* name = ListKit::label(plan.name, isCompleted ? ListKit::slate : 0xFFFFFFFF, 16, QFont::Bold, card);
     name->setObjectName(QStringLiteral("plan_name"));
+    // A long name is cut at the card's edge instead of pushing the card past a narrow window.
+    name->setToolTip(plan.name);
+    name->setMinimumWidth(60);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addWidget(name, 1);
     top->addWidget(ListKit::statusChip(plan.status, 12, card));
     column->addLayout(top);

@@ -52,6 +52,7 @@ PlanningScreen::PlanningScreen(FlightPlanBloc& plans, QWidget* parent) : QWidget
     m_scroll->setObjectName(QStringLiteral("planning_list"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_body->addWidget(m_loading);
     m_body->addWidget(m_empty);
     m_body->addWidget(m_scroll);
@@ -177,6 +178,10 @@ QWidget* PlanningScreen::buildCard(const FlightPlan& plan, bool active)
     texts->setSpacing(2);
     QLabel* name = PlanningKit::label(plan.name, 0xFFF1F5F9, 15, QFont::Bold, card);
     name->setObjectName(QStringLiteral("plan_name"));
+    // A long name is cut at the card's edge instead of pushing the card past a narrow window.
+    name->setToolTip(plan.name);
+    name->setMinimumWidth(60);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(name);
     QLabel* ends = PlanningKit::label(plan.shortRouteString(), 0xFFCBD5E1, 13, QFont::Normal, card);
     ends->setFont(PlanningKit::mono(13));

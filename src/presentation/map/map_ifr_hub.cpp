@@ -58,11 +58,7 @@ QWidget* MapIfrHub::menu(AdaptiveSheet& sheet, const std::vector<Entry>& entries
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(4, 8, 4, 12);
     column->setSpacing(2);
-    if (sheet.form() == AdaptiveSheet::Form::dialog) {
-        // The bottom sheet has a grab bar of its own.
-        column->addWidget(RoutePanelKit::dragHandle(content), 0, Qt::AlignHCenter);
-        column->addSpacing(6);
-    }
+    Q_UNUSED(sheet.form()); // the bottom sheet brings its grab bar, the dialog its close button
     for (const Entry& entry : entries) {
         auto* tile = new RouteOptionTile(entry.icon, entry.title, entry.subtitle, QColor::fromRgba(entry.colour), content);
         tile->setObjectName(entry.key);

@@ -212,8 +212,12 @@ QCoro::Task<> AltitudeInput::showPicker()
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setMinimumHeight(200);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        scroll->viewport()->setAutoFillBackground(false);
         auto* list = new QWidget;
         list->setObjectName(QStringLiteral("altitude_list"));
+        list->setAutoFillBackground(false);
+        list->setStyleSheet(QStringLiteral("#altitude_list { background: transparent; }"));
         auto* rows = new QVBoxLayout(list);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);
@@ -253,7 +257,7 @@ QCoro::Task<> AltitudeInput::showPicker()
                         auto* chip = new QLabel((head ? QStringLiteral("↑ ") : QStringLiteral("↓ ")) + windComponentText(*wind), row);
                         chip->setObjectName(QStringLiteral("altitude_wind_%1").arg(altitude));
                         chip->setStyleSheet(head ? altitudeBadgeStyle(0xFFF87171, 0xFFEF4444) : altitudeBadgeStyle(0xFF4ADE80, 0xFF22C55E));
-                        line->addWidget(chip);
+                        line->addWidget(chip, 0, Qt::AlignVCenter);
                     }
                 }
                 const bool eastward = (altitude / 1000) % 2 == 1;
@@ -261,7 +265,7 @@ QCoro::Task<> AltitudeInput::showPicker()
                 badge->setAlignment(Qt::AlignCenter);
                 badge->setFixedWidth(22);
                 badge->setStyleSheet(eastward ? altitudeBadgeStyle(0xFF4ADE80, 0xFF22C55E) : altitudeBadgeStyle(0xFFFBBF24, 0xFFF59E0B));
-                line->addWidget(badge);
+                line->addWidget(badge, 0, Qt::AlignVCenter);
                 QObject::connect(row, &QPushButton::clicked, &sheet, [&sheet, altitude] { sheet.pop(altitude); });
                 rows->addWidget(row);
             }

@@ -107,6 +107,8 @@ LoadRouteSheet::LoadRouteSheet(std::vector<FlightPlan> plans, bool loading, Plan
             sheet->dismiss();
         }
     });
+    // The dialog form has the sheet's own close button.
+    close->setVisible(!sheet || sheet->form() == AdaptiveSheet::Form::bottomSheet);
     header->addWidget(close);
     column->addLayout(header);
     column->addWidget(RoutePanelKit::divider(this));
@@ -174,6 +176,10 @@ LoadRouteSheet::LoadRouteSheet(std::vector<FlightPlan> plans, bool loading, Plan
     } else {
         auto* scroll = new QScrollArea(this);
         scroll->setWidgetResizable(true);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        scroll->viewport()->setAutoFillBackground(false);
+        list->setAutoFillBackground(false);
+        list->setStyleSheet(QStringLiteral("#load_route_list { background: transparent; }"));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidget(list);
         column->addWidget(scroll, 1);
