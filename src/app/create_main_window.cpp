@@ -55,6 +55,8 @@
 #include "presentation/settings/settings_screen.h"
 #include "presentation/settings/units_settings_screen.h"
 #include "presentation/map/map_screen.h"
+#include "presentation/flight_plan/planning_routes.h"
+#include "presentation/map/map_ifr_hub.h"
 #include "presentation/map/map_route_planning.h"
 #include "presentation/map/map_waypoint_search.h"
 #include "presentation/waypoints/map_user_waypoints.h"
@@ -288,10 +290,12 @@ void wireMainWindow(MainWindow& window, AppServices& services)
                      },
                      {},
                      PreviewMapTiles{&services.tileNetwork(), &services.tileImageCache(), &services.clock(), &services.endpoints()}});
-        // The action row's "File" opens the filing sheet for the route being edited.
-        planning->setFileAction([&services](QWidget* context, const EditingFlightPlan&) {
-            QCoro::Task<void> filing = FilingHost::fileCurrentRoute(context, filingServices(services));
-            Q_UNUSED(filing);
+        // The action row's "File" opens the IFR hub: suggested routes, the flight-service briefing
+        // (connected with setBriefingAction), filing and the filed plans.
+        auto* hub = new MapIfrHub(*planning, filingServices(services));
+        planning->setFileAction([hub](QWidget* context, const EditingFlightPlan&) {
+            QCoro::Task<> showing = hub->showIfrHub(context);
+            Q_UNUSED(showing);
         });
     });
     // The download chip, the "Get started" card and the chart hand-off with the data holder.
@@ -323,6 +327,9 @@ void wireMainWindow(MainWindow& window, AppServices& services)
                                 &services.terrain(),
                                 std::make_shared<AircraftModelLoader>()});
     registerChecklistRoutes(*window.router(), services.convexClient(), services.clock());
+    PlanningRoutes::registerAll(*window.router(),
+                                FlightPlanServices{services.convexClient(), services.userDataCache(), services.connectivity(), services.sync()},
+                                services.clock());
     registerPadRoutes(*window.router(), PadRouteServices{services.convexClient(), services.userDataCache(), services.sync(),
                                                          services.preferences(), services.clock()});
     LoginRoute::registerOn(*window.router(), {services.authClient(), services.persistedAuthSession(), services.connectivity(), services.clock()});

@@ -27,7 +27,7 @@ Waypoint flightPlanGpsWaypoint(LatLng position)
 } // namespace
 
 FlightPlanBloc::FlightPlanBloc(FlightPlanServices services, CurrentRouteRow routeRow, Clock& clock, QObject* parent)
-    : Bloc(FlightPlanState{}, clock, parent), m_repository(services, clock), m_cache(&services.cache), m_routeRow(routeRow)
+    : Bloc(FlightPlanState{}, clock, parent), m_repository(std::make_shared<FlightPlanRepository>(services, clock)), m_cache(&services.cache), m_routeRow(routeRow)
 {
     if (m_routeRow == CurrentRouteRow::shared) {
         m_routeWriter = std::make_unique<CurrentRouteWriter>(services.cache);
@@ -388,7 +388,9 @@ QCoro::Task<> FlightPlanBloc::onLoadFlightPlans()
 {
     auto self = guard();
     publish(state().copyWith({.status = FlightPlanBlocStatus::loading}), false);
-    Result<std::vector<FlightPlan>> result = co_await m_repository.getFlightPlans();
+    const std::shared_ptr<FlightPlanRepository> repository = m_repository;
+    auto loading = repository->getFlightPlans();
+    Result<std::vector<FlightPlan>> result = co_await std::move(loading);
     if (!self || isClosed()) {
         co_return;
     }
@@ -405,7 +407,7 @@ void FlightPlanBloc::setupSubscription()
 {
     m_subscription.reset();
     try {
-        m_subscription = m_repository.subscribeToFlightPlans();
+        m_subscription = m_repository->subscribeToFlightPlans();
     } catch (const std::exception& e) {
         logFlightPlanBloc(QStringLiteral("Failed to set up subscription: ") + QString::fromUtf8(e.what()));
         return;
@@ -453,7 +455,9 @@ QCoro::Task<> FlightPlanBloc::onCreate(CreateFlightPlan e)
         .cruiseAltitude = e.cruiseAltitude,
         .remarks = e.remarks,
     };
-    const Result<QString> result = co_await m_repository.createFlightPlan(std::move(plan));
+    const std::shared_ptr<FlightPlanRepository> repository = m_repository;
+    auto call = repository->createFlightPlan(std::move(plan));
+    const Result<QString> result = co_await std::move(call);
     if (!self || isClosed()) {
         co_return;
     }
@@ -478,7 +482,9 @@ QCoro::Task<> FlightPlanBloc::onUpdate(UpdateFlightPlan e)
     changes.name = e.name;
     changes.remarks = e.remarks;
     changes.waypoints = e.waypoints;
-    const Result<> result = co_await m_repository.updateFlightPlan(e.id, std::move(changes));
+    const std::shared_ptr<FlightPlanRepository> repository = m_repository;
+    auto call = repository->updateFlightPlan(e.id, std::move(changes));
+    const Result<> result = co_await std::move(call);
     if (!self || isClosed()) {
         co_return;
     }
@@ -494,7 +500,9 @@ QCoro::Task<> FlightPlanBloc::onUpdateStatus(UpdateFlightPlanStatus e)
 {
     auto self = guard();
     publish(state().copyWith({.status = FlightPlanBlocStatus::saving}), false);
-    const Result<> result = co_await m_repository.updateFlightPlanStatus(e.id, e.status);
+    const std::shared_ptr<FlightPlanRepository> repository = m_repository;
+    auto call = repository->updateFlightPlanStatus(e.id, e.status);
+    const Result<> result = co_await std::move(call);
     if (!self || isClosed()) {
         co_return;
     }
@@ -510,7 +518,9 @@ QCoro::Task<> FlightPlanBloc::onDuplicate(DuplicateFlightPlan e)
 {
     auto self = guard();
     publish(state().copyWith({.status = FlightPlanBlocStatus::saving}), false);
-    const Result<QString> result = co_await m_repository.duplicateFlightPlan(e.id, e.newName);
+    const std::shared_ptr<FlightPlanRepository> repository = m_repository;
+    auto call = repository->duplicateFlightPlan(e.id, e.newName);
+    const Result<QString> result = co_await std::move(call);
     if (!self || isClosed()) {
         co_return;
     }
@@ -526,7 +536,9 @@ QCoro::Task<> FlightPlanBloc::onDelete(DeleteFlightPlan e)
 {
     auto self = guard();
     publish(state().copyWith({.status = FlightPlanBlocStatus::saving}), false);
-    const Result<> result = co_await m_repository.deleteFlightPlan(e.id);
+    const std::shared_ptr<FlightPlanRepository> repository = m_repository;
+    auto call = repository->deleteFlightPlan(e.id);
+    const Result<> result = co_await std::move(call);
     if (!self || isClosed()) {
         co_return;
     }

@@ -76,7 +76,9 @@ private:
     void onDirectToNewPoint(const DirectToNewPoint& e);
     void onFlightPlansUpdated(FlightPlansUpdated e);
 
-    FlightPlanRepository m_repository;
+    // Shared with the handlers while they wait on it: a holder closed and destroyed mid-load (a
+    // page left at once) must not leave the repository's own coroutine resuming into freed memory.
+    std::shared_ptr<FlightPlanRepository> m_repository;
     QPointer<UserDataCache> m_cache;
     CurrentRouteRow m_routeRow;
     std::unique_ptr<CurrentRouteWriter> m_routeWriter;

@@ -23,6 +23,7 @@
 #include "presentation/flight_plan/insert_midpoint_sheet.h"
 #include "presentation/flight_plan/route_drag_layer.h"
 #include "presentation/location/location_bloc.h"
+#include "presentation/map/map_saved_routes.h"
 #include "presentation/map/map_screen.h"
 #include "presentation/map/map_tap_handler.h"
 #include "presentation/map/safe_map_controller.h"
@@ -136,6 +137,19 @@ std::optional<Aircraft> MapRoutePlanning::routeAircraft(const std::optional<Edit
     return haveAircraftHolder ? defaultAircraft : std::nullopt;
 }
 
+FlightPlanBloc* MapRoutePlanning::flightPlans() const
+{
+    return m_flightPlans;
+}
+
+std::optional<Aircraft> MapRoutePlanning::currentRouteAircraft() const
+{
+    if (!m_aircraft) {
+        return std::nullopt;
+    }
+    return routeAircraft(route(), m_aircraft->state().aircraft, m_aircraft->state().defaultAircraft);
+}
+
 double MapRoutePlanning::zoomAfterSearch(std::optional<double> zoom)
 {
     return std::clamp(zoom.value_or(6.0), 8.0, 14.0);
@@ -162,6 +176,13 @@ void MapRoutePlanning::onFlightPlans()
             }
         };
         callbacks.onProfileSelected = [send](std::optional<QString> name) { send(SelectPerformanceProfile{std::move(name)}); };
+        // The header's aircraft (with its default profile) and cruise altitude.
+        callbacks.onAircraftChanged = [send](std::optional<Aircraft> aircraft) {
+            send(SetAircraftId{aircraft ? std::optional<QString>(aircraft->id) : std::nullopt});
+            std::optional<PerformanceProfile> profile = aircraft ? aircraft->defaultProfile() : std::nullopt;
+            send(SelectPerformanceProfile{profile ? std::optional<QString>(profile->name) : std::nullopt});
+        };
+        callbacks.onCruiseAltitudeChanged = [send](std::optional<int> feet) { send(SetCruiseAltitude{feet}); };
         callbacks.onWeightBalance = [self](const Aircraft& aircraft) {
             if (AppRouter* router = self && self->m_map ? AppRouter::of(self->m_map) : nullptr) {
                 router->push(QStringLiteral("/settings/aircraft/weight-balance/calculator"), aircraft);
@@ -209,6 +230,20 @@ void MapRoutePlanning::onFlightPlans()
             }
         };
         callbacks.actions.onClear = [send] { send(ClearRoute{}); };
+        // Load and Save: the saved plans on and off the map.
+        callbacks.actions.onLoad = [self] {
+            if (self && self->m_map) {
+                QCoro::Task<> loading = MapSavedRoutes::showLoadRouteSheet(self->m_map, self->m_flightPlans);
+                Q_UNUSED(loading);
+            }
+        };
+        callbacks.actions.onSave = [self] {
+            const std::optional<EditingFlightPlan> plan = self ? self->route() : std::nullopt;
+            if (plan && self->m_map) {
+                QCoro::Task<> saving = MapSavedRoutes::showSaveRouteDialog(self->m_map, self->m_flightPlans, *plan);
+                Q_UNUSED(saving);
+            }
+        };
         callbacks.actions.onShowProcedures = callbacks.row.onShowProcedures;
         callbacks.actions.onClearProcedure = callbacks.row.onClearProcedure;
         callbacks.actions.onBriefApproach = [self](const Procedure& procedure) {

@@ -93,6 +93,10 @@ public:
     // The action row's "File" (the filing sheet connects here); File stays disabled without it.
     void setFileAction(std::function<void(QWidget* context, const EditingFlightPlan& route)> file);
     std::optional<WindsAloftForecast> windsAloftForTime(LatLng position, const QDateTime& time) const;
+    // The route being edited and its aircraft (the rule of routeAircraft), for the IFR hub.
+    std::optional<EditingFlightPlan> currentRoute() const { return route(); }
+    std::optional<Aircraft> currentRouteAircraft() const;
+    FlightPlanBloc* flightPlans() const;
 
 private:
     void attach();

@@ -1,6 +1,8 @@
 #include "presentation/route/floating_route_panel.h"
 
 #include "presentation/common/adaptive_sheet.h"
+#include "presentation/route/aircraft_selector.h"
+#include "presentation/route/altitude_input.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/common/message_area.h"
 #include "presentation/route/manual_flight_strip.h"
@@ -150,30 +152,35 @@ FloatingRoutePanel::FloatingRoutePanel(std::shared_ptr<WaypointSearchService> se
     auto* header = new QHBoxLayout;
     header->setContentsMargins(10, 4, 10, 4);
     header->setSpacing(6);
-    auto* plane = new QLabel(MaterialIcons::glyph(QStringLiteral("flight")), this);
-    plane->setFont(MaterialIcons::font(16));
-    plane->setStyleSheet(QStringLiteral("color: #94A3B8;"));
-    header->addWidget(plane);
-    m_aircraftLabel = RoutePanelKit::label(QString(), 0xFFCBD5E1, 12, QFont::DemiBold, this);
-    m_aircraftLabel->setObjectName(QStringLiteral("route_panel_aircraft"));
-    header->addWidget(m_aircraftLabel);
-    m_weightBalance = RoutePanelKit::iconButton(QStringLiteral("balance"), QStringLiteral("Weight & balance"), false,
-                                                QStringLiteral("route_panel_weight_balance"), this);
-    connect(m_weightBalance, &QToolButton::clicked, this, [this] {
-        if (m_inputs.selectedAircraft && m_callbacks.onWeightBalance) {
-            m_callbacks.onWeightBalance(*m_inputs.selectedAircraft);
-        }
-    });
-    header->addWidget(m_weightBalance);
+    // The aircraft chip (its menu holds weight and balance), the profile chip, the altitude chip.
+    m_aircraftSelector = new AircraftSelector(
+        [this](std::optional<Aircraft> aircraft) {
+            if (m_callbacks.onAircraftChanged) {
+                m_callbacks.onAircraftChanged(std::move(aircraft));
+            }
+        },
+        m_callbacks.onWeightBalance ? AircraftSelector::WeightBalance([this] {
+            if (m_inputs.selectedAircraft && m_callbacks.onWeightBalance) {
+                m_callbacks.onWeightBalance(*m_inputs.selectedAircraft);
+            }
+        })
+                                    : AircraftSelector::WeightBalance(),
+        this);
+    header->addWidget(m_aircraftSelector);
     m_profileChip = new QPushButton(this);
     m_profileChip->setObjectName(QStringLiteral("route_profile_chip"));
     m_profileChip->setCursor(Qt::PointingHandCursor);
     m_profileChip->setFixedHeight(24);
     connect(m_profileChip, &QPushButton::clicked, this, [this] { openProfileMenu(); });
     header->addWidget(m_profileChip);
-    m_altitudeLabel = RoutePanelKit::label(QString(), 0xFFCBD5E1, 12, QFont::DemiBold, this);
-    m_altitudeLabel->setObjectName(QStringLiteral("route_panel_altitude"));
-    header->addWidget(m_altitudeLabel);
+    m_altitudeInput = new AltitudeInput(
+        [this](std::optional<int> feet) {
+            if (m_callbacks.onCruiseAltitudeChanged) {
+                m_callbacks.onCruiseAltitudeChanged(feet);
+            }
+        },
+        this);
+    header->addWidget(m_altitudeInput);
     header->addStretch();
     column->addLayout(header);
     column->addWidget(RoutePanelKit::divider(this));
@@ -349,8 +356,7 @@ void FloatingRoutePanel::refreshToggle()
 void FloatingRoutePanel::refreshHeader()
 {
     const std::optional<Aircraft>& aircraft = m_inputs.selectedAircraft;
-    m_aircraftLabel->setText(aircraft ? (aircraft->tailNumber.isEmpty() ? aircraft->id : aircraft->tailNumber) : QStringLiteral("No aircraft"));
-    m_weightBalance->setVisible(aircraft.has_value());
+    m_aircraftSelector->setAircraft(m_inputs.aircraftList, aircraft);
     const bool profiles = aircraft && !aircraft->performanceProfiles.empty();
     m_profileChip->setVisible(profiles);
     if (profiles) {
@@ -364,9 +370,7 @@ void FloatingRoutePanel::refreshHeader()
                                               selected ? RoutePanelKit::rgba(RoutePanelKit::accent, 0.12) : QStringLiteral("transparent")));
     }
     const std::optional<int> altitude = m_inputs.flightPlan ? m_inputs.flightPlan->cruiseAltitude : std::nullopt;
-    m_altitudeLabel->setText(altitude ? QLocale(QLocale::English, QLocale::UnitedStates).toString(*altitude) + QStringLiteral(" ft")
-                                      : QStringLiteral("-- ft"));
-    m_altitudeLabel->setToolTip(QStringLiteral("Cruise altitude"));
+    m_altitudeInput->setValues(altitude, windsForDeparture(), waypoints());
 }
 
 QMenu* FloatingRoutePanel::openProfileMenu()

@@ -24,6 +24,8 @@ class QToolButton;
 
 namespace qm {
 
+class AircraftSelector;
+class AltitudeInput;
 class FlightDetectorBloc;
 class ManualFlightStrip;
 class WaypointSearchService;
@@ -51,6 +53,9 @@ struct FloatingRoutePanelCallbacks {
     std::function<void(std::optional<QString> profileName)> onProfileSelected;
     // The weight-and-balance action of the header, for the selected aircraft.
     std::function<void(const Aircraft& aircraft)> onWeightBalance;
+    // The header's aircraft and cruise-altitude choices (feet; none clears it).
+    std::function<void(std::optional<Aircraft> aircraft)> onAircraftChanged;
+    std::function<void(std::optional<int> feet)> onCruiseAltitudeChanged;
     RouteRowCallbacks row;
     RouteActionCallbacks actions;
 };
@@ -101,6 +106,8 @@ public:
 
     RouteRow* routeRow() const { return m_row; }
     RouteActionRow* actionRow() const { return m_actions; }
+    AircraftSelector* aircraftSelector() const { return m_aircraftSelector; }
+    AltitudeInput* altitudeInput() const { return m_altitudeInput; }
 
 Q_SIGNALS:
     void preferredHeightChanged();
@@ -128,10 +135,9 @@ private:
     QPushButton* m_profileSegment = nullptr;
     QToolButton* m_centerRoute = nullptr;
     QToolButton* m_close = nullptr;
-    QLabel* m_aircraftLabel = nullptr;
-    QToolButton* m_weightBalance = nullptr;
+    AircraftSelector* m_aircraftSelector = nullptr;
     QPushButton* m_profileChip = nullptr;
-    QLabel* m_altitudeLabel = nullptr;
+    AltitudeInput* m_altitudeInput = nullptr;
     QStackedWidget* m_views = nullptr;
     RouteRow* m_row = nullptr;
     QPushButton* m_departureLabel = nullptr;

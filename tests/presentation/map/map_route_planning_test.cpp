@@ -11,13 +11,20 @@
 #include "presentation/flight_plan/flight_route_layer.h"
 #include "presentation/flight_plan/route_drag_layer.h"
 #include "presentation/location/location_bloc.h"
+#include "presentation/map/map_ifr_hub.h"
 #include "presentation/map/map_screen.h"
+#include "presentation/common/adaptive_sheet.h"
+#include "presentation/route/altitude_input.h"
+#include "presentation/route/save_route_dialog.h"
+#include "presentation/route/route_action_row.h"
+#include "support/run_task.h"
 #include "presentation/route/floating_route_panel.h"
 #include "support/fake_position_source.h"
 #include "support/fake_waypoint_sources.h"
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -197,6 +204,63 @@ TEST_F(MapRoutePlanningTest, ATypedIdentifierIsResolvedAndInsertedWhereAsked)
     EXPECT_EQ(idsOf(m_plans->state().editingFlightPlan->waypoints), (QStringList{QStringLiteral("A"), QStringLiteral("KAPA"), QStringLiteral("B")}));
     auto missing = m_planning->addIdentifier(QStringLiteral("NOWHERE"), std::nullopt);
     EXPECT_FALSE(test::runTask(std::move(missing)));
+}
+
+
+TEST_F(MapRoutePlanningTest, TheHeaderSetsTheCruiseAltitudeAndSaveStoresTheRouteAsANewPlan)
+{
+    m_backend.script(QStringLiteral("flightPlans:create"), {test::FakeConvexBackend::Answer::success(QStringLiteral("plan_9"))});
+    plan(route({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    QTest::mouseClick(m_planning->panel()->altitudeInput(), Qt::LeftButton);
+    QPushButton* row = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (row = m_host->findChild<QPushButton*>(QStringLiteral("altitude_5500"))) != nullptr; }));
+    QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return m_plans->state().editingFlightPlan->cruiseAltitude == 5500; }));
+
+    QTest::mouseClick(m_planning->panel()->actionRow()->button(QStringLiteral("Save")), Qt::LeftButton);
+    SaveRouteDialog* dialog = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (dialog = m_host->findChild<SaveRouteDialog*>()) != nullptr; }));
+    EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("A to C"));
+    dialog->nameField()->setText(QStringLiteral(" Practice "));
+    dialog->save();
+    ASSERT_TRUE(test::waitUntil([&] { return m_backend.count(QStringLiteral("flightPlans:create")) == 1; }));
+    const QJsonObject sent = m_backend.callsTo(QStringLiteral("flightPlans:create")).front();
+    EXPECT_EQ(sent.value(QStringLiteral("name")).toString(), QStringLiteral("Practice"));
+    EXPECT_EQ(sent.value(QStringLiteral("departure")).toString(), QStringLiteral("A"));
+    EXPECT_EQ(sent.value(QStringLiteral("destination")).toString(), QStringLiteral("C"));
+    EXPECT_EQ(sent.value(QStringLiteral("cruiseAltitude")).toInt(), 5500);
+    ASSERT_TRUE(test::waitUntil([&] { return MessageArea::of(m_screen)->text() == QStringLiteral("Route \"Practice\" saved"); }));
+    m_server.waitUntilQuiet();
+}
+
+TEST_F(MapRoutePlanningTest, TheHubComesBackAfterEachEntryUntilDismissed)
+{
+    plan(route({QStringLiteral("A")}));
+    FilingServices filing;
+    filing.preferences = &m_prefs;
+    filing.clock = &m_clock;
+    MapIfrHub hub(*m_planning, filing);
+    int openings = 0;
+    QObject::connect(&hub, &MapIfrHub::opened, [&] { ++openings; });
+    bool done = false;
+    auto loop = [&]() -> QCoro::Task<> {
+        auto showing = hub.showIfrHub(m_screen);
+        co_await std::move(showing);
+        done = true;
+    };
+    QCoro::Task<> running = loop();
+    ASSERT_EQ(openings, 1);
+    auto* plans = m_host->findChild<QAbstractButton*>(QStringLiteral("key_hub_flight_plans"));
+    ASSERT_NE(plans, nullptr);
+    // Suggested routes needs two waypoints: nothing opens, and the hub is back.
+    QTest::mouseClick(m_host->findChild<QAbstractButton*>(QStringLiteral("hub_suggested_routes")), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return openings == 2; }));
+    EXPECT_FALSE(done);
+    for (AdaptiveSheet* sheet : m_host->findChildren<AdaptiveSheet*>()) {
+        sheet->dismiss();
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    EXPECT_EQ(openings, 2);
 }
 
 } // namespace
