@@ -4,6 +4,7 @@
 #include "data/procedures/approach_briefing_service.h"
 #include "data/aviation/route_advisor_local_data_source.h"
 #include "data/procedures/procedure_local_data_source_impl.h"
+#include "presentation/route_briefing/route_briefing_route.h"
 #include "presentation/approach/approach_briefing_sheet.h"
 #include "presentation/approach/map_approach_overlay.h"
 #include "presentation/airport/map_airport_holders.h"
@@ -107,6 +108,7 @@ FilingServices filingServices(AppServices& services)
         return FilingService(services.endpoints().weatherApiHost, services.authenticatedHttpClient(), services.clock());
     };
     out.convex = &services.convexClient();
+    out.briefingFolder = services.dataDirectory();
     out.announcer = &services.container().get<FiledPlanAnnouncer>();
     out.icaoIdOf = [&services](QString id) {
         return filingIcaoIdOf(std::make_shared<AirportLocalDataSourceImpl>(services.database()), std::move(id));
@@ -306,6 +308,9 @@ void wireMainWindow(MainWindow& window, AppServices& services)
     }
     registerPlatesAndApproaches(window, services);
     registerAirportScreens(window, services);
+    registerRouteBriefingRoute(*window.router(), RouteBriefingServices{services.endpoints().weatherApiHost, &services.authenticatedHttpClient(),
+                                                                       &services.clock(), &services.database(),
+                                                                       services.endpoints().flightServiceBriefingHost});
     AircraftRoutes::registerAll(*window.router(), {&services.convexClient(), &services.userDataCache(), &services.connectivity(),
                                                    &services.preferences(), &services.clock(),
                                                    [&services](Aircraft a, WeightBalanceProfile p, WeightBalanceResult r) {

@@ -145,7 +145,7 @@ const QStringList& RouteTable::screensStillToCome()
 {
     // Every route whose screen has not landed yet.
     static const QStringList names = {
-        QStringLiteral("planning"), QStringLiteral("route-briefing"), QStringLiteral("flight-plans"),
+        QStringLiteral("planning"), QStringLiteral("flight-plans"),
         QStringLiteral("flight-plan-new"), QStringLiteral("flight-plan-edit"),
     };
     return names;
