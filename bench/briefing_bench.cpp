@@ -115,7 +115,7 @@ void BM_FssDetailPaneBuild(benchmark::State& state)
         body.setState(s, 320);
         body.show();
         QApplication::processEvents();
-        benchmark::DoNotOptimize(body.findChild<QScrollArea*>());
+        benchmark::DoNotOptimize(body.findChild<QAbstractScrollArea*>());
     }
 }
 BENCHMARK(BM_FssDetailPaneBuild)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -128,7 +128,7 @@ void BM_FssDetailPaneScroll(benchmark::State& state)
     body.setState(s, 320);
     body.show();
     QApplication::processEvents();
-    QScrollArea* detail = body.findChild<QScrollArea*>(QStringLiteral("key_fss_detail_ntmnav"));
+    QAbstractScrollArea* detail = body.findChild<QAbstractScrollArea*>(QStringLiteral("key_fss_detail_ntmnav"));
     QImage frame(detail->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     detail->viewport()->render(&frame);
     QScrollBar* bar = detail->verticalScrollBar();

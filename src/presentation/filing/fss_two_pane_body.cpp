@@ -1,11 +1,15 @@
 #include "presentation/filing/fss_two_pane_body.h"
 
 #include "presentation/filing/fss_briefing_parts.h"
+#include "presentation/filing/fss_item_delegate.h"
+#include "presentation/filing/fss_item_list_model.h"
 #include "presentation/filing/graphics_pdf_tile.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -180,33 +184,38 @@ void FssTwoPaneBody::rebuild()
     } else {
         auto* detail = new QWidget;
         auto* dv = new QVBoxLayout(detail);
-        dv->setContentsMargins(20, 16, 20, 24);
-        dv->setSpacing(8);
+        dv->setContentsMargins(20, 16, 20, 0);
+        dv->setSpacing(10);
         auto* header = new QHBoxLayout;
         auto* title = new QLabel(chosen->title);
+        title->setObjectName(QStringLiteral("key_fss_detail_title"));
         title->setStyleSheet(QStringLiteral("color: #F1F5F9; font-size: 18px; font-weight: 700;"));
         header->addWidget(title);
         header->addWidget(FssBriefingParts::countPill(static_cast<int>(chosen->items.size()),
                                                       chosen->alwaysShow ? FssBriefingParts::red : FssBriefingParts::grey));
         header->addStretch();
         dv->addLayout(header);
-        for (const FssItem& item : chosen->items) {
-            dv->addWidget(FssBriefingParts::itemCard(item));
-        }
-        dv->addStretch();
-        detail->setMaximumWidth(720);
-        auto* holder = new QWidget;
-        auto* hh = new QHBoxLayout(holder);
-        hh->setContentsMargins(0, 0, 0, 0);
-        hh->addWidget(detail, 1);
-        hh->addStretch(0);
-        auto* detailScroll = new QScrollArea;
-        detailScroll->setObjectName(QStringLiteral("key_fss_detail_") + chosen->key);
-        detailScroll->setWidget(holder);
-        detailScroll->setWidgetResizable(true);
-        detailScroll->setFrameShape(QFrame::NoFrame);
-        detailScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        row->addWidget(detailScroll, 1);
+        // Every item, however many: a list view paints only what is on screen.
+        auto* list = new QListView;
+        list->setObjectName(QStringLiteral("key_fss_detail_") + chosen->key);
+        auto* model = new FssItemListModel(chosen->items, list);
+        list->setModel(model);
+        list->setItemDelegate(new FssItemDelegate(*model, list->viewport(), list));
+        list->setResizeMode(QListView::Adjust);
+        list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        list->setSelectionMode(QAbstractItemView::NoSelection);
+        list->setFocusPolicy(Qt::NoFocus);
+        list->setFrameShape(QFrame::NoFrame);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+        list->setMaximumWidth(720);
+        list->verticalScrollBar()->setSingleStep(24);
+        auto* aligned = new QHBoxLayout;
+        aligned->setContentsMargins(0, 0, 0, 0);
+        aligned->addWidget(list, 1);
+        aligned->addStretch(0);
+        dv->addLayout(aligned, 1);
+        row->addWidget(detail, 1);
     }
     m_outer->addWidget(m_content);
 }

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -148,6 +149,12 @@ TEST(FssBriefingViewsTest, ThePageSplitsIntoTwoPanesFrom840)
     QApplication::processEvents();
     EXPECT_TRUE(screen.findChild<QWidget*>("key_fss_detail_taf"));
     EXPECT_FALSE(screen.findChild<QWidget*>("key_fss_detail_ws"));
+    // The detail pane lists every item, without the single column's cap.
+    cubit.emit(fssViewState(60));
+    QApplication::processEvents();
+    auto* detail = screen.findChild<QListView*>("key_fss_detail_ws");
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->model()->rowCount(), 60);
     cubit.close();
 }
 
