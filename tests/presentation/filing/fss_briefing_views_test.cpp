@@ -71,6 +71,13 @@ FssBriefingState fssViewState(int sigmets, bool taf = false, bool fromCache = fa
     return state;
 }
 
+// Runs what is queued, old views' deletion included.
+void fssSettle()
+{
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 int fssCards(QWidget& root, const QString& listName)
 {
     QWidget* list = root.findChild<QWidget*>(listName);
@@ -115,7 +122,7 @@ TEST(FssBriefingViewsTest, NarrowWindowsGetTheSheetWiderOnesThePage)
         ASSERT_TRUE(message);
         EXPECT_EQ(message->text(), FilingService::kUnreachableText);
         opened.overlay->finish(std::nullopt);
-        ASSERT_TRUE(test::waitUntil([&] { return cubit.isNull(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cubit.isNull(); }, 5000));
     }
 }
 
@@ -128,11 +135,11 @@ TEST(FssBriefingViewsTest, ThePageSplitsIntoTwoPanesFrom840)
     FssBriefingScreen screen(fssViewPlan(), cubit, fssViewServices(w));
     screen.resize(839, 700);
     screen.show();
-    QApplication::processEvents();
+    fssSettle();
     EXPECT_FALSE(screen.isTwoPane());
     EXPECT_TRUE(screen.findChild<QWidget*>("key_fss_briefing_view"));
     screen.resize(840, 700);
-    QApplication::processEvents();
+    fssSettle();
     EXPECT_TRUE(screen.isTwoPane());
     auto* rail = screen.findChild<QScrollArea*>("key_fss_rail");
     ASSERT_TRUE(rail);
@@ -143,15 +150,15 @@ TEST(FssBriefingViewsTest, ThePageSplitsIntoTwoPanesFrom840)
     auto* tafRow = screen.findChild<QWidget*>("key_fss_rail_taf");
     ASSERT_TRUE(tafRow);
     QTest::mouseClick(tafRow, Qt::LeftButton);
-    QApplication::processEvents();
+    fssSettle();
     EXPECT_TRUE(screen.findChild<QWidget*>("key_fss_detail_taf"));
     cubit.emit(fssViewState(5, true));
-    QApplication::processEvents();
+    fssSettle();
     EXPECT_TRUE(screen.findChild<QWidget*>("key_fss_detail_taf"));
     EXPECT_FALSE(screen.findChild<QWidget*>("key_fss_detail_ws"));
     // The detail pane lists every item, without the single column's cap.
     cubit.emit(fssViewState(60));
-    QApplication::processEvents();
+    fssSettle();
     auto* detail = screen.findChild<QListView*>("key_fss_detail_ws");
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->model()->rowCount(), 60);

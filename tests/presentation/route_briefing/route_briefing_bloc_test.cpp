@@ -40,7 +40,8 @@ EditingFlightPlan rbPlan()
     EditingFlightPlan plan;
     plan.departure = QStringLiteral("KDEP");
     plan.destination = QStringLiteral("KDST");
-    plan.waypoints = {rbAirport("KDEP", 40.0, -105.0), rbAirport("KDST", 40.0, -104.0)};
+    // 92 nm apart: too far for one field's report to stand for the other's wind.
+    plan.waypoints = {rbAirport("KDEP", 40.0, -106.0), rbAirport("KDST", 40.0, -104.0)};
     plan.cruiseAltitude = 7500;
     return plan;
 }
@@ -94,7 +95,7 @@ TEST(RouteBriefingBlocTest, EachSectionFailsOnItsOwn)
     RouteBriefingWorld w;
     w.server.on("GET", "/api/v1/tfrs", Response::json(R"({"success": false, "error": "down"})", 500));
     w.server.on("GET", "/api/v1/sigmets", Response::json(R"({"success": false})"));
-    w.server.on("GET", "/api/v1/metar", Response::json(rbEnvelope("[" + rbMetar("KDEP", 40.0, -105.0) + "]")));
+    w.server.on("GET", "/api/v1/metar", Response::json(rbEnvelope("[" + rbMetar("KDEP", 40.0, -106.0) + "]")));
     // The destination has no report; the nearby search finds only a station 100 nm off.
     w.server.on("GET", "/api/v1/metar/nearest", Response::json(rbEnvelope("[" + rbMetar("KFAR", 41.67, -104.0) + "]")));
     w.makeBloc();
@@ -123,7 +124,7 @@ TEST(RouteBriefingBlocTest, EachSectionFailsOnItsOwn)
     // The NOTAM briefing asks for the route's airport waypoints.
     const auto notams = w.server.requestsTo("/api/v1/notams/briefing");
     ASSERT_EQ(notams.size(), 1u);
-    EXPECT_EQ(QUrlQuery(notams.front().url).queryItemValue("locations"), "KDEP,KDST");
+    EXPECT_EQ(QUrlQuery(notams.front().url).queryItemValue("locations", QUrl::FullyDecoded), "KDEP,KDST");
     // The refresh follows every 600 s; closing stops it.
     EXPECT_GE(w.clock.pendingTimers(), 1);
     w.bloc->close();
@@ -146,7 +147,7 @@ TEST(RouteBriefingBlocTest, WindsFailOnlyWhenEveryPointFailsTwice)
         const bool failDeparture = c.failDeparture;
         const bool failOthers = c.failOthers;
         w.server.onRequest("GET", "/api/v1/winds", [failDeparture, failOthers](const test::FakeHttpServer::Request& request) {
-            const bool departure = QUrlQuery(request.url).queryItemValue("lon").toDouble() == -105.0;
+            const bool departure = QUrlQuery(request.url).queryItemValue("lon").toDouble() == -106.0;
             if ((departure && failDeparture) || (!departure && failOthers)) {
                 return Response::json(R"({"success": false, "error": "no winds"})");
             }
@@ -191,6 +192,34 @@ TEST(RouteBriefingBlocTest, AnEmptyRouteAsksForNothingItNeedsNoAnswerFor)
     EXPECT_FALSE(s.arrival.data);
     EXPECT_EQ(w.server.requestCount("/api/v1/metar"), 0);
     EXPECT_EQ(w.server.requestCount("/api/v1/notams/briefing"), 0);
+    w.bloc->close();
+}
+
+TEST(RouteBriefingBlocTest, AreasAlongTheRouteAreKeptByTheirShapeNotOnlyTheirCorners)
+{
+    RouteBriefingWorld w;
+    // One SIGMET covers the whole route with every corner far outside the corridor box, one lies
+    // far away; one TFR circle's centre is outside the box but its edge reaches into it.
+    w.server.on("GET", "/api/v1/sigmets", Response::json(rbEnvelope(R"([
+        {"rawText": "COVERING", "validFrom": "2026-03-10T10:00:00Z", "validTo": "2026-03-10T16:00:00Z", "sigmetType": "SIGMET",
+         "geometry": {"type": "Polygon", "coordinates": [[[-110, 35], [-100, 35], [-100, 45], [-110, 45], [-110, 35]]]}},
+        {"rawText": "AWAY", "validFrom": "2026-03-10T10:00:00Z", "validTo": "2026-03-10T16:00:00Z", "sigmetType": "SIGMET",
+         "geometry": {"type": "Polygon", "coordinates": [[[-90, 30], [-89, 30], [-89, 31], [-90, 31], [-90, 30]]]}}])")));
+    w.server.on("GET", "/api/v1/tfrs", Response::json(rbEnvelope(R"([
+        {"notamNumber": "1/1111", "centerLat": 39.5, "centerLon": -104.5, "radiusNm": 10.0},
+        {"notamNumber": "2/2222", "centerLat": 39.5, "centerLon": -104.5, "radiusNm": 3.0}])")));
+    w.makeBloc();
+    w.bloc->add(LoadRouteBriefing{rbPlan()});
+    w.finish();
+    const RouteBriefingState& s = w.bloc->state();
+    ASSERT_EQ(s.sigmets.status, SectionStatus::loaded);
+    ASSERT_EQ(s.sigmets.data.size(), 1u);
+    EXPECT_EQ(s.sigmets.data[0].rawText, "COVERING");
+    // The box reaches 25 nm (about 0.417°) south of the route at 40°N: 39.5°N lies 5 nm below
+    // it, so only the 10 nm circle reaches in.
+    ASSERT_EQ(s.tfrs.status, SectionStatus::loaded);
+    ASSERT_EQ(s.tfrs.data.size(), 1u);
+    EXPECT_EQ(s.tfrs.data[0].notamNumber, "1/1111");
     w.bloc->close();
 }
 
