@@ -34,7 +34,7 @@ QString benchNotamText(std::mt19937& rng, int i)
     std::uniform_int_distribution<int> pick(0, 5);
     QString text = QStringLiteral("!%1 %2/%3 ").arg(QStringLiteral("K%1").arg(i % 700, 3, 10, QLatin1Char('0'))).arg(1 + i % 12).arg(i);
     // Long NOTAMs make up the size of a real route briefing.
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 28; ++k) {
         text += QString::fromLatin1(bodies[pick(rng)]) + QStringLiteral(" &amp; <br/>");
     }
     return text + QStringLiteral("2603071200-2604071200EST");

@@ -97,14 +97,40 @@ bool hazardSegmentMeetsBox(LatLng a, LatLng b, const LatLngBounds& box)
     return true;
 }
 
+struct HazardBox {
+    double south = 0, west = 0, north = 0, east = 0;
+    static HazardBox of(const std::vector<LatLng>& points)
+    {
+        HazardBox b{points.front().latitude, points.front().longitude, points.front().latitude, points.front().longitude};
+        for (const LatLng& p : points) {
+            b.south = std::min(b.south, p.latitude);
+            b.north = std::max(b.north, p.latitude);
+            b.west = std::min(b.west, p.longitude);
+            b.east = std::max(b.east, p.longitude);
+        }
+        return b;
+    }
+    bool contains(const LatLng& p) const { return p.latitude >= south && p.latitude <= north && p.longitude >= west && p.longitude <= east; }
+    bool overlapsSegment(const LatLng& a, const LatLng& b) const
+    {
+        return std::max(a.latitude, b.latitude) >= south && std::min(a.latitude, b.latitude) <= north &&
+               std::max(a.longitude, b.longitude) >= west && std::min(a.longitude, b.longitude) <= east;
+    }
+};
+
 bool hazardRouteIntersectsRing(const std::vector<LatLng>& route, const std::vector<LatLng>& ring)
 {
+    // Only what lies within the ring's extent can be inside it or cross its edges.
+    const HazardBox box = HazardBox::of(ring);
     for (const LatLng& p : route) {
-        if (BriefingHazards::pointInRing(p, ring)) {
+        if (box.contains(p) && BriefingHazards::pointInRing(p, ring)) {
             return true;
         }
     }
     for (std::size_t i = 0; i + 1 < route.size(); ++i) {
+        if (!box.overlapsSegment(route[i], route[i + 1])) {
+            continue;
+        }
         for (std::size_t k = 0; k < ring.size(); ++k) {
             const LatLng& from = ring[k];
             const LatLng& to = ring[(k + 1) % ring.size()];
@@ -253,14 +279,67 @@ double BriefingHazards::minDistanceNmRouteToRing(const std::vector<LatLng>& rout
     if (hazardRouteIntersectsRing(route, ring)) {
         return 0.0;
     }
-    // Two segments that do not cross are nearest at an end point of one of them, so the smallest
-    // of the vertex-to-chain distances both ways is the segment-to-edge distance.
-    double best = std::numeric_limits<double>::infinity();
-    for (const LatLng& vertex : ring) {
-        best = std::min(best, hazardDistanceToChain(vertex, route, false));
+    // One flat frame in nautical miles around the ring (its extent is a few miles, so the scale
+    // varies by far less than the figures are rounded to).
+    const HazardBox box = HazardBox::of(ring);
+    const double midLat = (box.south + box.north) / 2.0;
+    const double midLon = (box.west + box.east) / 2.0;
+    const double cosLat = std::cos(midLat * std::numbers::pi / 180.0);
+    struct P {
+        double x, y;
+    };
+    const auto project = [&](const LatLng& p) { return P{(p.longitude - midLon) * 60.0 * cosLat, (p.latitude - midLat) * 60.0}; };
+    std::vector<P> r;
+    r.reserve(ring.size());
+    for (const LatLng& p : ring) {
+        r.push_back(project(p));
     }
-    for (const LatLng& point : route) {
-        best = std::min(best, hazardDistanceToChain(point, ring, true));
+    std::vector<P> q;
+    q.reserve(route.size());
+    for (const LatLng& p : route) {
+        q.push_back(project(p));
+    }
+    const double rx0 = (box.west - midLon) * 60.0 * cosLat;
+    const double rx1 = (box.east - midLon) * 60.0 * cosLat;
+    const double ry0 = (box.south - midLat) * 60.0;
+    const double ry1 = (box.north - midLat) * 60.0;
+    const auto pointToSegment = [](P p, P a, P b) {
+        const double dx = b.x - a.x;
+        const double dy = b.y - a.y;
+        const double len2 = dx * dx + dy * dy;
+        double t = len2 == 0.0 ? 0.0 : ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2;
+        t = std::clamp(t, 0.0, 1.0);
+        const double x = a.x + t * dx - p.x;
+        const double y = a.y + t * dy - p.y;
+        return std::sqrt(x * x + y * y);
+    };
+    // Route segments nearest the ring's extent first; a segment whose extent lies farther from
+    // the ring's than the best distance so far cannot beat it.
+    std::vector<std::pair<double, std::size_t>> order;
+    for (std::size_t i = 0; i + 1 < q.size(); ++i) {
+        const double sx0 = std::min(q[i].x, q[i + 1].x);
+        const double sx1 = std::max(q[i].x, q[i + 1].x);
+        const double sy0 = std::min(q[i].y, q[i + 1].y);
+        const double sy1 = std::max(q[i].y, q[i + 1].y);
+        const double gx = std::max({0.0, rx0 - sx1, sx0 - rx1});
+        const double gy = std::max({0.0, ry0 - sy1, sy0 - ry1});
+        order.push_back({std::sqrt(gx * gx + gy * gy), i});
+    }
+    std::sort(order.begin(), order.end());
+    double best = std::numeric_limits<double>::infinity();
+    const std::size_t n = r.size();
+    for (const auto& [bound, i] : order) {
+        if (bound >= best) {
+            break;
+        }
+        const P a = q[i];
+        const P b = q[i + 1];
+        // Segments that do not cross are nearest at an end point of one of them.
+        for (std::size_t k = 0; k < n; ++k) {
+            const P c = r[k];
+            const P d = r[(k + 1) % n];
+            best = std::min({best, pointToSegment(c, a, b), pointToSegment(a, c, d), pointToSegment(b, c, d)});
+        }
     }
     return best;
 }

@@ -89,8 +89,16 @@ QSize FssItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
 {
     const int available = m_viewport && m_viewport->width() > 0 ? m_viewport->width() : option.rect.width();
     const int width = std::max(120, available > 0 ? available : 600);
-    const Layout l = layout(m_model.item(index.row()), m_model.showsFull(index.row()), QRect(0, 0, width, 100));
-    return {width, l.card.height() + kFssCardGap};
+    const bool showFull = m_model.showsFull(index.row());
+    const quint64 key = (quint64(index.row()) << 32) | (quint64(width & 0x7FFFFFFF) << 1) | (showFull ? 1 : 0);
+    auto cached = m_heights.constFind(key);
+    if (cached != m_heights.constEnd()) {
+        return {width, *cached};
+    }
+    const Layout l = layout(m_model.item(index.row()), showFull, QRect(0, 0, width, 100));
+    const int height = l.card.height() + kFssCardGap;
+    m_heights.insert(key, height);
+    return {width, height};
 }
 
 void FssItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QStyledItemDelegate>
 
 namespace qm {
@@ -33,6 +34,8 @@ public:
 private:
     const FssItemListModel& m_model;
     QWidget* m_viewport;
+    // Row, width and full-text state to height: wrapping a long NOTAM is the costly part.
+    mutable QHash<quint64, int> m_heights;
     QFont m_body;
     QFont m_mono;
     QFont m_header;

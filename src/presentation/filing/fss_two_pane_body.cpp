@@ -202,6 +202,9 @@ void FssTwoPaneBody::rebuild()
         list->setModel(model);
         list->setItemDelegate(new FssItemDelegate(*model, list->viewport(), list));
         list->setResizeMode(QListView::Adjust);
+        // The first screenful shows at once; the rest is laid out in batches after it.
+        list->setLayoutMode(QListView::Batched);
+        list->setBatchSize(60);
         list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         list->setSelectionMode(QAbstractItemView::NoSelection);
         list->setFocusPolicy(Qt::NoFocus);
