@@ -118,7 +118,7 @@ QWidget* FssBriefingParts::titleRow(const QString& title)
     QLabel* text = fssElided(title, AppTheme::title, 16, true);
     text->setObjectName(QStringLiteral("key_fss_title"));
     h->addWidget(text, 1);
-    h->addWidget(serviceBadge());
+    h->addWidget(serviceBadge(), 0, Qt::AlignVCenter);
     return row;
 }
 

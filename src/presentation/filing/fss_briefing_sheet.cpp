@@ -110,7 +110,8 @@ void FssBriefingSheet::render()
         break;
     }
     case FssBriefingPhase::loaded:
-        m_body = new FssBriefingView(state, m_plan, m_services, false);
+        // The list scrolls under the fixed digest, inside the sheet.
+        m_body = new FssBriefingView(state, m_plan, m_services, true);
         break;
     }
     m_layout->addWidget(m_body, 1);

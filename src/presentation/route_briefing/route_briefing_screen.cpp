@@ -137,7 +137,7 @@ RouteBriefingScreen::RouteBriefingScreen(EditingFlightPlan plan, RouteBriefingBl
     QLabel* advisory = screenText(QStringLiteral("ADVISORY"), QStringLiteral("color: #60A5FA; border: 1px solid #60A5FA; border-radius: 4px; "
                                                                              "padding: 1px 6px; font-size: 10px; font-weight: 700;"));
     advisory->setObjectName(QStringLiteral("key_advisory_briefing_badge"));
-    h->addWidget(advisory);
+    h->addWidget(advisory, 0, Qt::AlignVCenter);
     h->addStretch();
     m_age = screenText(QString(), QStringLiteral("color: #94A3B8; font-size: 12px;"));
     m_age->setObjectName(QStringLiteral("key_route_briefing_age"));
@@ -280,7 +280,9 @@ QWidget* RouteBriefingScreen::reviewItems(const RouteBriefingState& state) const
                                              .arg(c.red())
                                              .arg(c.green())
                                              .arg(c.blue()));
-        chip->setFixedWidth(chip->sizeHint().width());
+        // One badge width, so that the titles line up.
+        chip->setAlignment(Qt::AlignCenter);
+        chip->setFixedWidth(64);
         h->addWidget(chip, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
