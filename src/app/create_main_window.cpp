@@ -4,6 +4,7 @@
 #include "data/procedures/approach_briefing_service.h"
 #include "data/aviation/route_advisor_local_data_source.h"
 #include "data/procedures/procedure_local_data_source_impl.h"
+#include "presentation/route_briefing/route_briefing_route.h"
 #include "presentation/approach/approach_briefing_sheet.h"
 #include "presentation/approach/map_approach_overlay.h"
 #include "presentation/airport/map_airport_holders.h"
@@ -56,6 +57,7 @@
 #include "presentation/settings/units_settings_screen.h"
 #include "presentation/map/map_screen.h"
 #include "presentation/flight_plan/planning_routes.h"
+#include "presentation/filing/fss_briefing_sheet.h"
 #include "presentation/map/map_ifr_hub.h"
 #include "presentation/map/map_route_planning.h"
 #include "presentation/map/map_waypoint_search.h"
@@ -109,6 +111,7 @@ FilingServices filingServices(AppServices& services)
         return FilingService(services.endpoints().weatherApiHost, services.authenticatedHttpClient(), services.clock());
     };
     out.convex = &services.convexClient();
+    out.briefingFolder = services.dataDirectory();
     out.announcer = &services.container().get<FiledPlanAnnouncer>();
     out.icaoIdOf = [&services](QString id) {
         return filingIcaoIdOf(std::make_shared<AirportLocalDataSourceImpl>(services.database()), std::move(id));
@@ -290,9 +293,12 @@ void wireMainWindow(MainWindow& window, AppServices& services)
                      },
                      {},
                      PreviewMapTiles{&services.tileNetwork(), &services.tileImageCache(), &services.clock(), &services.endpoints()}});
-        // The action row's "File" opens the IFR hub: suggested routes, the flight-service briefing
-        // (connected with setBriefingAction), filing and the filed plans.
+        // The action row's "File" opens the IFR hub: suggested routes, the flight-service briefing,
+        // filing and the filed plans.
         auto* hub = new MapIfrHub(*planning, filingServices(services));
+        hub->setBriefingAction([&services](QWidget* context, IcaoFlightPlan plan) {
+            return FssBriefingSheet::show(context, std::move(plan), filingServices(services));
+        });
         planning->setFileAction([hub](QWidget* context, const EditingFlightPlan&) {
             QCoro::Task<> showing = hub->showIfrHub(context);
             Q_UNUSED(showing);
@@ -310,6 +316,9 @@ void wireMainWindow(MainWindow& window, AppServices& services)
     }
     registerPlatesAndApproaches(window, services);
     registerAirportScreens(window, services);
+    registerRouteBriefingRoute(*window.router(), RouteBriefingServices{services.endpoints().weatherApiHost, &services.authenticatedHttpClient(),
+                                                                       &services.clock(), &services.database(),
+                                                                       services.endpoints().flightServiceBriefingHost});
     AircraftRoutes::registerAll(*window.router(), {&services.convexClient(), &services.userDataCache(), &services.connectivity(),
                                                    &services.preferences(), &services.clock(),
                                                    [&services](Aircraft a, WeightBalanceProfile p, WeightBalanceResult r) {

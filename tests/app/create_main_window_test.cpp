@@ -52,6 +52,8 @@
 
 #include "support/fake_wake_lock.h"
 
+#include "presentation/common/route_table.h"
+
 #include <gtest/gtest.h>
 
 namespace qm {
@@ -195,6 +197,17 @@ TEST_F(CreateMainWindowTest, TheSessionHoldsItsHoldersAndTheSyncBadgeSitsOnTheMa
     ASSERT_NE(flightPlans, nullptr);
     EXPECT_NE(flightPlans->state().status, FlightPlanBlocStatus::initial);
     ASSERT_TRUE(test::waitUntil([&] { return flightPlans->isRouteRowIdle(); }));
+}
+
+TEST_F(CreateMainWindowTest, EveryRouteOfTheTableHasItsScreen)
+{
+    const auto window = createMainWindow(*m_services);
+    for (const RouteTable::Route& route : RouteTable::routes()) {
+        if (route.kind != RouteTable::Kind::redirect) {
+            EXPECT_TRUE(window->router()->hasScreen(route.name)) << route.path.toStdString();
+        }
+    }
+    settle(*window);
 }
 
 TEST_F(CreateMainWindowTest, TheSettingsTabShowsTheAccountCard)

@@ -141,13 +141,4 @@ QString RouteTable::fallbackFor(const Route& route)
     }
 }
 
-const QStringList& RouteTable::screensStillToCome()
-{
-    // Every route whose screen has not landed yet.
-    static const QStringList names = {
-        QStringLiteral("route-briefing"),
-    };
-    return names;
-}
-
 } // namespace qm

@@ -36,10 +36,6 @@ public:
     // Where a route reached without the extra object it needs goes instead: the nearest
     // enclosing path that is a route needing none, else "/map".
     static QString fallbackFor(const Route& route);
-
-    // The routes whose screens come with later features; until a feature registers its screen
-    // they show a page naming the screen as not available yet.
-    static const QStringList& screensStillToCome();
 };
 
 } // namespace qm

@@ -31,6 +31,8 @@ struct FilingServices {
     std::function<FilingService()> makeService;
     ConvexClientProvider* convex = nullptr;
     QPointer<FiledPlanAnnouncer> announcer;
+    // Where the flight-service briefings and their PDFs are kept ("fss_briefings" inside it).
+    QString briefingFolder;
     // The ICAO identifier the aviation database knows for an airport identifier ("ANC" → "PANC").
     std::function<QCoro::Task<std::optional<QString>>(QString)> icaoIdOf;
     // A search for the alternate box's suggestions.

@@ -11,6 +11,7 @@
 #include "presentation/common/route_page.h"
 #include "presentation/filing/filing_cubit.h"
 #include "presentation/filing/filing_ui.h"
+#include "presentation/filing/fss_briefing_sheet.h"
 #include "presentation/route/ident_suggestions_field.h"
 
 #include <QCalendarWidget>
@@ -367,6 +368,14 @@ void FilingSheet::buildForm()
         Q_UNUSED(filing);
     });
     c->addWidget(m_fileButton);
+    auto* briefing = FilingUi::button(QStringLiteral("Flight Service Briefing"), QStringLiteral("verified"), FilingUi::cyan,
+                                      QStringLiteral("key_fss_briefing_button"));
+    briefing->setToolTip(QStringLiteral("The official route briefing from Flight Service for this plan"));
+    connect(briefing, &QPushButton::clicked, this, [this] {
+        QCoro::Task<void> opening = openBriefing();
+        Q_UNUSED(opening);
+    });
+    c->addWidget(briefing);
     c->addWidget(FilingUi::text(
         QStringLiteral("Filing transmits through Leidos Flight Service. Transmission does not guarantee ATC acknowledgment — this sheet shows "
                        "the honest status. File at least 30 minutes before departure (AIM 5-1-6). The Flight Service Briefing is generated "
@@ -847,6 +856,22 @@ void FilingSheet::renderStatus()
     m_refresh->setEnabled(!busy);
     m_cancel->setEnabled(!busy && (s.status == FilingStatus::filed || s.status == FilingStatus::acknowledged) &&
                          (window == FilingWindow::holdingPen || window == FilingWindow::transmitted));
+}
+
+} // namespace qm
+
+namespace qm {
+
+QCoro::Task<void> FilingSheet::openBriefing()
+{
+    QPointer<FilingSheet> self(this);
+    auto building = buildPlan();
+    IcaoFlightPlan plan = co_await std::move(building);
+    if (!self) {
+        co_return;
+    }
+    auto showing = FssBriefingSheet::show(this, std::move(plan), m_services);
+    co_await std::move(showing);
 }
 
 } // namespace qm

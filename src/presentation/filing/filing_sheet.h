@@ -62,6 +62,8 @@ public:
     QCoro::Task<IcaoFlightPlan> buildPlan();
     // The File button's steps: save the aircraft profile and the pilot, then file.
     QCoro::Task<void> fileNow();
+    // The flight-service briefing for the plan as the form stands.
+    QCoro::Task<void> openBriefing();
     void setEtd(const QDateTime& localEtd);
     QDateTime etd() const { return m_etd; }
     void setRules(FlightRules rules);

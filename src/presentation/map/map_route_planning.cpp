@@ -251,17 +251,14 @@ void MapRoutePlanning::onFlightPlans()
                 self->m_services.briefApproach(self->m_map, procedure);
             }
         };
-        // The route briefing screen opens with the route once it is part of the app.
-        if (!RouteTable::screensStillToCome().contains(QStringLiteral("route-briefing"))) {
-            callbacks.actions.onBrief = [self] {
-                const std::optional<EditingFlightPlan> plan = self ? self->route() : std::nullopt;
-                if (plan && plan->waypoints.size() >= 2 && self->m_map) {
-                    if (AppRouter* router = AppRouter::of(self->m_map)) {
-                        router->push(QStringLiteral("/route-briefing"), *plan);
-                    }
+        callbacks.actions.onBrief = [self] {
+            const std::optional<EditingFlightPlan> plan = self ? self->route() : std::nullopt;
+            if (plan && plan->waypoints.size() >= 2 && self->m_map) {
+                if (AppRouter* router = AppRouter::of(self->m_map)) {
+                    router->push(QStringLiteral("/route-briefing"), *plan);
                 }
-            };
-        }
+            }
+        };
         if (m_file) {
             callbacks.actions.onFile = [self] {
                 const std::optional<EditingFlightPlan> plan = self ? self->route() : std::nullopt;

@@ -111,10 +111,8 @@ TEST_F(AppRouterTest, EveryLocationOfTheTableShowsItsPage)
         if (route.name == QStringLiteral("flight-plan-edit")) {
             EXPECT_EQ(page->location().params().value(QStringLiteral("id")), QStringLiteral("plan42"));
         }
-        // A bare router has no feature screens: every route still to come shows its placeholder.
-        if (RouteTable::screensStillToCome().contains(route.name)) {
-            EXPECT_EQ(placeholderText(), route.title + QStringLiteral(" — not available yet")) << location.toStdString();
-        }
+        // A bare router has no feature screens: a route without one names itself as not available.
+        EXPECT_EQ(placeholderText(), route.title + QStringLiteral(" — not available yet")) << location.toStdString();
     }
 }
 
