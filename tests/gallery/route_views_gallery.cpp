@@ -57,12 +57,20 @@ FloatingRoutePanel* routeViewsPanel(GalleryCanvas& canvas, RouteViewsWorld& worl
     }
     inputs.windsAloftForTime = [forecast](LatLng, QDateTime) { return forecast; };
     panel->setInputs(inputs);
-    canvas.afterShow([&canvas, panel] {
+    // Placed as the map places it, again whenever the panel wants another height.
+    const auto place = [&canvas, panel] {
+        if (!canvas.window()) {
+            return;
+        }
         const QSize size = canvas.window()->size();
         const RoutePanelGeometry geometry = FloatingRoutePanel::routePanelGeometry(QSizeF(size));
         panel->setScreenSize(size);
         const int width = size.width() - static_cast<int>(geometry.left + geometry.right);
         panel->setGeometry(static_cast<int>(geometry.left), 4, width, panel->preferredHeight(width));
+    };
+    QObject::connect(panel, &FloatingRoutePanel::preferredHeightChanged, panel, place);
+    canvas.afterShow([panel, place] {
+        place();
         panel->show();
     });
     return panel;
@@ -82,12 +90,12 @@ void navLogIn(GalleryCanvas& canvas)
     WindsAloftForecast forecast = test::navLogForecast(QStringLiteral("GLD"), {39.37, -101.70}, 280, 24, from, from.addSecs(6 * 3600), from);
     // Light and variable near the ground, so the first climb leg reads "L/V".
     forecast.levels.front() = WindsAloftLevel{3000, std::nullopt, 0, std::nullopt};
-    FloatingRoutePanel* panel = routeViewsPanel(canvas, *world, backdrop, plan, test::navLogAircraft(24.5), forecast, {});
+    FloatingRoutePanel* panel = routeViewsPanel(canvas, *world, backdrop, plan, test::navLogAircraft(17.5), forecast, {});
     panel->setDepartureTime(QDateTime(QDate(2026, 3, 7), QTime(15, 0), Qt::UTC));
     panel->setView(FloatingRoutePanel::View::navLog);
 }
 
-// A grid over the Front Range: plains near 5,500 ft and a ridge close to 9,800 ft at 105.2 W.
+// A grid over the Front Range: plains near 5,500 ft and a ridge that reaches past 10,000 ft at 105.2 W.
 void writeRidgeTerrain(const QString& path)
 {
     const TerrainGridHeader header{39.0, -106.0, 40.0, -104.0, 60, 120, 60.0};
@@ -97,7 +105,7 @@ void writeRidgeTerrain(const QString& path)
         const double lat = 40.0 - (row + 0.5) / 60.0;
         for (int col = 0; col < 120; ++col) {
             const double lon = -106.0 + (col + 0.5) / 60.0;
-            const double ridge = 4300.0 * std::exp(-std::pow((lon + 105.2) / 0.12, 2));
+            const double ridge = 5300.0 * std::exp(-std::pow((lon + 105.2) / 0.12, 2));
             const double hills = 380.0 * std::sin(lon * 23.0) * std::cos(lat * 17.0) + 250.0 * std::sin(lon * 61.0);
             elevations.push_back(static_cast<qint16>(5400.0 + ridge + hills - 600.0 * (lon + 106.0)));
         }
@@ -140,15 +148,6 @@ void profileIn(GalleryCanvas& canvas)
     canvas.waitFor([panel] {
         const RouteProfileView* view = panel->profileView();
         return view && view->holder() && !view->holder()->state().loading;
-    });
-    // The panel grows to the loaded profile once it is in.
-    canvas.afterShow([&canvas, panel] {
-        QObject::connect(panel->profileView()->holder(), &BlocBase::stateChanged, panel, [&canvas, panel] {
-            const QSize size = canvas.window()->size();
-            const RoutePanelGeometry geometry = FloatingRoutePanel::routePanelGeometry(QSizeF(size));
-            const int width = size.width() - static_cast<int>(geometry.left + geometry.right);
-            panel->setGeometry(static_cast<int>(geometry.left), 4, width, panel->preferredHeight(width));
-        });
     });
 }
 

@@ -78,6 +78,17 @@ QWidget* routeDepartureChooser(AdaptiveSheet& sheet, const QDateTime& initial, c
     return content;
 }
 
+// The profile's scrolling page: it asks for the height of what it holds, so the panel grows to the
+// profile up to its limit and scrolls beyond it.
+class RoutePanelScrollPage : public QScrollArea {
+public:
+    QSize sizeHint() const override
+    {
+        const QWidget* content = widget();
+        return content ? QSize(content->sizeHint().width(), content->sizeHint().height() + 2) : QScrollArea::sizeHint();
+    }
+};
+
 QCoro::Task<> routePanelPickDeparture(QPointer<FloatingRoutePanel> panel, QDateTime initial, QDateTime now, QDateTime latest)
 {
     AdaptiveSheetOptions options;
@@ -462,7 +473,7 @@ void FloatingRoutePanel::refreshViews()
     }
     // The profile lives while it is shown: each showing loads anew, and leaving it stops its loads.
     if (shown == View::profile && !m_profile && m_viewServices.profileHolder) {
-        auto* scroll = new QScrollArea;
+        auto* scroll = new RoutePanelScrollPage;
         scroll->setObjectName(QStringLiteral("route_profile_scroll"));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -470,6 +481,11 @@ void FloatingRoutePanel::refreshViews()
         scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"));
         m_profile = new RouteProfileView(m_viewServices.profileHolder());
         scroll->setWidget(m_profile);
+        // A loaded profile is taller than the loading message: the host places the panel again.
+        connect(m_profile, &RouteProfileView::contentChanged, this, [this] {
+            m_views->updateGeometry();
+            Q_EMIT preferredHeightChanged();
+        });
         m_profilePage = scroll;
         m_views->addWidget(scroll);
     } else if (shown != View::profile && m_profilePage) {

@@ -54,6 +54,69 @@ QWidget* navLogStat(const QString& label, QLabel*& value, QRgb colour, Qt::Align
     return box;
 }
 
+// A one-line label that cuts its text with an ellipsis to the width it is given.
+class NavLogElidedLabel : public QLabel {
+public:
+    explicit NavLogElidedLabel(QWidget* parent) : QLabel(parent)
+    {
+        setMinimumWidth(0);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setFullText(const QString& text)
+    {
+        m_full = text;
+        setToolTip(text);
+        elide();
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width() - 2))); }
+    QString m_full;
+};
+
+// The winds-source chip: as wide as its text, centred, and cut with an ellipsis when the row is narrow.
+class NavLogWindsChip : public QPushButton {
+public:
+    explicit NavLogWindsChip(QWidget* parent) : QPushButton(parent)
+    {
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        // The face set here, not in the style sheet, so that the widths measured are the ones drawn.
+        QFont small = font();
+        small.setPixelSize(11);
+        setFont(small);
+    }
+    void setFullText(const QString& text)
+    {
+        m_full = text;
+        setToolTip(text);
+        updateGeometry();
+        elide();
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_full) + kChrome + 12, 24}; }
+    QSize minimumSizeHint() const override { return {kChrome + 24, 24}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QPushButton::resizeEvent(event);
+        elide();
+    }
+
+private:
+    // The icon, its gap and the padding around the text.
+    static constexpr int kChrome = 44;
+    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width() - kChrome))); }
+    QString m_full;
+};
+
 QString navLogGallons(double gallons)
 {
     return QString::number(gallons, 'f', 1) + QStringLiteral(" gal");
@@ -132,14 +195,19 @@ QWidget* NavLogView::buildLogPage()
     header->setSpacing(16);
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
-    m_title = RoutePanelKit::label(QString(), 0xFFFFFFFF, 15, QFont::Bold, content);
-    m_title->setObjectName(QStringLiteral("navlog_title"));
-    m_title->setMinimumWidth(40);
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    const auto elided = [content](const QString& key, QRgb colour, int pixelSize, int weight) {
+        auto* label = new NavLogElidedLabel(content);
+        label->setObjectName(key);
+        QFont font = label->font();
+        font.setPixelSize(pixelSize);
+        font.setWeight(static_cast<QFont::Weight>(weight));
+        label->setFont(font);
+        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QColor::fromRgba(colour).name()));
+        return label;
+    };
+    m_title = elided(QStringLiteral("navlog_title"), 0xFFFFFFFF, 15, QFont::Bold);
     names->addWidget(m_title);
-    m_aircraft = RoutePanelKit::label(QString(), kNavLogGrey, 12, QFont::Normal, content);
-    m_aircraft->setObjectName(QStringLiteral("navlog_aircraft"));
-    m_aircraft->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_aircraft = elided(QStringLiteral("navlog_aircraft"), kNavLogGrey, 12, QFont::Normal);
     names->addWidget(m_aircraft);
     header->addLayout(names, 1);
     header->addWidget(navLogStat(QStringLiteral("DIST"), m_totalDistance, RoutePanelKit::blue, Qt::AlignRight,
@@ -191,14 +259,12 @@ QWidget* NavLogView::buildLogPage()
     });
     departure->addWidget(m_departureReset);
     departure->addStretch(1);
-    m_windsSource = new QPushButton(content);
+    m_windsSource = new NavLogWindsChip(content);
     m_windsSource->setObjectName(QStringLiteral("key_navlog_winds_source"));
     m_windsSource->setCursor(Qt::PointingHandCursor);
     m_windsSource->setToolTip(QStringLiteral("Which winds aloft the log uses"));
-    m_windsSource->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_windsSource->setMinimumWidth(60);
     connect(m_windsSource, &QPushButton::clicked, this, &NavLogView::explainWindsSource);
-    departure->addWidget(m_windsSource, 3);
+    departure->addWidget(m_windsSource);
     departure->addStretch(1);
     departure->addWidget(RoutePanelKit::label(QStringLiteral("ARRIVE"), kNavLogGrey, 10, QFont::DemiBold, content));
     m_arrival = new QLabel(content);
@@ -277,7 +343,8 @@ QWidget* NavLogView::buildLogPage()
     }
     chipsRow->addStretch();
     chipsScroll->setWidget(chips);
-    chipsScroll->setFixedHeight(30);
+    // Room for the chips and, on a narrow panel, the sideways scroll bar under them.
+    chipsScroll->setFixedHeight(28 + chipsScroll->horizontalScrollBar()->sizeHint().height());
     reserveRow->addWidget(chipsScroll, 1);
     bandColumn->addLayout(reserveRow);
     auto* fuelRow = new QHBoxLayout;
@@ -449,9 +516,8 @@ void NavLogView::build()
 
 void NavLogView::fillLog(const NavLog& log)
 {
-    m_title->setText(log.title);
-    m_title->setToolTip(log.title);
-    m_aircraft->setText(log.tailNumber + QStringLiteral(" (") + log.aircraftType + QStringLiteral(")"));
+    static_cast<NavLogElidedLabel*>(m_title)->setFullText(log.title);
+    static_cast<NavLogElidedLabel*>(m_aircraft)->setFullText(log.tailNumber + QStringLiteral(" (") + log.aircraftType + QStringLiteral(")"));
     m_totalDistance->setText(QString::number(std::llround(log.totalDistanceNm())) + QStringLiteral(" nm"));
     m_totalEte->setText(log.totalEteFormatted());
     m_totalFuel->setText(navLogGallons(log.totalFuelGal()));
@@ -460,13 +526,12 @@ void NavLogView::fillLog(const NavLog& log)
     m_departure->setText(departureTimeLabel(m_inputs.departureTime, m_clock.now()));
     m_departureReset->setVisible(m_inputs.departureTime.has_value());
     const QString source = windsSourceText(m_inputs.forecast, m_moment);
-    m_windsSource->setText(source);
-    m_windsSource->setToolTip(source);
+    static_cast<NavLogWindsChip*>(m_windsSource)->setFullText(source);
     const QColor sourceColour = windsSourceColor(m_inputs.forecast, m_moment);
     m_windsSource->setIcon(MaterialIcons::icon(QStringLiteral("air"), sourceColour));
     m_windsSource->setIconSize(QSize(14, 14));
     m_windsSource->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 11px; padding: 2px 8px;"
-                                                " background: %3; font-size: 11px; text-align: center; }")
+                                                " background: %3; text-align: center; }")
                                      .arg(sourceColour.name(), RoutePanelKit::rgba(sourceColour.rgba(), 0.45),
                                           RoutePanelKit::rgba(sourceColour.rgba(), 0.10)));
     m_arrival->setText(log.arrivalTimeFormatted());

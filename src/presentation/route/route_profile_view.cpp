@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace qm {
 namespace {
 
@@ -208,6 +210,7 @@ void RouteProfileView::render()
         m_chart->setProfile(state.profile);
     }
     updateGeometry();
+    Q_EMIT contentChanged();
 }
 
 QSize RouteProfileView::sizeHint() const
@@ -238,8 +241,27 @@ void RouteProfileChart::paintEvent(QPaintEvent*)
     QPainter painter(this);
     // A faint frame so the chart's edges read against the panel.
     painter.fillRect(rect(), QColor(2, 6, 23, 110));
-    if (m_profile) {
-        RouteProfilePainter::paint(painter, QSizeF(size()), *m_profile);
+    if (!m_profile) {
+        return;
+    }
+    RouteProfilePainter::paint(painter, QSizeF(size()), *m_profile);
+    // The two figures a pilot reads the picture against: the cruise altitude over the planned line
+    // and the route's length at the bottom right.
+    if (m_profile->totalDistanceNm > 0) {
+        const RouteProfilePainter::Range range = RouteProfilePainter::verticalRange(*m_profile);
+        QFont small = font();
+        small.setPixelSize(11);
+        small.setWeight(QFont::DemiBold);
+        painter.setFont(small);
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        const double cruiseY = height() - (m_profile->cruiseAltitudeFt - range.bottom) / (range.top - range.bottom) * height();
+        const double cruiseX = width() * m_profile->topOfClimbNm / m_profile->totalDistanceNm + 6;
+        painter.setPen(QColor(0xF0, 0xAB, 0xFC));
+        painter.drawText(QRectF(cruiseX, cruiseY - 18, 160, 16), Qt::AlignLeft | Qt::AlignBottom,
+                         english.toString(m_profile->cruiseAltitudeFt) + QStringLiteral(" ft"));
+        painter.setPen(QColor(0xCB, 0xD5, 0xE1));
+        painter.drawText(QRectF(0, height() - 18, width() - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
+                         QString::number(std::llround(m_profile->totalDistanceNm)) + QStringLiteral(" NM"));
     }
 }
 

@@ -51,6 +51,10 @@ public:
 
     QSize sizeHint() const override;
 
+Q_SIGNALS:
+    // What the view shows changed, and with it the height it wants.
+    void contentChanged();
+
 private:
     void render();
 
