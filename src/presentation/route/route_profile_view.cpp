@@ -95,9 +95,9 @@ RouteProfileView::RouteProfileView(std::unique_ptr<RouteProfileCubit> holder, QW
     column->addStretch();
 
     if (m_holder) {
-        connect(m_holder.get(), &BlocBase::stateChanged, this, &RouteProfileView::render);
+        connect(m_holder.get(), &BlocBase::stateChanged, this, &RouteProfileView::refreshContent);
     }
-    render();
+    refreshContent();
 }
 
 RouteProfileView::~RouteProfileView()
@@ -139,7 +139,7 @@ void RouteProfileView::setInputs(const std::vector<Waypoint>& waypoints, std::op
             m_holder->load(std::move(request));
         }
     }
-    render();
+    refreshContent();
 }
 
 RouteProfileView::Summary RouteProfileView::summary(const RouteProfile& profile)
@@ -180,7 +180,7 @@ QString RouteProfileView::message() const
     return m_message->isVisibleTo(this) ? m_message->text() : QString();
 }
 
-void RouteProfileView::render()
+void RouteProfileView::refreshContent()
 {
     const RouteProfileState state = m_holder ? m_holder->state() : RouteProfileState{nullptr, false, true};
     QString message;

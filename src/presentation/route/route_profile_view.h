@@ -56,7 +56,7 @@ Q_SIGNALS:
     void contentChanged();
 
 private:
-    void render();
+    void refreshContent();
 
     std::unique_ptr<RouteProfileCubit> m_holder;
     std::optional<int> m_cruise;
