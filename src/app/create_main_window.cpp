@@ -25,7 +25,9 @@
 #include "data/downloads/data_update_service.h"
 #include "data/plates/plates_download_service.h"
 #include "data/plates/plates_local_data_source_impl.h"
+#include "data/aviation/obstacle_local_data_source.h"
 #include "data/share/share_service.h"
+#include "data/terrain/terrain_service.h"
 #include "platform/auth/clerk_client.h"
 #include "presentation/adsb/adsb_radar_bloc.h"
 #include "presentation/adsb/adsb_settings_screen.h"
@@ -60,6 +62,7 @@
 #include "presentation/filing/fss_briefing_sheet.h"
 #include "presentation/map/map_ifr_hub.h"
 #include "presentation/map/map_route_planning.h"
+#include "presentation/route/route_profile_cubit.h"
 #include "presentation/map/map_waypoint_search.h"
 #include "presentation/waypoints/map_user_waypoints.h"
 #include "presentation/waypoints/shared_link_accept_screen.h"
@@ -303,6 +306,13 @@ void wireMainWindow(MainWindow& window, AppServices& services)
             QCoro::Task<> showing = hub->showIfrHub(context);
             Q_UNUSED(showing);
         });
+        // The NavLog's PDF goes out through the share service; the profile reads the terrain grid
+        // and the obstacles through its own holder.
+        planning->setViewServices({&services.container().get<ShareService>(), [&services] {
+                                       return std::make_unique<RouteProfileCubit>(
+                                           services.terrain(), std::make_shared<ObstacleLocalDataSourceImpl>(services.database()),
+                                           services.clock());
+                                   }});
     });
     // The download chip, the "Get started" card and the chart hand-off with the data holder.
     window.whenMapScreen([](MapScreen& map) { new MapDataOverlays(map); });

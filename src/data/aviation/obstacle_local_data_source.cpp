@@ -9,11 +9,21 @@ namespace qm {
 QCoro::Task<QList<Obstacle>> ObstacleLocalDataSourceImpl::getObstaclesInBounds(
     const LatLngBounds& bounds, ObstacleFilter filter)
 {
+    if (filter.offUiThread) {
+        auto reading = m_helper.readOnWorker([bounds, filter](Database& db) { return query(db, bounds, filter); });
+        co_return co_await std::move(reading);
+    }
+    Database* db = co_await m_helper.database();
+    co_return query(*db, bounds, filter);
+}
+
+QList<Obstacle> ObstacleLocalDataSourceImpl::query(Database& database, const LatLngBounds& bounds, const ObstacleFilter& filter)
+{
     const double north = bounds.north;
     const double east = bounds.east;
     const double south = bounds.south;
     const double west = bounds.west;
-    Database* db = co_await m_helper.database();
+    Database* db = &database;
     if (!db->tableExists(QStringLiteral("obstacles"))) {
         throw ObstacleDataUnavailableException(QStringLiteral("obstacles table not present in the aviation database"));
     }
@@ -56,7 +66,7 @@ QCoro::Task<QList<Obstacle>> ObstacleLocalDataSourceImpl::getObstaclesInBounds(
     for (const Row& row : rows) {
         obstacles.append(Obstacle::fromMap(row));
     }
-    co_return obstacles;
+    return obstacles;
 }
 
 } // namespace qm

@@ -12,6 +12,7 @@
 
 namespace qm {
 
+class Database;
 class DatabaseHelper;
 
 // What getObstaclesInBounds keeps of the rectangle.
@@ -22,6 +23,10 @@ struct ObstacleFilter {
     std::optional<int> minAglHeightFt;
     // Ordered by height above mean sea level, tallest first; otherwise in no order.
     bool tallestFirst = false;
+    // Run the query on a worker thread with a read-only connection of its own, for large areas
+    // (a whole route's corridor) that would hold up the UI thread. Sources without a worker
+    // ignore it.
+    bool offUiThread = false;
 };
 
 // Charted obstacles of the aviation database.
@@ -44,6 +49,8 @@ public:
 
 private:
     DatabaseHelper& m_helper;
+    // The query itself, on whichever connection it is given.
+    static QList<Obstacle> query(Database& db, const LatLngBounds& bounds, const ObstacleFilter& filter);
 };
 
 } // namespace qm

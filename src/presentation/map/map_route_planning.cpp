@@ -270,6 +270,7 @@ void MapRoutePlanning::onFlightPlans()
         FlightDetectorBloc* detector = HolderScope::find<FlightDetectorBloc>(m_map);
         std::shared_ptr<WaypointSearchService> search = m_services.searchService ? m_services.searchService() : nullptr;
         m_panel = new FloatingRoutePanel(search, m_services.clock, detector, std::move(callbacks), m_map);
+        m_panel->setViewServices(m_viewServices);
         connect(m_panel, &FloatingRoutePanel::preferredHeightChanged, this, &MapRoutePlanning::placePanel);
         m_panel->show();
         // The map lays its info boxes and buttons out around the panel.
@@ -287,6 +288,14 @@ void MapRoutePlanning::onFlightPlans()
 void MapRoutePlanning::setFileAction(std::function<void(QWidget*, const EditingFlightPlan&)> file)
 {
     m_file = std::move(file);
+}
+
+void MapRoutePlanning::setViewServices(RoutePanelViewServices services)
+{
+    m_viewServices = std::move(services);
+    if (m_panel) {
+        m_panel->setViewServices(m_viewServices);
+    }
 }
 
 std::optional<WindsAloftForecast> MapRoutePlanning::windsAloftForTime(LatLng position, const QDateTime& time) const

@@ -7,6 +7,7 @@
 #include "domain/procedures/procedure.h"
 #include "domain/weather/winds_aloft_forecast.h"
 #include "presentation/route/preview_map.h"
+#include "presentation/route/route_panel_view_services.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -92,6 +93,8 @@ public:
     void onRouteDragComplete(LatLng position, int insertIndex);
     // The action row's "File" (the filing sheet connects here); File stays disabled without it.
     void setFileAction(std::function<void(QWidget* context, const EditingFlightPlan& route)> file);
+    // The NavLog's share service and the profile's terrain and obstacle holder.
+    void setViewServices(RoutePanelViewServices services);
     std::optional<WindsAloftForecast> windsAloftForTime(LatLng position, const QDateTime& time) const;
     // The route being edited and its aircraft (the rule of routeAircraft), for the IFR hub.
     std::optional<EditingFlightPlan> currentRoute() const { return route(); }
@@ -119,6 +122,7 @@ private:
     FloatingRoutePanel* m_panel = nullptr;
     std::shared_ptr<RouteDragLayer> m_drag;
     std::function<void(QWidget*, const EditingFlightPlan&)> m_file;
+    RoutePanelViewServices m_viewServices;
     bool m_attached = false;
     bool m_windsInFlight = false;
     std::optional<LatLng> m_lastWindsRequest;

@@ -5,9 +5,13 @@
 #include "presentation/route/altitude_input.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/common/message_area.h"
+#include "presentation/route/empty_stats_row.h"
+#include "presentation/route/flight_stats_row.h"
 #include "presentation/route/manual_flight_strip.h"
 #include "presentation/route/nav_log_view.h"
 #include "presentation/route/route_panel_kit.h"
+#include "presentation/route/route_profile_cubit.h"
+#include "presentation/route/route_profile_view.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -15,6 +19,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -74,6 +79,17 @@ QWidget* routeDepartureChooser(AdaptiveSheet& sheet, const QDateTime& initial, c
     });
     return content;
 }
+
+// The profile's scrolling page: it asks for the height of what it holds, so the panel grows to the
+// profile up to its limit and scrolls beyond it.
+class RoutePanelScrollPage : public QScrollArea {
+public:
+    QSize sizeHint() const override
+    {
+        const QWidget* content = widget();
+        return content ? QSize(content->sizeHint().width(), content->sizeHint().height() + 2) : QScrollArea::sizeHint();
+    }
+};
 
 QCoro::Task<> routePanelPickDeparture(QPointer<FloatingRoutePanel> panel, QDateTime initial, QDateTime now, QDateTime latest)
 {
@@ -220,12 +236,18 @@ FloatingRoutePanel::FloatingRoutePanel(std::shared_ptr<WaypointSearchService> se
     departure->addWidget(m_departureReset);
     departure->addStretch();
     routeColumn->addLayout(departure);
+    // The route's figures, or the hint while it has fewer than two points.
+    m_stats = new FlightStatsRow(routeView);
+    routeColumn->addWidget(m_stats);
+    m_emptyStats = new EmptyStatsRow(routeView);
+    routeColumn->addWidget(m_emptyStats);
     routeColumn->addWidget(RoutePanelKit::divider(routeView));
     m_strip = new ManualFlightStrip(detector, routeView);
     routeColumn->addWidget(m_strip);
     m_actions = new RouteActionRow(m_callbacks.actions, routeView);
     routeColumn->addWidget(m_actions);
     m_views->addWidget(routeView);
+    m_routeView = routeView;
     column->addWidget(m_views, 1);
 
     refresh();
@@ -298,8 +320,20 @@ int FloatingRoutePanel::preferredHeight(int width) const
 
 bool FloatingRoutePanel::isViewAvailable(View view) const
 {
-    // The log and profile views are not part of the panel yet; they need two waypoints when they are.
-    return view == View::route;
+    // The profile needs its terrain and obstacle holder; the log needs nothing beyond the route.
+    return view != View::profile || static_cast<bool>(m_viewServices.profileHolder);
+}
+
+void FloatingRoutePanel::setViewServices(RoutePanelViewServices services)
+{
+    m_viewServices = std::move(services);
+    refresh();
+}
+
+void FloatingRoutePanel::setReserveType(FuelReserveType type)
+{
+    m_reserveType = type;
+    refreshViews();
 }
 
 void FloatingRoutePanel::setView(View view)
@@ -327,6 +361,8 @@ void FloatingRoutePanel::refresh()
     m_row->setWaypoints(route);
     m_actions->setWaypoints(route);
     refreshDeparture();
+    refreshStats();
+    refreshViews();
     setMaximumHeight(static_cast<int>(currentHeightLimit()));
     m_close->move(width() - 36, 4);
     m_close->raise();
@@ -415,6 +451,74 @@ void FloatingRoutePanel::refreshDeparture()
     m_departureReset->setVisible(m_departureTime.has_value());
 }
 
+void FloatingRoutePanel::refreshStats()
+{
+    const bool valid = m_inputs.flightPlan && m_inputs.flightPlan->hasValidRoute();
+    m_stats->setVisible(valid);
+    m_emptyStats->setVisible(!valid);
+    if (!valid) {
+        return;
+    }
+    const std::optional<WindsAloftForecast> winds = windsForDeparture();
+    const Aircraft* aircraft = m_inputs.selectedAircraft ? &*m_inputs.selectedAircraft : nullptr;
+    m_stats->setStats(m_inputs.flightPlan->calculateStats(aircraft, winds ? &*winds : nullptr), aircraft != nullptr);
+}
+
+void FloatingRoutePanel::refreshViews()
+{
+    const View shown = shownView();
+    if (shown == View::navLog && !m_navLog) {
+        NavLogViewCallbacks callbacks;
+        callbacks.onReserveTypeChanged = [this](FuelReserveType type) { setReserveType(type); };
+        callbacks.onPickDepartureTime = [this] { pickDepartureTime(); };
+        callbacks.onResetDepartureTime = [this] { setDepartureTime(std::nullopt); };
+        m_navLog = new NavLogView(m_clock, m_viewServices.share, std::move(callbacks));
+        m_views->addWidget(m_navLog);
+    }
+    // The profile lives while it is shown: each showing loads anew, and leaving it stops its loads.
+    if (shown == View::profile && !m_profile && m_viewServices.profileHolder) {
+        auto* scroll = new RoutePanelScrollPage;
+        scroll->setObjectName(QStringLiteral("route_profile_scroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"));
+        m_profile = new RouteProfileView(m_viewServices.profileHolder());
+        scroll->setWidget(m_profile);
+        // A loaded profile is taller than the loading message: the host places the panel again.
+        connect(m_profile, &RouteProfileView::contentChanged, this, [this] {
+            m_views->updateGeometry();
+            Q_EMIT preferredHeightChanged();
+        });
+        m_profilePage = scroll;
+        m_views->addWidget(scroll);
+    } else if (shown != View::profile && m_profilePage) {
+        m_views->removeWidget(m_profilePage);
+        m_profilePage->deleteLater();
+        m_profilePage = nullptr;
+        m_profile = nullptr;
+    }
+    QWidget* page = shown == View::navLog ? static_cast<QWidget*>(m_navLog) : shown == View::profile ? m_profilePage : m_routeView;
+    // Only the shown page counts towards the panel's height.
+    for (int i = 0; i < m_views->count(); ++i) {
+        QWidget* each = m_views->widget(i);
+        each->setSizePolicy(each == page ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                            each == page ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+    m_views->setCurrentWidget(page);
+    if (shown == View::navLog) {
+        NavLogViewInputs inputs;
+        inputs.plan = m_inputs.flightPlan.value_or(EditingFlightPlan{});
+        inputs.aircraft = m_inputs.selectedAircraft;
+        inputs.forecast = windsForDeparture();
+        inputs.departureTime = m_departureTime;
+        inputs.reserveType = m_reserveType;
+        m_navLog->setInputs(std::move(inputs));
+    } else if (shown == View::profile && m_profile) {
+        m_profile->setInputs(waypoints(), m_inputs.flightPlan ? m_inputs.flightPlan->cruiseAltitude : std::nullopt, m_inputs.selectedAircraft);
+    }
+}
+
 std::optional<WindsAloftForecast> FloatingRoutePanel::windsForDeparture() const
 {
     const std::vector<Waypoint> route = waypoints();
@@ -432,6 +536,9 @@ void FloatingRoutePanel::setDepartureTime(std::optional<QDateTime> departure)
     }
     m_departureTime = departure;
     refreshDeparture();
+    // The winds, the figures and the log follow the departure.
+    refreshStats();
+    refreshViews();
     if (departure) {
         maybeExplainStaleWinds(*departure);
     }

@@ -4,7 +4,9 @@
 #include "domain/aircraft/aircraft.h"
 #include "domain/flight_plan/editing_flight_plan.h"
 #include "domain/weather/winds_aloft_forecast.h"
+#include "domain/flight_plan/fuel_reserve_type.h"
 #include "presentation/route/route_action_row.h"
+#include "presentation/route/route_panel_view_services.h"
 #include "presentation/route/route_row.h"
 
 #include <QDateTime>
@@ -26,8 +28,12 @@ namespace qm {
 
 class AircraftSelector;
 class AltitudeInput;
+class EmptyStatsRow;
 class FlightDetectorBloc;
+class FlightStatsRow;
 class ManualFlightStrip;
+class NavLogView;
+class RouteProfileView;
 class WaypointSearchService;
 
 // Where the host puts the panel: 4 from the left; 60 from the right when the window is wider than
@@ -62,8 +68,9 @@ struct FloatingRoutePanelCallbacks {
 
 // The route editor that floats over the top of the map in planning mode: the view switch (Route,
 // NavLog, Profile) with "Center route" and a close button, the header (aircraft, performance
-// profile, cruise altitude), then the route view: the route row, the departure-time row, the manual
-// flight strip and the action row. It keeps three values of its own, never written into the plan:
+// profile, cruise altitude), then the view shown: the route view (the route row, the departure-time
+// row, the route's figures, the manual flight strip and the action row), the navigation log or the
+// vertical profile. It keeps three values of its own, never written into the plan:
 // the view shown, the departure time (none means now, at most 24 hours ahead) and the log's reserve.
 class FloatingRoutePanel : public QFrame {
     Q_OBJECT
@@ -81,6 +88,8 @@ public:
     static QDateTime clampDeparture(const QDateTime& chosen, const QDateTime& now);
 
     void setInputs(FloatingRoutePanelInputs inputs);
+    // The share service and the profile's holder for the NavLog and Profile views.
+    void setViewServices(RoutePanelViewServices services);
     const FloatingRoutePanelInputs& inputs() const { return m_inputs; }
     // The window's size, from which the panel's height limit follows.
     void setScreenSize(QSize screen);
@@ -104,7 +113,15 @@ public:
     // The profile menu under the chip ("Base", then the aircraft's profiles); shown, not waited for.
     QMenu* openProfileMenu();
 
+    FuelReserveType reserveType() const { return m_reserveType; }
+    void setReserveType(FuelReserveType type);
+
     RouteRow* routeRow() const { return m_row; }
+    FlightStatsRow* statsRow() const { return m_stats; }
+    EmptyStatsRow* emptyStatsRow() const { return m_emptyStats; }
+    // The navigation log and profile views while they are shown (null otherwise).
+    NavLogView* navLogView() const { return m_navLog; }
+    RouteProfileView* profileView() const { return m_profile; }
     RouteActionRow* actionRow() const { return m_actions; }
     AircraftSelector* aircraftSelector() const { return m_aircraftSelector; }
     AltitudeInput* altitudeInput() const { return m_altitudeInput; }
@@ -120,6 +137,9 @@ private:
     void refreshToggle();
     void refreshHeader();
     void refreshDeparture();
+    void refreshStats();
+    // Shows the page of the shown view, making the log or profile view when it is first needed.
+    void refreshViews();
     void maybeExplainStaleWinds(const QDateTime& departure);
     std::vector<Waypoint> waypoints() const;
 
@@ -129,6 +149,8 @@ private:
     View m_view = View::route;
     std::optional<QDateTime> m_departureTime;
     QSize m_screen{1280, 800};
+    FuelReserveType m_reserveType = FuelReserveType::vfrDay;
+    RoutePanelViewServices m_viewServices;
 
     QPushButton* m_routeSegment = nullptr;
     QPushButton* m_navLogSegment = nullptr;
@@ -143,6 +165,12 @@ private:
     QPushButton* m_departureLabel = nullptr;
     QToolButton* m_departureReset = nullptr;
     ManualFlightStrip* m_strip = nullptr;
+    FlightStatsRow* m_stats = nullptr;
+    EmptyStatsRow* m_emptyStats = nullptr;
+    QWidget* m_routeView = nullptr;
+    NavLogView* m_navLog = nullptr;
+    QWidget* m_profilePage = nullptr;
+    RouteProfileView* m_profile = nullptr;
     RouteActionRow* m_actions = nullptr;
     QPointer<QMenu> m_profileMenu;
 };

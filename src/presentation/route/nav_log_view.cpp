@@ -1,14 +1,374 @@
 #include "presentation/route/nav_log_view.h"
 
+#include "core/log/app_logger.h"
+#include "data/flight_plan/navlog_pdf_exporter.h"
+#include "data/share/share_service.h"
+#include "domain/common/geodesy.h"
+#include "domain/flight_plan/nav_log_calculator.h"
+#include "presentation/common/material_icons.h"
+#include "presentation/common/message_area.h"
+#include "presentation/route/nav_log_table_model.h"
+#include "presentation/route/route_panel_kit.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
 namespace qm {
+namespace {
+
+constexpr QRgb kNavLogGrey = 0xFF94A3B8;
+constexpr int kNavLogRowHeight = 34;
+
+QString navLogZuluHour(const QDateTime& time)
+{
+    return QStringLiteral("%1Z").arg(time.toUTC().time().hour(), 2, 10, QLatin1Char('0'));
+}
+
+// A small grey label over a bold monospace value.
+QWidget* navLogStat(const QString& label, QLabel*& value, QRgb colour, Qt::Alignment alignment, const QString& key, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
+    QLabel* caption = RoutePanelKit::label(label, kNavLogGrey, 10, QFont::DemiBold, box);
+    caption->setAlignment(alignment);
+    column->addWidget(caption);
+    value = new QLabel(box);
+    value->setObjectName(key);
+    value->setFont(RoutePanelKit::mono(14, QFont::Bold));
+    value->setAlignment(alignment);
+    value->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QColor::fromRgba(colour).name()));
+    column->addWidget(value);
+    return box;
+}
+
+// A one-line label that cuts its text with an ellipsis to the width it is given.
+class NavLogElidedLabel : public QLabel {
+public:
+    explicit NavLogElidedLabel(QWidget* parent) : QLabel(parent)
+    {
+        setMinimumWidth(0);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setFullText(const QString& text)
+    {
+        m_full = text;
+        setToolTip(text);
+        elide();
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width() - 2))); }
+    QString m_full;
+};
+
+// The winds-source chip: as wide as its text, centred, and cut with an ellipsis when the row is narrow.
+class NavLogWindsChip : public QPushButton {
+public:
+    explicit NavLogWindsChip(QWidget* parent) : QPushButton(parent)
+    {
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        // The face set here, not in the style sheet, so that the widths measured are the ones drawn.
+        QFont small = font();
+        small.setPixelSize(11);
+        setFont(small);
+    }
+    void setFullText(const QString& text)
+    {
+        m_full = text;
+        setToolTip(text);
+        updateGeometry();
+        elide();
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_full) + kChrome + 12, 24}; }
+    QSize minimumSizeHint() const override { return {kChrome + 24, 24}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QPushButton::resizeEvent(event);
+        elide();
+    }
+
+private:
+    // The icon, its gap and the padding around the text.
+    static constexpr int kChrome = 44;
+    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width() - kChrome))); }
+    QString m_full;
+};
+
+QString navLogGallons(double gallons)
+{
+    return QString::number(gallons, 'f', 1) + QStringLiteral(" gal");
+}
+
+QString navLogChipStyle(bool selected)
+{
+    return selected ? QStringLiteral("QPushButton { color: #F5D0FE; background: %1; border: 1px solid %2; border-radius: 13px;"
+                                     " padding: 0 10px; font-size: 12px; font-weight: 600; }")
+                          .arg(RoutePanelKit::rgba(RoutePanelKit::accent, 0.3), RoutePanelKit::rgba(RoutePanelKit::accent, 0.7))
+                    : QStringLiteral("QPushButton { color: #CBD5E1; background: transparent; border: 1px solid #334155; border-radius: 13px;"
+                                     " padding: 0 10px; font-size: 12px; }"
+                                     "QPushButton:hover { background: rgba(51,65,85,160); }");
+}
+
+} // namespace
+
+NavLogView::NavLogView(Clock& clock, ShareService* share, NavLogViewCallbacks callbacks, QWidget* parent)
+    : QWidget(parent), m_clock(clock), m_share(share), m_callbacks(std::move(callbacks))
+{
+    setObjectName(QStringLiteral("nav_log_view"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(this);
+    m_pages->addWidget(buildMessagePage());
+    m_pages->addWidget(buildLogPage());
+    column->addWidget(m_pages);
+}
+
+NavLogView::~NavLogView() = default;
+
+QWidget* NavLogView::buildMessagePage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("navlog_message"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(8);
+    column->addStretch();
+    m_messageIcon = new QLabel(page);
+    m_messageIcon->setFont(MaterialIcons::font(40));
+    m_messageIcon->setAlignment(Qt::AlignCenter);
+    m_messageIcon->setStyleSheet(QStringLiteral("color: #64748B; background: transparent;"));
+    column->addWidget(m_messageIcon);
+    m_messageTitle = RoutePanelKit::label(QString(), 0xFFE2E8F0, 15, QFont::Bold, page);
+    m_messageTitle->setObjectName(QStringLiteral("navlog_message_title"));
+    m_messageTitle->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_messageTitle);
+    m_messageText = RoutePanelKit::label(QString(), kNavLogGrey, 12, QFont::Normal, page);
+    m_messageText->setObjectName(QStringLiteral("navlog_message_text"));
+    m_messageText->setAlignment(Qt::AlignCenter);
+    m_messageText->setWordWrap(true);
+    column->addWidget(m_messageText);
+    column->addStretch();
+    return page;
+}
+
+QWidget* NavLogView::buildLogPage()
+{
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("navlog_scroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("navlog_content"));
+    content->setStyleSheet(QStringLiteral("#navlog_content { background: transparent; }"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The header: title and aircraft, the three totals, the share button.
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(12, 8, 8, 8);
+    header->setSpacing(16);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(1);
+    const auto elided = [content](const QString& key, QRgb colour, int pixelSize, int weight) {
+        auto* label = new NavLogElidedLabel(content);
+        label->setObjectName(key);
+        QFont font = label->font();
+        font.setPixelSize(pixelSize);
+        font.setWeight(static_cast<QFont::Weight>(weight));
+        label->setFont(font);
+        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QColor::fromRgba(colour).name()));
+        return label;
+    };
+    m_title = elided(QStringLiteral("navlog_title"), 0xFFFFFFFF, 15, QFont::Bold);
+    names->addWidget(m_title);
+    m_aircraft = elided(QStringLiteral("navlog_aircraft"), kNavLogGrey, 12, QFont::Normal);
+    names->addWidget(m_aircraft);
+    header->addLayout(names, 1);
+    header->addWidget(navLogStat(QStringLiteral("DIST"), m_totalDistance, RoutePanelKit::blue, Qt::AlignRight,
+                                 QStringLiteral("navlog_total_distance"), content));
+    header->addWidget(navLogStat(QStringLiteral("ETE"), m_totalEte, RoutePanelKit::green, Qt::AlignRight, QStringLiteral("navlog_total_ete"),
+                                 content));
+    header->addWidget(navLogStat(QStringLiteral("FUEL"), m_totalFuel, RoutePanelKit::amber, Qt::AlignRight,
+                                 QStringLiteral("navlog_total_fuel"), content));
+    m_shareButton = RoutePanelKit::iconButton(QStringLiteral("share"), QStringLiteral("Share the NavLog as a PDF"), false,
+                                              QStringLiteral("key_share_navlog_pdf"), content);
+    connect(m_shareButton, &QToolButton::clicked, this, [this] {
+        QCoro::Task<void> sharing = sharePdf();
+        Q_UNUSED(sharing);
+    });
+    header->addWidget(m_shareButton);
+    column->addLayout(header);
+    column->addWidget(RoutePanelKit::divider(content));
+
+    // The departure row.
+    auto* departure = new QHBoxLayout;
+    departure->setContentsMargins(12, 4, 12, 4);
+    departure->setSpacing(6);
+    auto* clockMark = new QLabel(MaterialIcons::glyph(QStringLiteral("schedule")), content);
+    clockMark->setFont(MaterialIcons::font(15));
+    clockMark->setStyleSheet(QStringLiteral("color: #94A3B8; background: transparent;"));
+    departure->addWidget(clockMark);
+    departure->addWidget(RoutePanelKit::label(QStringLiteral("DEPART"), kNavLogGrey, 10, QFont::DemiBold, content));
+    m_departure = new QPushButton(content);
+    m_departure->setObjectName(QStringLiteral("key_navlog_departure_time"));
+    m_departure->setCursor(Qt::PointingHandCursor);
+    m_departure->setToolTip(QStringLiteral("Choose the departure time"));
+    m_departure->setFont(RoutePanelKit::mono(13, QFont::Bold));
+    m_departure->setStyleSheet(QStringLiteral("QPushButton { color: #22D3EE; border: none; background: transparent; padding: 0 2px; }"
+                                              "QPushButton:hover { text-decoration: underline; }"));
+    connect(m_departure, &QPushButton::clicked, this, [this] {
+        if (m_callbacks.onPickDepartureTime) {
+            m_callbacks.onPickDepartureTime();
+        }
+    });
+    departure->addWidget(m_departure);
+    m_departureReset = RoutePanelKit::iconButton(QStringLiteral("close"), QStringLiteral("Depart now"), false,
+                                                 QStringLiteral("key_navlog_departure_time_reset"), content);
+    m_departureReset->setFixedSize(22, 22);
+    m_departureReset->setIconSize(QSize(14, 14));
+    connect(m_departureReset, &QToolButton::clicked, this, [this] {
+        if (m_callbacks.onResetDepartureTime) {
+            m_callbacks.onResetDepartureTime();
+        }
+    });
+    departure->addWidget(m_departureReset);
+    departure->addStretch(1);
+    m_windsSource = new NavLogWindsChip(content);
+    m_windsSource->setObjectName(QStringLiteral("key_navlog_winds_source"));
+    m_windsSource->setCursor(Qt::PointingHandCursor);
+    m_windsSource->setToolTip(QStringLiteral("Which winds aloft the log uses"));
+    connect(m_windsSource, &QPushButton::clicked, this, &NavLogView::explainWindsSource);
+    departure->addWidget(m_windsSource);
+    departure->addStretch(1);
+    departure->addWidget(RoutePanelKit::label(QStringLiteral("ARRIVE"), kNavLogGrey, 10, QFont::DemiBold, content));
+    m_arrival = new QLabel(content);
+    m_arrival->setObjectName(QStringLiteral("key_navlog_arrival_time"));
+    m_arrival->setFont(RoutePanelKit::mono(13, QFont::Bold));
+    m_arrival->setStyleSheet(QStringLiteral("color: #4ADE80; background: transparent;"));
+    departure->addWidget(m_arrival);
+    column->addLayout(departure);
+    column->addWidget(RoutePanelKit::divider(content));
+
+    // The leg table: its own sideways scroll, every row shown (the page scrolls up and down).
+    m_model = new NavLogTableModel(this);
+    m_table = new QTableView(content);
+    m_table->setObjectName(QStringLiteral("navlog_table"));
+    m_table->setModel(m_model);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setShowGrid(false);
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideNone);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(kNavLogRowHeight);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->horizontalHeader()->setHighlightSections(false);
+    m_table->horizontalHeader()->setFixedHeight(24);
+    m_table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_table->setStyleSheet(QStringLiteral(
+        "QTableView { background: transparent; border: none; color: #E2E8F0; }"
+        "QTableView::item { padding-left: 6px; padding-right: 6px; border-bottom: 1px solid #1E293B; }"
+        "QHeaderView { background: transparent; }"
+        "QHeaderView::section { background: transparent; color: #94A3B8; border: none; border-bottom: 1px solid #334155;"
+        " font-size: 10px; font-weight: bold; padding: 0 6px; }"));
+    column->addWidget(m_table);
+
+    // The fuel summary on a darker band.
+    auto* band = new QWidget(content);
+    band->setObjectName(QStringLiteral("navlog_fuel_summary"));
+    band->setAttribute(Qt::WA_StyledBackground);
+    band->setStyleSheet(QStringLiteral("#navlog_fuel_summary { background: rgba(2,6,23,150); border-top: 1px solid #334155; }"));
+    auto* bandColumn = new QVBoxLayout(band);
+    bandColumn->setContentsMargins(12, 8, 12, 10);
+    bandColumn->setSpacing(8);
+    auto* reserveRow = new QHBoxLayout;
+    reserveRow->setSpacing(8);
+    reserveRow->addWidget(RoutePanelKit::label(QStringLiteral("Reserve Type:"), 0xFFCBD5E1, 12, QFont::DemiBold, band));
+    auto* chipsScroll = new QScrollArea(band);
+    chipsScroll->setObjectName(QStringLiteral("navlog_reserve_chips"));
+    chipsScroll->setFrameShape(QFrame::NoFrame);
+    chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    chipsScroll->setWidgetResizable(true);
+    chipsScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* chips = new QWidget;
+    chips->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* chipsRow = new QHBoxLayout(chips);
+    chipsRow->setContentsMargins(0, 0, 0, 0);
+    chipsRow->setSpacing(6);
+    for (const FuelReserveType type : enumValues<FuelReserveType>()) {
+        auto* chip = new QPushButton(enumLabel(type), chips);
+        chip->setObjectName(QStringLiteral("key_navlog_reserve_") + enumName(type));
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setFixedHeight(26);
+        connect(chip, &QPushButton::clicked, this, [this, type] {
+            // The chosen rule again changes nothing.
+            if (type != m_inputs.reserveType && m_callbacks.onReserveTypeChanged) {
+                m_callbacks.onReserveTypeChanged(type);
+            }
+        });
+        chipsRow->addWidget(chip);
+        m_reserveChips.push_back(chip);
+    }
+    chipsRow->addStretch();
+    chipsScroll->setWidget(chips);
+    // Room for the chips and, on a narrow panel, the sideways scroll bar under them.
+    chipsScroll->setFixedHeight(28 + chipsScroll->horizontalScrollBar()->sizeHint().height());
+    reserveRow->addWidget(chipsScroll, 1);
+    bandColumn->addLayout(reserveRow);
+    auto* fuelRow = new QHBoxLayout;
+    fuelRow->setSpacing(8);
+    fuelRow->addWidget(navLogStat(QStringLiteral("Trip Fuel"), m_tripFuel, RoutePanelKit::amber, Qt::AlignHCenter,
+                                  QStringLiteral("navlog_trip_fuel"), band),
+                       1);
+    fuelRow->addWidget(navLogStat(QStringLiteral("Reserve"), m_reserveFuel, kNavLogGrey, Qt::AlignHCenter, QStringLiteral("navlog_reserve_fuel"),
+                                  band),
+                       1);
+    fuelRow->addWidget(navLogStat(QStringLiteral("Total Required"), m_totalRequired, 0xFFFFFFFF, Qt::AlignHCenter,
+                                  QStringLiteral("navlog_total_required"), band),
+                       1);
+    bandColumn->addLayout(fuelRow);
+    column->addWidget(band);
+    column->addStretch();
+
+    m_scroll->setWidget(content);
+    return m_scroll;
+}
 
 QString NavLogView::formatZulu(const std::optional<QDateTime>& time)
 {
-    if (!time || !time->isValid()) {
-        return QStringLiteral("--");
-    }
-    const QDateTime utc = time->toUTC().addSecs(30);
-    return utc.toString(QStringLiteral("HH:mm")) + QStringLiteral("Z");
+    return NavLogLeg::formatZulu(time);
 }
 
 QString NavLogView::departureTimeLabel(const std::optional<QDateTime>& departure, const QDateTime& now)
@@ -30,6 +390,254 @@ bool NavLogView::isOutsideForUseWindow(const WindsAloftForecast& forecast, const
     }
     const QDateTime utc = time.toUTC();
     return utc < forecast.validFrom->toUTC() || utc >= forecast.validTo->toUTC();
+}
+
+std::optional<Aircraft> NavLogView::effectiveAircraft(const std::optional<Aircraft>& aircraft, const EditingFlightPlan& plan)
+{
+    if (!aircraft) {
+        return std::nullopt;
+    }
+    if (plan.selectedProfileName) {
+        if (const std::optional<PerformanceProfile> profile = aircraft->profileByName(*plan.selectedProfileName)) {
+            return aircraft->applyProfile(*profile);
+        }
+    }
+    return aircraft;
+}
+
+QString NavLogView::windsValidLabel(const WindsAloftForecast& forecast, const QDateTime& moment)
+{
+    if (!forecast.validFrom || !forecast.validTo) {
+        return forecast.validTimeDescription();
+    }
+    if (isOutsideForUseWindow(forecast, moment)) {
+        return moment.toUTC() < forecast.validTo->toUTC() ? QStringLiteral("starts ") + navLogZuluHour(*forecast.validFrom)
+                                                          : QStringLiteral("expired ") + navLogZuluHour(*forecast.validTo);
+    }
+    return QStringLiteral("%1-").arg(forecast.validFrom->toUTC().time().hour(), 2, 10, QLatin1Char('0')) + navLogZuluHour(*forecast.validTo);
+}
+
+std::optional<double> NavLogView::windsDistanceNm(const EditingFlightPlan& plan, const std::optional<WindsAloftForecast>& forecast)
+{
+    if (!forecast || plan.waypoints.empty()) {
+        return std::nullopt;
+    }
+    try {
+        return Geodesy::distanceNm(plan.waypoints[plan.waypoints.size() / 2].location, forecast->location);
+    } catch (const std::exception&) {
+        // The ellipsoid's iteration did not settle (nearly antipodal points): no distance to tell.
+        return std::nullopt;
+    }
+}
+
+QString NavLogView::windsSourceText(const std::optional<WindsAloftForecast>& forecast, const QDateTime& moment)
+{
+    if (!forecast) {
+        return QStringLiteral("no winds");
+    }
+    return forecast->stationId + QStringLiteral(" winds · ") + windsValidLabel(*forecast, moment);
+}
+
+QString NavLogView::windsSourceExplanation(const EditingFlightPlan& plan, const std::optional<WindsAloftForecast>& forecast,
+                                           const QDateTime& moment)
+{
+    if (!forecast) {
+        return QStringLiteral("No winds aloft forecast available — headings, groundspeeds, and fuel are computed with zero wind.");
+    }
+    const QString valid = windsValidLabel(*forecast, moment);
+    if (isOutsideForUseWindow(*forecast, moment)) {
+        return QStringLiteral("The departure time falls outside every ") + forecast->stationId +
+            QStringLiteral(" winds aloft FOR USE window — headings, groundspeeds, and fuel fall back to the nearest window (") + valid +
+            QStringLiteral(").");
+    }
+    QString text = QStringLiteral("Headings, groundspeeds, and fuel use the ") + forecast->stationId +
+        QStringLiteral(" winds aloft forecast (valid ") + valid + QStringLiteral(")");
+    if (const std::optional<double> distance = windsDistanceNm(plan, forecast)) {
+        text += QStringLiteral(", ") + QString::number(std::llround(*distance)) + QStringLiteral(" nm from the route midpoint");
+    }
+    return text + QStringLiteral(".");
+}
+
+QColor NavLogView::windsSourceColor(const std::optional<WindsAloftForecast>& forecast, const QDateTime& moment)
+{
+    if (!forecast) {
+        return QColor::fromRgba(kNavLogGrey);
+    }
+    return QColor::fromRgba(isOutsideForUseWindow(*forecast, moment) ? RoutePanelKit::amber : RoutePanelKit::cyan);
+}
+
+QString NavLogView::pdfFileName(const QString& title)
+{
+    return QStringLiteral("quillmarsh_navlog_") + ShareService::sanitizeFileName(title) + QStringLiteral(".pdf");
+}
+
+QString NavLogView::pdfWindsLabel(const std::optional<WindsAloftForecast>& forecast, const QDateTime& moment)
+{
+    if (!forecast) {
+        return QStringLiteral("no winds");
+    }
+    return forecast->stationId + QStringLiteral(" winds - ") + windsValidLabel(*forecast, moment);
+}
+
+void NavLogView::setInputs(NavLogViewInputs inputs)
+{
+    m_inputs = std::move(inputs);
+    build();
+}
+
+void NavLogView::showMessage(const QString& icon, const QString& title, const QString& text)
+{
+    m_log.reset();
+    m_messageIcon->setText(MaterialIcons::glyph(icon));
+    m_messageTitle->setText(title);
+    m_messageText->setText(text);
+    m_pages->setCurrentIndex(0);
+}
+
+void NavLogView::build()
+{
+    const std::optional<Aircraft> aircraft = effectiveAircraft(m_inputs.aircraft, m_inputs.plan);
+    m_moment = m_inputs.departureTime.value_or(m_clock.now().toLocalTime());
+    if (!aircraft) {
+        showMessage(QStringLiteral("flight"), QStringLiteral("No aircraft selected"),
+                    QStringLiteral("Set a default aircraft in Settings to generate a NavLog."));
+        return;
+    }
+    const WindsAloftForecast* forecast = m_inputs.forecast ? &*m_inputs.forecast : nullptr;
+    std::optional<NavLog> log = NavLogCalculator::compute(*aircraft, m_moment, m_inputs.plan, m_inputs.reserveType, forecast);
+    if (!log || log->legs.empty()) {
+        showMessage(QStringLiteral("route"), QStringLiteral("Not enough waypoints"), QStringLiteral("Add at least 2 waypoints to compute a NavLog."));
+        return;
+    }
+    m_log = std::move(log);
+    fillLog(*m_log);
+    m_pages->setCurrentIndex(1);
+}
+
+void NavLogView::fillLog(const NavLog& log)
+{
+    static_cast<NavLogElidedLabel*>(m_title)->setFullText(log.title);
+    static_cast<NavLogElidedLabel*>(m_aircraft)->setFullText(log.tailNumber + QStringLiteral(" (") + log.aircraftType + QStringLiteral(")"));
+    m_totalDistance->setText(QString::number(std::llround(log.totalDistanceNm())) + QStringLiteral(" nm"));
+    m_totalEte->setText(log.totalEteFormatted());
+    m_totalFuel->setText(navLogGallons(log.totalFuelGal()));
+    m_shareButton->setEnabled(m_share != nullptr && !m_sharing);
+
+    m_departure->setText(departureTimeLabel(m_inputs.departureTime, m_clock.now()));
+    m_departureReset->setVisible(m_inputs.departureTime.has_value());
+    const QString source = windsSourceText(m_inputs.forecast, m_moment);
+    static_cast<NavLogWindsChip*>(m_windsSource)->setFullText(source);
+    const QColor sourceColour = windsSourceColor(m_inputs.forecast, m_moment);
+    m_windsSource->setIcon(MaterialIcons::icon(QStringLiteral("air"), sourceColour));
+    m_windsSource->setIconSize(QSize(14, 14));
+    m_windsSource->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 11px; padding: 2px 8px;"
+                                                " background: %3; text-align: center; }")
+                                     .arg(sourceColour.name(), RoutePanelKit::rgba(sourceColour.rgba(), 0.45),
+                                          RoutePanelKit::rgba(sourceColour.rgba(), 0.10)));
+    m_arrival->setText(log.arrivalTimeFormatted());
+
+    m_model->setLegs(log.legs);
+    fitTable();
+
+    for (std::size_t i = 0; i < m_reserveChips.size(); ++i) {
+        const bool selected = enumValues<FuelReserveType>()[i] == m_inputs.reserveType;
+        m_reserveChips[i]->setStyleSheet(navLogChipStyle(selected));
+        m_reserveChips[i]->setProperty("selected", selected);
+    }
+    m_tripFuel->setText(navLogGallons(log.totalFuelGal()));
+    m_reserveFuel->setText(navLogGallons(log.reserveFuelGal()));
+    m_totalRequired->setText(navLogGallons(log.totalFuelWithReserveGal()));
+}
+
+void NavLogView::fitTable()
+{
+    // Column widths from the monospace face: the widest text a column can hold, spread out to
+    // fill the panel when it is wider than the table needs.
+    const QFontMetrics mono(RoutePanelKit::mono(12));
+    const int digit = mono.horizontalAdvance(QLatin1Char('0'));
+    int widestId = 5;
+    for (const NavLogLeg& leg : m_model->legs()) {
+        widestId = std::max({widestId, static_cast<int>(leg.fromId.size()), static_cast<int>(leg.toId.size())});
+    }
+    const int chars[NavLogTableModel::columnCount_] = {std::min(widestId, 16), 4, 6, 5, 7, 4, 4, 4, 6, 6, 5, 6};
+    int natural[NavLogTableModel::columnCount_];
+    int sum = 0;
+    for (int c = 0; c < NavLogTableModel::columnCount_; ++c) {
+        natural[c] = chars[c] * digit + 14;
+        sum += natural[c];
+    }
+    const int available = m_table->viewport()->width() > 0 ? m_scroll->viewport()->width() : sum;
+    const int extra = std::max(0, available - sum) / NavLogTableModel::columnCount_;
+    for (int c = 0; c < NavLogTableModel::columnCount_; ++c) {
+        m_table->setColumnWidth(c, natural[c] + extra);
+    }
+    const int scrollBar = sum > available ? m_table->horizontalScrollBar()->sizeHint().height() : 0;
+    m_table->setFixedHeight(m_table->horizontalHeader()->height() + m_model->rowCount() * kNavLogRowHeight + scrollBar + 2);
+}
+
+void NavLogView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_log) {
+        fitTable();
+    }
+}
+
+QSize NavLogView::sizeHint() const
+{
+    if (m_pages->currentIndex() == 0) {
+        return {400, 220};
+    }
+    const QWidget* content = m_scroll->widget();
+    return {400, content->sizeHint().height() + 2};
+}
+
+void NavLogView::explainWindsSource()
+{
+    if (MessageArea* messages = MessageArea::of(this)) {
+        messages->hideMessage();
+        messages->showMessage(windsSourceExplanation(m_inputs.plan, m_inputs.forecast, m_moment),
+                              m_inputs.forecast && isOutsideForUseWindow(*m_inputs.forecast, m_moment) ? MessageArea::Kind::warning
+                                                                                                      : MessageArea::Kind::info,
+                              6000);
+    }
+}
+
+QCoro::Task<void> NavLogView::sharePdf()
+{
+    if (!m_log || !m_share || m_sharing) {
+        co_return;
+    }
+    QPointer<NavLogView> self(this);
+    // Copies: the panel may close while the PDF is built and shared.
+    ShareService* share = m_share;
+    const NavLog log = *m_log;
+    const QString title = log.title;
+    const QString windsLabel = pdfWindsLabel(m_inputs.forecast, m_moment);
+    m_sharing = true;
+    m_shareButton->setEnabled(false);
+    QString error;
+    try {
+        QCoro::Task<QByteArray> building = NavLogPdfExporter::buildPdf(log, windsLabel);
+        const QByteArray bytes = co_await std::move(building);
+        QCoro::Task<void> sharing =
+            share->shareBytes(bytes, pdfFileName(title), QStringLiteral("application/pdf"), QStringLiteral("NavLog ") + title);
+        co_await std::move(sharing);
+    } catch (const std::exception& e) {
+        error = QString::fromStdString(e.what());
+    }
+    if (!self) {
+        co_return;
+    }
+    self->m_sharing = false;
+    self->m_shareButton->setEnabled(self->m_log.has_value());
+    if (!error.isEmpty()) {
+        // The pilot pressed share and must learn it did not happen.
+        AppLogger::warning(QStringLiteral("NavLogView"), QStringLiteral("NavLog PDF share failed: ") + error);
+        if (MessageArea* messages = MessageArea::of(self)) {
+            messages->showError(QStringLiteral("Could not share the NavLog PDF: ") + error);
+        }
+    }
 }
 
 } // namespace qm

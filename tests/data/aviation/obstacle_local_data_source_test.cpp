@@ -58,6 +58,28 @@ TEST_F(ObstacleLocalDataSourceTest, RectangleFilterOrderAndLimit)
     EXPECT_EQ(bare.first(), (Obstacle{"", {40.2, -105.2}, 0, 0, "", ""}));
 }
 
+TEST_F(ObstacleLocalDataSourceTest, AWorkerQueryAnswersAsTheUiThreadOne)
+{
+    ObstacleLocalDataSourceImpl source(useDatabase(kObstacleLocalDataSourceSchema +
+        "INSERT INTO obstacles VALUES "
+        "('SHORT', 40.0, -105.0, 'POLE', 150, 5650, 'N'),"
+        "('TALL', 40.5, -105.5, 'TOWER', 1200.7, 7000.9, 'R'),"
+        "('OUT', 41.01, -105.0, 'TOWER', 900, 6000, 'R');"));
+    const LatLngBounds box{.south = 39, .west = -106, .north = 41, .east = -104};
+    for (const ObstacleFilter& filter : {ObstacleFilter{}, ObstacleFilter{.limit = 1, .tallestFirst = true}}) {
+        ObstacleFilter offThread = filter;
+        offThread.offUiThread = true;
+        EXPECT_EQ(runTask(source.getObstaclesInBounds(box, offThread)), runTask(source.getObstaclesInBounds(box, filter)));
+    }
+}
+
+TEST_F(ObstacleLocalDataSourceTest, AWorkerQueryWithoutTheTableRaisesUnavailable)
+{
+    ObstacleLocalDataSourceImpl source(useDatabase(QStringLiteral("CREATE TABLE airports (id TEXT);")));
+    EXPECT_THROW(runTask(source.getObstaclesInBounds({.south = 39, .west = -106, .north = 41, .east = -104}, {.offUiThread = true})),
+                 ObstacleDataUnavailableException);
+}
+
 TEST_F(ObstacleLocalDataSourceTest, MapQueryMatchesAFullScanOnARealisticDatabase)
 {
     bench::generateAviationDatabase(databasePath(), bench::AviationDataSize::small(), 6);

@@ -2,7 +2,12 @@
 
 #include "domain/weather/winds_aloft_forecast.h"
 #include "presentation/common/message_area.h"
+#include "presentation/route/empty_stats_row.h"
+#include "presentation/route/flight_stats_row.h"
+#include "presentation/route/nav_log_table_model.h"
 #include "presentation/route/nav_log_view.h"
+#include "presentation/route/route_profile_view.h"
+#include "support/nav_log_fixture.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +191,44 @@ TEST_F(FloatingRoutePanelTest, BaseInTheProfileMenuClearsTheProfile)
     ASSERT_EQ(m_profiles.size(), 1U);
     EXPECT_FALSE(m_profiles.front().has_value());
     menu->close();
+}
+
+TEST_F(FloatingRoutePanelTest, FiguresAndTheLogFollowTheRoute)
+{
+    // One point: the hint instead of the figures.
+    setRoute({routePoint(QStringLiteral("KAPA"), WaypointType::airport, {39.57, -104.85})});
+    EXPECT_TRUE(m_panel->statsRow()->isHidden());
+    EXPECT_FALSE(m_panel->emptyStatsRow()->isHidden());
+
+    const EditingFlightPlan plan = test::navLogPlan({10, 60, 25});
+    setRoute(plan.waypoints, test::navLogAircraft());
+    EXPECT_FALSE(m_panel->statsRow()->isHidden());
+    EXPECT_TRUE(m_panel->emptyStatsRow()->isHidden());
+    EXPECT_EQ(m_panel->statsRow()->items()[0].value, QStringLiteral("95 nm"));
+    EXPECT_TRUE(m_panel->statsRow()->items()[1].active);
+
+    // The log is offered without any service; the profile only with its holder.
+    EXPECT_TRUE(m_panel->isViewAvailable(FloatingRoutePanel::View::navLog));
+    EXPECT_FALSE(m_panel->isViewAvailable(FloatingRoutePanel::View::profile));
+    QTest::mouseClick(m_panel->findChild<QPushButton*>(QStringLiteral("key_route_view_toggle_navlog")), Qt::LeftButton);
+    ASSERT_EQ(m_panel->shownView(), FloatingRoutePanel::View::navLog);
+    ASSERT_TRUE(m_panel->navLogView());
+    ASSERT_TRUE(m_panel->navLogView()->navLog());
+    EXPECT_EQ(m_panel->navLogView()->tableModel()->rowCount(), 3);
+    EXPECT_EQ(m_panel->navLogView()->inputs().reserveType, FuelReserveType::vfrDay);
+    // The reserve rule chosen in the log stays with the panel and comes back to the log.
+    QTest::mouseClick(m_panel->navLogView()->findChild<QPushButton*>(QStringLiteral("key_navlog_reserve_ifr")), Qt::LeftButton);
+    EXPECT_EQ(m_panel->reserveType(), FuelReserveType::ifr);
+    EXPECT_EQ(m_panel->navLogView()->inputs().reserveType, FuelReserveType::ifr);
+    // The log's departure reset clears the panel's time.
+    m_panel->setDepartureTime(QDateTime(QDate(2026, 3, 7), QTime(16, 0), Qt::UTC));
+    EXPECT_EQ(m_panel->navLogView()->inputs().departureTime, m_panel->departureTime());
+    QTest::mouseClick(m_panel->navLogView()->findChild<QToolButton*>(QStringLiteral("key_navlog_departure_time_reset")), Qt::LeftButton);
+    EXPECT_FALSE(m_panel->departureTime());
+
+    // Down to one point, the panel goes back to the route view.
+    setRoute({plan.waypoints.front()}, test::navLogAircraft());
+    EXPECT_EQ(m_panel->shownView(), FloatingRoutePanel::View::route);
 }
 
 } // namespace

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "domain/flight_plan/nav_log_leg.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+
+#include <vector>
+
+namespace qm {
+
+// The navigation log's leg table: one row per leg, the columns "WPT" to "REM". Cells carry their
+// colours (phase of the waypoint pair, cyan ground speed with a known wind, amber or red fuel
+// remaining), alignment and, where the log names one, the key a test or a screen reader finds
+// them by ("key_navlog_dist_3").
+class NavLogTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { wpt, crs, dist, alt, wind, tas, gs, hdg, ete, eta, fuel, rem, columnCount_ };
+    // The cell's key, or no value.
+    static constexpr int KeyRole = Qt::UserRole + 1;
+
+    static constexpr QRgb climbGreen = 0xFF4ADE80;
+    static constexpr QRgb descentBlue = 0xFF60A5FA;
+    static constexpr QRgb windCyan = 0xFF22D3EE;
+    static constexpr QRgb remainingRed = 0xFFF44336;
+    static constexpr QRgb remainingAmber = 0xFFFBBF24;
+    static constexpr QRgb remainingGrey = 0xFF94A3B8;
+
+    explicit NavLogTableModel(QObject* parent = nullptr);
+
+    void setLegs(std::vector<NavLogLeg> legs);
+    const std::vector<NavLogLeg>& legs() const { return m_legs; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The cell whose key is given (invalid when none carries it).
+    QModelIndex indexForKey(const QString& key) const;
+
+    // "270/15" with a direction and a speed, "L/V" with a speed alone, "--" without one.
+    static QString windCellLabel(const NavLogLeg& leg);
+    // Red below 0 gallons, amber below 5, grey otherwise.
+    static QColor remainingColor(double fuelRemainingGal);
+    static QString cellText(const NavLogLeg& leg, int column);
+
+private:
+    std::vector<NavLogLeg> m_legs;
+};
+
+} // namespace qm
