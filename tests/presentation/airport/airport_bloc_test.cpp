@@ -99,10 +99,16 @@ TEST_F(AirportBlocTest, SearchCountAndClearing)
     AirportBloc& bloc = blocOver(kAirportBlocDatabase);
     bloc.add(LoadAirportCount{});
     ASSERT_TRUE(waitUntil([&] { return bloc.state().airportCount == 3; }));
+    // The answer may come at once (an in-memory index): record the searching state as it passes.
+    bool sawSearching = false;
+    const QMetaObject::Connection watching = QObject::connect(&bloc, &BlocBase::stateChanged, &bloc, [&] {
+        sawSearching = sawSearching || (bloc.state().isSearching() && bloc.state().searchQuery == QStringLiteral("sea"));
+    });
     bloc.add(SearchAirports{QStringLiteral("  sea ")});
-    EXPECT_TRUE(bloc.state().isSearching());
-    EXPECT_EQ(bloc.state().searchQuery, QStringLiteral("sea"));
     ASSERT_TRUE(waitUntil([&] { return bloc.state().status == AirportStatus::success; }));
+    QObject::disconnect(watching);
+    EXPECT_TRUE(sawSearching);
+    EXPECT_EQ(bloc.state().searchQuery, QStringLiteral("sea"));
     QStringList found;
     for (const Airport& airport : bloc.state().searchResults) {
         found << airport.id;

@@ -12,6 +12,7 @@
 #include "presentation/flight_plan/route_drag_layer.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/map/map_ifr_hub.h"
+#include "presentation/map/map_layer_controller.h"
 #include "presentation/map/map_screen.h"
 #include "presentation/common/adaptive_sheet.h"
 #include "presentation/route/altitude_input.h"
