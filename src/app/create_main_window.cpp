@@ -59,6 +59,7 @@
 #include "presentation/settings/units_settings_screen.h"
 #include "presentation/map/map_screen.h"
 #include "presentation/flight_plan/planning_routes.h"
+#include "data/filing/filing_service.h"
 #include "presentation/filing/fss_briefing_sheet.h"
 #include "presentation/map/map_ifr_hub.h"
 #include "presentation/map/map_route_planning.h"
@@ -294,7 +295,10 @@ void wireMainWindow(MainWindow& window, AppServices& services)
                          ApproachBriefingSheet::show(context, procedure,
                                                      ApproachBriefingSheetServices{services.database(), services.dataDirectory()});
                      },
-                     {},
+                     [&services](QString departure, QString destination) {
+                         return flightServiceSuggestions(filingServices(services).makeService(), std::move(departure),
+                                                         std::move(destination));
+                     },
                      PreviewMapTiles{&services.tileNetwork(), &services.tileImageCache(), &services.clock(), &services.endpoints()}});
         // The action row's "File" opens the IFR hub: suggested routes, the flight-service briefing,
         // filing and the filed plans.

@@ -268,4 +268,18 @@ QCoro::Task<QJsonObject> FilingService::routeSearch(QString departure, QString d
     co_return filingAnswerObject(body);
 }
 
+QCoro::Task<QList<SuggestedRoute>> flightServiceSuggestions(FilingService service, QString departure, QString destination)
+{
+    QList<SuggestedRoute> routes;
+    try {
+        auto searching = service.routeSearch(departure, destination);
+        const QJsonObject answer = co_await std::move(searching);
+        routes = fssSuggestedRoutes(answer, departure, destination);
+    } catch (const std::exception& e) {
+        AppLogger::debug(QStringLiteral("FilingService"), QStringLiteral("route search failed: ") + QString::fromUtf8(e.what()));
+        routes.clear();
+    }
+    co_return routes;
+}
+
 } // namespace qm

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/procedures/suggested_route.h"
+
 #include "core/utils/clock.h"
 #include "domain/filing/icao_flight_plan.h"
 
@@ -79,5 +81,9 @@ private:
     AuthenticatedHttpClient* m_tokens;
     Clock* m_clock;
 };
+
+// The flight service's route suggestions for a pair, for the route advisor: the route search's
+// answer as suggestions, and an empty list on any failure (the advisor keeps its local ones).
+QCoro::Task<QList<SuggestedRoute>> flightServiceSuggestions(FilingService service, QString departure, QString destination);
 
 } // namespace qm

@@ -80,6 +80,26 @@ TEST(FilingServiceTest, RefusalsAndFailuresReadAsThePilotShouldSeeThem)
     }
 }
 
+TEST(FilingServiceTest, RouteSuggestionsComeFromTheSearchAndAFailureGivesNone)
+{
+    test::FilingWorld w;
+    const QString search = QStringLiteral("/api/v1/filing/routes/search");
+    w.server.on("GET", search,
+                Response::json(R"({"recommendedRoute": " CWK V17 ACT ", "atcRecentIFRRoutes": [
+                    {"route": "CWK J25 BOWIE", "minimumFiledAltitude": 50, "maximumFiledAltitude": 90, "count": 3}, "junk"]})"));
+    const QList<SuggestedRoute> routes = test::runTask(flightServiceSuggestions(w.service(), QStringLiteral("KAUS"), QStringLiteral("KFTW")));
+    ASSERT_EQ(routes.size(), 2);
+    EXPECT_EQ(routes[0].route, QStringLiteral("CWK V17 ACT"));
+    EXPECT_EQ(routes[1].altitude, QStringLiteral("050-090"));
+    EXPECT_EQ(routes[1].aircraft, QStringLiteral("3 recent ATC assignments"));
+    const QUrlQuery sent(w.server.requests().front().url);
+    EXPECT_EQ(sent.queryItemValue(QStringLiteral("departure")), QStringLiteral("KAUS"));
+    EXPECT_EQ(sent.queryItemValue(QStringLiteral("destination")), QStringLiteral("KFTW"));
+
+    w.server.on("GET", search, Response{500, "{}", {}});
+    EXPECT_TRUE(test::runTask(flightServiceSuggestions(w.service(), QStringLiteral("KAUS"), QStringLiteral("KFTW"))).isEmpty());
+}
+
 TEST(FilingServiceTest, AnAnswerWithoutReturnStatusButWithBothKeysIsAHandle)
 {
     test::FilingWorld w;
