@@ -12,6 +12,7 @@
 #include "presentation/weather/weather_screen.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -148,6 +149,10 @@ struct ConditionsPane {
     {
         screen.bloc().add(LoadMetar{{QStringLiteral("ALL")}});
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The list lays its rows out on a timer; the first frame counts that layout too.
+        if (auto* list = qobject_cast<QAbstractItemView*>(pane)) {
+            list->doItemsLayout();
+        }
     }
 };
 
@@ -173,7 +178,12 @@ void BM_ConditionsPaneScroll(benchmark::State& state)
     QImage frame(conditions.pane->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     conditions.pane->viewport()->render(&frame);
     QScrollBar* bar = conditions.pane->verticalScrollBar();
-    const int range = std::max(1, bar->maximum());
+    // Only a filled list measures anything: 400 cards must give the bar a range.
+    if (bar->maximum() <= 0) {
+        state.SkipWithError("the list has nothing to scroll");
+        return;
+    }
+    const int range = bar->maximum();
     int step = 0;
     for (auto _ : state) {
         const int position = (step++ * 40) % (2 * range);
