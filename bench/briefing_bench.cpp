@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QAbstractItemView>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -129,10 +130,25 @@ void BM_FssDetailPaneScroll(benchmark::State& state)
     body.show();
     QApplication::processEvents();
     QAbstractScrollArea* detail = body.findChild<QAbstractScrollArea*>(QStringLiteral("key_fss_detail_ntmnav"));
+    if (!detail) {
+        state.SkipWithError("the NOTAM section is not shown");
+        return;
+    }
+    // Let the list lay out every batch of rows before scrolling through them.
+    if (auto* list = qobject_cast<QAbstractItemView*>(detail)) {
+        list->doItemsLayout();
+    }
+    for (int i = 0; i < 100; ++i) {
+        QApplication::processEvents();
+    }
     QImage frame(detail->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     detail->viewport()->render(&frame);
     QScrollBar* bar = detail->verticalScrollBar();
-    const int range = std::max(1, bar->maximum());
+    if (bar->maximum() <= 0) {
+        state.SkipWithError("the section has nothing to scroll");
+        return;
+    }
+    const int range = bar->maximum();
     int step = 0;
     for (auto _ : state) {
         const int position = (step++ * 60) % (2 * range);
