@@ -95,26 +95,26 @@ void BM_WindParticleFrame_Ratio2(benchmark::State& state) { windFrame(state, 2.0
 // A two-field archive of the full model grid (about 3 km).
 QByteArray benchCloudVisArchive(int nx, int ny)
 {
-    test::CloudVisArchiveSpec spec;
-    spec.forecastHour = 3;
-    spec.nx = nx;
-    spec.ny = ny;
-    spec.lo1 = -134;
-    spec.la1 = 55;
-    spec.dx = 74.0 / (nx - 1);
-    spec.dy = 35.0 / (ny - 1);
+    test::CloudVisFields fields;
+    fields.forecastHour = 3;
+    fields.nx = nx;
+    fields.ny = ny;
+    fields.lo1 = -134;
+    fields.la1 = 55;
+    fields.dx = 74.0 / (nx - 1);
+    fields.dy = 35.0 / (ny - 1);
     std::mt19937 random(7);
     std::uniform_real_distribution<float> noise(0, 50);
-    spec.ceiling.reserve(static_cast<std::size_t>(nx) * ny);
-    spec.visibility.reserve(static_cast<std::size_t>(nx) * ny);
+    fields.ceiling.reserve(static_cast<std::size_t>(nx) * ny);
+    fields.visibility.reserve(static_cast<std::size_t>(nx) * ny);
     for (int j = 0; j < ny; ++j) {
         for (int i = 0; i < nx; ++i) {
             const float wave = 1500 + 1400 * std::sin(i / 90.0f) * std::cos(j / 70.0f);
-            spec.ceiling.push_back((i + j) % 11 == 0 ? std::nanf("") : wave + noise(random));
-            spec.visibility.push_back(8000 + 7000 * std::cos(i / 60.0f) + noise(random));
+            fields.ceiling.push_back((i + j) % 11 == 0 ? std::nanf("") : wave + noise(random));
+            fields.visibility.push_back(8000 + 7000 * std::cos(i / 60.0f) + noise(random));
         }
     }
-    return test::cloudVisArchive(spec).archive();
+    return test::cloudVisArchive(fields).archive();
 }
 
 void BM_CloudVisDecode_2345x1597(benchmark::State& state)

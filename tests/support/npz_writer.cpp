@@ -99,11 +99,11 @@ QByteArray NpzWriter::archive() const
     return archive;
 }
 
-NpzWriter cloudVisArchive(const CloudVisArchiveSpec& spec)
+NpzWriter cloudVisArchive(const CloudVisFields& fields)
 {
-    const auto cells = static_cast<std::size_t>(spec.nx) * static_cast<std::size_t>(spec.ny);
-    std::vector<float> ceiling = spec.ceiling;
-    std::vector<float> visibility = spec.visibility;
+    const auto cells = static_cast<std::size_t>(fields.nx) * static_cast<std::size_t>(fields.ny);
+    std::vector<float> ceiling = fields.ceiling;
+    std::vector<float> visibility = fields.visibility;
     if (ceiling.empty()) {
         for (std::size_t i = 0; i < cells; ++i) {
             ceiling.push_back(300.0f + 100.0f * static_cast<float>(i));
@@ -116,16 +116,16 @@ NpzWriter cloudVisArchive(const CloudVisArchiveSpec& spec)
     }
     NpzWriter w;
     w.addInt(QStringLiteral("layout_version"), 1);
-    w.addInt(QStringLiteral("forecast_hour"), spec.forecastHour);
-    w.addInt(QStringLiteral("nx"), spec.nx);
-    w.addInt(QStringLiteral("ny"), spec.ny);
-    w.addFloats(QStringLiteral("ceiling_m"), {spec.ny, spec.nx}, ceiling);
-    w.addFloats(QStringLiteral("visibility_m"), {spec.ny, spec.nx}, visibility);
-    w.addDouble(QStringLiteral("dx"), spec.dx);
-    w.addDouble(QStringLiteral("dy"), spec.dy);
+    w.addInt(QStringLiteral("forecast_hour"), fields.forecastHour);
+    w.addInt(QStringLiteral("nx"), fields.nx);
+    w.addInt(QStringLiteral("ny"), fields.ny);
+    w.addFloats(QStringLiteral("ceiling_m"), {fields.ny, fields.nx}, ceiling);
+    w.addFloats(QStringLiteral("visibility_m"), {fields.ny, fields.nx}, visibility);
+    w.addDouble(QStringLiteral("dx"), fields.dx);
+    w.addDouble(QStringLiteral("dy"), fields.dy);
     w.addText(QStringLiteral("ref_time"), QStringLiteral("2024-02-29T18:00"));
-    w.addDouble(QStringLiteral("lo1"), spec.lo1);
-    w.addDouble(QStringLiteral("la1"), spec.la1);
+    w.addDouble(QStringLiteral("lo1"), fields.lo1);
+    w.addDouble(QStringLiteral("la1"), fields.la1);
     return w;
 }
 

@@ -30,7 +30,7 @@ private:
 };
 
 // The entries of a valid cloud/visibility archive; change or remove some before writing.
-struct CloudVisArchiveSpec {
+struct CloudVisFields {
     int forecastHour = 6;
     int nx = 4;
     int ny = 3;
@@ -42,6 +42,6 @@ struct CloudVisArchiveSpec {
     std::vector<float> ceiling;
     std::vector<float> visibility;
 };
-NpzWriter cloudVisArchive(const CloudVisArchiveSpec& spec);
+NpzWriter cloudVisArchive(const CloudVisFields& fields);
 
 } // namespace qm::test

@@ -10,7 +10,7 @@
 namespace qm {
 namespace {
 
-using test::CloudVisArchiveSpec;
+using test::CloudVisFields;
 using test::NpzWriter;
 
 QString decodeError(const QByteArray& archive, int hour = 6)
@@ -26,9 +26,9 @@ QString decodeError(const QByteArray& archive, int hour = 6)
 
 TEST(CloudVisGridDecoderTest, DecodesAValidArchive)
 {
-    CloudVisArchiveSpec spec;
-    spec.ceiling = {100, std::nanf(""), 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200};
-    const CloudVisGrid grid = decodeCloudVisGridNpz(test::cloudVisArchive(spec).archive(), QStringLiteral("2024030112"), 6);
+    CloudVisFields fields;
+    fields.ceiling = {100, std::nanf(""), 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200};
+    const CloudVisGrid grid = decodeCloudVisGridNpz(test::cloudVisArchive(fields).archive(), QStringLiteral("2024030112"), 6);
     EXPECT_EQ(grid.nx, 4);
     EXPECT_EQ(grid.ny, 3);
     EXPECT_EQ(grid.lo1, -100.0);
@@ -57,7 +57,7 @@ TEST(CloudVisGridDecoderTest, BrokenArchivesFailWithTheFirstBrokenRule)
 {
     const std::function<void(NpzWriter&)> none = [](NpzWriter&) {};
     const struct {
-        CloudVisArchiveSpec spec;
+        CloudVisFields fields;
         std::function<void(NpzWriter&)> change;
         QString message;
     } cases[] = {
@@ -78,7 +78,7 @@ TEST(CloudVisGridDecoderTest, BrokenArchivesFailWithTheFirstBrokenRule)
         {{.forecastHour = 5}, [](NpzWriter& w) { w.remove("lo1"); }, "forecast_hour 5 != requested 6"},
     };
     for (const auto& c : cases) {
-        NpzWriter w = test::cloudVisArchive(c.spec);
+        NpzWriter w = test::cloudVisArchive(c.fields);
         c.change(w);
         EXPECT_EQ(decodeError(w.archive()), c.message);
     }
