@@ -96,8 +96,13 @@ TEST(FiledPlanRefreshTest, AFirstPlanTimingOutLeavesTheSecondRefreshed)
     w.store().save(w.plan("F2"));
     w.server.on("GET", "/api/v1/filing/F1", Response{200, "{}", {}, 0, false, true});
     w.server.on("GET", "/api/v1/filing/F2", Response::json(R"({"state": "ACKNOWLEDGED"})"));
+    const int timersBefore = w.clock.pendingTimers();
     QCoro::Task<FiledPlanRefreshResult> running = refreshFiledPlansOnce(w.service(), w.store(), w.clock, &w.announcer);
-    ASSERT_TRUE(test::waitUntil([&] { return w.server.requestCount("/api/v1/filing/F1") == 1; }));
+    // Wait until the client has seen F1's request go out, so only its overall limit is left running: were its
+    // connect limit still armed, the jump below would end F1 early and carry F2's fresh limits past their end too.
+    ASSERT_TRUE(test::waitUntil([&] {
+        return w.server.requestCount("/api/v1/filing/F1") == 1 && w.clock.pendingTimers() == timersBefore + 1;
+    }));
     w.clock.advance(FilingService::kSendTimeoutMs + FilingService::kReceiveTimeoutMs + 1);
     const FiledPlanRefreshResult result = test::runTask(std::move(running));
     EXPECT_EQ(result.firstError, "Flight Service is unreachable — check your connection and try again");
