@@ -29,4 +29,25 @@ ConvectiveRisk convectiveRiskFromString(const std::optional<QString>& text)
     return ConvectiveRisk::none;
 }
 
+QString convectiveRiskAdvice(ConvectiveRisk risk)
+{
+    switch (risk) {
+    case ConvectiveRisk::none:
+        return QStringLiteral("No significant convective activity expected.");
+    case ConvectiveRisk::tstm:
+        return QStringLiteral("Scattered thunderstorms possible. Standard convective avoidance applies.");
+    case ConvectiveRisk::marginal:
+        return QStringLiteral("Isolated severe storms possible. Monitor conditions and have alternates planned.");
+    case ConvectiveRisk::slight:
+        return QStringLiteral("Scattered severe storms likely. Significant deviations may be required.");
+    case ConvectiveRisk::enhanced:
+        return QStringLiteral("Numerous severe storms expected. Consider delaying or rerouting flight.");
+    case ConvectiveRisk::moderate:
+        return QStringLiteral("Widespread severe weather likely. VFR flight not recommended. IFR requires careful planning.");
+    case ConvectiveRisk::high:
+        return QStringLiteral("Major severe weather outbreak expected. Flight through area not recommended.");
+    }
+    return {};
+}
+
 } // namespace qm

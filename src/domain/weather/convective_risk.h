@@ -25,4 +25,7 @@ struct EnumNames<ConvectiveRisk> {
 // else, and no text, is none.
 ConvectiveRisk convectiveRiskFromString(const std::optional<QString>& text);
 
+// What a pilot should make of a risk level; the map's area sheet and the route briefing say the same.
+QString convectiveRiskAdvice(ConvectiveRisk risk);
+
 } // namespace qm

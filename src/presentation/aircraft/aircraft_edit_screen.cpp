@@ -295,7 +295,7 @@ QWidget* AircraftEditScreen::buildEquipmentRow()
             const QRgb color = on ? Kit::accent : Kit::grey;
             button->setIcon(MaterialIcons::icon(on ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"), QColor::fromRgb(color)));
             button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 8px; font-weight: %4; padding: 8px; }")
-                                      .arg(QColor::fromRgb(color).name(), Kit::rgba(color, on ? 0.15 : 0.10),
+                                      .arg(QColor::fromRgb(color).name(), AppTheme::rgba(color, on ? 0.15 : 0.10),
                                            on ? QColor::fromRgb(Kit::accent).name() : QStringLiteral("#616161"), on ? QStringLiteral("600") : QStringLiteral("400")));
         };
         paint(*tile.value);

@@ -22,12 +22,6 @@ QString AircraftFormKit::fixed(double value, int decimals)
     return QString::number(rounded == 0 ? 0.0 : rounded, 'f', decimals);
 }
 
-QString AircraftFormKit::rgba(QRgb color, double opacity)
-{
-    const QColor c = QColor::fromRgb(color);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(qRound(opacity * 255));
-}
-
 QToolButton* AircraftFormKit::iconButton(const QString& icon, const QString& tooltip, const QString& objectName, QColor color)
 {
     auto* button = new QToolButton;

@@ -33,8 +33,6 @@ public:
     static QLabel* label(const QString& text, QRgb color, int pixelSize, int weight = 400);
     // The number with that many decimals, halves rounded away from zero.
     static QString fixed(double value, int decimals);
-    // A colour with another alpha, for tints.
-    static QString rgba(QRgb color, double opacity);
 };
 
 } // namespace qm

@@ -64,7 +64,7 @@ QLabel* aircraftEquipmentChip(const QString& label, bool fitted)
     const QRgb color = fitted ? Kit::green : Kit::grey;
     auto* chip = Kit::label(label, color, 12, 600);
     chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 3px 8px;")
-                            .arg(QColor::fromRgb(color).name(), Kit::rgba(color, 0.2)));
+                            .arg(QColor::fromRgb(color).name(), AppTheme::rgba(color, 0.2)));
     return chip;
 }
 
@@ -218,7 +218,7 @@ QWidget* AircraftListScreen::buildAircraftCard(const Aircraft& aircraft, const A
     badge->setFixedSize(44, 44);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(MaterialIcons::icon(QStringLiteral("flight"), QColor::fromRgb(Kit::accent)).pixmap(24, 24));
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(Kit::rgba(Kit::accent, 0.15)));
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(AppTheme::rgba(Kit::accent, 0.15)));
     header->addWidget(badge);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
@@ -231,7 +231,7 @@ QWidget* AircraftListScreen::buildAircraftCard(const Aircraft& aircraft, const A
         QLabel* def = Kit::label(QStringLiteral("DEFAULT"), Kit::accent, 10, 700);
         def->setObjectName(QStringLiteral("aircraft_default_badge"));
         def->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px; padding: 2px 6px;")
-                               .arg(QColor::fromRgb(Kit::accent).name(), Kit::rgba(Kit::accent, 0.2)));
+                               .arg(QColor::fromRgb(Kit::accent).name(), AppTheme::rgba(Kit::accent, 0.2)));
         tailRow->addWidget(def);
     }
     tailRow->addStretch(1);

@@ -1,5 +1,7 @@
 #include "presentation/airspace/airspace_detail_sheet.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "presentation/common/adaptive_sheet.h"
 #include "presentation/weather/hazard_sheet_parts.h"
 
@@ -52,7 +54,7 @@ public:
 
 QString airspaceRgb(const QColor& color, double alpha)
 {
-    return HazardSheetParts::rgba(color, alpha);
+    return AppTheme::rgba(color, alpha);
 }
 
 } // namespace

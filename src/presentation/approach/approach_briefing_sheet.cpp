@@ -33,12 +33,6 @@ namespace {
 
 const QString kBriefingSheetLog = QStringLiteral("ApproachBriefingSheet");
 
-QString briefingHex(QRgb rgb, int alphaPercent = 100)
-{
-    const QColor c = QColor::fromRgba(rgb);
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alphaPercent * 255 / 100);
-}
-
 QLabel* briefingLabel(const QString& text, const QString& style)
 {
     auto* label = new QLabel(text);
@@ -395,7 +389,7 @@ QWidget* ApproachBriefingSheet::buildLegTile(const BriefingLeg& leg)
     tile->setObjectName(QStringLiteral("approach_leg_") + leg.fixId.value_or(QStringLiteral("none")));
     tile->setAttribute(Qt::WA_StyledBackground);
     tile->setStyleSheet(leg.isMissed ? QStringLiteral("QWidget#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                                           .arg(tile->objectName(), briefingHex(0xFF7F1D1D, 20), briefingHex(0xFF7F1D1D, 40))
+                                           .arg(tile->objectName(), AppTheme::rgba(QColor(0xFF7F1D1D), 0.2), AppTheme::rgba(QColor(0xFF7F1D1D), 0.4))
                                      : QStringLiteral("QWidget#%1 { background: rgba(30, 41, 59, 150); border: 1px solid #1E293B;"
                                                       " border-radius: 8px; }")
                                            .arg(tile->objectName()));

@@ -8,6 +8,8 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+#include <algorithm>
+
 // Resources of a static library are registered by hand, outside any namespace.
 static void qmInitAppThemeResources() { Q_INIT_RESOURCE(app_theme); }
 
@@ -33,6 +35,11 @@ int AppTheme::pixelSize(TextStyle style)
     case TextStyle::labelSmall: return 10;
     }
     return 14;
+}
+
+QString AppTheme::rgba(const QColor& color, double opacity)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(std::clamp(opacity, 0.0, 1.0));
 }
 
 QLabel* AppTheme::label(const QString& text, int pixelSize, QRgb color, bool bold, bool wordWrap)

@@ -54,6 +54,8 @@ public:
     static int pixelSize(TextStyle style);
     // A text in the body font at a pixel size and colour (forms, sheets and settings rows).
     static QLabel* label(const QString& text, int pixelSize, QRgb color, bool bold = false, bool wordWrap = true);
+    // "rgba(r,g,b,a)" for style sheets: the colour's red, green and blue at an opacity from 0 to 1.
+    static QString rgba(const QColor& color, double opacity = 1.0);
 
     // Style, palette, the shapes of inputs, chips, cards and dialogs, the default font and the
     // icon font. Call once, before the first window is built.

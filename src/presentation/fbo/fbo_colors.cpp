@@ -1,5 +1,7 @@
 #include "presentation/fbo/fbo_colors.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "presentation/common/material_icons.h"
 
 #include <QFontDatabase>
@@ -14,12 +16,6 @@ QFont FboColors::priceFont(int pixelSize, bool bold)
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
-}
-
-QString FboColors::rgba(QRgb color, double opacity)
-{
-    const QColor c = QColor::fromRgba(color);
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(opacity);
 }
 
 QLabel* FboColors::label(const QString& text, QRgb color, int pixelSize, int weight)
@@ -38,7 +34,7 @@ QWidget* FboColors::tintedChip(const QString& icon, const QString& text, QRgb co
     auto* chip = new QFrame;
     chip->setObjectName(objectName);
     chip->setAttribute(Qt::WA_StyledBackground);
-    chip->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 4px; }").arg(objectName, rgba(color, 0.15)));
+    chip->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 4px; }").arg(objectName, AppTheme::rgba(color, 0.15)));
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(5, 1, 6, 1);
     row->setSpacing(3);

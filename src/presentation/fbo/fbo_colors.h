@@ -19,8 +19,6 @@ public:
 
     // Prices: green monospace figures.
     static QFont priceFont(int pixelSize, bool bold = true);
-    // A colour at an opacity, as a style-sheet colour.
-    static QString rgba(QRgb color, double opacity);
     // A label of the given colour, size and weight.
     static QLabel* label(const QString& text, QRgb color, int pixelSize, int weight = 400);
     // A small rounded box tinted with its colour at 15 %, holding an icon and a bold label.

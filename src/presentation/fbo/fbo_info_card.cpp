@@ -4,7 +4,7 @@
 #include "presentation/common/app_theme.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/fbo/fbo_colors.h"
-#include "presentation/fbo/fbo_flow_layout.h"
+#include "presentation/common/flow_layout.h"
 #include "presentation/fbo/price_provenance_chip.h"
 
 #include <QGridLayout>
@@ -173,7 +173,7 @@ QWidget* FboInfoCard::buildHeader()
         auto* badge = new QFrame;
         badge->setObjectName(QStringLiteral("fbo_rating_badge"));
         badge->setAttribute(Qt::WA_StyledBackground);
-        badge->setStyleSheet(QStringLiteral("QFrame#fbo_rating_badge { background: %1; border-radius: 6px; }").arg(FboColors::rgba(FboColors::amber, 0.15)));
+        badge->setStyleSheet(QStringLiteral("QFrame#fbo_rating_badge { background: %1; border-radius: 6px; }").arg(AppTheme::rgba(FboColors::amber, 0.15)));
         auto* badgeRow = new QHBoxLayout(badge);
         badgeRow->setContentsMargins(6, 2, 8, 2);
         badgeRow->setSpacing(3);
@@ -235,7 +235,7 @@ QWidget* FboInfoCard::buildFuelPriceTable(const QDateTime& now)
         area->setObjectName(QStringLiteral("key_fbo_price_%1_%2").arg(m_fbo.id).arg(index));
         area->setToolTip(QStringLiteral("Report a new price"));
         area->setStyleSheet(QStringLiteral("QFrame#%1 { background: transparent; border-radius: 6px; } QFrame#%1:hover { background: %2; }")
-                                .arg(area->objectName(), FboColors::rgba(AppTheme::raised, 0.8)));
+                                .arg(area->objectName(), AppTheme::rgba(AppTheme::raised, 0.8)));
         auto* areaColumn = new QVBoxLayout(area);
         areaColumn->setContentsMargins(8, 5, 8, 5);
         areaColumn->setSpacing(3);
@@ -297,7 +297,7 @@ QWidget* FboInfoCard::buildContactRow()
 {
     auto* wrap = new QWidget;
     wrap->setObjectName(QStringLiteral("fbo_contacts"));
-    auto* flow = new FboFlowLayout(12, 8, wrap);
+    auto* flow = new FlowLayout(12, 8, wrap);
     const auto addChip = [this, flow](const QString& key, const QString& icon, const QString& label, const QString& link) {
         UrlLauncher* launcher = m_launcher;
         auto* chip = new FboTapArea([launcher, link] { launchContact(*launcher, link); });
@@ -305,7 +305,7 @@ QWidget* FboInfoCard::buildContactRow()
         chip->setToolTip(link);
         chip->setStyleSheet(QStringLiteral("QFrame#%1 { background: transparent; border: 1px solid %2; border-radius: 8px; } "
                                            "QFrame#%1:hover { background: %3; }")
-                                .arg(key, FboColors::rgba(FboColors::blue, 0.45), FboColors::rgba(FboColors::blue, 0.12)));
+                                .arg(key, AppTheme::rgba(FboColors::blue, 0.45), AppTheme::rgba(FboColors::blue, 0.12)));
         auto* row = new QHBoxLayout(chip);
         row->setContentsMargins(8, 4, 10, 4);
         row->setSpacing(5);
@@ -332,14 +332,14 @@ QWidget* FboInfoCard::buildChipWrap(const QStringList& texts, bool certification
 {
     auto* wrap = new QWidget;
     wrap->setObjectName(certification ? QStringLiteral("fbo_certifications") : QStringLiteral("fbo_services"));
-    auto* flow = new FboFlowLayout(6, 6, wrap);
+    auto* flow = new FlowLayout(6, 6, wrap);
     for (const QString& text : texts) {
         QLabel* chip = FboColors::label(text, certification ? FboColors::blue : AppTheme::body, 11, certification ? 600 : 400);
         chip->setObjectName(certification ? QStringLiteral("fbo_certification") : QStringLiteral("fbo_service"));
         chip->setStyleSheet(certification
                                 ? QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 6px; padding: 2px 8px;")
-                                      .arg(QColor::fromRgba(FboColors::blue).name(), FboColors::rgba(FboColors::blue, 0.12),
-                                           FboColors::rgba(FboColors::blue, 0.45))
+                                      .arg(QColor::fromRgba(FboColors::blue).name(), AppTheme::rgba(FboColors::blue, 0.12),
+                                           AppTheme::rgba(FboColors::blue, 0.45))
                                 : QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 2px 8px;")
                                       .arg(QColor::fromRgba(AppTheme::body).name(), QColor::fromRgba(AppTheme::raised).name()));
         flow->addWidget(chip);

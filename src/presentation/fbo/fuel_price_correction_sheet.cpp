@@ -108,7 +108,7 @@ private:
             cell->setProperty("qmSelected", on);
             cell->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %2; border-radius: 8px; "
                                                     "font-weight: 700; }")
-                                         .arg(FboColors::rgba(FboColors::amber, 0.18), QColor::fromRgba(FboColors::amber).name())
+                                         .arg(AppTheme::rgba(FboColors::amber, 0.18), QColor::fromRgba(FboColors::amber).name())
                                    : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %1; border-radius: 8px; }")
                                          .arg(QColor::fromRgba(AppTheme::raised).name(), QColor::fromRgba(AppTheme::body).name()));
         }

@@ -1,5 +1,7 @@
 #include "presentation/fbo/fuel_price_summary.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "presentation/fbo/fbo_colors.h"
 
 #include <QHBoxLayout>
@@ -14,7 +16,7 @@ QWidget* fuelSummaryChip(const QString& label, double price, const QString& key)
     auto* chip = new QFrame;
     chip->setObjectName(key);
     chip->setAttribute(Qt::WA_StyledBackground);
-    chip->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 4px; }").arg(key, FboColors::rgba(FboColors::green, 0.12)));
+    chip->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 4px; }").arg(key, AppTheme::rgba(FboColors::green, 0.12)));
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(6, 2, 6, 2);
     row->setSpacing(4);

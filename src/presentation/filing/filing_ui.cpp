@@ -10,11 +10,6 @@
 
 namespace qm {
 namespace {
-QString filingRgba(QRgb color, double alpha)
-{
-    const QColor c = QColor::fromRgba(color);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
-}
 } // namespace
 
 QLabel* FilingUi::banner(const QString& text, QRgb color, const QString& objectName)
@@ -32,7 +27,7 @@ void FilingUi::setBanner(QLabel* banner, const QString& text, QRgb color)
     banner->setText(text);
     banner->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 8px; padding: 8px 10px; "
                                          "font-size: 13px; }")
-                              .arg(QColor::fromRgba(color).name(), filingRgba(color, 0.12), filingRgba(color, 0.45)));
+                              .arg(QColor::fromRgba(color).name(), AppTheme::rgba(color, 0.12), AppTheme::rgba(color, 0.45)));
 }
 
 QLabel* FilingUi::heading(const QString& text)
@@ -90,7 +85,7 @@ QPushButton* FilingUi::button(const QString& label, const QString& icon, QRgb co
     } else {
         b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 10px; "
                                         "padding: 8px 14px; font-weight: 600; } QPushButton:disabled { color: #475569; border-color: #334155; }")
-                             .arg(c, filingRgba(color, 0.6)));
+                             .arg(c, AppTheme::rgba(color, 0.6)));
     }
     return b;
 }

@@ -1,6 +1,9 @@
 #include "presentation/filing/fss_briefing_parts.h"
 
 #include "presentation/common/app_theme.h"
+#include "presentation/common/circular_progress_indicator.h"
+#include "presentation/common/flow_layout.h"
+#include "presentation/filing/fss_briefing_cubit.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/weather/flight_category_badge.h"
 
@@ -16,18 +19,12 @@ namespace qm {
 
 namespace {
 
-QString fssRgb(QRgb color, double alpha = 1.0)
-{
-    const QColor c = QColor::fromRgba(color);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
-}
-
 QLabel* fssText(const QString& text, QRgb color, int px, bool bold = false, bool mono = false)
 {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    QString style = QStringLiteral("color: %1; font-size: %2px;").arg(fssRgb(color)).arg(px);
+    QString style = QStringLiteral("color: %1; font-size: %2px;").arg(AppTheme::rgba(color)).arg(px);
     if (bold) {
         style += QStringLiteral(" font-weight: 700;");
     }
@@ -73,7 +70,7 @@ QLabel* fssElided(const QString& text, QRgb color, int px, bool bold = false, bo
 {
     auto* label = new FssElidedLabel(text);
     label->setText(text);
-    QString style = QStringLiteral("color: %1; font-size: %2px;").arg(fssRgb(color)).arg(px);
+    QString style = QStringLiteral("color: %1; font-size: %2px;").arg(AppTheme::rgba(color)).arg(px);
     if (bold) {
         style += QStringLiteral(" font-weight: 700;");
     }
@@ -104,7 +101,7 @@ QLabel* FssBriefingParts::serviceBadge()
     badge->setObjectName(QStringLiteral("key_fss_service_badge"));
     badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %1; border-radius: 4px; padding: 2px 6px; "
                                         "font-size: 10px; font-weight: 700;")
-                             .arg(fssRgb(cyan), fssRgb(cyan, 0.12)));
+                             .arg(AppTheme::rgba(cyan), AppTheme::rgba(cyan, 0.12)));
     return badge;
 }
 
@@ -115,7 +112,8 @@ QWidget* FssBriefingParts::titleRow(const QString& title)
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
     h->addWidget(fssIcon(QStringLiteral("verified"), cyan, 20));
-    QLabel* text = fssElided(title, AppTheme::title, 16, true);
+    // Wraps rather than elides: the route is the part of the title that matters and sits at its end.
+    QLabel* text = fssText(title, AppTheme::title, 16, true);
     text->setObjectName(QStringLiteral("key_fss_title"));
     h->addWidget(text, 1);
     h->addWidget(serviceBadge(), 0, Qt::AlignVCenter);
@@ -127,7 +125,7 @@ QLabel* FssBriefingParts::countPill(int count, QRgb color)
     auto* pill = new QLabel(QString::number(count));
     pill->setAlignment(Qt::AlignCenter);
     pill->setStyleSheet(QStringLiteral("color: %1; background: #0B1222; border-radius: 9px; padding: 1px 8px; font-size: 12px; font-weight: 700;")
-                            .arg(fssRgb(color)));
+                            .arg(AppTheme::rgba(color)));
     return pill;
 }
 
@@ -136,7 +134,7 @@ QLabel* FssBriefingParts::nonePill()
     auto* pill = new QLabel(QStringLiteral("none"));
     pill->setObjectName(QStringLiteral("key_fss_none_pill"));
     pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px; padding: 1px 8px; font-size: 12px; font-weight: 600;")
-                            .arg(fssRgb(green), fssRgb(green, 0.12)));
+                            .arg(AppTheme::rgba(green), AppTheme::rgba(green, 0.12)));
     return pill;
 }
 
@@ -145,7 +143,7 @@ QLabel* FssBriefingParts::reviewChip()
     auto* chip = new QLabel(QStringLiteral("REVIEW"));
     chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %1; border-radius: 4px; padding: 0px 5px; "
                                        "font-size: 10px; font-weight: 800;")
-                            .arg(fssRgb(red), fssRgb(red, 0.12)));
+                            .arg(AppTheme::rgba(red), AppTheme::rgba(red, 0.12)));
     chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return chip;
 }
@@ -174,26 +172,27 @@ QWidget* FssBriefingParts::digestHeader(const FssBriefingDigest& digest)
     };
     row->addWidget(tile(QStringLiteral("ADVERSE"), digest.adverseCount > 0 ? QString::number(digest.adverseCount) : QStringLiteral("NONE"),
                         digest.adverseCount > 0 ? red : green, QStringLiteral("key_fss_digest_adverse")));
-    auto* strip = new QWidget;
-    auto* sh = new QHBoxLayout(strip);
-    sh->setContentsMargins(0, 0, 0, 0);
-    sh->setSpacing(10);
-    for (const auto& [heading, category] : digest.categories) {
-        sh->addWidget(fssText(heading.toUpper() + QLatin1Char(' '), AppTheme::body, 11, true));
-        sh->addWidget(new FlightCategoryBadge(category, FlightCategoryBadgeSize::small));
-    }
-    sh->addStretch();
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(strip);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-    scroll->setFixedHeight(34);
-    row->addWidget(scroll, 1);
+    row->addStretch(1);
     row->addWidget(tile(QStringLiteral("NOTAMS"), QString::number(digest.notamCount), AppTheme::body, QStringLiteral("key_fss_digest_notams")));
     v->addLayout(row);
+    // The categories take the header's whole width under the counts and wrap, an airport and its
+    // badge together, so a narrow sheet or rail still shows every badge whole.
+    auto* strip = new QWidget;
+    strip->setObjectName(QStringLiteral("key_fss_digest_categories"));
+    auto* flow = new FlowLayout(12, 4, strip);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const auto& [heading, category] : digest.categories) {
+        auto* pair = new QWidget;
+        auto* ph = new QHBoxLayout(pair);
+        ph->setContentsMargins(0, 0, 0, 0);
+        ph->setSpacing(6);
+        QLabel* caption = fssText(heading.toUpper(), AppTheme::body, 11, true);
+        caption->setWordWrap(false);
+        ph->addWidget(caption);
+        ph->addWidget(new FlightCategoryBadge(category, FlightCategoryBadgeSize::small));
+        flow->addWidget(pair);
+    }
+    v->addWidget(strip);
     if (digest.headline) {
         QLabel* headline = fssElided(*digest.headline, AppTheme::bodyStrong, 12);
         headline->setObjectName(QStringLiteral("key_fss_digest_headline"));
@@ -361,7 +360,25 @@ QWidget* FssBriefingParts::sectionTile(const FssSection& section)
     return tile;
 }
 
-QWidget* FssBriefingParts::errorView(const QString& message, std::function<void()> retry)
+QWidget* FssBriefingParts::loadingView()
+{
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("key_fss_loading"));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(24, 48, 24, 48);
+    v->setSpacing(14);
+    auto* spinner = new CircularProgressIndicator(QColor::fromRgba(cyan));
+    spinner->setFixedSize(36, 36);
+    v->addWidget(spinner, 0, Qt::AlignHCenter);
+    auto* text = new QLabel(QStringLiteral("Requesting briefing from Flight Service…"));
+    text->setStyleSheet(QStringLiteral("color: #CBD5E1; font-size: 14px;"));
+    text->setAlignment(Qt::AlignCenter);
+    v->addWidget(text);
+    v->addStretch();
+    return box;
+}
+
+QWidget* FssBriefingParts::errorView(const QString& message, FssBriefingCubit* cubit, const IcaoFlightPlan& plan)
 {
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("key_fss_error"));
@@ -378,9 +395,10 @@ QWidget* FssBriefingParts::errorView(const QString& message, std::function<void(
     button->setObjectName(QStringLiteral("key_fss_retry"));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { color: #22D3EE; border: 1px solid #22D3EE; border-radius: 8px; padding: 8px 20px; }"));
-    QObject::connect(button, &QPushButton::clicked, view, [retry] {
-        if (retry) {
-            retry();
+    QObject::connect(button, &QPushButton::clicked, view, [holder = QPointer<FssBriefingCubit>(cubit), plan] {
+        if (holder && !holder->isClosed()) {
+            QCoro::Task<void> loading = holder->load(plan);
+            Q_UNUSED(loading);
         }
     });
     v->addWidget(button, 0, Qt::AlignHCenter);
@@ -396,7 +414,7 @@ QLabel* FssBriefingParts::savedBanner(const QString& text, int maxLines)
     banner->setTextFormat(Qt::PlainText);
     banner->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 8px; padding: 8px 10px; "
                                          "font-size: 12px; font-weight: 600;")
-                              .arg(fssRgb(amber), fssRgb(amber, 0.12), fssRgb(amber, 0.5)));
+                              .arg(AppTheme::rgba(amber), AppTheme::rgba(amber, 0.12), AppTheme::rgba(amber, 0.5)));
     banner->setMaximumHeight(banner->fontMetrics().lineSpacing() * maxLines + 22);
     return banner;
 }

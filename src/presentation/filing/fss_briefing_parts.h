@@ -8,12 +8,12 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 class QLabel;
 class QVBoxLayout;
 
 namespace qm {
+
+class FssBriefingCubit;
 
 // The pieces both flight-service briefing views share: the digest header, group headers, section
 // tiles with their capped item lists, item cards, pills, the review chip, the error view and the
@@ -43,7 +43,10 @@ public:
     // The capped list of a section: 25 cards and "Show all N" when there are more.
     static QWidget* cappedItems(const FssSection& section);
     static QWidget* sectionTile(const FssSection& section);
-    static QWidget* errorView(const QString& message, std::function<void()> retry);
+    // The spinner with "Requesting briefing from Flight Service…".
+    static QWidget* loadingView();
+    // The failure in plain words with "Retry", which asks the holder again for the same plan.
+    static QWidget* errorView(const QString& message, FssBriefingCubit* cubit, const IcaoFlightPlan& plan);
     static QLabel* savedBanner(const QString& text, int maxLines);
     static QString groupIcon(FssGroup group);
 };

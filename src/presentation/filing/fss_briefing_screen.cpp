@@ -1,6 +1,5 @@
 #include "presentation/filing/fss_briefing_screen.h"
 
-#include "presentation/common/circular_progress_indicator.h"
 #include "presentation/filing/fss_briefing_parts.h"
 #include "presentation/filing/fss_briefing_view.h"
 #include "presentation/filing/fss_two_pane_body.h"
@@ -44,39 +43,20 @@ void FssBriefingScreen::render()
     const FssBriefingState& state = m_cubit->state();
     if (m_body) {
         m_layout->removeWidget(m_body);
-        if (m_body == m_twoPaneBody) {
-            m_body->hide();
-        } else {
-            m_body->hide();
+        m_body->hide();
+        if (m_body != m_twoPaneBody) { // the two-pane body is kept across states
             m_body->deleteLater();
         }
         m_body = nullptr;
     }
     m_twoPane = false;
     switch (state.phase) {
-    case FssBriefingPhase::loading: {
-        auto* box = new QWidget;
-        box->setObjectName(QStringLiteral("key_fss_loading"));
-        auto* v = new QVBoxLayout(box);
-        auto* spinner = new CircularProgressIndicator(QColor::fromRgba(FssBriefingParts::cyan));
-        spinner->setFixedSize(36, 36);
-        v->addStretch();
-        v->addWidget(spinner, 0, Qt::AlignHCenter);
-        v->addStretch();
-        m_body = box;
+    case FssBriefingPhase::loading:
+        m_body = FssBriefingParts::loadingView();
         break;
-    }
-    case FssBriefingPhase::error: {
-        QPointer<FssBriefingCubit> cubit = m_cubit;
-        const IcaoFlightPlan plan = m_plan;
-        m_body = FssBriefingParts::errorView(state.errorMessage, [cubit, plan] {
-            if (cubit && !cubit->isClosed()) {
-                QCoro::Task<void> loading = cubit->load(plan);
-                Q_UNUSED(loading);
-            }
-        });
+    case FssBriefingPhase::error:
+        m_body = FssBriefingParts::errorView(state.errorMessage, m_cubit, m_plan);
         break;
-    }
     case FssBriefingPhase::loaded:
         if (width() >= kTwoPaneWidth) {
             m_twoPane = true;

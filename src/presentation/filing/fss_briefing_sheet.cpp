@@ -1,7 +1,6 @@
 #include "presentation/filing/fss_briefing_sheet.h"
 
 #include "presentation/common/adaptive_sheet.h"
-#include "presentation/common/circular_progress_indicator.h"
 #include "presentation/common/responsive.h"
 #include "presentation/filing/fss_briefing_parts.h"
 #include "presentation/filing/fss_briefing_screen.h"
@@ -81,34 +80,12 @@ void FssBriefingSheet::render()
         m_body->deleteLater();
     }
     switch (state.phase) {
-    case FssBriefingPhase::loading: {
-        auto* box = new QWidget;
-        box->setObjectName(QStringLiteral("key_fss_loading"));
-        auto* v = new QVBoxLayout(box);
-        v->setContentsMargins(24, 48, 24, 48);
-        v->setSpacing(14);
-        auto* spinner = new CircularProgressIndicator(QColor::fromRgba(FssBriefingParts::cyan));
-        spinner->setFixedSize(36, 36);
-        v->addWidget(spinner, 0, Qt::AlignHCenter);
-        auto* text = new QLabel(QStringLiteral("Requesting briefing from Flight Service…"));
-        text->setStyleSheet(QStringLiteral("color: #CBD5E1; font-size: 14px;"));
-        text->setAlignment(Qt::AlignCenter);
-        v->addWidget(text);
-        v->addStretch();
-        m_body = box;
+    case FssBriefingPhase::loading:
+        m_body = FssBriefingParts::loadingView();
         break;
-    }
-    case FssBriefingPhase::error: {
-        QPointer<FssBriefingCubit> cubit = m_cubit;
-        const IcaoFlightPlan plan = m_plan;
-        m_body = FssBriefingParts::errorView(state.errorMessage, [cubit, plan] {
-            if (cubit && !cubit->isClosed()) {
-                QCoro::Task<void> loading = cubit->load(plan);
-                Q_UNUSED(loading);
-            }
-        });
+    case FssBriefingPhase::error:
+        m_body = FssBriefingParts::errorView(state.errorMessage, m_cubit, m_plan);
         break;
-    }
     case FssBriefingPhase::loaded:
         // The list scrolls under the fixed digest, inside the sheet.
         m_body = new FssBriefingView(state, m_plan, m_services, true);

@@ -39,6 +39,7 @@ GraphicsPdfTile::GraphicsPdfTile(IcaoFlightPlan plan, FilingServices services, Q
     v->setSpacing(2);
     auto* title = new QLabel(QStringLiteral("Graphics Briefing (PDF)"));
     title->setStyleSheet(QStringLiteral("color: #F1F5F9; font-size: 14px; font-weight: 700;"));
+    title->setWordWrap(true); // the two-pane page's narrow rail is narrower than the title
     auto* subtitle = new QLabel(QStringLiteral("Route map, TFR & forecast charts · certified Leidos product"));
     subtitle->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 12px;"));
     subtitle->setMinimumWidth(40);

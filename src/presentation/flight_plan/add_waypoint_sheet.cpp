@@ -1,5 +1,7 @@
 #include "presentation/flight_plan/add_waypoint_sheet.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "core/log/app_logger.h"
 #include "data/flight_plan/waypoint_search_service.h"
 #include "domain/navigation/unit_formatter.h"
@@ -64,7 +66,7 @@ QPushButton* addWaypointChip(const QString& objectName, const QString& icon, con
     chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 8px; background: transparent;"
                                        " padding: 0 8px; font-size: 12px; font-weight: 600; }"
                                        "QPushButton:hover { background: %3; }")
-                            .arg(QColor::fromRgba(colour).name(), RoutePanelKit::rgba(colour, 0.5), RoutePanelKit::rgba(colour, 0.12)));
+                            .arg(QColor::fromRgba(colour).name(), AppTheme::rgba(colour, 0.5), AppTheme::rgba(colour, 0.12)));
     return chip;
 }
 
@@ -166,7 +168,7 @@ AddWaypointSheet::AddWaypointSheet(AddWaypointSheetInputs inputs, AddWaypointShe
         button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 10px;"
                                              " font-size: 12px; font-weight: 600; }"
                                              "QPushButton:hover { background: %3; }")
-                                  .arg(QColor::fromRgba(colour).name(), RoutePanelKit::rgba(colour, 0.15), RoutePanelKit::rgba(colour, 0.25)));
+                                  .arg(QColor::fromRgba(colour).name(), AppTheme::rgba(colour, 0.15), AppTheme::rgba(colour, 0.25)));
         connect(button, &QPushButton::clicked, this, std::move(action));
         quick->addWidget(button, 1);
     };
@@ -392,7 +394,7 @@ void AddWaypointSheet::rebuildAirports()
         badge->setFont(RoutePanelKit::mono(12, QFont::Bold));
         badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 3px 6px;")
                                  .arg(airport.hasControlTower ? QStringLiteral("#60A5FA") : QStringLiteral("#FFFFFF"),
-                                      airport.hasControlTower ? RoutePanelKit::rgba(0xFF2563EB, 0.3) : QStringLiteral("#334155")));
+                                      airport.hasControlTower ? AppTheme::rgba(0xFF2563EB, 0.3) : QStringLiteral("#334155")));
         top->addWidget(badge);
         auto* names = new QVBoxLayout;
         names->setSpacing(0);

@@ -1,5 +1,7 @@
 #include "presentation/flight_plan/planning_screen_kit.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "domain/common/enum_names.h"
 #include "presentation/common/material_icons.h"
 
@@ -13,12 +15,6 @@
 
 namespace qm {
 namespace {
-
-QString planningRgba(QRgb colour, double opacity)
-{
-    const QColor c = QColor::fromRgba(colour);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(static_cast<int>(opacity * 255));
-}
 
 } // namespace
 
@@ -62,7 +58,7 @@ QLabel* PlanningScreenKit::statusChip(FlightPlanStatus status, int pixelSize, QW
     chip->setObjectName(QStringLiteral("plan_status_chip"));
     chip->setAlignment(Qt::AlignCenter);
     chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 2px 8px; font-size: %3px; font-weight: 700;")
-                            .arg(QColor::fromRgba(statusTextColour(status)).name(), planningRgba(statusBadgeColour(status), 0.5))
+                            .arg(QColor::fromRgba(statusTextColour(status)).name(), AppTheme::rgba(statusBadgeColour(status), 0.5))
                             .arg(pixelSize));
     chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return chip;
@@ -85,7 +81,7 @@ QWidget* PlanningScreenKit::sectionHeader(const QString& icon, const QString& wo
         auto* pill = new QLabel(QString::number(count), row);
         pill->setObjectName(QStringLiteral("section_count"));
         pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 1px 7px; font-size: 11px; font-weight: 700;")
-                                .arg(QColor::fromRgba(colour).name(), planningRgba(colour, 0.2)));
+                                .arg(QColor::fromRgba(colour).name(), AppTheme::rgba(colour, 0.2)));
         line->addWidget(pill);
     }
     line->addStretch();

@@ -1,5 +1,7 @@
 #include "presentation/map/convective_risk_area_sheet.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "presentation/common/material_icons.h"
 #include "presentation/weather/weather_colors.h"
 
@@ -10,11 +12,6 @@
 
 namespace qm {
 namespace {
-
-QString convectiveSheetRgba(const QColor& color, double alpha)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(qRound(alpha * 255));
-}
 
 QWidget* convectiveIconLine(const QString& key, const QString& icon, const QString& text)
 {
@@ -41,27 +38,6 @@ QString ConvectiveRiskAreaSheet::title(ConvectiveRisk risk)
     return enumLabel(risk);
 }
 
-QString ConvectiveRiskAreaSheet::advice(ConvectiveRisk risk)
-{
-    switch (risk) {
-    case ConvectiveRisk::none:
-        return QStringLiteral("No significant convective activity expected.");
-    case ConvectiveRisk::tstm:
-        return QStringLiteral("Scattered thunderstorms possible. Standard convective avoidance applies.");
-    case ConvectiveRisk::marginal:
-        return QStringLiteral("Isolated severe storms possible. Monitor conditions and have alternates planned.");
-    case ConvectiveRisk::slight:
-        return QStringLiteral("Scattered severe storms likely. Significant deviations may be required.");
-    case ConvectiveRisk::enhanced:
-        return QStringLiteral("Numerous severe storms expected. Consider delaying or rerouting flight.");
-    case ConvectiveRisk::moderate:
-        return QStringLiteral("Widespread severe weather likely. VFR flight not recommended. IFR requires careful planning.");
-    case ConvectiveRisk::high:
-        return QStringLiteral("Major severe weather outbreak expected. Flight through area not recommended.");
-    }
-    return {};
-}
-
 QString ConvectiveRiskAreaSheet::validityText(const ConvectiveOutlook& outlook)
 {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
@@ -85,7 +61,7 @@ ConvectiveRiskAreaSheet::ConvectiveRiskAreaSheet(ConvectiveRiskArea area, Convec
     headRow->setSpacing(10);
     auto* dot = new QLabel;
     dot->setFixedSize(12, 12);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(convectiveSheetRgba(color, color.alphaF())));
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(AppTheme::rgba(color, color.alphaF())));
     auto* heading = new QLabel(QStringLiteral("Day %1 Convective Outlook").arg(m_outlook.day));
     heading->setObjectName(QStringLiteral("convective_sheet_heading"));
     heading->setStyleSheet(QStringLiteral("color: #F1F5F9; font-size: 16px; font-weight: 600;"));
@@ -97,7 +73,7 @@ ConvectiveRiskAreaSheet::ConvectiveRiskAreaSheet(ConvectiveRiskArea area, Convec
     card->setObjectName(QStringLiteral("convective_sheet_card"));
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#convective_sheet_card { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                            .arg(convectiveSheetRgba(color, color.alphaF() * 0.15), convectiveSheetRgba(color, color.alphaF() * 0.3)));
+                            .arg(AppTheme::rgba(color, color.alphaF() * 0.15), AppTheme::rgba(color, color.alphaF() * 0.3)));
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(16, 14, 16, 14);
     cardColumn->setSpacing(6);
@@ -106,7 +82,7 @@ ConvectiveRiskAreaSheet::ConvectiveRiskAreaSheet(ConvectiveRiskArea area, Convec
     // A "none" area has a transparent colour; its title stays readable in white.
     const QString titleColor = color.alpha() == 0 ? QStringLiteral("#F1F5F9") : color.name();
     riskTitle->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: 700; background: transparent; border: none;").arg(titleColor));
-    auto* adviceText = new QLabel(advice(m_area.risk));
+    auto* adviceText = new QLabel(convectiveRiskAdvice(m_area.risk));
     adviceText->setObjectName(QStringLiteral("convective_sheet_advice"));
     adviceText->setWordWrap(true);
     adviceText->setStyleSheet(QStringLiteral("color: #E2E8F0; font-size: 14px; background: transparent; border: none;"));

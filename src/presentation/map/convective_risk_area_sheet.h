@@ -15,7 +15,6 @@ public:
     ConvectiveRiskAreaSheet(ConvectiveRiskArea area, ConvectiveOutlook outlook, QWidget* parent = nullptr);
 
     static QString title(ConvectiveRisk risk);
-    static QString advice(ConvectiveRisk risk);
     // "Valid: Jun 3 12:00Z - Jun 4 12:00Z", in UTC.
     static QString validityText(const ConvectiveOutlook& outlook);
 

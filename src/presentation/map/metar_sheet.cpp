@@ -1,5 +1,7 @@
 #include "presentation/map/metar_sheet.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "presentation/common/material_icons.h"
 #include "presentation/weather/weather_colors.h"
 
@@ -14,11 +16,6 @@
 
 namespace qm {
 namespace {
-
-QString metarSheetRgba(const QColor& color, double alpha)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(qRound(alpha * 255));
-}
 
 // One labelled value: icon, label in capitals, the value and its unit.
 QWidget* metarInfoCard(const QString& key, const QString& icon, const QString& label, const QString& unit, const QString& value)
@@ -83,7 +80,7 @@ MetarSheet::MetarSheet(const Metar& metar, TemperatureUnits units, const Clock& 
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("metar_sheet_header"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#metar_sheet_header { background: %1; border-radius: 12px; }").arg(metarSheetRgba(color, 0.15)));
+    header->setStyleSheet(QStringLiteral("#metar_sheet_header { background: %1; border-radius: 12px; }").arg(AppTheme::rgba(color, 0.15)));
     auto* headRow = new QHBoxLayout(header);
     headRow->setContentsMargins(16, 14, 10, 14);
     headRow->setSpacing(14);

@@ -16,12 +16,6 @@
 namespace qm {
 namespace {
 
-QString trafficSheetRgba(QColor color, double alpha)
-{
-    color.setAlphaF(alpha);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
-}
-
 } // namespace
 
 TrafficDetailsSheet::TrafficDetailsSheet(Traffic target, std::optional<double> ownAltitudeFt, int bottomInset,
@@ -38,7 +32,7 @@ TrafficDetailsSheet::TrafficDetailsSheet(Traffic target, std::optional<double> o
     header->setObjectName(QStringLiteral("traffic_details_header"));
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet(QStringLiteral("#traffic_details_header { background: %1; border-bottom: 1px solid %2; }")
-                              .arg(trafficSheetRgba(color, 0.15), trafficSheetRgba(color, 0.3)));
+                              .arg(AppTheme::rgba(color, 0.15), AppTheme::rgba(color, 0.3)));
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 12, 8, 12);
     auto* disc = new QLabel(MaterialIcons::glyph(QStringLiteral("flight")));
@@ -46,7 +40,7 @@ TrafficDetailsSheet::TrafficDetailsSheet(Traffic target, std::optional<double> o
     disc->setAlignment(Qt::AlignCenter);
     disc->setFont(MaterialIcons::font(26));
     disc->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 24px;")
-                            .arg(trafficSheetRgba(color, 0.2), color.name()));
+                            .arg(AppTheme::rgba(color, 0.2), color.name()));
     headerRow->addWidget(disc);
     auto* titles = new QVBoxLayout;
     auto* callsign = new QLabel(m_target.displayCallsign());
@@ -153,7 +147,7 @@ QWidget* TrafficDetailsSheet::statusChip(const QString& text, const QColor& colo
     auto* chip = new QLabel(text);
     chip->setAlignment(Qt::AlignCenter);
     chip->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 4px 10px; font-size: 12px;")
-                            .arg(trafficSheetRgba(color, 0.2), color.name()));
+                            .arg(AppTheme::rgba(color, 0.2), color.name()));
     return chip;
 }
 

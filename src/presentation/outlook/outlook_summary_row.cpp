@@ -1,5 +1,7 @@
 #include "presentation/outlook/outlook_summary_row.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "domain/common/enum_names.h"
 #include "presentation/weather/weather_colors.h"
 
@@ -8,11 +10,6 @@
 
 namespace qm {
 namespace {
-
-QString summaryRgba(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 2);
-}
 
 // A label that shortens its text with an ellipsis instead of growing the row.
 class ElidedSummaryLabel : public QLabel {
@@ -72,7 +69,7 @@ OutlookSummaryRow::OutlookSummaryRow(const ConvectiveOutlook& outlook, QWidget* 
     badge->setContentsMargins(8, 2, 8, 2);
     badge->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; font-weight: 700; font-size: 12px; }")
-                             .arg(summaryRgba(text), summaryRgba(fill)));
+                             .arg(AppTheme::rgba(text, text.alphaF()), AppTheme::rgba(fill, fill.alphaF())));
     row->addWidget(badge, 0);
     auto* day = new QLabel(QStringLiteral("Day %1").arg(outlook.day), this);
     day->setObjectName(QStringLiteral("outlook_summary_day"));

@@ -1,5 +1,7 @@
 #include "presentation/route/aircraft_selector.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "domain/navigation/unit_formatter.h"
 #include "presentation/common/holder_scope.h"
 #include "presentation/common/material_icons.h"
@@ -88,7 +90,7 @@ void AircraftSelector::refresh()
                                  " background: transparent; font-size: 12px; font-weight: 600; }"
                                  "QPushButton:hover { background: rgba(51,65,85,160); }")
                       .arg(chosen ? QStringLiteral("#E2E8F0") : QStringLiteral("#94A3B8"),
-                           chosen ? RoutePanelKit::rgba(0xFF3B82F6, 0.5) : QStringLiteral("#334155")));
+                           chosen ? AppTheme::rgba(0xFF3B82F6, 0.5) : QStringLiteral("#334155")));
 }
 
 QMenu* AircraftSelector::openMenu()

@@ -1,5 +1,7 @@
 #include "presentation/route/altitude_input.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "domain/common/geodesy.h"
 #include "domain/flight_plan/cruise_altitudes.h"
 #include "presentation/common/adaptive_sheet.h"
@@ -44,7 +46,7 @@ double altitudeInitialCourse(LatLng from, LatLng to)
 QString altitudeBadgeStyle(QRgb text, QRgb back)
 {
     return QStringLiteral("color: %1; background: %2; border-radius: 4px; padding: 1px 5px; font-size: 11px; font-weight: 700;")
-        .arg(QColor::fromRgba(text).name(), RoutePanelKit::rgba(back, 0.2));
+        .arg(QColor::fromRgba(text).name(), AppTheme::rgba(back, 0.2));
 }
 
 QPushButton* altitudeMenuRow(const QString& key, QWidget* parent)
@@ -91,7 +93,7 @@ void AltitudeInput::refresh()
     setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 12px; padding: 0 8px; background: transparent;"
                                  " font-size: 12px; font-weight: 600; } QPushButton:hover { background: rgba(51,65,85,160); }")
                       .arg(set ? QStringLiteral("#E2E8F0") : QStringLiteral("#94A3B8"),
-                           set ? RoutePanelKit::rgba(RoutePanelKit::cyan, 0.5) : QStringLiteral("#334155")));
+                           set ? AppTheme::rgba(RoutePanelKit::cyan, 0.5) : QStringLiteral("#334155")));
 }
 
 AltitudeUnits AltitudeInput::altitudeUnits() const

@@ -1,5 +1,7 @@
 #include "presentation/route/floating_route_panel.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "presentation/common/adaptive_sheet.h"
 #include "presentation/route/aircraft_selector.h"
 #include "presentation/route/altitude_input.h"
@@ -33,7 +35,7 @@ constexpr qint64 kDepartureWindowSecs = 86'400;
 QString routePanelSegmentStyle(bool selected, bool enabled)
 {
     const QString colour = selected ? QStringLiteral("#D946EF") : enabled ? QStringLiteral("#CBD5E1") : QStringLiteral("#475569");
-    const QString back = selected ? RoutePanelKit::rgba(RoutePanelKit::accent, 0.18) : QStringLiteral("transparent");
+    const QString back = selected ? AppTheme::rgba(RoutePanelKit::accent, 0.18) : QStringLiteral("transparent");
     return QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 6px; padding: 3px 10px;"
                           " font-size: 12px; font-weight: 600; }")
         .arg(colour, back);
@@ -402,8 +404,8 @@ void FloatingRoutePanel::refreshHeader()
         m_profileChip->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 12px; padding: 0 8px;"
                                                     " background: %3; font-size: 12px; font-weight: 600; }")
                                          .arg(selected ? QStringLiteral("#D946EF") : QStringLiteral("#94A3B8"),
-                                              selected ? RoutePanelKit::rgba(RoutePanelKit::accent, 0.5) : QStringLiteral("#334155"),
-                                              selected ? RoutePanelKit::rgba(RoutePanelKit::accent, 0.12) : QStringLiteral("transparent")));
+                                              selected ? AppTheme::rgba(RoutePanelKit::accent, 0.5) : QStringLiteral("#334155"),
+                                              selected ? AppTheme::rgba(RoutePanelKit::accent, 0.12) : QStringLiteral("transparent")));
     }
     const std::optional<int> altitude = m_inputs.flightPlan ? m_inputs.flightPlan->cruiseAltitude : std::nullopt;
     m_altitudeInput->setValues(altitude, windsForDeparture(), waypoints());

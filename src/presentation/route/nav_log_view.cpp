@@ -1,5 +1,7 @@
 #include "presentation/route/nav_log_view.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "core/log/app_logger.h"
 #include "data/flight_plan/navlog_pdf_exporter.h"
 #include "data/share/share_service.h"
@@ -126,7 +128,7 @@ QString navLogChipStyle(bool selected)
 {
     return selected ? QStringLiteral("QPushButton { color: #F5D0FE; background: %1; border: 1px solid %2; border-radius: 13px;"
                                      " padding: 0 10px; font-size: 12px; font-weight: 600; }")
-                          .arg(RoutePanelKit::rgba(RoutePanelKit::accent, 0.3), RoutePanelKit::rgba(RoutePanelKit::accent, 0.7))
+                          .arg(AppTheme::rgba(RoutePanelKit::accent, 0.3), AppTheme::rgba(RoutePanelKit::accent, 0.7))
                     : QStringLiteral("QPushButton { color: #CBD5E1; background: transparent; border: 1px solid #334155; border-radius: 13px;"
                                      " padding: 0 10px; font-size: 12px; }"
                                      "QPushButton:hover { background: rgba(51,65,85,160); }");
@@ -532,8 +534,8 @@ void NavLogView::fillLog(const NavLog& log)
     m_windsSource->setIconSize(QSize(14, 14));
     m_windsSource->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 11px; padding: 2px 8px;"
                                                 " background: %3; text-align: center; }")
-                                     .arg(sourceColour.name(), RoutePanelKit::rgba(sourceColour.rgba(), 0.45),
-                                          RoutePanelKit::rgba(sourceColour.rgba(), 0.10)));
+                                     .arg(sourceColour.name(), AppTheme::rgba(sourceColour.rgba(), 0.45),
+                                          AppTheme::rgba(sourceColour.rgba(), 0.10)));
     m_arrival->setText(log.arrivalTimeFormatted());
 
     m_model->setLegs(log.legs);

@@ -1,5 +1,7 @@
 #include "presentation/route/procedure_selection_sheet.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "core/log/app_logger.h"
 #include "data/procedures/procedure_local_data_source.h"
 #include "presentation/common/adaptive_sheet.h"
@@ -403,7 +405,7 @@ QWidget* ProcedureSelectionSheet::buildList(const std::vector<Procedure>& rows, 
         tile->setObjectName(QStringLiteral("procedure_") + entry.procedureId);
         tile->setAttribute(Qt::WA_StyledBackground);
         tile->setStyleSheet(QStringLiteral("#procedure_%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                                .arg(entry.procedureId, chosen ? RoutePanelKit::rgba(RoutePanelKit::accent, 0.12) : QStringLiteral("#1E293B"),
+                                .arg(entry.procedureId, chosen ? AppTheme::rgba(RoutePanelKit::accent, 0.12) : QStringLiteral("#1E293B"),
                                      chosen ? QStringLiteral("#D946EF") : QStringLiteral("#1E293B")));
         auto* column = new QVBoxLayout(tile);
         column->setContentsMargins(0, 0, 0, 0);
@@ -425,7 +427,7 @@ QWidget* ProcedureSelectionSheet::buildList(const std::vector<Procedure>& rows, 
         badge->setFixedSize(30, 30);
         badge->setAlignment(Qt::AlignCenter);
         badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px;")
-                                 .arg(QColor::fromRgba(procedureTypeColour(type)).name(), RoutePanelKit::rgba(procedureTypeColour(type), 0.18)));
+                                 .arg(QColor::fromRgba(procedureTypeColour(type)).name(), AppTheme::rgba(procedureTypeColour(type), 0.18)));
         row->addWidget(badge);
         auto* names = new QVBoxLayout;
         names->setSpacing(0);

@@ -1,5 +1,7 @@
 #include "presentation/route/route_action_row.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "domain/aviation/approach_type_decoder.h"
 #include "presentation/common/adaptive_sheet.h"
 #include "presentation/common/confirm_dialog.h"
@@ -27,10 +29,10 @@ void styleRouteAction(QPushButton* button, bool enabled, ActionLook look)
         border = QStringLiteral("#1E293B");
     } else if (look == ActionLook::destructive) {
         colour = QStringLiteral("#F87171");
-        border = RoutePanelKit::rgba(RoutePanelKit::red, 0.45);
+        border = AppTheme::rgba(RoutePanelKit::red, 0.45);
     } else if (look == ActionLook::accent) {
         colour = QStringLiteral("#E879F9");
-        border = RoutePanelKit::rgba(RoutePanelKit::magenta, 0.45);
+        border = AppTheme::rgba(RoutePanelKit::magenta, 0.45);
     }
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2;"
                                          " border-radius: 6px; padding: 0 2px; font-size: 12px; font-weight: 600; }"

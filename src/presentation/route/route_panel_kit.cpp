@@ -1,5 +1,7 @@
 #include "presentation/route/route_panel_kit.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "presentation/common/material_icons.h"
 
 #include <QEvent>
@@ -32,7 +34,7 @@ void RoutePanelKit::setIconButtonEnabled(QToolButton* button, bool enabled, bool
     const QRgb colour = !enabled ? disabledLabel : highlighted ? blue : enabledLabel;
     button->setIcon(MaterialIcons::icon(icon, QColor::fromRgba(colour)));
     button->setStyleSheet(enabled && highlighted
-                              ? QStringLiteral("QToolButton { background: %1; border: none; border-radius: 6px; }").arg(rgba(blue, 0.18))
+                              ? QStringLiteral("QToolButton { background: %1; border: none; border-radius: 6px; }").arg(AppTheme::rgba(blue, 0.18))
                               : QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 6px; }"
                                                "QToolButton:hover { background: rgba(51,65,85,160); }"));
 }
@@ -66,12 +68,6 @@ QWidget* RoutePanelKit::divider(QWidget* parent)
     line->setAttribute(Qt::WA_StyledBackground);
     line->setStyleSheet(QStringLiteral("background: #1E293B;"));
     return line;
-}
-
-QString RoutePanelKit::rgba(QRgb color, double opacity)
-{
-    const QColor c = QColor::fromRgba(color);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(qRound(opacity * 255));
 }
 
 QWidget* RoutePanelKit::dragHandle(QWidget* parent)

@@ -39,8 +39,6 @@ public:
     static QLabel* label(const QString& text, QRgb color, int pixelSize, int weight = QFont::Normal, QWidget* parent = nullptr);
     // A thin horizontal rule.
     static QWidget* divider(QWidget* parent = nullptr);
-    // The colour with another alpha, as style sheet text.
-    static QString rgba(QRgb color, double opacity);
     // The grey handle at the top of a sheet (40 x 4).
     static QWidget* dragHandle(QWidget* parent = nullptr);
 };

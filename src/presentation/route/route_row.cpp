@@ -1,10 +1,12 @@
 #include "presentation/route/route_row.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "core/log/app_logger.h"
 #include "presentation/common/adaptive_sheet.h"
 #include "presentation/common/confirm_dialog.h"
 #include "presentation/common/material_icons.h"
-#include "presentation/fbo/fbo_flow_layout.h"
+#include "presentation/common/flow_layout.h"
 #include "presentation/route/ident_suggestions_field.h"
 #include "presentation/route/route_panel_kit.h"
 #include "presentation/route/route_procedure_chip.h"
@@ -79,7 +81,7 @@ RouteRow::RouteRow(std::shared_ptr<WaypointSearchService> searchService, Clock& 
     m_scroll->setMinimumHeight(28);
     m_scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     m_chipsArea = new QWidget;
-    m_flow = new FboFlowLayout(6, 6, m_chipsArea);
+    m_flow = new FlowLayout(6, 6, m_chipsArea);
     m_flow->setContentsMargins(0, 0, 0, 0);
     m_scroll->setWidget(m_chipsArea);
     row->addWidget(m_scroll, 1);
@@ -197,8 +199,8 @@ void RouteRow::setWaypoints(std::vector<Waypoint> waypoints)
 void RouteRow::refreshInlineBox()
 {
     m_inlineBox->setStyleSheet(QStringLiteral("#route_inline_box { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                                   .arg(RoutePanelKit::rgba(0xFF3B82F6, 0.15),
-                                        m_hasError ? QStringLiteral("#F87171") : RoutePanelKit::rgba(0xFF3B82F6, 0.5)));
+                                   .arg(AppTheme::rgba(0xFF3B82F6, 0.15),
+                                        m_hasError ? QStringLiteral("#F87171") : AppTheme::rgba(0xFF3B82F6, 0.5)));
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
                                .arg(m_hasError ? QStringLiteral("#F87171") : QStringLiteral("#F8FAFC")));
     m_field->setEnabled(!m_isResolving);
@@ -235,7 +237,7 @@ QWidget* RouteRow::buildPlus(int slot)
     plus->setIcon(MaterialIcons::icon(QStringLiteral("add"), QColor::fromRgba(RoutePanelKit::blue)));
     plus->setIconSize(QSize(18, 18));
     plus->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                            .arg(RoutePanelKit::rgba(0xFF3B82F6, 0.12), RoutePanelKit::rgba(0xFF3B82F6, 0.4)));
+                            .arg(AppTheme::rgba(0xFF3B82F6, 0.12), AppTheme::rgba(0xFF3B82F6, 0.4)));
     connect(plus, &QToolButton::clicked, this, [this, slot] { activateSlot(slot); });
     return plus;
 }

@@ -21,7 +21,7 @@ class QToolButton;
 
 namespace qm {
 
-class FboFlowLayout;
+class FlowLayout;
 class IdentSuggestionsField;
 class RouteWaypointChip;
 class WaypointSearchService;
@@ -106,7 +106,7 @@ private:
 
     QScrollArea* m_scroll = nullptr;
     QWidget* m_chipsArea = nullptr;
-    FboFlowLayout* m_flow = nullptr;
+    FlowLayout* m_flow = nullptr;
     QToolButton* m_swap = nullptr;
     QToolButton* m_search = nullptr;
     // The inline box lives across rebuilds so that its text and focus survive them.

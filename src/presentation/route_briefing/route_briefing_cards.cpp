@@ -1,5 +1,7 @@
 #include "presentation/route_briefing/route_briefing_cards.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "core/utils/clock.h"
 #include "domain/common/enum_names.h"
 #include "domain/common/geodesy.h"
@@ -33,18 +35,12 @@ namespace qm {
 
 namespace {
 
-QString briefingRgba(QRgb color, double alpha = 1.0)
-{
-    const QColor c = QColor::fromRgba(color);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
-}
-
 QLabel* briefingText(const QString& text, QRgb color, int px, bool bold = false, bool mono = false, bool wrap = true)
 {
     auto* label = new QLabel(text);
     label->setWordWrap(wrap);
     label->setTextFormat(Qt::PlainText);
-    QString style = QStringLiteral("color: %1; font-size: %2px; background: transparent;").arg(briefingRgba(color)).arg(px);
+    QString style = QStringLiteral("color: %1; font-size: %2px; background: transparent;").arg(AppTheme::rgba(color)).arg(px);
     if (bold) {
         style += QStringLiteral(" font-weight: 700;");
     }
@@ -59,7 +55,7 @@ QLabel* briefingBadge(const QString& text, QRgb color, bool mono = true)
 {
     auto* badge = new QLabel(text);
     badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px; padding: 1px 6px; font-size: 11px; font-weight: 700;%3")
-                             .arg(briefingRgba(color), briefingRgba(color, 0.2), mono ? QStringLiteral(" font-family: monospace;") : QString()));
+                             .arg(AppTheme::rgba(color), AppTheme::rgba(color, 0.2), mono ? QStringLiteral(" font-family: monospace;") : QString()));
     badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return badge;
 }
@@ -313,7 +309,7 @@ QWidget* RouteBriefingCards::weatherCard(const QString& title, const QString& ic
     auto* frame = new QFrame;
     const QString name = QStringLiteral("key_route_briefing_weather_") + title.section(QLatin1Char(' '), 0, 0).toLower();
     frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("#%1 { background: #0F172A; border: 1px solid %2; border-radius: 12px; }").arg(name, briefingRgba(color, 0.3)));
+    frame->setStyleSheet(QStringLiteral("#%1 { background: #0F172A; border: 1px solid %2; border-radius: 12px; }").arg(name, AppTheme::rgba(color, 0.3)));
     auto* v = new QVBoxLayout(frame);
     v->setContentsMargins(14, 12, 14, 12);
     v->setSpacing(8);
@@ -691,27 +687,6 @@ QWidget* RouteBriefingCards::notamsCard(const RouteBriefingState& state)
     return card(QStringLiteral("NOTAMs"), QStringLiteral("description"), amber, body, badge, QStringLiteral("key_route_briefing_notams"));
 }
 
-QString RouteBriefingCards::convectiveAdvice(ConvectiveRisk risk)
-{
-    switch (risk) {
-    case ConvectiveRisk::none:
-        return QStringLiteral("No significant convective activity expected.");
-    case ConvectiveRisk::tstm:
-        return QStringLiteral("Scattered thunderstorms possible. Standard convective avoidance applies.");
-    case ConvectiveRisk::marginal:
-        return QStringLiteral("Isolated severe storms possible. Monitor conditions and have alternates planned.");
-    case ConvectiveRisk::slight:
-        return QStringLiteral("Scattered severe storms likely. Significant deviations may be required.");
-    case ConvectiveRisk::enhanced:
-        return QStringLiteral("Numerous severe storms expected. Consider delaying or rerouting flight.");
-    case ConvectiveRisk::moderate:
-        return QStringLiteral("Widespread severe weather likely. VFR flight not recommended. IFR requires careful planning.");
-    case ConvectiveRisk::high:
-        return QStringLiteral("Major severe weather outbreak expected. Flight through area not recommended.");
-    }
-    return {};
-}
-
 QWidget* RouteBriefingCards::convectiveCard(const RouteBriefingState& state)
 {
     const auto& section = state.convective;
@@ -721,7 +696,7 @@ QWidget* RouteBriefingCards::convectiveCard(const RouteBriefingState& state)
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(6);
         v->addWidget(new OutlookSummaryRow(*section.data));
-        QLabel* advice = briefingText(convectiveAdvice(section.data->maxRisk()), 0xFFCBD5E1, 13);
+        QLabel* advice = briefingText(convectiveRiskAdvice(section.data->maxRisk()), 0xFFCBD5E1, 13);
         advice->setObjectName(QStringLiteral("key_route_briefing_convective_advice"));
         v->addWidget(advice);
         return box;

@@ -92,7 +92,6 @@ public:
     static QWidget* tfrsCard(const RouteBriefingState& state, const QDateTime& now, const QString& briefingHost, QWidget* context);
     static QWidget* notamsCard(const RouteBriefingState& state);
     static QWidget* convectiveCard(const RouteBriefingState& state);
-    static QString convectiveAdvice(ConvectiveRisk risk);
 };
 
 } // namespace qm

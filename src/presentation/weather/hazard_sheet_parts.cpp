@@ -1,5 +1,7 @@
 #include "presentation/weather/hazard_sheet_parts.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "presentation/common/adaptive_sheet.h"
 #include "presentation/common/material_icons.h"
 
@@ -10,11 +12,6 @@
 #include <QVBoxLayout>
 
 namespace qm {
-
-QString HazardSheetParts::rgba(const QColor& color, double alpha)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
-}
 
 QWidget* HazardSheetParts::detailRow(const QString& objectName, const QString& iconName, const QString& label, const QString& value)
 {
@@ -47,7 +44,7 @@ QWidget* HazardSheetParts::tintedBox(const QString& objectName, const QColor& co
     box->setObjectName(objectName);
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                           .arg(objectName, rgba(color, fillAlpha), rgba(color, borderAlpha)));
+                           .arg(objectName, AppTheme::rgba(color, fillAlpha), AppTheme::rgba(color, borderAlpha)));
     return box;
 }
 
@@ -57,7 +54,7 @@ QLabel* HazardSheetParts::badge(const QString& objectName, const QString& text, 
     label->setObjectName(objectName);
     label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px; padding: 2px 6px;"
                                         " font-size: 11px; font-weight: bold;")
-                             .arg(color.name(), rgba(color, backgroundAlpha)));
+                             .arg(color.name(), AppTheme::rgba(color, backgroundAlpha)));
     label->setProperty("color", color);
     label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return label;

@@ -15,8 +15,6 @@ class AdaptiveSheet;
 // the detail row, captions, tinted boxes, badges and the en_US date texts.
 class HazardSheetParts {
 public:
-    // "rgba(r,g,b,a)" for style sheets.
-    static QString rgba(const QColor& color, double alpha);
     // A small grey icon, "Label: " in grey and the value in white, on one line. The value label is
     // named objectName + "_value".
     static QWidget* detailRow(const QString& objectName, const QString& icon, const QString& label, const QString& value);

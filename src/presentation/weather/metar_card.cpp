@@ -4,7 +4,7 @@
 #include "presentation/weather/flight_category_badge.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/weather/weather_colors.h"
-#include "presentation/fbo/fbo_flow_layout.h"
+#include "presentation/common/flow_layout.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -244,7 +244,7 @@ MetarCard::MetarCard(Metar metar, WeatherDisplayUnits units, const Clock& clock,
     if (!m_metar.weatherPhenomena.isEmpty()) {
         auto* chips = new QWidget;
         chips->setObjectName(QStringLiteral("metar_card_wx"));
-        auto* flow = new FboFlowLayout(6, 6, chips);
+        auto* flow = new FlowLayout(6, 6, chips);
         for (const QString& entry : m_metar.weatherPhenomena) {
             auto* chip = new MetarCardChip(entry, 0xFF334155, 0xFFE2E8F0, 6, QMargins(8, 2, 8, 2));
             QFont font(QStringLiteral("monospace"));

@@ -1,5 +1,7 @@
 #include "presentation/weather/pirep_detail_sheet.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "presentation/common/adaptive_sheet.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/weather/hazard_sheet_parts.h"
@@ -181,7 +183,7 @@ PirepDetailSheet::PirepDetailSheet(Pirep pirep, QDateTime now, QWidget* parent) 
     disc->setFixedSize(44, 44);
     disc->setAlignment(Qt::AlignCenter);
     disc->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 22px; border: 3px solid %2;")
-                            .arg(accent.name(), Parts::rgba(accent, 0.4)));
+                            .arg(accent.name(), AppTheme::rgba(accent, 0.4)));
     headerRow->addWidget(disc, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);

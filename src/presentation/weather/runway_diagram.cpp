@@ -1,7 +1,7 @@
 #include "presentation/weather/runway_diagram.h"
 
 #include "domain/navigation/unit_formatter.h"
-#include "presentation/fbo/fbo_flow_layout.h"
+#include "presentation/common/flow_layout.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -47,7 +47,7 @@ RunwayDiagram::RunwayDiagram(Inputs inputs, QWidget* parent) : QWidget(parent), 
     column->addWidget(m_drawing);
     auto* info = new QWidget;
     info->setObjectName(QStringLiteral("runway_diagram_info"));
-    auto* flow = new FboFlowLayout(8, 4, info);
+    auto* flow = new FlowLayout(8, 4, info);
     int i = 0;
     for (const InfoText& t : infoTexts(m_inputs)) {
         auto* label = new QLabel(t.text);

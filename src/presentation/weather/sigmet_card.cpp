@@ -1,5 +1,7 @@
 #include "presentation/weather/sigmet_card.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "presentation/weather/hazard_sheet_parts.h"
 
 #include <QHBoxLayout>
@@ -77,7 +79,7 @@ SigmetCard::SigmetCard(Sigmet sigmet, QDateTime now, QWidget* parent) : QFrame(p
     const QColor color = cardColor(m_sigmet.hazard);
     setProperty("hazardColor", color);
     setStyleSheet(QStringLiteral("#sigmet_card { background: #0F172A; border: 1px solid %1; border-radius: 12px; }")
-                      .arg(HazardSheetParts::rgba(color, 0.5)));
+                      .arg(AppTheme::rgba(color, 0.5)));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(8);

@@ -1,8 +1,10 @@
 #include "presentation/weather/taf_card.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "domain/navigation/unit_formatter.h"
 #include "domain/weather/taf_period_resolver.h"
-#include "presentation/fbo/fbo_flow_layout.h"
+#include "presentation/common/flow_layout.h"
 #include "presentation/weather/flight_category_badge.h"
 #include "presentation/weather/hazard_sheet_parts.h"
 #include "presentation/weather/weather_colors.h"
@@ -56,7 +58,7 @@ QLabel* tafChip(const QString& text, const QString& fg, const QString& bg, bool 
 QLabel* tafOverlayChip(const ResolvedTafPeriod& period)
 {
     QLabel* chip = tafChip(TafCard::overlayChipText(period), QStringLiteral("#FBBF24"),
-                           HazardSheetParts::rgba(QColor::fromRgba(0xFFFBBF24), 0.15));
+                           AppTheme::rgba(QColor::fromRgba(0xFFFBBF24), 0.15));
     chip->setObjectName(QStringLiteral("taf-overlay-chip"));
     return chip;
 }
@@ -420,7 +422,7 @@ QWidget* TafCard::buildDetails(const ResolvedTafPeriod& period, const ResolvedTa
 {
     auto* group = new QWidget;
     group->setObjectName(QStringLiteral("taf_details"));
-    auto* flow = new FboFlowLayout(12, 4, group);
+    auto* flow = new FlowLayout(12, 4, group);
     const QString wind = windText(period);
     if (wind == QLatin1String("Calm") || !period.windDirDegrees) {
         flow->addWidget(tafDetail(QStringLiteral("taf_wind"), QStringLiteral("air"), wind));
@@ -437,7 +439,7 @@ QWidget* TafCard::buildDetails(const ResolvedTafPeriod& period, const ResolvedTa
     }
     for (const QString& wx : period.weatherPhenomena) {
         const bool severe = isSevereWx(wx);
-        QLabel* chip = severe ? tafChip(wx, QStringLiteral("#FBBF24"), HazardSheetParts::rgba(QColor::fromRgba(0xFFFBBF24), 0.15))
+        QLabel* chip = severe ? tafChip(wx, QStringLiteral("#FBBF24"), AppTheme::rgba(QColor::fromRgba(0xFFFBBF24), 0.15))
                               : tafChip(wx, QStringLiteral("#CBD5E1"), QStringLiteral("#334155"), false);
         chip->setObjectName(severe ? QStringLiteral("taf_wx_severe") : QStringLiteral("taf_wx"));
         flow->addWidget(chip);
@@ -490,8 +492,8 @@ QWidget* TafCard::buildPeriodList(const std::vector<ResolvedTafPeriod>& periods,
         row->setAttribute(Qt::WA_StyledBackground);
         row->setProperty("current", isCurrent);
         row->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 6px; }")
-                               .arg(row->objectName(), isCurrent ? HazardSheetParts::rgba(QColor::fromRgba(0xFF334155), 0.45)
-                                                                 : HazardSheetParts::rgba(QColor::fromRgba(0xFF0F172A), 0.5)));
+                               .arg(row->objectName(), isCurrent ? AppTheme::rgba(QColor::fromRgba(0xFF334155), 0.45)
+                                                                 : AppTheme::rgba(QColor::fromRgba(0xFF0F172A), 0.5)));
         auto* outer = new QHBoxLayout(row);
         outer->setContentsMargins(period.isOverlay ? 14 : 0, 0, 8, 0);
         outer->setSpacing(10);

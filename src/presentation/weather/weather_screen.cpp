@@ -1,5 +1,7 @@
 #include "presentation/weather/weather_screen.h"
 
+#include "presentation/common/app_theme.h"
+
 #include "core/log/app_logger.h"
 #include "data/aviation/airport_local_data_source.h"
 #include "domain/weather/weather_repository.h"
@@ -80,7 +82,7 @@ QWidget* weatherStatePage(const QString& name, const QString& icon, QColor iconC
     if (tintIcon) {
         glyph->setFixedSize(80, 80);
         glyph->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 40px;")
-                                 .arg(iconColor.name(), HazardSheetParts::rgba(iconColor, 0.1)));
+                                 .arg(iconColor.name(), AppTheme::rgba(iconColor, 0.1)));
     }
     column->addWidget(glyph, 0, Qt::AlignHCenter);
     auto* heading = new QLabel(title);
@@ -705,7 +707,7 @@ void WeatherScreen::buildUi()
         badge->setAlignment(Qt::AlignCenter);
         badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px; font-size: 11px;"
                                             " font-weight: bold;")
-                                 .arg(color.name(), HazardSheetParts::rgba(color, 0.2)));
+                                 .arg(color.name(), AppTheme::rgba(color, 0.2)));
         m_badges[i] = badge;
         m_tabs->setTabButton(i, QTabBar::RightSide, badge);
     }

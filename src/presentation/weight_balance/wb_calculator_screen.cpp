@@ -275,7 +275,7 @@ QWidget* WBCalculatorScreen::buildSummaryCard(const WeightBalanceResult& result,
     bannerFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     banner->setFont(bannerFont);
     banner->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 10px;")
-                              .arg(QColor::fromRgb(verdictColor).name(), Kit::rgba(verdictColor, 0.15)));
+                              .arg(QColor::fromRgb(verdictColor).name(), AppTheme::rgba(verdictColor, 0.15)));
     column->addWidget(banner);
     auto* stats = new QHBoxLayout;
     stats->addWidget(wbResultStat(QStringLiteral("Total Weight"), Kit::fixed(result.totalWeightLbs, 0) + QStringLiteral(" lbs"),

@@ -302,7 +302,7 @@ void WBProfileScreen::rebuildEnvelope()
         QLabel* badge = Kit::label(QString::number(i + 1), Kit::accent, 11, 700);
         badge->setFixedSize(22, 22);
         badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 11px;").arg(QColor::fromRgb(Kit::accent).name(), Kit::rgba(Kit::accent, 0.2)));
+        badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 11px;").arg(QColor::fromRgb(Kit::accent).name(), AppTheme::rgba(Kit::accent, 0.2)));
         layout->addWidget(badge);
         layout->addWidget(Kit::label(Kit::fixed(p.weightLbs, 0) + QStringLiteral(" lbs @ ") + Kit::fixed(p.armInches, 1) + QStringLiteral("\""), AppTheme::body, 13), 1);
         auto* edit = Kit::iconButton(QStringLiteral("edit"), QStringLiteral("Edit point"), QStringLiteral("wb_point_edit_%1").arg(i));

@@ -8,6 +8,7 @@
 
 #include "presentation/common/adaptive_sheet.h"
 #include "presentation/common/message_area.h"
+#include "presentation/weather/flight_category_badge.h"
 #include "support/filing_world.h"
 #include "support/plate_pdf_fixture.h"
 #include "support/run_task.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +146,7 @@ TEST(FssBriefingViewsTest, ThePageSplitsIntoTwoPanesFrom840)
     auto* rail = screen.findChild<QScrollArea*>("key_fss_rail");
     ASSERT_TRUE(rail);
     EXPECT_EQ(rail->width(), 240);
+    EXPECT_LE(rail->widget()->width(), rail->viewport()->width()); // nothing cut at the rail's right edge
     // The first filled adverse section is chosen first; a chosen section stays chosen across a
     // fresh briefing.
     EXPECT_TRUE(screen.findChild<QWidget*>("key_fss_detail_ws"));
@@ -163,6 +166,33 @@ TEST(FssBriefingViewsTest, ThePageSplitsIntoTwoPanesFrom840)
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->model()->rowCount(), 60);
     cubit.close();
+}
+
+TEST(FssBriefingViewsTest, TheDigestKeepsEveryCategoryBadgeWholeInANarrowSheetOrRail)
+{
+    FssBriefingDigest digest;
+    digest.adverseCount = 3;
+    digest.notamCount = 12;
+    digest.categories = {{QStringLiteral("Departure"), QStringLiteral("MVFR")},
+                         {QStringLiteral("Destination"), QStringLiteral("IFR")},
+                         {QStringLiteral("Alternate"), QStringLiteral("LIFR")}};
+    for (const int width : {240, 372, 800}) {
+        QWidget host;
+        auto* column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        QWidget* header = FssBriefingParts::digestHeader(digest);
+        column->addWidget(header);
+        column->addStretch();
+        host.resize(width, 400);
+        host.show();
+        fssSettle();
+        const QList<FlightCategoryBadge*> badges = header->findChildren<FlightCategoryBadge*>();
+        ASSERT_EQ(badges.size(), 3) << width;
+        for (FlightCategoryBadge* badge : badges) {
+            const QRect inHeader(badge->mapTo(header, QPoint(0, 0)), badge->size());
+            EXPECT_TRUE(header->rect().contains(inHeader)) << width << " " << badge->text().toStdString();
+        }
+    }
 }
 
 TEST(FssBriefingViewsTest, EmptyAdverseConditionsReadNoneInGreen)

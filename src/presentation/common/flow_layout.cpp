@@ -1,31 +1,31 @@
-#include "presentation/fbo/fbo_flow_layout.h"
+#include "presentation/common/flow_layout.h"
 
 #include <QWidget>
 
 namespace qm {
 
-FboFlowLayout::FboFlowLayout(int horizontalGap, int verticalGap, QWidget* parent)
+FlowLayout::FlowLayout(int horizontalGap, int verticalGap, QWidget* parent)
     : QLayout(parent), m_horizontalGap(horizontalGap), m_verticalGap(verticalGap)
 {
     setContentsMargins(0, 0, 0, 0);
 }
 
-FboFlowLayout::~FboFlowLayout()
+FlowLayout::~FlowLayout()
 {
     while (QLayoutItem* item = takeAt(0)) {
         delete item;
     }
 }
 
-void FboFlowLayout::addItem(QLayoutItem* item) { m_items.append(item); }
+void FlowLayout::addItem(QLayoutItem* item) { m_items.append(item); }
 
-QLayoutItem* FboFlowLayout::itemAt(int index) const { return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr; }
+QLayoutItem* FlowLayout::itemAt(int index) const { return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr; }
 
-QLayoutItem* FboFlowLayout::takeAt(int index) { return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr; }
+QLayoutItem* FlowLayout::takeAt(int index) { return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr; }
 
-int FboFlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
+int FlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
 
-QSize FboFlowLayout::minimumSize() const
+QSize FlowLayout::minimumSize() const
 {
     QSize size;
     for (const QLayoutItem* item : m_items) {
@@ -35,7 +35,7 @@ QSize FboFlowLayout::minimumSize() const
     return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
-QSize FboFlowLayout::sizeHint() const
+QSize FlowLayout::sizeHint() const
 {
     // One line when there is room for it.
     int width = 0;
@@ -47,13 +47,13 @@ QSize FboFlowLayout::sizeHint() const
     return {width, height};
 }
 
-void FboFlowLayout::setGeometry(const QRect& rect)
+void FlowLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
     arrange(rect, true);
 }
 
-int FboFlowLayout::arrange(const QRect& rect, bool apply) const
+int FlowLayout::arrange(const QRect& rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
     int x = area.x();

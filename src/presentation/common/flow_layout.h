@@ -6,11 +6,11 @@
 namespace qm {
 
 // Lays its widgets out left to right and wraps to a new line when the width runs out, with its
-// own gaps across and between lines (chips of services, certifications and contacts).
-class FboFlowLayout : public QLayout {
+// own gaps across and between lines (chips and badges).
+class FlowLayout : public QLayout {
 public:
-    FboFlowLayout(int horizontalGap, int verticalGap, QWidget* parent = nullptr);
-    ~FboFlowLayout() override;
+    FlowLayout(int horizontalGap, int verticalGap, QWidget* parent = nullptr);
+    ~FlowLayout() override;
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return static_cast<int>(m_items.size()); }
