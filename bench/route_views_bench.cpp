@@ -3,7 +3,7 @@
 // the corridor's obstacles on the generated full-size database, the build) runs off the frame in
 // 50 ms at most, and its repaint takes one frame.
 #include "support/aviation_database_generator.h"
-#include "support/route_generator.h"
+#include "support/flight_plan_generator.h"
 #include "support/terrain_grid_generator.h"
 
 #include "core/utils/clock.h"
@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
@@ -30,49 +31,13 @@ using namespace qm;
 
 constexpr QSize kRouteViewsScreen{1920, 1080};
 
-std::vector<Waypoint> routeViewsWaypoints()
+// The route both views show: 50 generated waypoints.
+EditingFlightPlan routeViewsPlan()
 {
-    std::vector<Waypoint> route;
-    int i = 0;
-    for (const LatLng& point : bench::generateRoute(50, 11)) {
-        Waypoint w;
-        w.type = i == 0 ? WaypointType::airport : WaypointType::fix;
-        w.identifier = QStringLiteral("WP%1").arg(i++);
-        w.location = point;
-        route.push_back(w);
-    }
-    return route;
-}
-
-Aircraft routeViewsAircraft()
-{
-    Aircraft a;
-    a.tailNumber = QStringLiteral("N512SR");
-    a.type = QStringLiteral("C182");
-    a.cruiseSpeedKts = 135;
-    a.fuelBurnGph = 12;
-    a.usableFuelGal = 87;
-    a.climbRateFpm = 700;
-    a.climbSpeedKias = 80;
-    a.climbFuelBurnGph = 15;
-    a.descentRateFpm = 500;
-    a.descentSpeedKias = 135;
-    a.descentFuelBurnGph = 9;
-    return a;
-}
-
-WindsAloftForecast routeViewsForecast()
-{
-    WindsAloftForecast f;
-    f.stationId = QStringLiteral("GLD");
-    f.location = {39.37, -101.70};
-    f.validTime = QDateTime(QDate(2026, 3, 7), QTime(12, 0), Qt::UTC);
-    f.validFrom = f.validTime;
-    f.validTo = f.validTime.addSecs(6 * 3600);
-    for (int altitude : {3000, 6000, 9000, 12000, 18000, 24000}) {
-        f.levels.push_back(WindsAloftLevel{altitude, 250 + altitude / 1000, 10 + altitude / 600, -altitude / 500});
-    }
-    return f;
+    EditingFlightPlan plan = bench::generateFlightPlan(50, 11);
+    plan.name = QStringLiteral("Benchmark trip");
+    plan.cruiseAltitude = 8500;
+    return plan;
 }
 
 // The log as the panel shows it on a 1920 x 1080 screen (the panel's width, 0.8 of the height).
@@ -83,13 +48,17 @@ void NavLogEditAndRepaint(benchmark::State& state)
     view.resize(kRouteViewsScreen.width() - 64, static_cast<int>(kRouteViewsScreen.height() * 0.8));
     view.show();
     NavLogViewInputs inputs;
-    inputs.plan.name = QStringLiteral("Benchmark trip");
-    inputs.plan.cruiseAltitude = 8500;
-    inputs.plan.waypoints = routeViewsWaypoints();
-    inputs.aircraft = routeViewsAircraft();
-    inputs.forecast = routeViewsForecast();
+    inputs.plan = routeViewsPlan();
+    inputs.aircraft = bench::touringAircraft();
+    inputs.forecast = bench::stationForecast();
     view.setInputs(inputs);
     QApplication::processEvents();
+    // A log with a row per leg, laid out at the panel's size, or nothing worth timing.
+    const QTableView* table = view.findChild<QTableView*>();
+    if (!view.navLog() || view.navLog()->legs.size() < 40 || !table || !table->isVisible() || table->height() < 200) {
+        state.SkipWithError("the navigation log did not lay out its legs");
+        return;
+    }
     QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
     const std::vector<Waypoint> full = inputs.plan.waypoints;
     int step = 0;
@@ -129,6 +98,8 @@ struct RouteProfileBenchWorld {
         bench::generateAviationDatabase(download, bench::AviationDataSize::realistic());
         helper = std::make_unique<DatabaseHelper>(dir.filePath(QStringLiteral("app")));
         QCoro::waitFor(helper->importDatabase(download));
+        // The obstacles' tree is made once after an import; the profile runs with it.
+        QCoro::waitFor(helper->indexesReady());
         terrain = std::make_unique<TerrainService>(dir.filePath(QStringLiteral("app")));
         QDir().mkpath(QFileInfo(terrain->databasePath()).path());
         bench::writeTerrainDatabase(terrain->databasePath(), bench::generateWesternTerrain());
@@ -151,11 +122,11 @@ RouteProfileBenchWorld& routeProfileWorld()
 RouteProfileRequest routeProfileRequest(int cruise)
 {
     RouteProfileRequest request;
-    for (const Waypoint& w : routeViewsWaypoints()) {
+    for (const Waypoint& w : routeViewsPlan().waypoints) {
         request.positions.push_back(w.location);
     }
     request.cruiseAltitudeFt = cruise;
-    request.aircraft = routeViewsAircraft();
+    request.aircraft = bench::touringAircraft();
     return request;
 }
 
@@ -169,11 +140,20 @@ void RouteProfileLoad(benchmark::State& state)
         holder->load(routeProfileRequest(cruise));
         cruise = cruise == 8500 ? 9500 : 8500;
         while (holder->state().loading) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
         }
     }
-    state.counters["obstacles"] = holder->state().profile ? holder->state().profile->obstacleCount() : 0;
+    const std::shared_ptr<const RouteProfile> profile = holder->state().profile;
     holder->close();
+    // A load that placed no obstacles measured nothing of what it names. (The route runs east
+    // off the generated grid, which covers the West only: part of its terrain is missing.)
+    const int obstacles = profile ? profile->obstacleCount() : 0;
+    if (obstacles == 0 || profile->samples.empty()) {
+        state.SkipWithError("the profile load placed no obstacles");
+        return;
+    }
+    state.counters["obstacles"] = obstacles;
+    state.counters["terrain_samples"] = static_cast<double>(profile->samples.size());
 }
 BENCHMARK(RouteProfileLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -184,10 +164,9 @@ void RouteProfileRepaint(benchmark::State& state)
     RouteProfileView view(world.holder());
     view.resize(kRouteViewsScreen.width() - 64, 400);
     view.show();
-    std::vector<Waypoint> route = routeViewsWaypoints();
-    view.setInputs(route, 8500, routeViewsAircraft());
+    view.setInputs(routeViewsPlan().waypoints, 8500, bench::touringAircraft());
     while (view.holder()->state().loading) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
     }
     QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);

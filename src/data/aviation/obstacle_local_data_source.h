@@ -9,6 +9,7 @@
 #include <QList>
 
 #include <optional>
+#include <vector>
 
 namespace qm {
 
@@ -38,6 +39,11 @@ public:
     // database errors reach the caller.
     virtual QCoro::Task<QList<Obstacle>> getObstaclesInBounds(
         const LatLngBounds& bounds, ObstacleFilter filter = {}) = 0;
+    // The obstacles inside any of the boxes (a route's leg boxes), each once; a box may run east
+    // of 180 across the date line. The limit and the order apply to the whole answer. This one
+    // asks getObstaclesInBounds once for the box around them all and keeps what lies in a box;
+    // sources that can ask box by box do so.
+    virtual QCoro::Task<QList<Obstacle>> getObstaclesInBoxes(std::vector<LatLngBounds> boxes, ObstacleFilter filter = {});
 };
 
 class ObstacleLocalDataSourceImpl : public ObstacleLocalDataSource {
@@ -46,11 +52,16 @@ public:
 
     QCoro::Task<QList<Obstacle>> getObstaclesInBounds(
         const LatLngBounds& bounds, ObstacleFilter filter = {}) override;
+    // One query per box through the obstacles' tree, so a long route with turns reads only its
+    // corridor, not every obstacle of the box around it. Without tallestFirst the answer keeps
+    // the table's order.
+    QCoro::Task<QList<Obstacle>> getObstaclesInBoxes(std::vector<LatLngBounds> boxes, ObstacleFilter filter = {}) override;
 
 private:
     DatabaseHelper& m_helper;
-    // The query itself, on whichever connection it is given.
+    // The queries themselves, on whichever connection they are given.
     static QList<Obstacle> query(Database& db, const LatLngBounds& bounds, const ObstacleFilter& filter);
+    static QList<Obstacle> queryBoxes(Database& db, const std::vector<LatLngBounds>& boxes, const ObstacleFilter& filter);
 };
 
 } // namespace qm

@@ -1,9 +1,11 @@
 #include "domain/terrain/route_profile_calculator.h"
 
 #include "domain/navigation/navigation_calculations.h"
+#include "domain/navigation/route_corridor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace qm {
@@ -19,7 +21,20 @@ struct Segment {
     LatLng end;
     double startNm;
     double lengthNm;
+    // Holds every point within the corridor of the leg: a point outside it is not abeam the leg
+    // within the corridor, so the exact (costly) test can skip the leg without changing the answer.
+    LatLngBounds corridorBox;
 };
+
+bool profileBoxHolds(const LatLngBounds& box, LatLng position)
+{
+    if (!(position.latitude >= box.south && position.latitude <= box.north)) {
+        return false;
+    }
+    // A box across the date line runs east of 180.
+    return (position.longitude >= box.west && position.longitude <= box.east)
+        || (position.longitude + 360.0 >= box.west && position.longitude + 360.0 <= box.east);
+}
 
 // Distance along the route of the nearest point abeam one of its segments, or none when the
 // obstacle is abeam no segment or farther than the corridor from every one.
@@ -28,7 +43,7 @@ std::optional<double> alongRouteDistance(const std::vector<Segment>& segments, L
     std::optional<double> bestCrossTrack;
     double bestAlong = 0;
     for (const Segment& s : segments) {
-        if (!(s.lengthNm > 0)) {
+        if (!(s.lengthNm > 0) || !profileBoxHolds(s.corridorBox, position)) {
             continue;
         }
         const double along = NavigationCalculations::calculateAlongTrackDistanceNm(position, s.start, s.end);
@@ -76,6 +91,9 @@ RouteProfile RouteProfileCalculator::build(const Input& input)
         return profile;
     }
 
+    // A width that is not a number bounds nothing below: every leg's box is then the globe.
+    const double boxWidthNm = std::isnan(input.corridorHalfWidthNm) ? std::numeric_limits<double>::infinity() : input.corridorHalfWidthNm;
+    const std::vector<LatLngBounds> corridorBoxes = RouteCorridor(input.routePoints, boxWidthNm).legBoxes();
     std::vector<Segment> segments;
     segments.reserve(input.routePoints.size() - 1);
     double total = 0;
@@ -83,7 +101,7 @@ RouteProfile RouteProfileCalculator::build(const Input& input)
         const LatLng a = input.routePoints[i];
         const LatLng b = input.routePoints[i + 1];
         const double length = nonNegative(NavigationCalculations::calculateDistanceNm(a, b));
-        segments.push_back({a, b, total, length});
+        segments.push_back({a, b, total, length, corridorBoxes[i]});
         total += length;
     }
     profile.totalDistanceNm = total;

@@ -32,7 +32,11 @@ bool navLogNumberColumn(int column)
 
 } // namespace
 
-NavLogTableModel::NavLogTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+NavLogTableModel::NavLogTableModel(QObject* parent)
+    : QAbstractTableModel(parent), m_waypointFont(RoutePanelKit::mono(11, QFont::Normal)), m_valueFont(RoutePanelKit::mono(12, QFont::Normal)),
+      m_groundSpeedFont(RoutePanelKit::mono(12, QFont::Bold))
+{
+}
 
 void NavLogTableModel::setLegs(std::vector<NavLogLeg> legs)
 {
@@ -151,10 +155,8 @@ QVariant NavLogTableModel::data(const QModelIndex& index, int role) const
             return tint;
         }
         return {};
-    case Qt::FontRole: {
-        QFont font = RoutePanelKit::mono(column == wpt ? 11 : 12, column == gs ? QFont::Bold : QFont::Normal);
-        return font;
-    }
+    case Qt::FontRole:
+        return column == wpt ? m_waypointFont : column == gs ? m_groundSpeedFont : m_valueFont;
     case KeyRole:
         switch (column) {
         case wpt:

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QFont>
 
 #include <vector>
 
@@ -49,6 +50,10 @@ public:
 
 private:
     std::vector<NavLogLeg> m_legs;
+    // The faces of the cells, made once: the view asks for a cell's font every time it paints it.
+    QFont m_waypointFont;
+    QFont m_valueFont;
+    QFont m_groundSpeedFont;
 };
 
 } // namespace qm

@@ -134,6 +134,15 @@ QString navLogChipStyle(bool selected)
                                      "QPushButton:hover { background: rgba(51,65,85,160); }");
 }
 
+// A style sheet set again re-polishes the widget even when the text is the same: an edit of the
+// route should cost only what changed.
+void navLogRestyle(QWidget* widget, const QString& styleSheet)
+{
+    if (widget->styleSheet() != styleSheet) {
+        widget->setStyleSheet(styleSheet);
+    }
+}
+
 } // namespace
 
 NavLogView::NavLogView(Clock& clock, ShareService* share, NavLogViewCallbacks callbacks, QWidget* parent)
@@ -530,9 +539,12 @@ void NavLogView::fillLog(const NavLog& log)
     const QString source = windsSourceText(m_inputs.forecast, m_moment);
     static_cast<NavLogWindsChip*>(m_windsSource)->setFullText(source);
     const QColor sourceColour = windsSourceColor(m_inputs.forecast, m_moment);
-    m_windsSource->setIcon(MaterialIcons::icon(QStringLiteral("air"), sourceColour));
+    if (!m_windsSourceColour || *m_windsSourceColour != sourceColour) {
+        m_windsSourceColour = sourceColour;
+        m_windsSource->setIcon(MaterialIcons::icon(QStringLiteral("air"), sourceColour));
+    }
     m_windsSource->setIconSize(QSize(14, 14));
-    m_windsSource->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 11px; padding: 2px 8px;"
+    navLogRestyle(m_windsSource, QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 11px; padding: 2px 8px;"
                                                 " background: %3; text-align: center; }")
                                      .arg(sourceColour.name(), AppTheme::rgba(sourceColour.rgba(), 0.45),
                                           AppTheme::rgba(sourceColour.rgba(), 0.10)));
@@ -543,7 +555,7 @@ void NavLogView::fillLog(const NavLog& log)
 
     for (std::size_t i = 0; i < m_reserveChips.size(); ++i) {
         const bool selected = enumValues<FuelReserveType>()[i] == m_inputs.reserveType;
-        m_reserveChips[i]->setStyleSheet(navLogChipStyle(selected));
+        navLogRestyle(m_reserveChips[i], navLogChipStyle(selected));
         m_reserveChips[i]->setProperty("selected", selected);
     }
     m_tripFuel->setText(navLogGallons(log.totalFuelGal()));

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QColor>
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
@@ -131,6 +132,8 @@ private:
     QPushButton* m_departure = nullptr;
     QToolButton* m_departureReset = nullptr;
     QPushButton* m_windsSource = nullptr;
+    // The colour the winds chip's icon was drawn in.
+    std::optional<QColor> m_windsSourceColour;
     QLabel* m_arrival = nullptr;
     QTableView* m_table = nullptr;
     NavLogTableModel* m_model = nullptr;

@@ -53,8 +53,11 @@ QCoro::Task<void> RouteProfileCubit::run(RouteProfileRequest request, quint64 ge
 
         ObstacleFilter filter;
         filter.offUiThread = true;
-        const LatLngBounds box = RouteCorridor(request.positions, obstacleBoxWidthNm).boundingBox();
-        QCoro::Task<QList<Obstacle>> querying = m_obstacles->getObstaclesInBounds(box, filter);
+        // Box by box along the legs: a long route's single box would hold most of the country's
+        // obstacles, nearly all of them far off the route. Each leg's box holds its whole corridor,
+        // so the profile keeps exactly what it would keep from the single box.
+        std::vector<LatLngBounds> boxes = RouteCorridor(request.positions, corridorHalfWidthNm).legBoxes();
+        QCoro::Task<QList<Obstacle>> querying = m_obstacles->getObstaclesInBoxes(std::move(boxes), filter);
         const QList<Obstacle> obstacles = co_await std::move(querying);
         if (!current()) {
             co_return;

@@ -39,7 +39,7 @@ struct RouteProfileRequest {
 };
 
 // The route profile's holder: samples the terrain grid along the route (120 points), queries the
-// obstacles of the route's box widened by 6 NM on a worker, and builds the profile on a worker
+// obstacles of each leg's corridor box on a worker, and builds the profile on a worker
 // (clearance 1000 ft, corridor 4 NM each side). Only the newest load's result is published: a
 // load overtaken by a later one (or by a route too short to profile) drops what it found.
 class RouteProfileCubit : public Cubit<RouteProfileState> {
@@ -47,7 +47,6 @@ class RouteProfileCubit : public Cubit<RouteProfileState> {
 public:
     static constexpr int clearanceFt = 1000;
     static constexpr double corridorHalfWidthNm = 4.0;
-    static constexpr double obstacleBoxWidthNm = 6.0;
     static constexpr int terrainSamples = 120;
 
     RouteProfileCubit(TerrainService& terrain, std::shared_ptr<ObstacleLocalDataSource> obstacles, Clock& clock, QObject* parent = nullptr);

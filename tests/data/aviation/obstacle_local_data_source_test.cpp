@@ -2,6 +2,8 @@
 
 #include "bench/support/aviation_database_generator.h"
 #include "data/aviation/aviation_database_test.h"
+#include "domain/navigation/route_corridor.h"
+#include "domain/terrain/route_profile_calculator.h"
 
 #include <algorithm>
 
@@ -160,6 +162,111 @@ TEST_F(ObstacleLocalDataSourceTest, TreeAndPlainQueryAgree)
             withTree[i])
             << "query " << i;
     }
+}
+
+// Asks the implementation box by box through the one-box query alone, as a source without its
+// own per-box query does.
+class ObstaclesThroughOneBox : public ObstacleLocalDataSource {
+public:
+    explicit ObstaclesThroughOneBox(ObstacleLocalDataSource& inner) : m_inner(inner) {}
+    QCoro::Task<QList<Obstacle>> getObstaclesInBounds(const LatLngBounds& bounds, ObstacleFilter filter) override
+    {
+        ++asked;
+        return m_inner.getObstaclesInBounds(bounds, filter);
+    }
+    int asked = 0;
+
+private:
+    ObstacleLocalDataSource& m_inner;
+};
+
+// Overlapping boxes give each obstacle once, in the table's order; a box across the date line
+// reaches both sides; the limit and the order apply to the whole answer; a source with only the
+// one-box query answers the same.
+TEST_F(ObstacleLocalDataSourceTest, BoxesGiveEachObstacleOnce)
+{
+    ObstacleLocalDataSourceImpl source(useDatabase(kObstacleLocalDataSourceSchema +
+        "INSERT INTO obstacles VALUES "
+        "('WEST', 40.0, -105.5, 'POLE', 150, 5650, 'N'),"
+        "('BOTH', 40.0, -105.0, 'TOWER', 1200, 7000, 'R'),"
+        "('EAST', 40.0, -104.5, 'STACK', 300, 5500, 'D'),"
+        "('BETWEEN', 41.5, -105.0, 'STACK', 300, 5500, 'D'),"
+        "('DATELINE_E', 10.0, 179.8, 'TOWER', 500, 800, 'R'),"
+        "('DATELINE_W', 10.0, -179.8, 'TOWER', 600, 900, 'R');"));
+    ObstaclesThroughOneBox oneBox(source);
+    // The second box first: the answer keeps the table's order all the same.
+    const std::vector<LatLngBounds> boxes = {{.south = 39.5, .west = -105.2, .north = 40.5, .east = -104.0},
+                                             {.south = 39.5, .west = -106.0, .north = 40.5, .east = -104.8}};
+    const std::vector<LatLngBounds> dateLine = {{.south = 9.5, .west = 179.5, .north = 10.5, .east = 180.5}};
+    struct Case {
+        std::vector<LatLngBounds> boxes;
+        ObstacleFilter filter;
+        QStringList ids;
+    };
+    const std::vector<Case> cases = {
+        {boxes, {}, {"WEST", "BOTH", "EAST"}},
+        {boxes, {.offUiThread = true}, {"WEST", "BOTH", "EAST"}},
+        {boxes, {.limit = 2, .tallestFirst = true}, {"BOTH", "WEST"}},
+        {boxes, {.minAglHeightFt = 200}, {"BOTH", "EAST"}},
+        {dateLine, {}, {"DATELINE_E", "DATELINE_W"}},
+        {{}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(idsOf(runTask(source.getObstaclesInBoxes(c.boxes, c.filter))), c.ids);
+        // The one-box query sets no order unless asked for the tallest first.
+        QStringList viaOneBox = idsOf(runTask(oneBox.getObstaclesInBoxes(c.boxes, c.filter)));
+        QStringList expected = c.ids;
+        if (!c.filter.tallestFirst) {
+            viaOneBox.sort();
+            expected.sort();
+        }
+        EXPECT_EQ(viaOneBox, expected);
+    }
+    EXPECT_EQ(oneBox.asked, 5);
+
+    ObstacleLocalDataSourceImpl noTable(useDatabase(QStringLiteral("CREATE TABLE airports (id TEXT);")));
+    EXPECT_THROW(runTask(noTable.getObstaclesInBoxes(boxes, {.offUiThread = true})), ObstacleDataUnavailableException);
+}
+
+// A route with a dog-leg reads the obstacles of each leg's corridor, none from the empty corner of
+// the box around the whole route, and its profile keeps exactly what the whole box gave it.
+TEST_F(ObstacleLocalDataSourceTest, ADogLegReadsItsLegsCorridorsOnly)
+{
+    ObstacleLocalDataSourceImpl source(useDatabase(kObstacleLocalDataSourceSchema +
+        "INSERT INTO obstacles VALUES "
+        "('LEG1', 40.03, -104.5, 'TOWER', 500, 6000, 'R'),"        // 2 NM off the eastbound leg
+        "('EDGE1', 39.94, -104.5, 'TOWER', 500, 6000, 'R'),"       // 3.7 NM south of it
+        "('LEG2', 40.5, -104.05, 'TOWER', 500, 9000, 'R'),"        // 2.3 NM off the northbound leg
+        "('TURN', 40.02, -103.98, 'POLE', 100, 5500, 'N'),"        // at the turn, in both legs' boxes
+        "('OFF1', 39.91, -104.5, 'TOWER', 500, 6000, 'R'),"        // 5.4 NM off: in the route's box only
+        "('CORNER', 40.8, -104.8, 'TOWER', 2000, 9900, 'R'),"      // the box's empty corner
+        "('CORNER2', 40.95, -104.9, 'POLE', 200, 6000, 'N');"));
+    const std::vector<LatLng> route = {{40.0, -105.0}, {40.0, -104.0}, {41.0, -104.0}};
+    const double halfWidth = 4.0;
+
+    const QList<Obstacle> wholeBox = runTask(source.getObstaclesInBounds(RouteCorridor(route, 6.0).boundingBox()));
+    const QList<Obstacle> legBoxes = runTask(source.getObstaclesInBoxes(RouteCorridor(route, halfWidth).legBoxes(), {.offUiThread = true}));
+    EXPECT_EQ(wholeBox.size(), 7);
+    const QStringList read = idsOf(legBoxes);
+    EXPECT_FALSE(read.contains(QStringLiteral("CORNER")));
+    EXPECT_FALSE(read.contains(QStringLiteral("CORNER2")));
+    EXPECT_EQ(read.count(QStringLiteral("TURN")), 1);
+
+    const auto profileIds = [&](const QList<Obstacle>& obstacles) {
+        RouteProfileCalculator::Input input;
+        input.cruiseAltitudeFt = 8500;
+        input.routePoints = route;
+        input.corridorHalfWidthNm = halfWidth;
+        input.obstacles.assign(obstacles.begin(), obstacles.end());
+        QStringList ids;
+        for (const ProfileObstacle& o : RouteProfileCalculator::build(input).obstacles) {
+            ids.append(o.id + (o.conflict ? QStringLiteral("!") : QString()));
+        }
+        ids.sort();
+        return ids;
+    };
+    EXPECT_EQ(profileIds(legBoxes), (QStringList{"EDGE1", "LEG1", "LEG2!", "TURN"}));
+    EXPECT_EQ(profileIds(legBoxes), profileIds(wholeBox));
 }
 
 } // namespace
