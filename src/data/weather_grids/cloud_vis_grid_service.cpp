@@ -37,7 +37,6 @@ CloudVisGridService::CloudVisGridService(QString apiHost, AuthenticatedHttpClien
 
 QCoro::Task<CloudVisPointValues> CloudVisGridService::getPoint(int hour, double latitude, double longitude)
 {
-    QPointer<CloudVisGridService> self(this);
     QUrl url(m_baseUrl + QStringLiteral("/cloud-vis-grid/point"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("lat"), NumberText::formatReal(latitude));
@@ -46,14 +45,8 @@ QCoro::Task<CloudVisPointValues> CloudVisGridService::getPoint(int hour, double 
     url.setQuery(query);
     HttpResponse response;
     try {
-        auto getting = weatherGridGet(*m_network, *m_clock, *m_tokens, url, kConnectTimeoutMs, kReceiveTimeoutMs);
+        auto getting = weatherGridGetSuccess(*m_network, *m_clock, *m_tokens, url, kConnectTimeoutMs, kReceiveTimeoutMs);
         response = co_await std::move(getting);
-        if (response.status < 200 || response.status > 299) {
-            if (self) {
-                m_tokens->notifyAuthFailure(response.status);
-            }
-            throw HttpClientException::badResponse(response.status);
-        }
     } catch (const HttpClientException& e) {
         throw CloudVisGridException(QStringLiteral("cloud/vis point request failed: ") + e.message());
     }

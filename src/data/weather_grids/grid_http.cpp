@@ -33,6 +33,18 @@ QCoro::Task<HttpResponse> weatherGridGet(QNetworkAccessManager& network, Clock& 
     }
 }
 
+QCoro::Task<HttpResponse> weatherGridGetSuccess(QNetworkAccessManager& network, Clock& clock, AuthenticatedHttpClient& tokens, QUrl url,
+    qint64 connectTimeoutMs, qint64 receiveTimeoutMs)
+{
+    auto getting = weatherGridGet(network, clock, tokens, std::move(url), connectTimeoutMs, receiveTimeoutMs);
+    HttpResponse response = co_await std::move(getting);
+    if (response.status < 200 || response.status > 299) {
+        tokens.notifyAuthFailure(response.status);
+        throw HttpClientException::badResponse(response.status);
+    }
+    co_return response;
+}
+
 QString weatherGridBaseUrl(QString apiHost)
 {
     while (apiHost.endsWith(QLatin1Char('/'))) {

@@ -19,6 +19,11 @@ class AuthenticatedHttpClient;
 QCoro::Task<HttpResponse> weatherGridGet(QNetworkAccessManager& network, Clock& clock, AuthenticatedHttpClient& tokens, QUrl url,
     qint64 connectTimeoutMs, qint64 receiveTimeoutMs);
 
+// The GET above for the grid services' own answers: a status outside 2xx tells the session (a
+// refused token starts a refresh) and throws HttpClientException::badResponse.
+QCoro::Task<HttpResponse> weatherGridGetSuccess(QNetworkAccessManager& network, Clock& clock, AuthenticatedHttpClient& tokens, QUrl url,
+    qint64 connectTimeoutMs, qint64 receiveTimeoutMs);
+
 // The weather API's base URL for a host: "<host>/api/v1", without a doubled slash.
 QString weatherGridBaseUrl(QString apiHost);
 

@@ -53,14 +53,8 @@ QCoro::Task<WindGrid> WindGridService::getWindGrid(int hour, WindLevel level, La
     url.setQuery(query);
     HttpResponse response;
     try {
-        auto getting = weatherGridGet(*m_network, *m_clock, *m_tokens, url, kConnectTimeoutMs, kReceiveTimeoutMs);
+        auto getting = weatherGridGetSuccess(*m_network, *m_clock, *m_tokens, url, kConnectTimeoutMs, kReceiveTimeoutMs);
         response = co_await std::move(getting);
-        if (response.status < 200 || response.status > 299) {
-            if (self) {
-                m_tokens->notifyAuthFailure(response.status);
-            }
-            throw HttpClientException::badResponse(response.status);
-        }
     } catch (const HttpClientException& e) {
         throw WindGridException(QStringLiteral("wind grid request failed: ") + e.message());
     }
