@@ -75,6 +75,10 @@ void windFrame(benchmark::State& state, double ratio)
     while (layer.fillImage().isNull()) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+    if (!layer.tickerActive() || !layer.simulator()) {
+        state.SkipWithError("the particles are not animating");
+        return;
+    }
     qint64 elapsed = 0;
     for (auto _ : state) {
         elapsed += 16;
@@ -85,6 +89,19 @@ void windFrame(benchmark::State& state, double ratio)
         layer.paint(painter, context);
         painter.end();
         benchmark::DoNotOptimize(image.bits());
+    }
+    // A frame of trails shows particle pixels brighter than any fill pixel (the fill is drawn at
+    // most at 0.6 opacity over black); a frame without them timed nothing of the animation.
+    int bright = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); x += 2) {
+            bright += qMax(qRed(line[x]), qMax(qGreen(line[x]), qBlue(line[x]))) > 230;
+        }
+    }
+    if (bright < layer.simulator()->count() / 10) {
+        state.SkipWithError("the frame shows no particles");
+        return;
     }
     state.counters["particles"] = layer.simulator()->count();
 }

@@ -44,28 +44,80 @@ struct Scratch {
         spanEnd.assign(static_cast<std::size_t>(height), -1);
     }
 
-    // Coverage by squared distance for the radius last asked for: no square root per pixel.
-    static constexpr int levels = 1024;
-    double lutRadius = -1.0;
-    double lutScale = 0.0; // squared distance to index
-    std::uint8_t lut[levels] = {};
+    // Where a stroke's marks go: a stroke that reaches only a small box (a particle's trail, a
+    // dot) marks a small map of its own that stays in the cache, rather than rows scattered
+    // through the full one, each a fetch from memory. Pixel (x, y) of the box lies at
+    // base[(y - top) * stride + x - left]; left and stride are multiples of eight.
+    static constexpr int smallBytes = 16384;
+    std::vector<std::uint8_t> small; // all zero between strokes, like the full map
+    std::uint8_t* base = nullptr;
+    int stride = 0;
+    int left = 0;
+    int top = 0;
 
-    void prepare(double radius)
+    void useFull()
     {
-        if (radius == lutRadius) {
+        base = coverage.data();
+        stride = width;
+        left = 0;
+        top = 0;
+    }
+    // The box from (x0, y0) to (x1, y1), inclusive, within the target.
+    void useBox(int x0, int y0, int x1, int y1)
+    {
+        const int boxLeft = x0 / 8 * 8;
+        const int boxRight = (x1 + 8) / 8 * 8;
+        if (x0 > x1 || y0 > y1 || (boxRight - boxLeft) * (y1 - y0 + 1) > smallBytes) {
+            useFull();
             return;
         }
-        lutRadius = radius;
+        if (small.empty()) {
+            small.assign(smallBytes, 0);
+        }
+        base = small.data();
+        stride = boxRight - boxLeft;
+        left = boxLeft;
+        top = y0;
+    }
+    // The marks of row y from pixel x on.
+    std::uint8_t* marks(int y, int x)
+    {
+        return base + static_cast<std::ptrdiff_t>(y - top) * stride + (x - left);
+    }
+
+    // Coverage by squared distance for the radii last asked for: no square root per pixel.
+    // Several are kept, as a layer drawing strokes and dots (or a line and its border) in turn
+    // would otherwise rebuild a table for every shape.
+    static constexpr int levels = 1024;
+    struct Lut {
+        double radius = -1.0;
+        double scale = 0.0; // squared distance to index
+        std::uint8_t table[levels] = {};
+    };
+    static constexpr int lutCount = 4;
+    Lut luts[lutCount];
+    int nextLut = 0; // the slot to refill next, oldest first
+
+    const Lut& prepare(double radius)
+    {
+        for (const Lut& kept : luts) {
+            if (kept.radius == radius) {
+                return kept;
+            }
+        }
+        Lut& lut = luts[nextLut];
+        nextLut = (nextLut + 1) % lutCount;
+        lut.radius = radius;
         const double reach = radius + 0.5;
-        lutScale = levels / (reach * reach);
+        lut.scale = levels / (reach * reach);
         for (int i = 0; i < levels; ++i) {
             // Sampled mid-step; the length of a one-pixel span across the stroke inside it.
-            const double d = std::sqrt((i + 0.5) / lutScale);
+            const double d = std::sqrt((i + 0.5) / lut.scale);
             const double covered = std::min(d + 0.5, radius) - std::max(d - 0.5, -radius);
-            lut[i] = static_cast<std::uint8_t>(std::clamp(covered, 0.0, 1.0) * 255.0 + 0.5);
+            lut.table[i] = static_cast<std::uint8_t>(std::clamp(covered, 0.0, 1.0) * 255.0 + 0.5);
         }
+        return lut;
     }
-    std::uint8_t* coverageRow(int y) { return coverage.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width); }
 };
 
 Scratch& scratch()
@@ -277,14 +329,12 @@ void StrokeRasterizer::strokePolyline(const QPointF* points, qsizetype count, do
         return;
     }
     const double radius = width * m_scale / 2.0;
-    QPointF previous = m_transform.map(points[0]);
+    const QPointF* device = toDevice(points, count, radius);
     if (count == 1) {
-        coverSegment(previous, previous, radius);
+        coverSegment(device[0], device[0], radius);
     }
     for (qsizetype i = 1; i < count; ++i) {
-        const QPointF next = m_transform.map(points[i]);
-        coverSegment(previous, next, radius);
-        previous = next;
+        coverSegment(device[i - 1], device[i], radius);
     }
     blendMarked(color);
 }
@@ -300,11 +350,71 @@ void StrokeRasterizer::drawDots(const QPointF* centers, qsizetype count, double 
         return;
     }
     const double radius = diameter * m_scale / 2.0;
+    const QPointF* device = toDevice(centers, count, radius);
     for (qsizetype i = 0; i < count; ++i) {
-        const QPointF c = m_transform.map(centers[i]);
-        coverSegment(c, c, radius);
+        coverSegment(device[i], device[i], radius);
     }
     blendMarked(color);
+}
+
+void StrokeRasterizer::strokeSegments(const QPointF* points, qsizetype count, double width, const QColor& color, const float* opacities)
+{
+    if (count < 2) {
+        return;
+    }
+    if (!direct(width)) {
+        QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        m_painter.setBrush(Qt::NoBrush);
+        QColor segmentColor = color;
+        for (qsizetype i = 1; i < count; ++i) {
+            if (!(opacities[i - 1] > 0.0f)) {
+                continue;
+            }
+            segmentColor.setAlphaF(color.alphaF() * std::min(opacities[i - 1], 1.0f));
+            pen.setColor(segmentColor);
+            m_painter.setPen(pen);
+            m_painter.drawLine(points[i - 1], points[i]);
+        }
+        return;
+    }
+    const double radius = width * m_scale / 2.0;
+    const QPointF* device = toDevice(points, count, radius);
+    for (qsizetype i = 1; i < count; ++i) {
+        const int weight = static_cast<int>(std::lround(std::clamp(opacities[i - 1], 0.0f, 1.0f) * 255.0f));
+        if (weight > 0) {
+            coverSegment(device[i - 1], device[i], radius, weight);
+        }
+    }
+    blendMarked(color);
+}
+
+const QPointF* StrokeRasterizer::toDevice(const QPointF* points, qsizetype count, double radius)
+{
+    m_devicePoints.resize(static_cast<std::size_t>(count));
+    double left = std::numeric_limits<double>::infinity();
+    double top = left;
+    double right = -left;
+    double bottom = -left;
+    bool finite = true;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QPointF p = m_transform.map(points[i]);
+        m_devicePoints[static_cast<std::size_t>(i)] = p;
+        finite = finite && std::isfinite(p.x()) && std::isfinite(p.y());
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    Scratch& s = scratch();
+    if (!finite) {
+        s.useFull();
+    } else {
+        // The pixels any segment may mark, as coverSegment finds them.
+        const double reach = radius + 0.5;
+        s.useBox(firstCentre(left - reach, m_width - 1), firstCentre(top - reach, m_height - 1), lastCentre(right + reach, m_width - 1),
+            lastCentre(bottom + reach, m_height - 1));
+    }
+    return m_devicePoints.data();
 }
 
 std::uint32_t StrokeRasterizer::premultiplied(const QColor& color) const
@@ -410,13 +520,13 @@ void StrokeRasterizer::fillPolygon(const QPointF* points, qsizetype count, const
     }
 }
 
-void StrokeRasterizer::coverSegment(QPointF a, QPointF b, double radius)
+void StrokeRasterizer::coverSegment(QPointF a, QPointF b, double radius, int weight)
 {
     if (!(std::isfinite(a.x()) && std::isfinite(a.y()) && std::isfinite(b.x()) && std::isfinite(b.y()))) {
         return;
     }
     Scratch& s = scratch();
-    s.prepare(radius);
+    const Scratch::Lut& coverageLut = s.prepare(radius);
     // A pixel is touched when its centre lies nearer the segment than this.
     const double reach = radius + 0.5;
     const double reach2 = reach * reach;
@@ -433,8 +543,8 @@ void StrokeRasterizer::coverSegment(QPointF a, QPointF b, double radius)
     const double inverse = length2 > 0.0 ? 1.0 / length2 : 0.0;
     const bool level = std::abs(dy) <= 1e-12;
     const double inverseDy = level ? 0.0 : 1.0 / dy;
-    const double lutScale = s.lutScale;
-    const std::uint8_t* lut = s.lut;
+    const double lutScale = coverageLut.scale;
+    const std::uint8_t* lut = coverageLut.table;
     s.firstRow = std::min(s.firstRow, y0);
     s.lastRow = std::max(s.lastRow, y1);
     for (int y = y0; y <= y1; ++y) {
@@ -461,21 +571,32 @@ void StrokeRasterizer::coverSegment(QPointF a, QPointF b, double radius)
         if (x0 > x1) {
             continue;
         }
-        std::uint8_t* row = s.coverageRow(y);
+        std::uint8_t* row = s.marks(y, x0);
         const double py = cy - a.y();
         const double pyDy = py * dy;
-        for (int x = x0; x <= x1; ++x) {
-            if (row[x] == 255) {
-                continue;
-            }
+        // Without a branch on the distance: a pixel beyond reach takes no coverage, and the
+        // branch would be guessed wrong at every edge of a thin stroke.
+        const auto coverageAt = [&](int x) {
             const double px = x + 0.5 - a.x();
             const double t = std::clamp((px * dx + pyDy) * inverse, 0.0, 1.0);
             const double ex = px - t * dx;
             const double ey = py - t * dy;
             const double d2 = ex * ex + ey * ey;
-            if (d2 < reach2) {
-                const std::uint8_t c = lut[std::min(Scratch::levels - 1, static_cast<int>(d2 * lutScale))];
-                row[x] = std::max(row[x], c);
+            const std::uint8_t c = lut[static_cast<int>(std::min(d2 * lutScale, static_cast<double>(Scratch::levels - 1)))];
+            return static_cast<int>(d2 < reach2 ? c : 0);
+        };
+        if (weight > 255) {
+            for (int x = x0; x <= x1; ++x) {
+                std::uint8_t& mark = row[x - x0];
+                mark = static_cast<std::uint8_t>(std::max(static_cast<int>(mark), coverageAt(x)));
+            }
+        } else {
+            for (int x = x0; x <= x1; ++x) {
+                // Over what is there: a + b - a * b, in 0..255 with rounding.
+                std::uint8_t& mark = row[x - x0];
+                const int covered = (coverageAt(x) * weight + 127) / 255;
+                const int under = mark;
+                mark = static_cast<std::uint8_t>(under + covered - (under * covered + 127) / 255);
             }
         }
         int& start = s.spanStart[static_cast<std::size_t>(y)];
@@ -495,23 +616,28 @@ void StrokeRasterizer::blendMarked(const QColor& color)
         const int end = s.spanEnd[static_cast<std::size_t>(y)] + 1;
         s.spanStart[static_cast<std::size_t>(y)] = std::numeric_limits<int>::max();
         s.spanEnd[static_cast<std::size_t>(y)] = -1;
-        std::uint8_t* row = s.coverageRow(y);
+        if (start >= end) {
+            continue;
+        }
+        const int first8 = start / 8 * 8;
+        std::uint8_t* row = s.marks(y, first8);
         auto* pixels = reinterpret_cast<std::uint32_t*>(m_bits + static_cast<qsizetype>(y) * m_stride);
         // Eight pixels at a time: a span may cross stretches the stroke left alone.
-        for (int x8 = start / 8 * 8; x8 < end; x8 += 8) {
+        for (int x8 = first8; x8 < end; x8 += 8) {
+            std::uint8_t* group = row + (x8 - first8);
             std::uint64_t eight = 0;
-            std::memcpy(&eight, row + x8, sizeof eight);
+            std::memcpy(&eight, group, sizeof eight);
             if (eight == 0) {
                 continue;
             }
             for (int x = x8; alpha != 0 && x < std::min(end, x8 + 8); ++x) {
-                const std::uint32_t c = row[x];
+                const std::uint32_t c = group[x - x8];
                 if (c != 0) {
                     const std::uint32_t src = c == 255 ? source : byteMul(source, c);
                     pixels[x] = src + byteMul(pixels[x], 255 - qAlpha(src));
                 }
             }
-            std::memset(row + x8, 0, sizeof eight);
+            std::memset(group, 0, sizeof eight);
         }
     }
     s.firstRow = std::numeric_limits<int>::max();

@@ -38,6 +38,11 @@ public:
     // hairline drawing is fast already and looks its own way.
     void strokePolyline(const QPointF* points, qsizetype count, double width, const QColor& color);
     void drawDots(const QPointF* centers, qsizetype count, double diameter, const QColor& color);
+    // Strokes each segment of the polyline on its own, in one colour at the segment's own
+    // opacity (opacities[i], 0 to 1, for points i and i + 1), as stroking them one after
+    // another would: where the round ends of neighbours overlap, both cover the pixel. Written
+    // directly, the pixels are blended once for the whole line rather than once per segment.
+    void strokeSegments(const QPointF* points, qsizetype count, double width, const QColor& color, const float* opacities);
     // An antialiased odd-even fill of the closed ring, as QPainter::drawPolygon draws it with no
     // pen. Written directly, it never goes through QPainter's span filler, which hands any fill
     // of more than about a hundred spans to a thread pool and waits for it: for the map's many
@@ -46,8 +51,13 @@ public:
 
 private:
     bool direct(double width) const { return m_bits != nullptr && width * m_scale > 1.0; }
-    // Marks the coverage of one segment (a == b for a dot) in the scratch mask.
-    void coverSegment(QPointF a, QPointF b, double radius);
+    // Marks the coverage of one segment (a == b for a dot) in the scratch mask. Within a stroke
+    // a pixel keeps the most any segment covers; with a weight below 256 the segment instead
+    // lies over what the mask holds, at that weight, as a separate stroke would.
+    void coverSegment(QPointF a, QPointF b, double radius, int weight = 256);
+    // The points in the image's pixels, in a buffer kept until the next call; the scratch mask
+    // is set to take the marks of a stroke of that radius through them.
+    const QPointF* toDevice(const QPointF* points, qsizetype count, double radius);
     // Blends the marked coverage in one colour and clears the mask.
     void blendMarked(const QColor& color);
     // The premultiplied colour at the painter's opacity.
@@ -63,6 +73,7 @@ private:
     double m_scale = 1.0;
     double m_opacity = 1.0;
     std::vector<QPointF> m_fillPoints; // a ring in the image's pixels
+    std::vector<QPointF> m_devicePoints; // a stroke's points in the image's pixels
 };
 
 } // namespace qm

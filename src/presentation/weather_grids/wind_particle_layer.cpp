@@ -2,12 +2,14 @@
 
 #include "core/utils/run_in_worker.h"
 #include "platform/map/map_view.h"
+#include "platform/map/stroke_rasterizer.h"
+#include "platform/map/web_mercator.h"
 #include "presentation/weather_grids/wind_speed_scale.h"
 
 #include <QPainter>
-#include <QPen>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -22,6 +24,52 @@ bool windBoundsDiffer(const WindBounds& a, const WindBounds& b)
     return std::abs(a.minLat - b.minLat) > kTolerance || std::abs(a.maxLat - b.maxLat) > kTolerance ||
            std::abs(a.minLon - b.minLon) > kTolerance || std::abs(a.maxLon - b.maxLon) > kTolerance;
 }
+
+// MapCamera::latLngToLocal for the thousands of trail points of one frame: longitude maps
+// linearly as there, and latitude through a table of the Mercator curve across the particles'
+// latitudes, interpolated linearly (far under a thousandth of a pixel off at any zoom), rather
+// than a sine and a logarithm per point. Latitudes outside the table go the exact way.
+class WindTrailProjector {
+public:
+    static constexpr int kSteps = 512;
+
+    WindTrailProjector(const MapCamera& camera, double south, double north)
+        : m_camera(camera), m_world(camera.worldSize()), m_centre(camera.centerWorld()),
+          m_south(std::max(south, -WebMercator::maxLatitude)), m_north(std::min(north, WebMercator::maxLatitude))
+    {
+        if (!(m_north > m_south)) {
+            return;
+        }
+        m_step = (m_north - m_south) / kSteps;
+        for (int i = 0; i <= kSteps; ++i) {
+            const double latitude = i == kSteps ? m_north : m_south + i * m_step;
+            m_y[static_cast<std::size_t>(i)] = WebMercator::project(LatLng{latitude, 0.0}, camera.zoom()).y() - m_centre.y();
+        }
+    }
+
+    QPointF operator()(double latitude, double longitude) const
+    {
+        if (!(m_step > 0.0) || !(latitude >= m_south && latitude <= m_north)) {
+            return m_camera.latLngToLocal(LatLng{latitude, longitude});
+        }
+        const double at = (latitude - m_south) / m_step;
+        const int i = std::min(static_cast<int>(at), kSteps - 1);
+        const double below = m_y[static_cast<std::size_t>(i)];
+        const double y = below + (m_y[static_cast<std::size_t>(i) + 1] - below) * (at - i);
+        double x = (longitude + 180.0) / 360.0 * m_world - m_centre.x();
+        x -= std::round(x / m_world) * m_world;
+        return {x, y};
+    }
+
+private:
+    const MapCamera& m_camera;
+    double m_world;
+    QPointF m_centre;
+    double m_south;
+    double m_north;
+    double m_step = 0.0;
+    std::array<double, kSteps + 1> m_y{};
+};
 
 } // namespace
 
@@ -225,8 +273,12 @@ void WindParticleLayer::paint(QPainter& painter, const MapPaintContext& context)
         !(std::min(visible.east, m_grid->lo2) > std::max(visible.west, m_grid->lo1))) {
         return;
     }
+    painter.save();
     painter.setClipRect(context.localViewport, Qt::IntersectClip);
     paintFill(painter, context.camera, context.devicePixelRatio > 0 ? context.devicePixelRatio : 1.0);
+    painter.restore();
+    // No clip of our own for the particles: they lie within the view, and an unclipped painter
+    // lets the trails be written straight into the pixels.
     paintParticles(painter, context.camera);
 }
 
@@ -257,10 +309,19 @@ void WindParticleLayer::paintFill(QPainter& painter, const MapCamera& camera, do
         m_fillFrameRatio = ratio;
         m_fillFrameOpacity = opacity;
         m_fillFrameKey = m_fill.cacheKey();
+        // Only the part the grid covers is blended each frame, not a whole screen of nothing
+        // around it (with a pixel to spare for the smoothing at its edges).
+        const QRectF onScreen = camera.localToScreenTransform().mapRect(target);
+        m_fillFrameSource = QRectF(onScreen.topLeft() * ratio, onScreen.size() * ratio).toAlignedRect().adjusted(-2, -2, 2, 2) &
+                            m_fillFrame.rect();
+    }
+    if (m_fillFrameSource.isEmpty()) {
+        return;
     }
     painter.save();
     painter.resetTransform();
-    painter.drawImage(QPointF(0, 0), m_fillFrame);
+    const QRectF source(m_fillFrameSource);
+    painter.drawImage(QRectF(source.topLeft() / ratio, source.size() / ratio), m_fillFrame, source);
     painter.restore();
 }
 
@@ -272,8 +333,11 @@ void WindParticleLayer::paintParticles(QPainter& painter, const MapCamera& camer
     const double base = std::max(opacity(), 0.55);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    QPen stroke(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    // Each segment is its own stroke, fading towards the tail: where two meet, their round ends
+    // overlap and the join shows a little brighter, as the trails always have.
+    StrokeRasterizer stroker(painter);
     const QColor white(Qt::white);
+    const WindTrailProjector project(camera, m_sim->bounds().minLat, m_sim->bounds().maxLat);
     for (const WindParticle& p : m_sim->particles()) {
         if (p.trail.empty()) {
             continue;
@@ -282,28 +346,22 @@ void WindParticleLayer::paintParticles(QPainter& painter, const MapCamera& camer
         if (alpha <= 0.02) {
             continue;
         }
-        QColor colour = QColor::fromRgba(windSpeedColorArgb(p.speedKt));
         m_points.clear();
         for (const QPointF& position : p.trail) {
-            m_points.push_back(camera.latLngToLocal(LatLng{position.y(), position.x()}));
+            m_points.push_back(project(position.y(), position.x()));
         }
-        m_points.push_back(camera.latLngToLocal(LatLng{p.lat, p.lon}));
+        m_points.push_back(project(p.lat, p.lon));
         const auto n = static_cast<int>(m_points.size()) - 1;
+        m_segmentOpacities.clear();
         for (int j = 1; j <= n; ++j) {
             const double segment = std::clamp(double(j) / n * alpha, 0.0, 1.0);
-            if (segment <= 0.02) {
-                continue;
-            }
-            colour.setAlphaF(static_cast<float>(segment));
-            stroke.setColor(colour);
-            painter.setPen(stroke);
-            painter.drawLine(m_points[j - 1], m_points[j]);
+            m_segmentOpacities.push_back(segment <= 0.02 ? 0.0f : static_cast<float>(segment));
         }
+        stroker.strokeSegments(m_points.data(), static_cast<qsizetype>(m_points.size()), 2.0, QColor::fromRgba(windSpeedColorArgb(p.speedKt)),
+            m_segmentOpacities.data());
         QColor dot = white;
         dot.setAlphaF(static_cast<float>(std::clamp(1.3 * alpha, 0.0, 1.0)));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(dot);
-        painter.drawEllipse(m_points.back(), 1.5, 1.5);
+        stroker.drawDots(&m_points.back(), 1, 3.0, dot);
     }
     painter.restore();
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace qm {
 
@@ -73,6 +74,7 @@ private:
     bool m_attached = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     mutable std::vector<QPointF> m_points;
+    mutable std::vector<float> m_segmentOpacities;
     // The fill as drawn for one camera: while the camera holds (every frame of the animation)
     // it is blitted rather than stretched and filtered anew.
     mutable QImage m_fillFrame;
@@ -80,6 +82,7 @@ private:
     mutable double m_fillFrameRatio = 0.0;
     mutable double m_fillFrameOpacity = -1.0;
     mutable qint64 m_fillFrameKey = 0;
+    mutable QRect m_fillFrameSource; // the frame's pixels the grid covers
 };
 
 } // namespace qm

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -127,6 +129,117 @@ TEST(StrokeRasterizerTest, DrawsLinesAndDotsWhereQPainterDrawsThem)
         EXPECT_NEAR(got.centroid.y(), want.centroid.y(), 0.25 * c.ratio);
         EXPECT_LT(shareDiffering(drawn, expected, 40), 0.02) << "edge pixels differ only slightly";
     }
+}
+
+TEST(StrokeRasterizerTest, StrokesFadingSegmentsAsQPainterStrokesThemOneByOne)
+{
+    // A short trail of steps shorter than the stroke is wide, fading towards its tail, as the wind
+    // particles draw theirs; between two trails a long line that marks the full-size map. The
+    // segments' round ends overlap, and where they do both show, as stroking them in turn shows.
+    const QPolygonF trail{{30, 40}, {31.8, 40.9}, {33.5, 42.1}, {35.1, 43.6}, {36.4, 45.4}, {37.2, 47.3}, {37.6, 49.5}};
+    const std::vector<float> opacities{0.0f, 0.12f, 0.3f, 0.45f, 0.61f, 0.8f};
+    const QPolygonF across{{10, 90.5}, {190, 95.5}};
+    const QColor green(73, 182, 120);
+    struct Case {
+        const char* name;
+        qreal ratio;
+        std::function<void(QPainter&)> setUp;
+        bool unturned;
+    };
+    const std::vector<Case> cases{
+        {"plain", 1.0, [](QPainter&) {}, true},
+        {"high density screen", 2.0, [](QPainter&) {}, true},
+        {"turned, at most opacity", 1.0,
+            [](QPainter& p) {
+                p.translate(100, 80);
+                p.rotate(-21);
+                p.translate(-100, -80);
+                p.setOpacity(0.8);
+            },
+            false},
+    };
+    // A trail, the line, and a second trail further on.
+    const auto drawScene = [&](const std::function<void(const QPolygonF&)>& strokeTrail, const std::function<void()>& strokeLine) {
+        strokeTrail(trail);
+        strokeLine();
+        strokeTrail(trail.translated(100, 30));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSize size = QSize(200, 160) * c.ratio;
+        QImage expected = transparentImage(size, c.ratio);
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::Antialiasing);
+            c.setUp(p);
+            drawScene(
+                [&](const QPolygonF& points) {
+                    for (int i = 1; i < points.size(); ++i) {
+                        if (opacities[i - 1] <= 0.0f) {
+                            continue;
+                        }
+                        QColor segment = green;
+                        segment.setAlphaF(opacities[i - 1]);
+                        p.setPen(QPen(segment, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                        p.drawLine(points[i - 1], points[i]);
+                    }
+                },
+                [&] {
+                    p.setPen(QPen(Qt::white, 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                    p.drawPolyline(across);
+                });
+        }
+        QImage drawn = transparentImage(size, c.ratio);
+        {
+            QPainter p(&drawn);
+            p.setRenderHint(QPainter::Antialiasing);
+            c.setUp(p);
+            StrokeRasterizer rasterizer(p);
+            ASSERT_TRUE(rasterizer.drawsDirectly());
+            drawScene([&](const QPolygonF& points) { rasterizer.strokeSegments(points.constData(), points.size(), 2.0, green, opacities.data()); },
+                [&] { rasterizer.strokePolyline(across.constData(), across.size(), 3.0, Qt::white); });
+        }
+        const Ink want = inkOf(expected);
+        EXPECT_NEAR(inkOf(drawn).total, want.total, want.total * 0.03) << "as much ink";
+        EXPECT_LT(shareDiffering(drawn, expected, 40), 0.03) << "edge pixels differ only slightly";
+        if (c.unturned) {
+            // The first trail at its brightest, where the newest segments overlap: as bright as
+            // QPainter leaves it, so brighter than its brightest segment alone.
+            const auto brightest = [&](const QImage& image) {
+                int most = 0;
+                for (int y = 30 * c.ratio; y < 60 * c.ratio; ++y) {
+                    for (int x = 20 * c.ratio; x < 50 * c.ratio; ++x) {
+                        most = std::max(most, qAlpha(image.pixel(x, y)));
+                    }
+                }
+                return most;
+            };
+            EXPECT_NEAR(brightest(drawn), brightest(expected), 4);
+            EXPECT_GT(brightest(drawn), qRound(255 * 0.8));
+        }
+    }
+    // Left to the painter (here clipped), the segments are stroked one by one all the same.
+    QImage clipped = transparentImage();
+    QImage expected = transparentImage();
+    {
+        QPainter p(&clipped);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setClipRect(QRect(0, 0, 200, 160));
+        StrokeRasterizer rasterizer(p);
+        ASSERT_FALSE(rasterizer.drawsDirectly());
+        rasterizer.strokeSegments(trail.constData(), trail.size(), 2.0, green, opacities.data());
+    }
+    {
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (int i = 2; i < trail.size(); ++i) {
+            QColor segment = green;
+            segment.setAlphaF(opacities[i - 1]);
+            p.setPen(QPen(segment, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawLine(trail[i - 1], trail[i]);
+        }
+    }
+    EXPECT_LT(shareDiffering(clipped, expected, 2), 0.01);
 }
 
 TEST(StrokeRasterizerTest, FillsPolygonsAsQPainterFillsThem)
