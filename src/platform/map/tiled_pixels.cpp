@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
+#include <cstdint>
+#include <memory>
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
 #define QM_TILED_PIXELS_AVX2 1
@@ -59,8 +60,6 @@ __attribute__((target("avx2"))) int tiledPixelsSampleAvx2(
 
 } // namespace
 
-void TiledPixels::PageFree::operator()(QRgb* pixels) const { ::operator delete(pixels, std::align_val_t(kTiledPixelsPage)); }
-
 void TiledPixels::assign(const QImage& source)
 {
     const QImage image = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32_Premultiplied
@@ -76,8 +75,11 @@ void TiledPixels::assign(const QImage& source)
     const qsizetype tileRows = (height + tileSide - 1) >> tileShift;
     const qsizetype needed = m_tilesPerRow * tileRows * tileSide * tileSide;
     if (!m_pixels || m_capacity < needed) {
-        m_pixels.reset();
-        m_pixels.reset(static_cast<QRgb*>(::operator new(std::size_t(needed) * sizeof(QRgb), std::align_val_t(kTiledPixelsPage))));
+        m_pixels = nullptr;
+        m_storage.reset();
+        m_storage = std::make_unique_for_overwrite<char[]>(std::size_t(needed) * sizeof(QRgb) + kTiledPixelsPage);
+        const auto address = reinterpret_cast<std::uintptr_t>(m_storage.get());
+        m_pixels = reinterpret_cast<QRgb*>(m_storage.get() + ((kTiledPixelsPage - address % kTiledPixelsPage) % kTiledPixelsPage));
         m_capacity = needed;
     }
     m_size = image.size();
@@ -85,14 +87,15 @@ void TiledPixels::assign(const QImage& source)
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int left = 0; left < width; left += tileSide) {
             // Tiles at the right and bottom edges hold a part; the rest is never read.
-            std::memcpy(m_pixels.get() + index(left, y), line + left, std::size_t(std::min(tileSide, width - left)) * sizeof(QRgb));
+            std::memcpy(m_pixels + index(left, y), line + left, std::size_t(std::min(tileSide, width - left)) * sizeof(QRgb));
         }
     }
 }
 
 void TiledPixels::clear()
 {
-    m_pixels.reset();
+    m_pixels = nullptr;
+    m_storage.reset();
     m_capacity = 0;
     m_size = QSize();
     m_tilesPerRow = 0;
@@ -116,7 +119,7 @@ void TiledPixels::sampleSpan(QRgb* line, int width, qint64 fx, qint64 fy, qint64
 #ifdef QM_TILED_PIXELS_AVX2
     // 16.16 positions in 32 bits, and tile offsets too.
     if (m_size.width() < 32768 && m_size.height() < 32768 && tiledPixelsHaveAvx2()) {
-        done = tiledPixelsSampleAvx2(line, width, fx, fy, stepX, stepY, m_pixels.get(), m_tilesPerRow);
+        done = tiledPixelsSampleAvx2(line, width, fx, fy, stepX, stepY, m_pixels, m_tilesPerRow);
         fx += done * stepX;
         fy += done * stepY;
     }

@@ -21,7 +21,7 @@ public:
     // Copies a 32-bit image (RGB32 or premultiplied ARGB32; anything else is converted to RGB32).
     void assign(const QImage& image);
     void clear();
-    bool isNull() const { return !m_pixels; }
+    bool isNull() const { return m_pixels == nullptr; }
     QSize size() const { return m_size; }
 
     // The pixel at (x, y), inside the picture (for tests).
@@ -40,11 +40,11 @@ private:
     }
     void sampleSpan(QRgb* line, int width, qint64 fx, qint64 fy, qint64 stepX, qint64 stepY) const;
 
-    struct PageFree {
-        void operator()(QRgb* pixels) const;
-    };
-    std::unique_ptr<QRgb[], PageFree> m_pixels; // tile after tile, each on its own page
-    qsizetype m_capacity = 0;                   // pixels
+    // Plain heap memory, a page more than the tiles need: the allocator hands a freed block of
+    // this size out again, already mapped, where fresh pages would each cost a fault.
+    std::unique_ptr<char[]> m_storage;
+    QRgb* m_pixels = nullptr;  // tile after tile from the first page boundary in m_storage
+    qsizetype m_capacity = 0;  // pixels
     QSize m_size;
     qsizetype m_tilesPerRow = 0;
 };
