@@ -11,7 +11,7 @@ namespace qm {
 namespace {
 
 // Each pixel names its own place, so a sampled pixel tells where it was read.
-QImage namedPixels(int width, int height)
+QImage tiledNamedPixels(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y) {
@@ -26,7 +26,7 @@ QImage namedPixels(int width, int height)
 // Where the pixel read for a target pixel should come from, on one axis: the picture's pixel
 // under the mapped centre, the edge one beyond the picture. `ok` says whether `got` is it, or a
 // neighbour when the centre lies within a hair of a pixel boundary (fixed-point rounding).
-bool nearestMatches(double exact, int got, int last)
+bool tiledNearestMatches(double exact, int got, int last)
 {
     const auto clampTo = [last](double v) { return std::clamp(static_cast<int>(std::floor(v)), 0, last); };
     if (got == clampTo(exact)) {
@@ -36,7 +36,7 @@ bool nearestMatches(double exact, int got, int last)
     return got == clampTo(exact - hair) || got == clampTo(exact + hair);
 }
 
-struct SampleCase {
+struct TiledSampleCase {
     const char* name;
     double degrees;
     double scale;    // target pixels to picture pixels (a device pixel ratio)
@@ -44,13 +44,13 @@ struct SampleCase {
     QRect rect;      // the part of the target written
 };
 
-class TiledPixelsTest : public testing::TestWithParam<SampleCase> {};
+class TiledPixelsTest : public testing::TestWithParam<TiledSampleCase> {};
 
 TEST_P(TiledPixelsTest, SamplesTheNearestPixelTurnedAndClampsAtTheEdges)
 {
-    const SampleCase& c = GetParam();
+    const TiledSampleCase& c = GetParam();
     // Not a whole number of tiles either way: edge tiles hold a part.
-    const QImage picture = namedPixels(203, 150);
+    const QImage picture = tiledNamedPixels(203, 150);
     TiledPixels tiled;
     tiled.assign(picture);
     ASSERT_EQ(tiled.size(), picture.size());
@@ -79,7 +79,7 @@ TEST_P(TiledPixelsTest, SamplesTheNearestPixelTurnedAndClampsAtTheEdges)
             const QPointF exact = toPicture.map(QPointF(x + 0.5, y + 0.5));
             const int gotX = static_cast<int>(got & 0xFFFu);
             const int gotY = static_cast<int>((got >> 12) & 0xFFFu);
-            const bool ok = nearestMatches(exact.x(), gotX, picture.width() - 1) && nearestMatches(exact.y(), gotY, picture.height() - 1);
+            const bool ok = tiledNearestMatches(exact.x(), gotX, picture.width() - 1) && tiledNearestMatches(exact.y(), gotY, picture.height() - 1);
             if (!ok && wrong++ < 5) {
                 ADD_FAILURE() << "pixel " << x << "," << y << " read " << gotX << "," << gotY << " for " << exact.x() << "," << exact.y();
             }
@@ -93,15 +93,15 @@ TEST_P(TiledPixelsTest, SamplesTheNearestPixelTurnedAndClampsAtTheEdges)
 INSTANTIATE_TEST_SUITE_P(Turns, TiledPixelsTest,
     testing::Values(
         // Inside the picture all along: the fast path, rows not a multiple of eight wide.
-        SampleCase{"upright", 0.0, 1.0, {10.3, 7.6}, QRect(0, 0, 150, 120)},
-        SampleCase{"turned", 33.0, 1.0, {90.0, 5.0}, QRect(3, 2, 61, 70)},
-        SampleCase{"turnedBack", -71.5, 1.0, {40.0, 120.0}, QRect(0, 0, 75, 40)},
-        SampleCase{"upsideDown", 180.0, 1.0, {200.0, 148.0}, QRect(0, 0, 177, 139)},
-        SampleCase{"highDensity", 12.0, 2.0, {20.0, 3.0}, QRect(5, 5, 70, 55)},
+        TiledSampleCase{"upright", 0.0, 1.0, {10.3, 7.6}, QRect(0, 0, 150, 120)},
+        TiledSampleCase{"turned", 33.0, 1.0, {90.0, 5.0}, QRect(3, 2, 61, 70)},
+        TiledSampleCase{"turnedBack", -71.5, 1.0, {40.0, 120.0}, QRect(0, 0, 75, 40)},
+        TiledSampleCase{"upsideDown", 180.0, 1.0, {200.0, 148.0}, QRect(0, 0, 177, 139)},
+        TiledSampleCase{"highDensity", 12.0, 2.0, {20.0, 3.0}, QRect(5, 5, 70, 55)},
         // Reaching beyond the picture: the edge pixels are taken.
-        SampleCase{"beyondEveryEdge", 25.0, 1.0, {-30.0, -40.0}, QRect(0, 0, 180, 140)},
-        SampleCase{"beyondTheCorner", 135.0, 1.5, {260.0, 30.0}, QRect(10, 0, 170, 140)}),
-    [](const testing::TestParamInfo<SampleCase>& info) { return std::string(info.param.name); });
+        TiledSampleCase{"beyondEveryEdge", 25.0, 1.0, {-30.0, -40.0}, QRect(0, 0, 180, 140)},
+        TiledSampleCase{"beyondTheCorner", 135.0, 1.5, {260.0, 30.0}, QRect(10, 0, 170, 140)}),
+    [](const testing::TestParamInfo<TiledSampleCase>& info) { return std::string(info.param.name); });
 
 TEST(TiledPixels, AnEmptyPictureSamplesNothingAndANewOneReplacesTheOld)
 {
@@ -112,7 +112,7 @@ TEST(TiledPixels, AnEmptyPictureSamplesNothingAndANewOneReplacesTheOld)
     tiled.sampleInto(target.bits(), target.bytesPerLine(), target.rect(), QTransform());
     EXPECT_EQ(target.pixel(3, 3), QColor(Qt::black).rgb());
 
-    tiled.assign(namedPixels(300, 64));
+    tiled.assign(tiledNamedPixels(300, 64));
     QImage small(40, 33, QImage::Format_ARGB32);
     small.fill(QColor(10, 20, 30));
     tiled.assign(small); // converted, in the room the larger one had
