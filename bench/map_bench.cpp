@@ -8,8 +8,10 @@
 #include "platform/map/tile_loader.h"
 #include "platform/map/tile_network.h"
 #include "platform/map/tile_range.h"
+#include "platform/map/turning_composite.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -134,6 +136,15 @@ void paintFrame(benchmark::State& state, double zoom, double rotation, Motion mo
     view.render(&frame); // markers are painted into their images once
     const auto lines = std::dynamic_pointer_cast<PolylineLayer>(view.layer(QStringLiteral("lines")));
     const LatLng start = view.camera()->center();
+    if (motion == Motion::turning) {
+        // The first turning frame paints the north-up picture the others sample: a pause at the
+        // start of a turn, reported on its own rather than spread over the frames timed below.
+        view.rotate(rotation + 0.5);
+        QElapsedTimer first;
+        first.start();
+        view.render(&frame);
+        state.counters["turn_start_ms"] = static_cast<double>(first.nsecsElapsed()) / 1e6;
+    }
     int step = 0;
     for (auto _ : state) {
         if (motion == Motion::rebuilt) {
@@ -159,6 +170,9 @@ void paintFrame(benchmark::State& state, double zoom, double rotation, Motion mo
         }
         view.render(&frame);
         benchmark::DoNotOptimize(frame.constBits());
+    }
+    if (motion == Motion::turning && view.turningComposite().renders() != 1) {
+        state.SkipWithError("the turning frames were not sampled from one picture");
     }
     if (view.tileLoader().pendingCount() != 0 && motion == Motion::still) {
         state.SkipWithError("tiles were requested while painting from the cache");

@@ -14,6 +14,7 @@
 #include "presentation/map/map_layer_stack.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -213,6 +214,23 @@ void stackFrame(benchmark::State& state, double rotation, StackMotion motion)
     for (int i = 0; motion == StackMotion::turningWithTraffic && i < 16; ++i) {
         states.push_back(scene->traffic(i));
     }
+    if (motion == StackMotion::turningWithTraffic) {
+        // Traffic has been arriving before the turn starts: its layer is one that changes.
+        scene->inputs.traffic.interpolatedActiveTraffic = states.back();
+        scene->inputs.camera = view.camera();
+        view.setLayers(scene->stack->build(scene->inputs));
+        view.render(&frame);
+    }
+    if (motion != StackMotion::panning) {
+        // The first turning frame paints the north-up picture the others sample: a pause at the
+        // start of a turn, reported on its own rather than spread over the frames timed below
+        // (where it made the figure depend on how many frames the run happened to take).
+        view.rotate(rotation + 0.5);
+        QElapsedTimer first;
+        first.start();
+        view.render(&frame);
+        state.counters["turn_start_ms"] = static_cast<double>(first.nsecsElapsed()) / 1e6;
+    }
     for (auto _ : state) {
         if (motion == StackMotion::turningWithTraffic && step % 6 == 0) {
             // A traffic state every sixth frame (ten a second at 60 frames a second): a new stack
@@ -239,6 +257,9 @@ void stackFrame(benchmark::State& state, double rotation, StackMotion motion)
     // A camera move parses no geometry: the airspace shapes were made once, at the first build.
     if (scene->stack->airspaceBuilds() != 1) {
         state.SkipWithError("a camera move parsed airspace geometry");
+    }
+    if (motion != StackMotion::panning && view.turningComposite().renders() != 1) {
+        state.SkipWithError("the turning frames were not sampled from one picture");
     }
     state.counters["layers"] = static_cast<double>(view.layers().size());
     // Pictures painted anew across the run, turning and panning: each is a frame far above the rest.

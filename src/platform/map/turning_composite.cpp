@@ -23,46 +23,6 @@ int halfSide(const QSizeF& view)
 
 int devicePixels(double logical, qreal ratio) { return static_cast<int>(std::ceil(logical * ratio)); }
 
-// Fills `rect` (image pixels, from `bits`) with the picture's pixels nearest to where `toPicture`
-// maps each pixel's centre. The caller has checked that the whole rect maps inside the picture;
-// a row whose ends fall outside all the same (rounding) is clamped pixel by pixel, so nothing is
-// ever read outside it.
-void sampleInto(uchar* bits, qsizetype stride, const QRect& rect, const QImage& picture, const QTransform& toPicture)
-{
-    constexpr double fixedOne = 65536.0;
-    // Whole rows: strips of columns (for the cache) measured no faster.
-    const int stripWidth = rect.width();
-    const auto* source = reinterpret_cast<const QRgb*>(picture.constBits());
-    const qsizetype sourceStride = picture.bytesPerLine() / qsizetype(sizeof(QRgb));
-    const qint64 lastX = picture.width() - 1;
-    const qint64 lastY = picture.height() - 1;
-    const auto stepX = static_cast<qint64>(std::llround(toPicture.m11() * fixedOne));
-    const auto stepY = static_cast<qint64>(std::llround(toPicture.m12() * fixedOne));
-    const auto inside = [&](qint64 fx, qint64 fy) { return fx >= 0 && fy >= 0 && (fx >> 16) <= lastX && (fy >> 16) <= lastY; };
-    for (int left = rect.left(); left <= rect.right(); left += stripWidth) {
-        const int width = std::min(stripWidth, rect.right() + 1 - left);
-        const qint64 steps = width - 1;
-        for (int y = rect.top(); y <= rect.bottom(); ++y) {
-            const QPointF start = toPicture.map(QPointF(left + 0.5, y + 0.5));
-            auto fx = static_cast<qint64>(std::llround(start.x() * fixedOne));
-            auto fy = static_cast<qint64>(std::llround(start.y() * fixedOne));
-            auto* line = reinterpret_cast<QRgb*>(bits + y * stride) + left;
-            if (inside(fx, fy) && inside(fx + steps * stepX, fy + steps * stepY)) {
-                // Both ends inside: so is every pixel between them.
-                for (int x = 0; x < width; ++x, fx += stepX, fy += stepY) {
-                    line[x] = source[(fy >> 16) * sourceStride + (fx >> 16)];
-                }
-                continue;
-            }
-            for (int x = 0; x < width; ++x, fx += stepX, fy += stepY) {
-                const qint64 sx = std::clamp<qint64>(fx >> 16, 0, lastX);
-                const qint64 sy = std::clamp<qint64>(fy >> 16, 0, lastY);
-                line[x] = source[sy * sourceStride + sx];
-            }
-        }
-    }
-}
-
 } // namespace
 
 bool TurningComposite::isComposable(const MapLayer& layer)
@@ -93,10 +53,6 @@ quint64 TurningComposite::contentMark(const MapLayer& layer)
     }
     return layer.serial();
 }
-
-namespace {
-
-} // namespace
 
 void TurningComposite::noteFrame(const std::vector<std::shared_ptr<MapLayer>>& layers)
 {
@@ -137,12 +93,12 @@ QTransform TurningComposite::screenToPicture(const MapCamera& camera, qreal rati
 
 bool TurningComposite::covers(const MapCamera& camera, qreal ratio) const
 {
-    if (m_picture.isNull()) {
+    if (m_tiled.isNull()) {
         return false;
     }
     const QTransform toPicture = screenToPicture(camera, ratio);
     // A pixel inside all round, so that nearest sampling at the view's edge stays in the picture.
-    const QRectF inside = QRectF(m_picture.rect()).adjusted(1, 1, -1, -1);
+    const QRectF inside = QRectF(QPointF(), QSizeF(m_tiled.size())).adjusted(1, 1, -1, -1);
     const QSizeF size = camera.size();
     for (const QPointF corner : {QPointF(0, 0), QPointF(size.width(), 0), QPointF(0, size.height()), QPointF(size.width(), size.height())}) {
         if (!inside.contains(toPicture.map(corner))) {
@@ -159,14 +115,17 @@ void TurningComposite::render(const MapPaintContext& context, const std::vector<
     const int half = halfSide(camera.size());
     m_side = 2 * half;
     const int pixels = devicePixels(m_side, ratio);
-    if (m_picture.width() != pixels || m_picture.height() != pixels || m_picture.devicePixelRatio() != ratio) {
-        m_picture = QImage(pixels, pixels, QImage::Format_RGB32);
-        m_picture.setDevicePixelRatio(ratio);
+    // Painted in rows, then copied into tiles for sampling. The rows are kept for the next
+    // picture: a turn in track-up paints one again as the aircraft moves on or tiles arrive, and
+    // fresh memory for it would cost more than the copy.
+    if (m_rows.width() != pixels || m_rows.height() != pixels || m_rows.devicePixelRatio() != ratio) {
+        m_rows = QImage(pixels, pixels, QImage::Format_RGB32);
+        m_rows.setDevicePixelRatio(ratio);
     }
-    m_picture.fill(background.rgb());
+    m_rows.fill(background.rgb());
     const MapCamera upright = camera.withRotation(0.0).withSize(QSizeF(m_side, m_side));
     {
-        QPainter painter(&m_picture);
+        QPainter painter(&m_rows);
         painter.setTransform(upright.localToScreenTransform());
         const MapPaintContext wide{upright, QRectF(-half, -half, m_side, m_side), ratio, context.tilePainter, false};
         for (const MapLayer* layer : layers) {
@@ -175,6 +134,7 @@ void TurningComposite::render(const MapPaintContext& context, const std::vector<
             painter.restore();
         }
     }
+    m_tiled.assign(m_rows);
     m_originWorld = camera.centerWorld();
     ++m_renders;
 }
@@ -217,7 +177,7 @@ bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, 
         const QRect view = toImage.mapRect(QRectF(QPointF(), size)).toAlignedRect() & QRect(QPoint(), target->bounds.size());
         const QRegion clip = target->systemClip.isEmpty() ? QRegion(view) : target->systemClip.translated(-target->bounds.topLeft()) & view;
         for (const QRect& rect : clip) {
-            sampleInto(target->bits, target->stride, rect, m_picture, fromImage);
+            m_tiled.sampleInto(target->bits, target->stride, rect, fromImage);
         }
     } else {
         const QSize frame(devicePixels(size.width(), ratio), devicePixels(size.height(), ratio));
@@ -226,7 +186,7 @@ bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, 
             m_frame.setDevicePixelRatio(ratio);
         }
         const QTransform fromFrame = QTransform::fromScale(1.0 / ratio, 1.0 / ratio) * viewToPicture;
-        sampleInto(m_frame.bits(), m_frame.bytesPerLine(), m_frame.rect(), m_picture, fromFrame);
+        m_tiled.sampleInto(m_frame.bits(), m_frame.bytesPerLine(), m_frame.rect(), fromFrame);
         painter.drawImage(QPointF(), m_frame);
     }
     painter.restore();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/map/map_layer.h"
+#include "platform/map/tiled_pixels.h"
 
 #include <QColor>
 #include <QHash>
@@ -18,7 +19,8 @@ namespace qm {
 // them, up to the first layer that draws itself anew each frame or was replaced lately) is painted once north-up into
 // an opaque picture that holds the view at any rotation about its centre and some room to move.
 // Each turning frame then only samples that picture turned, nearest, as the tiles are sampled
-// while turning: a turn fetches no tile composite and strokes nothing. Markers turn with the map
+// while turning: a turn fetches no tile composite and strokes nothing. The picture is kept in
+// page-sized tiles (`TiledPixels`), so that a turned frame reads from few memory pages at a time. Markers turn with the map
 // as they do in any frame. The frame at rest, once the turn stops, is drawn as usual, crisp.
 class TurningComposite {
 public:
@@ -49,7 +51,11 @@ public:
     // caller then paints them as usual).
     bool paint(QPainter& painter, const MapPaintContext& context, const std::vector<const MapLayer*>& layers,
         const std::vector<quint64>& revisions, const QColor& background);
-    void clear() { m_picture = QImage(); }
+    void clear()
+    {
+        m_tiled.clear();
+        m_rows = QImage();
+    }
 
     // How often the picture was painted (for tests: a frame that only samples adds nothing).
     int renders() const { return m_renders; }
@@ -70,7 +76,8 @@ private:
     bool covers(const MapCamera& camera, qreal ratio) const;
 
     Key m_key;
-    QImage m_picture;     // opaque, device pixels
+    TiledPixels m_tiled;   // the picture: opaque, device pixels, square
+    QImage m_rows;         // the picture as painted, before it goes into tiles
     QPointF m_originWorld; // the world pixel at the picture's centre
     int m_side = 0;        // logical pixels, square
     QImage m_frame;        // the sampled frame where the painter's pixels can't be written

@@ -1,0 +1,153 @@
+#include "platform/map/tiled_pixels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdint>
+#include <memory>
+
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define QM_TILED_PIXELS_AVX2 1
+#include <immintrin.h>
+#endif
+
+namespace qm {
+namespace {
+
+constexpr std::size_t kTiledPixelsPage = 4096;
+static_assert(TiledPixels::tileSide * TiledPixels::tileSide * sizeof(QRgb) == kTiledPixelsPage, "a tile is one page");
+
+// The view is sampled in blocks this size: the pages a block reads (and writes) stay few enough
+// for the processor to keep their translations at hand.
+constexpr int kTiledBlockColumns = 128;
+constexpr int kTiledBlockRows = 32;
+
+#ifdef QM_TILED_PIXELS_AVX2
+bool tiledPixelsHaveAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Eight pixels at a time of a span whose every pixel is inside the picture; answers how many it
+// did (a multiple of eight). Positions are 16.16 fixed point, below 2^31 inside the picture.
+__attribute__((target("avx2"))) int tiledPixelsSampleAvx2(
+    QRgb* line, int width, qint64 fx, qint64 fy, qint64 stepX, qint64 stepY, const QRgb* pixels, qsizetype tilesPerRow)
+{
+    const int whole = width & ~7;
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i x = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(fx)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(stepX))));
+    __m256i y = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(fy)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(stepY))));
+    const __m256i stepX8 = _mm256_set1_epi32(static_cast<int>(stepX * 8));
+    const __m256i stepY8 = _mm256_set1_epi32(static_cast<int>(stepY * 8));
+    const __m256i perRow = _mm256_set1_epi32(static_cast<int>(tilesPerRow));
+    const __m256i within = _mm256_set1_epi32(TiledPixels::tileSide - 1);
+    const auto* source = reinterpret_cast<const int*>(pixels);
+    for (int i = 0; i < whole; i += 8) {
+        const __m256i px = _mm256_srai_epi32(x, 16);
+        const __m256i py = _mm256_srai_epi32(y, 16);
+        const __m256i tile = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(py, TiledPixels::tileShift), perRow),
+            _mm256_srai_epi32(px, TiledPixels::tileShift));
+        const __m256i index = _mm256_add_epi32(_mm256_slli_epi32(tile, 2 * TiledPixels::tileShift),
+            _mm256_add_epi32(_mm256_slli_epi32(_mm256_and_si256(py, within), TiledPixels::tileShift), _mm256_and_si256(px, within)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + i), _mm256_i32gather_epi32(source, index, 4));
+        x = _mm256_add_epi32(x, stepX8);
+        y = _mm256_add_epi32(y, stepY8);
+    }
+    return whole;
+}
+#endif
+
+} // namespace
+
+void TiledPixels::assign(const QImage& source)
+{
+    const QImage image = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32_Premultiplied
+        ? source
+        : source.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) {
+        clear();
+        return;
+    }
+    const int width = image.width();
+    const int height = image.height();
+    m_tilesPerRow = (width + tileSide - 1) >> tileShift;
+    const qsizetype tileRows = (height + tileSide - 1) >> tileShift;
+    const qsizetype needed = m_tilesPerRow * tileRows * tileSide * tileSide;
+    if (!m_pixels || m_capacity < needed) {
+        m_pixels = nullptr;
+        m_storage.reset();
+        m_storage = std::make_unique_for_overwrite<char[]>(std::size_t(needed) * sizeof(QRgb) + kTiledPixelsPage);
+        const auto address = reinterpret_cast<std::uintptr_t>(m_storage.get());
+        m_pixels = reinterpret_cast<QRgb*>(m_storage.get() + ((kTiledPixelsPage - address % kTiledPixelsPage) % kTiledPixelsPage));
+        m_capacity = needed;
+    }
+    m_size = image.size();
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int left = 0; left < width; left += tileSide) {
+            // Tiles at the right and bottom edges hold a part; the rest is never read.
+            std::memcpy(m_pixels + index(left, y), line + left, std::size_t(std::min(tileSide, width - left)) * sizeof(QRgb));
+        }
+    }
+}
+
+void TiledPixels::clear()
+{
+    m_pixels = nullptr;
+    m_storage.reset();
+    m_capacity = 0;
+    m_size = QSize();
+    m_tilesPerRow = 0;
+}
+
+void TiledPixels::sampleSpan(QRgb* line, int width, qint64 fx, qint64 fy, qint64 stepX, qint64 stepY) const
+{
+    const qint64 lastX = m_size.width() - 1;
+    const qint64 lastY = m_size.height() - 1;
+    const qint64 steps = width - 1;
+    const auto inside = [&](qint64 x, qint64 y) { return x >= 0 && y >= 0 && (x >> 16) <= lastX && (y >> 16) <= lastY; };
+    if (!inside(fx, fy) || !inside(fx + steps * stepX, fy + steps * stepY)) {
+        // An end outside (rounding at the view's edge): each pixel is clamped.
+        for (int x = 0; x < width; ++x, fx += stepX, fy += stepY) {
+            line[x] = m_pixels[index(std::clamp<qint64>(fx >> 16, 0, lastX), std::clamp<qint64>(fy >> 16, 0, lastY))];
+        }
+        return;
+    }
+    // Both ends inside: so is every pixel between them.
+    int done = 0;
+#ifdef QM_TILED_PIXELS_AVX2
+    // 16.16 positions in 32 bits, and tile offsets too.
+    if (m_size.width() < 32768 && m_size.height() < 32768 && tiledPixelsHaveAvx2()) {
+        done = tiledPixelsSampleAvx2(line, width, fx, fy, stepX, stepY, m_pixels, m_tilesPerRow);
+        fx += done * stepX;
+        fy += done * stepY;
+    }
+#endif
+    for (int x = done; x < width; ++x, fx += stepX, fy += stepY) {
+        line[x] = m_pixels[index(fx >> 16, fy >> 16)];
+    }
+}
+
+void TiledPixels::sampleInto(uchar* bits, qsizetype stride, const QRect& rect, const QTransform& toPicture) const
+{
+    if (!m_pixels || rect.isEmpty()) {
+        return;
+    }
+    constexpr double fixedOne = 65536.0;
+    const auto stepX = static_cast<qint64>(std::llround(toPicture.m11() * fixedOne));
+    const auto stepY = static_cast<qint64>(std::llround(toPicture.m12() * fixedOne));
+    for (int top = rect.top(); top <= rect.bottom(); top += kTiledBlockRows) {
+        const int bottom = std::min(top + kTiledBlockRows - 1, rect.bottom());
+        for (int left = rect.left(); left <= rect.right(); left += kTiledBlockColumns) {
+            const int width = std::min(kTiledBlockColumns, rect.right() + 1 - left);
+            for (int y = top; y <= bottom; ++y) {
+                const QPointF start = toPicture.map(QPointF(left + 0.5, y + 0.5));
+                sampleSpan(reinterpret_cast<QRgb*>(bits + y * stride) + left, width, std::llround(start.x() * fixedOne),
+                    std::llround(start.y() * fixedOne), stepX, stepY);
+            }
+        }
+    }
+}
+
+} // namespace qm
