@@ -64,6 +64,21 @@ quint64 PdfRendererMemory::keptReleases()
     return g_pdfKeptReleases.load();
 }
 
+void PdfRendererMemory::setEngineCodeForTesting(quintptr start, quintptr end)
+{
+    g_pdfCodeStart.store(start);
+    g_pdfCodeEnd.store(end);
+}
+
+void PdfRendererMemory::resetEngineCodeForTesting()
+{
+    g_pdfCodeStart.store(0);
+    g_pdfCodeEnd.store(0);
+#if defined(QM_PDF_RENDERER_MEMORY)
+    dl_iterate_phdr(findPdfRendererCode, nullptr);
+#endif
+}
+
 } // namespace qm
 
 #if defined(QM_PDF_RENDERER_MEMORY)

@@ -22,6 +22,9 @@ public:
     static void setKeeping(bool on);
     // Releases answered in place since the start.
     static quint64 keptReleases();
+    // Tests: treat callers in [start, end) as Qt PDF's code; reset finds Qt PDF's code again.
+    static void setEngineCodeForTesting(quintptr start, quintptr end);
+    static void resetEngineCodeForTesting();
 };
 
 } // namespace qm

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(__linux__) && defined(__GLIBC__)
@@ -126,6 +127,35 @@ TEST(PdfRendererMemoryTest, OtherCallersKeepTheKernelsMeaning)
     EXPECT_EQ(bytes[0], 'A');
     EXPECT_EQ(PdfRendererMemory::keptReleases(), before);
     ::munmap(mapped, size_t(pageSize));
+}
+
+TEST(PdfRendererMemoryTest, AKeptReleaseReadsAsZerosAndOnlySmallReleasesAreKept)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t large = size_t(PdfRendererMemory::kMaxKeptBytes) + page;
+    struct Case {
+        size_t length;
+        int advice;
+        bool kept;
+    };
+    PdfRendererMemory::setKeeping(true);
+    for (const Case& c : {Case{3 * page, MADV_DONTNEED, true}, Case{large, MADV_DONTNEED, false}, Case{page, MADV_WILLNEED, false}}) {
+        void* mapped = ::mmap(nullptr, c.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(mapped, MAP_FAILED);
+        auto* bytes = static_cast<unsigned char*>(mapped);
+        std::fill(bytes, bytes + c.length, 0x5A);
+        const quint64 before = PdfRendererMemory::keptReleases();
+        // Every caller counts as the engine for this one call.
+        PdfRendererMemory::setEngineCodeForTesting(1, ~quintptr(0));
+        const int result = ::madvise(mapped, c.length, c.advice);
+        PdfRendererMemory::resetEngineCodeForTesting();
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(PdfRendererMemory::keptReleases() - before, c.kept ? 1u : 0u) << c.length << " " << c.advice;
+        const unsigned char expected = c.advice == MADV_DONTNEED ? 0 : 0x5A;
+        EXPECT_EQ(std::count(bytes, bytes + c.length, expected), std::ptrdiff_t(c.length)) << c.length << " " << c.advice;
+        ::munmap(mapped, c.length);
+    }
+    EXPECT_TRUE(PdfRendererMemory::keepPagesResident()) << "Qt PDF's code is found again";
 }
 #endif
 
