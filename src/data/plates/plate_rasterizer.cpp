@@ -2,6 +2,7 @@
 
 #include "core/log/app_logger.h"
 #include "core/utils/run_in_worker.h"
+#include "platform/pdf/pdf_renderer_memory.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -34,6 +35,7 @@ struct PlateRenderOutcome {
 
 PlateRenderOutcome renderFirstPage(const QString& path)
 {
+    PdfRendererMemory::keepPagesResident();
     PlateRenderOutcome outcome;
     QPdfDocument document;
     const QPdfDocument::Error error = document.load(path);

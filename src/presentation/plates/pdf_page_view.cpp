@@ -4,6 +4,7 @@
 #include "core/utils/run_in_worker.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/common/circular_progress_indicator.h"
+#include "platform/pdf/pdf_renderer_memory.h"
 
 #include <QGestureEvent>
 #include <QKeyEvent>
@@ -257,6 +258,7 @@ bool PdfPageView::isSharp() const
 
 QImage PdfPageView::renderRegion(const QString& path, int pageIndex, QSize fullSize, QRect clip)
 {
+    PdfRendererMemory::keepPagesResident();
     QPdfDocument document;
     if (document.load(path) != QPdfDocument::Error::None) {
         throw std::runtime_error("the file cannot be read");
@@ -328,8 +330,10 @@ QCoro::Task<void> PdfPageView::renderSharp()
     if (visible.isEmpty()) {
         co_return;
     }
-    // The visible part with a margin, so a short pan stays sharp.
-    const QRectF wanted = visible.adjusted(-width() * 0.25, -height() * 0.25, width() * 0.25, height() * 0.25).intersected(page);
+    // The visible part with a narrow margin, so a short pan stays sharp. The engine's time grows
+    // with the area drawn: a wide margin would keep the page blurred longer after every zoom.
+    const QRectF wanted = visible.adjusted(-width() * kSharpMargin, -height() * kSharpMargin, width() * kSharpMargin,
+                                           height() * kSharpMargin).intersected(page);
     const QSize full(std::max(1, int(std::lround(page.width() * ratio))), std::max(1, int(std::lround(page.height() * ratio))));
     const QRect clip = QRectF((wanted.topLeft() - page.topLeft()) * ratio, wanted.size() * ratio).toAlignedRect().intersected(
         QRect(QPoint(0, 0), full));

@@ -34,6 +34,8 @@ public:
     static constexpr double kMaxZoom = 8.0;
     // Waited after the last zoom or pan before the sharp render starts.
     static constexpr int kSettleMs = 40;
+    // The sharp render reaches this fraction of the view's width and height past each edge.
+    static constexpr double kSharpMargin = 0.0625;
     // The whole-page render's long side at most, in device pixels.
     static constexpr int kBaseLongSide = 2400;
 
