@@ -2,7 +2,6 @@
 
 #include "core/log/app_logger.h"
 #include "core/utils/run_in_worker.h"
-#include "platform/pdf/pdf_renderer_memory.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -35,7 +34,6 @@ struct PlateRenderOutcome {
 
 PlateRenderOutcome renderFirstPage(const QString& path)
 {
-    PdfRendererMemory::keepPagesResident();
     PlateRenderOutcome outcome;
     QPdfDocument document;
     const QPdfDocument::Error error = document.load(path);

@@ -4,7 +4,6 @@
 #include "core/utils/run_in_worker.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/common/circular_progress_indicator.h"
-#include "platform/pdf/pdf_renderer_memory.h"
 
 #include <QGestureEvent>
 #include <QKeyEvent>
@@ -258,7 +257,6 @@ bool PdfPageView::isSharp() const
 
 QImage PdfPageView::renderRegion(const QString& path, int pageIndex, QSize fullSize, QRect clip)
 {
-    PdfRendererMemory::keepPagesResident();
     QPdfDocument document;
     if (document.load(path) != QPdfDocument::Error::None) {
         throw std::runtime_error("the file cannot be read");

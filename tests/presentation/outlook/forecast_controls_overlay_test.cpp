@@ -91,7 +91,7 @@ TEST(OutlookSummaryRow, ShowsTheHighestRiskTheDayAndTheValidity)
     OutlookSummaryRow none(quiet);
     EXPECT_EQ(none.findChild<QLabel*>(QStringLiteral("outlook_summary_badge"))->toolTip(), QStringLiteral("None"));
     // No risk has no colour of its own; its word still reads (in grey) rather than vanish.
-    EXPECT_TRUE(none.findChild<QLabel*>(QStringLiteral("outlook_summary_badge"))->styleSheet().contains(QStringLiteral("rgba(148,163,184,1.00)")));
+    EXPECT_TRUE(none.findChild<QLabel*>(QStringLiteral("outlook_summary_badge"))->styleSheet().contains(QStringLiteral("rgba(148,163,184,1)")));
     EXPECT_FALSE(none.findChild<QLabel*>(QStringLiteral("outlook_summary_validity")));
 }
 
