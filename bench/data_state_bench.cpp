@@ -229,9 +229,10 @@ BenchBundle benchBundle()
     return out;
 }
 
-QCoro::Task<void> benchInstall(PlatesDownloadService* service, PlatesManifest manifest, QString zip, bool* ok, bool* done)
+QCoro::Task<void> benchInstall(PlatesDownloadService* service, PlatesManifest manifest, QString zip, bool* ok, bool* done, double* last)
 {
-    auto installing = service->extractZipBundle(std::move(manifest), QStringLiteral("CA"), std::move(zip), [ok](const PlateDownloadProgress& p) {
+    auto installing = service->extractZipBundle(std::move(manifest), QStringLiteral("CA"), std::move(zip), [ok, last](const PlateDownloadProgress& p) {
+        *last = p.progress;
         if (p.isComplete) {
             *ok = true;
         }
@@ -271,8 +272,13 @@ void BM_PlatesBundleInstall60MB(benchmark::State& state)
         QTimer heartbeat;
         heartbeat.setTimerType(Qt::PreciseTimer);
         heartbeat.setInterval(1);
+        double last = 0.0;
+        double gapAt = 0.0;
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            maxGapNs = std::max(maxGapNs, beat.nsecsElapsed());
+            if (beat.nsecsElapsed() > maxGapNs) {
+                maxGapNs = beat.nsecsElapsed();
+                gapAt = last;
+            }
             beat.restart();
         });
         bool ok = false;
@@ -280,7 +286,7 @@ void BM_PlatesBundleInstall60MB(benchmark::State& state)
         state.ResumeTiming();
         beat.start();
         heartbeat.start();
-        benchInstall(&service, manifest, zip, &ok, &done);
+        benchInstall(&service, manifest, zip, &ok, &done, &last);
         while (!done) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
         }
@@ -292,6 +298,8 @@ void BM_PlatesBundleInstall60MB(benchmark::State& state)
         }
         state.counters["max_ui_gap_ms"] = std::max(state.counters["max_ui_gap_ms"].value, static_cast<double>(maxGapNs) / 1e6);
         state.counters["zip_MB"] = static_cast<double>(bundle.bytes) / (1024.0 * 1024.0);
+        // The phase the longest gap ended in: 0.65 checking and unpacking, 0.9 the index rows.
+        state.counters["gap_at_progress"] = gapAt;
         state.ResumeTiming();
     }
 }
