@@ -221,10 +221,15 @@ void BM_AviationDatabaseDownload200MB(benchmark::State& state)
         heartbeat.setInterval(1);
         double gapAt = 0.0;
         double last = 0.0;
+        qint64 maxInstallGapNs = 0;
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
             if (beat.nsecsElapsed() > maxGapNs) {
                 maxGapNs = beat.nsecsElapsed();
                 gapAt = last;
+            }
+            // After the transfer: unpacking, the record's save and the import.
+            if (last >= 0.8) {
+                maxInstallGapNs = std::max(maxInstallGapNs, beat.nsecsElapsed());
             }
             beat.restart();
             peak = std::max(peak, residentBytes());
@@ -244,6 +249,7 @@ void BM_AviationDatabaseDownload200MB(benchmark::State& state)
         }
         state.counters["max_ui_gap_ms"] = static_cast<double>(maxGapNs) / 1e6;
         state.counters["idle_max_gap_ms"] = static_cast<double>(idleGapNs) / 1e6;
+        state.counters["install_max_gap_ms"] = static_cast<double>(maxInstallGapNs) / 1e6;
         state.counters["rss_growth_MB"] = static_cast<double>(peak - baseline) / (1024.0 * 1024.0);
         // The phase the longest gap ended in: transfer fractions up to 0.8, then 0.85, 0.95, 1.0.
         state.counters["gap_at_progress"] = gapAt;

@@ -1,5 +1,6 @@
 // The data management screen and the plates installer on the UI thread's terms:
-// - a progress report re-renders and repaints the whole screen with 56 states in its plates list;
+// - a progress report re-renders the screen with 56 states in its plates list, then either
+//   repaints all of it or lets Qt repaint what the report changed, as the application does;
 // - a 60 MB bundle of 3,000 PDFs is installed while a 1 ms heartbeat on the UI thread records the
 //   longest gap between its ticks (a stall).
 
@@ -15,8 +16,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QPaintEvent>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -62,6 +66,39 @@ DataState benchScreenState()
     return s;
 }
 
+// Shows a top-level widget and waits until its window is exposed: before that Qt paints nothing.
+bool benchShowExposed(QWidget& widget)
+{
+    widget.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(widget.windowHandle() && widget.windowHandle()->isExposed() && widget.testAttribute(Qt::WA_Mapped)) && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QCoreApplication::processEvents();
+    return widget.windowHandle() && widget.windowHandle()->isExposed();
+}
+
+// Counts the paint events a widget receives.
+class BenchPaintCounter : public QObject {
+public:
+    int paints = 0;
+    qint64 paintedPixels = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
+                paintedPixels += static_cast<qint64>(r.width()) * r.height();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The whole screen painted again after each report: every card, all 56 state rows.
 void BM_DataScreenProgressRepaint56States(benchmark::State& state)
 {
     DataManagementScreen screen;
@@ -69,17 +106,68 @@ void BM_DataScreenProgressRepaint56States(benchmark::State& state)
     DataState s = benchScreenState();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     screen.render(s, now);
-    screen.show();
-    QCoreApplication::processEvents();
+    if (!benchShowExposed(screen)) {
+        state.SkipWithError("the screen's window was never exposed");
+        return;
+    }
+    BenchPaintCounter screenPaints;
+    screen.installEventFilter(&screenPaints);
     int step = 0;
     for (auto _ : state) {
         s.downloadProgress = (++step % 1000) / 1000.0;
         screen.render(s, now);
         screen.repaint();
     }
+    if (screenPaints.paints < static_cast<int>(state.iterations())) {
+        state.SkipWithError("the screen was not painted on every report");
+        return;
+    }
     state.counters["states"] = kBenchStates;
 }
 BENCHMARK(BM_DataScreenProgressRepaint56States)->Unit(benchmark::kMillisecond);
+
+// What a progress report costs the UI thread as the application sees it: the state rendered,
+// then the layout and the repaint Qt does for what the report changed. Refuses to report when
+// the progress bar was not painted again each time.
+void BM_DataScreenProgressTick56States(benchmark::State& state)
+{
+    DataManagementScreen screen;
+    screen.resize(1280, 4000); // every card laid out, so a tick that moved them would show
+    DataState s = benchScreenState();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    screen.render(s, now);
+    if (!benchShowExposed(screen)) {
+        state.SkipWithError("the screen's window was never exposed");
+        return;
+    }
+    auto* bar = screen.findChild<QProgressBar*>(QStringLiteral("data_status_progress"));
+    if (!bar || !bar->isVisible()) {
+        state.SkipWithError("no progress bar on screen");
+        return;
+    }
+    BenchPaintCounter barPaints;
+    bar->installEventFilter(&barPaints);
+    BenchPaintCounter screenPaints;
+    screen.installEventFilter(&screenPaints);
+    int step = 0;
+    for (auto _ : state) {
+        // Five percent per report: the bar skips repaints that would move it less than a chunk,
+        // and each report here must change what it shows.
+        s.downloadProgress = (++step % 20) / 20.0;
+        screen.render(s, now);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QCoreApplication::processEvents();
+    }
+    if (barPaints.paints < static_cast<int>(state.iterations())) {
+        state.SkipWithError("the progress bar was not painted on every report");
+        return;
+    }
+    state.counters["states"] = kBenchStates;
+    state.counters["bar_paints_per_tick"] = static_cast<double>(barPaints.paints) / static_cast<double>(state.iterations());
+    state.counters["screen_px_per_tick"] = static_cast<double>(screenPaints.paintedPixels) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_DataScreenProgressTick56States)->Unit(benchmark::kMillisecond);
 
 struct BenchBundle {
     QString zipPath;
@@ -141,9 +229,10 @@ BenchBundle benchBundle()
     return out;
 }
 
-QCoro::Task<void> benchInstall(PlatesDownloadService* service, PlatesManifest manifest, QString zip, bool* ok, bool* done)
+QCoro::Task<void> benchInstall(PlatesDownloadService* service, PlatesManifest manifest, QString zip, bool* ok, bool* done, double* last)
 {
-    auto installing = service->extractZipBundle(std::move(manifest), QStringLiteral("CA"), std::move(zip), [ok](const PlateDownloadProgress& p) {
+    auto installing = service->extractZipBundle(std::move(manifest), QStringLiteral("CA"), std::move(zip), [ok, last](const PlateDownloadProgress& p) {
+        *last = p.progress;
         if (p.isComplete) {
             *ok = true;
         }
@@ -156,15 +245,18 @@ QCoro::Task<void> benchInstall(PlatesDownloadService* service, PlatesManifest ma
 void BM_PlatesBundleInstall60MB(benchmark::State& state)
 {
     const BenchBundle bundle = benchBundle();
-    QTemporaryDir dir;
+    QTemporaryDir root;
+    int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
-        const QString zip = QDir(dir.path()).filePath(QStringLiteral("CA_plates.zip"));
+        // A folder of its own per run: the plates index keeps its connection for the process, so
+        // a file deleted under it could not be written again.
+        const QString folder = QDir(root.path()).filePath(QStringLiteral("run%1").arg(++run));
+        QDir().mkpath(folder);
+        const QString zip = QDir(folder).filePath(QStringLiteral("CA_plates.zip"));
         QFile::copy(bundle.zipPath, zip);
         SystemClock clock;
-        PlatesDownloadService service(QStringLiteral("http://127.0.0.1:9"), dir.path(), std::make_unique<PlatesLocalDataSourceImpl>(dir.path()), clock);
+        PlatesDownloadService service(QStringLiteral("http://127.0.0.1:9"), folder, std::make_unique<PlatesLocalDataSourceImpl>(folder), clock);
         PlatesManifest manifest;
         manifest.version = QStringLiteral("2502");
         PlatesBundleInfo info;
@@ -180,8 +272,13 @@ void BM_PlatesBundleInstall60MB(benchmark::State& state)
         QTimer heartbeat;
         heartbeat.setTimerType(Qt::PreciseTimer);
         heartbeat.setInterval(1);
+        double last = 0.0;
+        double gapAt = 0.0;
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            maxGapNs = std::max(maxGapNs, beat.nsecsElapsed());
+            if (beat.nsecsElapsed() > maxGapNs) {
+                maxGapNs = beat.nsecsElapsed();
+                gapAt = last;
+            }
             beat.restart();
         });
         bool ok = false;
@@ -189,7 +286,7 @@ void BM_PlatesBundleInstall60MB(benchmark::State& state)
         state.ResumeTiming();
         beat.start();
         heartbeat.start();
-        benchInstall(&service, manifest, zip, &ok, &done);
+        benchInstall(&service, manifest, zip, &ok, &done, &last);
         while (!done) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
         }
@@ -197,9 +294,12 @@ void BM_PlatesBundleInstall60MB(benchmark::State& state)
         state.PauseTiming();
         if (!ok) {
             state.SkipWithError("install failed");
+            break;
         }
-        state.counters["max_ui_gap_ms"] = static_cast<double>(maxGapNs) / 1e6;
+        state.counters["max_ui_gap_ms"] = std::max(state.counters["max_ui_gap_ms"].value, static_cast<double>(maxGapNs) / 1e6);
         state.counters["zip_MB"] = static_cast<double>(bundle.bytes) / (1024.0 * 1024.0);
+        // The phase the longest gap ended in: 0.65 checking and unpacking, 0.9 the index rows.
+        state.counters["gap_at_progress"] = gapAt;
         state.ResumeTiming();
     }
 }

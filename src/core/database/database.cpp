@@ -123,6 +123,92 @@ void Database::bindAll(SQLite::Statement& statement, const SqlParams& params)
     }
 }
 
+int RowCursor::columnCount() const { return sqlite3_column_count(m_statement); }
+
+StorageClass RowCursor::storageClass(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER: return StorageClass::integer;
+    case SQLITE_FLOAT: return StorageClass::real;
+    case SQLITE_TEXT: return StorageClass::text;
+    case SQLITE_BLOB: return StorageClass::blob;
+    default: return StorageClass::null;
+    }
+}
+
+qint64 RowCursor::integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+
+double RowCursor::number(int column) const { return sqlite3_column_double(m_statement, column); }
+
+QByteArrayView RowCursor::utf8(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
+}
+
+SqlValue RowCursor::value(int column) const
+{
+    switch (storageClass(column)) {
+    case StorageClass::integer: return SqlValue(static_cast<long long>(integer(column)));
+    case StorageClass::real: return SqlValue(number(column));
+    case StorageClass::text: {
+        const QByteArrayView bytes = utf8(column);
+        return SqlValue(QString::fromUtf8(bytes.data(), bytes.size()));
+    }
+    case StorageClass::blob: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+        return SqlValue(QByteArray(data, sqlite3_column_bytes(m_statement, column)));
+    }
+    case StorageClass::null: break;
+    }
+    return SqlValue();
+}
+
+void Database::forEachRow(const QString& sql, const SqlParams& params, const std::function<void(const RowCursor&)>& fn)
+{
+    sqlite3* handle = connection().getHandle();
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &raw, nullptr) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(raw);
+        throw DatabaseError(message);
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const int index = static_cast<int>(i) + 1;
+        const SqlValue& v = params[i];
+        int bound = SQLITE_OK;
+        switch (v.storageClass()) {
+        case StorageClass::null: bound = sqlite3_bind_null(raw, index); break;
+        case StorageClass::integer: bound = sqlite3_bind_int64(raw, index, v.integer()); break;
+        case StorageClass::real: bound = sqlite3_bind_double(raw, index, v.real()); break;
+        case StorageClass::text: {
+            const QByteArray bytes = v.text().toUtf8();
+            bound = sqlite3_bind_text(raw, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case StorageClass::blob:
+            bound = sqlite3_bind_blob(raw, index, v.blob().constData(), static_cast<int>(v.blob().size()), SQLITE_TRANSIENT);
+            break;
+        }
+        if (bound != SQLITE_OK) {
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
+        }
+    }
+    const RowCursor cursor(raw);
+    for (;;) {
+        const int step = sqlite3_step(raw);
+        if (step == SQLITE_DONE) {
+            return;
+        }
+        if (step != SQLITE_ROW) {
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
+        }
+        fn(cursor);
+    }
+}
+
 std::vector<Row> Database::query(const QString& sql, const SqlParams& params)
 {
     try {

@@ -2,12 +2,16 @@
 
 #include "core/database/row.h"
 
+#include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
+
+struct sqlite3_stmt;
 
 namespace SQLite {
 class Database;
@@ -24,6 +28,27 @@ public:
 };
 
 using SqlParams = std::vector<SqlValue>;
+
+// The current row of Database::forEachRow, read in place: nothing is copied but what a reader
+// returns. Valid only inside the callback it is handed to.
+class RowCursor {
+public:
+    int columnCount() const;
+    StorageClass storageClass(int column) const;
+    // Unchecked readers: call only after testing the storage class.
+    qint64 integer(int column) const;
+    // An integer or a real, as a real.
+    double number(int column) const;
+    // A text column's UTF-8 bytes, valid until the next row.
+    QByteArrayView utf8(int column) const;
+    // The value as query() reads it.
+    SqlValue value(int column) const;
+
+private:
+    friend class Database;
+    explicit RowCursor(sqlite3_stmt* statement) : m_statement(statement) {}
+    sqlite3_stmt* m_statement;
+};
 
 // One SQLite connection. Values reach SQL only as bound parameters. Not thread-safe: one
 // connection per thread.
@@ -49,6 +74,10 @@ public:
 
     std::vector<Row> query(const QString& sql, const SqlParams& params = {});
     std::optional<Row> queryOne(const QString& sql, const SqlParams& params = {});
+    // Steps through a query's rows, handing each to fn in place: for long reads that keep a
+    // little of each row, without building every row first. An exception from fn ends the query
+    // and goes on to the caller.
+    void forEachRow(const QString& sql, const SqlParams& params, const std::function<void(const RowCursor&)>& fn);
     // Runs one statement; returns the number of rows changed.
     int execute(const QString& sql, const SqlParams& params = {});
     // Runs several statements separated by semicolons, without parameters (schema scripts).

@@ -1,11 +1,15 @@
 #include "core/preferences/preferences_store.h"
 
 #include "core/log/app_logger.h"
+#include "core/utils/run_in_worker.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+
+#include <mutex>
 
 namespace qm {
 namespace {
@@ -18,9 +22,74 @@ const QString kInt = QStringLiteral("int");
 const QString kDouble = QStringLiteral("double");
 } // namespace
 
-PreferencesStore::PreferencesStore(QString filePath, QObject* parent) : QObject(parent), m_filePath(std::move(filePath))
+// The values to save and the file they go to, reached from the UI thread and from the workers
+// that save. Saves take `fileMutex` in turn; each writes the newest staged values.
+struct PreferencesStore::Writer {
+    QString path;
+
+    std::mutex stagedMutex;
+    quint64 stagedNumber = 0; // guarded by stagedMutex
+    QJsonObject staged;       // guarded by stagedMutex
+
+    std::mutex fileMutex;
+    quint64 savedNumber = 0; // guarded by fileMutex: the newest values the file holds
+
+    // Brings the file up to at least the values numbered `number`; true when it holds them (or
+    // later ones).
+    bool saveThrough(quint64 number)
+    {
+        const std::lock_guard fileLock(fileMutex);
+        if (savedNumber >= number) {
+            return true;
+        }
+        quint64 newest = 0;
+        QJsonObject values;
+        {
+            const std::lock_guard stagedLock(stagedMutex);
+            newest = stagedNumber;
+            values = staged;
+        }
+        if (!write(values)) {
+            return false;
+        }
+        savedNumber = newest;
+        return true;
+    }
+
+    // Logs through AppLogger, which any thread may call.
+    bool write(const QJsonObject& values) const
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            AppLogger::debug(QStringLiteral("PreferencesStore"), QStringLiteral("Cannot write ") + path + QStringLiteral(" ") + file.errorString());
+            return false;
+        }
+        file.write(QJsonDocument(values).toJson(QJsonDocument::Compact));
+        if (!file.commit()) {
+            AppLogger::debug(QStringLiteral("PreferencesStore"), QStringLiteral("Cannot save ") + path + QStringLiteral(" ") + file.errorString());
+            return false;
+        }
+        return true;
+    }
+};
+
+PreferencesStore::PreferencesStore(QString filePath, QObject* parent)
+    : QObject(parent), m_filePath(std::move(filePath)), m_writer(std::make_shared<Writer>())
 {
+    m_writer->path = m_filePath;
     load();
+}
+
+PreferencesStore::~PreferencesStore()
+{
+    // A save still on a worker finishes first; values it did not cover are written here.
+    quint64 newest = 0;
+    {
+        const std::lock_guard stagedLock(m_writer->stagedMutex);
+        newest = m_writer->stagedNumber;
+    }
+    m_writer->saveThrough(newest);
 }
 
 void PreferencesStore::load()
@@ -46,20 +115,53 @@ void PreferencesStore::load()
     m_values = doc.object();
 }
 
-bool PreferencesStore::save()
+quint64 PreferencesStore::stage()
 {
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        AppLogger::debug(QStringLiteral("PreferencesStore"), QStringLiteral("Cannot write ") + m_filePath + QStringLiteral(" ") + file.errorString());
-        return false;
+    const std::lock_guard stagedLock(m_writer->stagedMutex);
+    // A shallow copy: the UI thread's next change detaches its own.
+    m_writer->staged = m_values;
+    return ++m_writer->stagedNumber;
+}
+
+bool PreferencesStore::save() { return m_writer->saveThrough(stage()); }
+
+QCoro::Task<bool> PreferencesStore::saveOffThread()
+{
+    const quint64 number = stage();
+    auto saving = runInWorker([writer = m_writer, number] { return writer->saveThrough(number); });
+    const bool saved = co_await std::move(saving);
+    co_return saved;
+}
+
+QCoro::Task<bool> PreferencesStore::putOffThread(QString key, QString type, QJsonValue value)
+{
+    m_values.insert(key, QJsonObject{{kType, type}, {kValue, value}});
+    auto saving = saveOffThread();
+    Q_EMIT changed(key);
+    const bool saved = co_await std::move(saving);
+    co_return saved;
+}
+
+QCoro::Task<bool> PreferencesStore::setStringOffThread(QString key, QString value)
+{
+    return putOffThread(std::move(key), kString, std::move(value));
+}
+
+QCoro::Task<bool> PreferencesStore::setStringListOffThread(QString key, QStringList value)
+{
+    return putOffThread(std::move(key), kStringList, QJsonArray::fromStringList(value));
+}
+
+QCoro::Task<bool> PreferencesStore::removeOffThread(QString key)
+{
+    if (!m_values.contains(key)) {
+        co_return true;
     }
-    file.write(QJsonDocument(m_values).toJson(QJsonDocument::Compact));
-    if (!file.commit()) {
-        AppLogger::debug(QStringLiteral("PreferencesStore"), QStringLiteral("Cannot save ") + m_filePath + QStringLiteral(" ") + file.errorString());
-        return false;
-    }
-    return true;
+    m_values.remove(key);
+    auto saving = saveOffThread();
+    Q_EMIT changed(key);
+    const bool saved = co_await std::move(saving);
+    co_return saved;
 }
 
 bool PreferencesStore::put(const QString& key, const QString& type, const QJsonValue& value)

@@ -278,7 +278,8 @@ QCoro::Task<void> BackgroundDownloadService::savePendingExtraction(QString taskI
     stamp.beginObject().key(u"timestamp").value(IsoDateTime::format(m_clock->now().toLocalTime())).endObject();
     text += QLatin1Char(',') + stamp.text().mid(1);
     list.append(text);
-    if (!m_preferences->setStringList(pendingExtractionsKey(), list)) {
+    auto saving = m_preferences->setStringListOffThread(pendingExtractionsKey(), list);
+    if (!co_await std::move(saving)) {
         throw std::runtime_error("Could not save pending plate extraction");
     }
     backgroundDebug(QStringLiteral("Saved pending extraction for ") + taskId);
@@ -297,7 +298,8 @@ QCoro::Task<void> BackgroundDownloadService::removePendingExtraction(QString tas
         }
         kept.append(entry);
     }
-    m_preferences->setStringList(pendingExtractionsKey(), kept);
+    auto saving = m_preferences->setStringListOffThread(pendingExtractionsKey(), kept);
+    co_await std::move(saving);
 }
 
 QCoro::Task<std::vector<PendingExtraction>> BackgroundDownloadService::getPendingExtractions()

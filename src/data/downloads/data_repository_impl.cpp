@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <exception>
+
 namespace qm {
 
 namespace {
@@ -62,7 +64,8 @@ QCoro::Task<Result<void>> DataRepositoryImpl::saveInstalledData(InstalledData da
     auto locking = m_installed->lock();
     auto lock = co_await locking;
     try {
-        m_installed->write(data);
+        auto writing = m_installed->writeOffThread(std::move(data));
+        co_await std::move(writing);
     } catch (const std::exception& e) {
         co_return CacheFailure(repositoryError(e));
     }
@@ -75,7 +78,8 @@ QCoro::Task<Result<InstalledData>> DataRepositoryImpl::updateInstalledData(std::
     auto lock = co_await locking;
     try {
         const InstalledData updated = change(m_installed->readOrEmpty());
-        m_installed->write(updated);
+        auto writing = m_installed->writeOffThread(updated);
+        co_await std::move(writing);
         co_return updated;
     } catch (const std::exception& e) {
         co_return CacheFailure(repositoryError(e));
@@ -240,13 +244,19 @@ QCoro::Task<void> DataRepositoryImpl::downloadAviationData(DataManifest manifest
         changes.aviationDataVersion = manifest.version;
         changes.aviationDataInstalled = m_clock->now().toLocalTime();
         // The record is written first: when it cannot be, nothing is imported.
-        m_installed->write(record.copyWith(changes));
+        auto writing = m_installed->writeOffThread(record.copyWith(changes));
+        co_await std::move(writing);
+        std::exception_ptr importFailure;
         try {
             auto importing = m_database->importDatabase(*installedPath);
             co_await std::move(importing);
         } catch (...) {
-            m_installed->restore(previous);
-            throw;
+            importFailure = std::current_exception();
+        }
+        if (importFailure) {
+            auto restoring = m_installed->restoreOffThread(previous);
+            co_await std::move(restoring);
+            std::rethrow_exception(importFailure);
         }
         AppLogger::debug(repositoryLog(), QStringLiteral("Database imported successfully"));
         AppLogger::debug(repositoryLog(), QStringLiteral("Saved new installed version: ") + manifest.version);
@@ -277,13 +287,19 @@ QCoro::Task<Result<void>> DataRepositoryImpl::activatePendingData(QString dataTy
         changes.aviationDataInstalled = now;
         changes.activeAviationData = pending.copyWith(DataVersionStatus::active);
         changes.clearPendingAviationData = true;
-        m_installed->write(record.copyWith(changes));
+        auto writing = m_installed->writeOffThread(record.copyWith(changes));
+        co_await std::move(writing);
+        std::exception_ptr importFailure;
         try {
             auto importing = m_database->importDatabase(pending.filePath);
             co_await std::move(importing);
         } catch (...) {
-            m_installed->restore(previous);
-            throw;
+            importFailure = std::current_exception();
+        }
+        if (importFailure) {
+            auto restoring = m_installed->restoreOffThread(previous);
+            co_await std::move(restoring);
+            std::rethrow_exception(importFailure);
         }
         AppLogger::debug(repositoryLog(), QStringLiteral("Activated aviation data version ") + pending.version);
         co_return Result<void>::success();
@@ -353,9 +369,11 @@ QCoro::Task<Result<void>> DataRepositoryImpl::deleteAllData()
         kept.activeRegistryData = record.activeRegistryData;
         kept.pendingRegistryData = record.pendingRegistryData;
         if (kept == InstalledData{}) {
-            m_installed->restore(std::nullopt);
+            auto removing = m_installed->restoreOffThread(std::nullopt);
+            co_await std::move(removing);
         } else {
-            m_installed->write(kept);
+            auto writing = m_installed->writeOffThread(kept);
+            co_await std::move(writing);
         }
         co_return Result<void>::success();
     } catch (const std::exception& e) {

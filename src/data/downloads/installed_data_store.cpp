@@ -37,6 +37,29 @@ void InstalledDataStore::write(const InstalledData& data)
     }
 }
 
+QCoro::Task<void> InstalledDataStore::writeOffThread(InstalledData data)
+{
+    const std::optional<QString> previous = rawText();
+    auto saving = m_preferences->setStringOffThread(key(), data.toJsonText());
+    if (!co_await std::move(saving)) {
+        // The store keeps a value it could not save; the record must not claim what is not kept.
+        auto restoring = restoreOffThread(previous);
+        co_await std::move(restoring);
+        throw InstalledDataWriteException(QStringLiteral("Could not save installed data"));
+    }
+}
+
+QCoro::Task<void> InstalledDataStore::restoreOffThread(std::optional<QString> raw)
+{
+    if (raw) {
+        auto saving = m_preferences->setStringOffThread(key(), *raw);
+        co_await std::move(saving);
+    } else {
+        auto removing = m_preferences->removeOffThread(key());
+        co_await std::move(removing);
+    }
+}
+
 void InstalledDataStore::restore(const std::optional<QString>& raw)
 {
     if (raw) {

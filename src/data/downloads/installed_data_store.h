@@ -39,8 +39,13 @@ public:
     // Writes the record; on failure puts the previous text back and throws
     // InstalledDataWriteException.
     void write(const InstalledData& data);
+    // As write, but the file is written on a worker thread so the UI thread never waits for the
+    // disk: the record reads back at once, and the task ends once the file holds it.
+    QCoro::Task<void> writeOffThread(InstalledData data);
     // Puts a text taken with rawText() back (none removes the key).
     void restore(const std::optional<QString>& raw);
+    // As restore, the file written on a worker thread.
+    QCoro::Task<void> restoreOffThread(std::optional<QString> raw);
 
 private:
     PreferencesStore* m_preferences;

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 
 #include <exception>
+#include <unordered_map>
 #include <utility>
 
 namespace qm {
@@ -279,11 +280,12 @@ QCoro::Task<FboLocalDataSourceImpl::CheapestPrices> FboLocalDataSourceImpl::getC
     co_return std::move(answer.prices);
 }
 
-FboLocalDataSourceImpl::CheapestPrices FboLocalDataSourceImpl::cheapestPricesIn(const QString& path, const QString& fuelType)
-{
-    const auto db = Database::open(path, Database::OpenMode::readOnly);
-    const bool overridesExist = fboHasOverrideTable(*db);
+namespace {
 
+// The effective prices keyed by the text of the FBO id and the service type, for any typing of
+// the directory's columns.
+FboLocalDataSourceImpl::CheapestPrices fboCheapestByTextKeys(Database& db, const QString& fuelType, bool overridesExist)
+{
     // The effective price per FBO and service type, in the order first seen. Observation times
     // stay text until a comparison needs them: most baseline prices are never compared.
     struct Effective {
@@ -302,7 +304,7 @@ FboLocalDataSourceImpl::CheapestPrices FboLocalDataSourceImpl::cheapestPricesIn(
                                                "FROM fuel_prices fp JOIN fbos f ON fp.fbo_id = f.id "
                                                "WHERE fp.fuel_type = ? AND fp.price IS NOT NULL")
                                     .arg(overridesExist ? QStringLiteral(", fp.observed_at") : QString());
-    const std::vector<Row> baseline = db->query(baselineSql, {fuelType});
+    const std::vector<Row> baseline = db.query(baselineSql, {fuelType});
     table.reserve(baseline.size());
     for (const Row& row : baseline) {
         const auto price = fboPriceOf(row.value(QStringLiteral("price")));
@@ -321,7 +323,7 @@ FboLocalDataSourceImpl::CheapestPrices FboLocalDataSourceImpl::cheapestPricesIn(
     }
 
     if (overridesExist) {
-        const std::vector<Row> overrides = db->query(QStringLiteral("SELECT o.fbo_id, f.airport_id, o.fuel_type, o.price, o.service_type, o.available, "
+        const std::vector<Row> overrides = db.query(QStringLiteral("SELECT o.fbo_id, f.airport_id, o.fuel_type, o.price, o.service_type, o.available, "
                                                                     "o.observed_at FROM fuel_price_overrides o JOIN fbos f ON o.fbo_id = f.id "
                                                                     "WHERE o.fuel_type = ?"),
                                                      {fuelType});
@@ -349,7 +351,7 @@ FboLocalDataSourceImpl::CheapestPrices FboLocalDataSourceImpl::cheapestPricesIn(
         }
     }
 
-    CheapestPrices cheapest;
+    FboLocalDataSourceImpl::CheapestPrices cheapest;
     cheapest.reserve(static_cast<qsizetype>(table.size()));
     for (const Effective& entry : table) {
         if (!entry.alive) {
@@ -363,6 +365,213 @@ FboLocalDataSourceImpl::CheapestPrices FboLocalDataSourceImpl::cheapestPricesIn(
         }
     }
     return cheapest;
+}
+
+
+// The same walk for a directory whose FBO ids are all integers (as its key column makes them):
+// each FBO's airport read once instead of a lookup per price row, rows read in place and keyed
+// by number, texts that repeat (airports, service types, dates) decoded once, each date parsed
+// once. Rows with the same key keep the table's order, as in the walk above. Answers nothing
+// when an id is not an integer, for the walk above to take over.
+std::optional<FboLocalDataSourceImpl::CheapestPrices> fboCheapestByIntegerIds(Database& db, const QString& fuelType, bool overridesExist)
+{
+    // Texts met more than once, numbered in order of first sight. Looked up through a view of
+    // the row's bytes, so a text already seen costs no copy.
+    struct Interned {
+        QHash<QByteArray, int> numbers;
+        QStringList texts;
+        int number(const RowCursor& row, int column)
+        {
+            if (row.storageClass(column) != StorageClass::text) {
+                // Numbers (and anything else) by the text the general walk gives them.
+                const QString text = fboTextOf(row.value(column));
+                return add(text.toUtf8(), text);
+            }
+            const QByteArrayView bytes = row.utf8(column);
+            const auto found = numbers.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+            if (found != numbers.constEnd()) {
+                return *found;
+            }
+            return add(bytes.toByteArray(), QString::fromUtf8(bytes));
+        }
+        int add(const QByteArray& bytes, const QString& text)
+        {
+            const auto found = numbers.constFind(bytes);
+            if (found != numbers.constEnd()) {
+                return *found;
+            }
+            // Bytes that decode to a text already seen (damaged UTF-8 does) share its number,
+            // as the texts themselves are the keys.
+            const auto same = byText.constFind(text);
+            const int number = same != byText.constEnd() ? *same : static_cast<int>(texts.size());
+            if (same == byText.constEnd()) {
+                byText.insert(text, number);
+                texts.append(text);
+            }
+            numbers.insert(bytes, number);
+            return number;
+        }
+        QHash<QString, int> byText;
+    };
+    Interned airports;
+    Interned services;
+    Interned dates;
+    std::vector<std::optional<std::optional<QDateTime>>> parsedDates;
+    const auto observedAt = [&](int date) -> std::optional<QDateTime> {
+        if (date < 0) {
+            return std::nullopt;
+        }
+        if (parsedDates.size() <= static_cast<std::size_t>(date)) {
+            parsedDates.resize(static_cast<std::size_t>(date) + 1);
+        }
+        auto& parsed = parsedDates[static_cast<std::size_t>(date)];
+        if (!parsed) {
+            parsed = fboObservedAt(SqlValue(dates.texts[date]));
+        }
+        return *parsed;
+    };
+    // A date column as its number; -1 for a value that is not a text, or an empty one (no date).
+    const auto dateOf = [&](const RowCursor& row, int column) {
+        if (row.storageClass(column) != StorageClass::text || row.utf8(column).isEmpty()) {
+            return -1;
+        }
+        return dates.number(row, column);
+    };
+
+    struct Effective {
+        int airport = 0;
+        double price = 0;
+        int observed = -1;
+        bool alive = true;
+    };
+    struct KeyHash {
+        std::size_t operator()(const std::pair<qint64, int>& key) const noexcept { return qHashMulti(0, key.first, key.second); }
+    };
+    std::vector<Effective> table;
+    std::unordered_map<std::pair<qint64, int>, std::size_t, KeyHash> slots;
+    slots.reserve(4096);
+    bool integerIds = true;
+
+    // Each FBO's airport, read once: the price rows then need no lookup into the FBO table.
+    std::unordered_map<qint64, int> airportOfFbo;
+    airportOfFbo.reserve(8192);
+    db.forEachRow(QStringLiteral("SELECT id, airport_id FROM fbos"), {}, [&](const RowCursor& row) {
+        if (!integerIds) {
+            return;
+        }
+        if (row.storageClass(0) != StorageClass::integer) {
+            integerIds = false;
+            return;
+        }
+        airportOfFbo.emplace(row.integer(0), airports.number(row, 1));
+    });
+    if (!integerIds) {
+        return std::nullopt;
+    }
+    const QString baselineSql = QStringLiteral("SELECT fbo_id, price, service_type%1 FROM fuel_prices "
+                                               "WHERE fuel_type = ? AND price IS NOT NULL")
+                                    .arg(overridesExist ? QStringLiteral(", observed_at") : QString());
+    db.forEachRow(baselineSql, {fuelType}, [&](const RowCursor& row) {
+        if (!integerIds) {
+            return;
+        }
+        if (row.storageClass(0) != StorageClass::integer) {
+            integerIds = false;
+            return;
+        }
+        const auto fbo = airportOfFbo.find(row.integer(0));
+        if (fbo == airportOfFbo.end()) {
+            return; // no such FBO: the join leaves the row out
+        }
+        const StorageClass priceClass = row.storageClass(1);
+        if (priceClass != StorageClass::integer && priceClass != StorageClass::real) {
+            return;
+        }
+        const std::pair<qint64, int> key{row.integer(0), services.number(row, 2)};
+        const Effective entry{fbo->second, row.number(1), overridesExist ? dateOf(row, 3) : -1, true};
+        const auto [slot, added] = slots.try_emplace(key, table.size());
+        if (added) {
+            table.push_back(entry);
+        } else {
+            table[slot->second] = entry;
+        }
+    });
+    if (!integerIds) {
+        return std::nullopt;
+    }
+
+    if (overridesExist) {
+        db.forEachRow(QStringLiteral("SELECT o.fbo_id, f.airport_id, o.price, o.service_type, o.available, o.observed_at "
+                                     "FROM fuel_price_overrides o JOIN fbos f ON o.fbo_id = f.id WHERE o.fuel_type = ?"),
+                      {fuelType}, [&](const RowCursor& row) {
+                          if (!integerIds) {
+                              return;
+                          }
+                          if (row.storageClass(0) != StorageClass::integer) {
+                              integerIds = false;
+                              return;
+                          }
+                          const std::pair<qint64, int> key{row.integer(0), services.number(row, 3)};
+                          const int observed = dateOf(row, 5);
+                          const auto found = slots.find(key);
+                          if (found != slots.end() && fboOverrideIsOlder(observedAt(table[found->second].observed), observedAt(observed))) {
+                              return;
+                          }
+                          const StorageClass priceClass = row.storageClass(2);
+                          const bool priced = priceClass == StorageClass::integer || priceClass == StorageClass::real;
+                          const StorageClass availableClass = row.storageClass(4);
+                          const bool unavailable =
+                              (availableClass == StorageClass::integer || availableClass == StorageClass::real) && row.number(4) == 0;
+                          if (unavailable || !priced) {
+                              if (found != slots.end()) {
+                                  table[found->second].alive = false;
+                                  slots.erase(found);
+                              }
+                              return;
+                          }
+                          const Effective entry{airports.number(row, 1), row.number(2), observed, true};
+                          if (found != slots.end()) {
+                              table[found->second] = entry;
+                          } else {
+                              slots.emplace(key, table.size());
+                              table.push_back(entry);
+                          }
+                      });
+        if (!integerIds) {
+            return std::nullopt;
+        }
+    }
+
+    std::vector<std::optional<double>> lowest(static_cast<std::size_t>(airports.texts.size()));
+    for (const Effective& entry : table) {
+        if (!entry.alive) {
+            continue;
+        }
+        auto& held = lowest[static_cast<std::size_t>(entry.airport)];
+        if (!held || entry.price < *held) {
+            held = entry.price;
+        }
+    }
+    FboLocalDataSourceImpl::CheapestPrices cheapest;
+    cheapest.reserve(airports.texts.size());
+    for (std::size_t i = 0; i < lowest.size(); ++i) {
+        if (lowest[i]) {
+            cheapest.insert(airports.texts[static_cast<qsizetype>(i)], *lowest[i]);
+        }
+    }
+    return cheapest;
+}
+
+} // namespace
+
+FboLocalDataSourceImpl::CheapestPrices FboLocalDataSourceImpl::cheapestPricesIn(const QString& path, const QString& fuelType)
+{
+    const auto db = Database::open(path, Database::OpenMode::readOnly);
+    const bool overridesExist = fboHasOverrideTable(*db);
+    if (std::optional<CheapestPrices> cheapest = fboCheapestByIntegerIds(*db, fuelType, overridesExist)) {
+        return std::move(*cheapest);
+    }
+    return fboCheapestByTextKeys(*db, fuelType, overridesExist);
 }
 
 } // namespace qm

@@ -95,6 +95,11 @@ void insertAll(Database& db, const QString& table, const std::vector<T>& items)
     });
 }
 
+// A state's rows (thousands of them) are written on a worker over a connection of its own, so
+// neither the statements nor the commit's flush to disk hold the UI thread. The file is opened
+// (and migrated) by the shared connection first.
+std::unique_ptr<Database> openPlatesWriter(const QString& path) { return Database::open(path, Database::OpenMode::readWrite); }
+
 // Separators at the end of a root say nothing about where it is; without them the prefix test
 // can demand a separator (or the end) right after the root.
 QString withoutTrailingSeparators(QString root)
@@ -163,7 +168,11 @@ QCoro::Task<void> PlatesLocalDataSourceImpl::insertPlates(std::vector<Plate> pla
         co_return;
     }
     Database* db = co_await database();
-    insertAll(*db, kPlates, plates);
+    auto writing = runInWorker([path = db->path(), plates = std::move(plates)] {
+        const auto worker = openPlatesWriter(path);
+        insertAll(*worker, kPlates, plates);
+    });
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> PlatesLocalDataSourceImpl::insertGeorefs(std::vector<PlateGeoref> georefs)
@@ -172,7 +181,11 @@ QCoro::Task<void> PlatesLocalDataSourceImpl::insertGeorefs(std::vector<PlateGeor
         co_return;
     }
     Database* db = co_await database();
-    insertAll(*db, kGeoref, georefs);
+    auto writing = runInWorker([path = db->path(), georefs = std::move(georefs)] {
+        const auto worker = openPlatesWriter(path);
+        insertAll(*worker, kGeoref, georefs);
+    });
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> PlatesLocalDataSourceImpl::insertBundle(PlateStateBundle bundle)
@@ -184,20 +197,26 @@ QCoro::Task<void> PlatesLocalDataSourceImpl::insertBundle(PlateStateBundle bundl
 QCoro::Task<void> PlatesLocalDataSourceImpl::deletePlatesForState(QString state)
 {
     Database* db = co_await database();
-    const QString key = state.toUpper();
-    // Georeferences go first, in the same transaction: a plate id that comes back in a later
-    // bundle must not find the old bundle's transform still waiting for it.
-    db->transaction([&] {
-        db->execute(QStringLiteral("DELETE FROM plate_georef WHERE plate_id IN (SELECT id FROM plates WHERE state = ?)"), {key});
-        db->execute(QStringLiteral("DELETE FROM plates WHERE state = ?"), {key});
+    auto deleting = runInWorker([path = db->path(), key = state.toUpper()] {
+        const auto worker = openPlatesWriter(path);
+        // Georeferences go first, in the same transaction: a plate id that comes back in a later
+        // bundle must not find the old bundle's transform still waiting for it.
+        worker->transaction([&] {
+            worker->execute(QStringLiteral("DELETE FROM plate_georef WHERE plate_id IN (SELECT id FROM plates WHERE state = ?)"), {key});
+            worker->execute(QStringLiteral("DELETE FROM plates WHERE state = ?"), {key});
+        });
     });
+    co_await std::move(deleting);
 }
 
 QCoro::Task<void> PlatesLocalDataSourceImpl::deleteGeorefForState(QString state)
 {
     Database* db = co_await database();
-    db->execute(QStringLiteral("DELETE FROM plate_georef WHERE plate_id IN (SELECT id FROM plates WHERE state = ?)"),
-                {state.toUpper()});
+    auto deleting = runInWorker([path = db->path(), key = state.toUpper()] {
+        const auto worker = openPlatesWriter(path);
+        worker->execute(QStringLiteral("DELETE FROM plate_georef WHERE plate_id IN (SELECT id FROM plates WHERE state = ?)"), {key});
+    });
+    co_await std::move(deleting);
 }
 
 QCoro::Task<void> PlatesLocalDataSourceImpl::deleteBundle(QString state)

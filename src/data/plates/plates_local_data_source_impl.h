@@ -11,7 +11,9 @@ class Database;
 // on the same file shares one connection, opened by the first operation (on a worker thread, so
 // a locked or slow file never stalls the UI) and kept for the life of the process. Operations
 // that arrive while it opens wait for that opening and share its outcome; a failed opening is
-// tried again by the next operation. Statements run on the calling (UI) thread.
+// tried again by the next operation. Statements run on the calling (UI) thread, except the bulk
+// writes of a state (its plates and georeferences inserted or deleted), which run on a worker
+// thread over a connection of their own, one write at a time as the caller awaits each.
 class PlatesLocalDataSourceImpl : public PlatesLocalDataSource {
 public:
     static constexpr int kSchemaVersion = PlatesSchema::kVersion;

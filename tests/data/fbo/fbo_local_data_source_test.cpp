@@ -154,6 +154,47 @@ TEST_F(FboLocalDataSourceTest, TheCheapestPriceOfAnAirportIgnoresAnOlderLowerOve
     EXPECT_EQ(prices.value(QStringLiteral("KOLM")), 5.95);
 }
 
+// Loosely typed columns (no declared types) hold a later duplicate baseline row, a service type
+// stored once as a number and once as text, older and newer unavailable overrides and, in the
+// second case, an override whose FBO id is text: the cheapest map keys prices by the texts of
+// the id and service type, and a later baseline row replaces an earlier one of the same key.
+TEST_F(FboLocalDataSourceTest, LooselyTypedRowsAreKeyedByTheirTexts)
+{
+    struct Case {
+        const char* name;
+        bool textIdOverride;
+        FboLocalDataSourceImpl::CheapestPrices expected;
+    };
+    const Case cases[] = {
+        {"integer ids", false, {{QStringLiteral("KAAA"), 6.00}, {QStringLiteral("KBBB"), 4.90}, {QStringLiteral("KCCC"), 6.10}}},
+        {"a text id", true, {{QStringLiteral("KAAA"), 4.00}, {QStringLiteral("KBBB"), 4.90}, {QStringLiteral("KCCC"), 6.10}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        {
+            QDir().mkpath(QFileInfo(FboFixture::pathIn(dir.path())).absolutePath());
+            auto db = Database::open(FboFixture::pathIn(dir.path()));
+            db->executeScript(QStringLiteral(
+                "CREATE TABLE fbos (id INTEGER PRIMARY KEY, airport_id, name);"
+                "CREATE TABLE fuel_prices (fbo_id, fuel_type, price, service_type, last_updated, observed_at);"
+                "CREATE TABLE fuel_price_overrides (fbo_id, fuel_type, service_type, price, available, observed_at);"
+                "INSERT INTO fbos VALUES (1, 'KAAA', 'A'), (2, 'KBBB', 'B'), (3, 'KCCC', 'C'), (4, 'KDDD', 'D');"
+                "INSERT INTO fuel_prices VALUES (1, '100LL', 5.00, 'self-serve', NULL, '2024-05-01'),"
+                " (1, '100LL', 6.00, 'self-serve', NULL, '2024-05-01'), (1, '100LL', 7.00, 'full-serve', NULL, NULL),"
+                " (2, '100LL', 5.50, 1, NULL, '2024-05-01'), (3, '100LL', 6.10, 'self-serve', NULL, '2024-05-01'),"
+                " (4, '100LL', 6.20, 'self-serve', NULL, '2024-05-01'), (4, 'JET-A', 3.00, 'self-serve', NULL, NULL);"
+                "INSERT INTO fuel_price_overrides VALUES (2, '100LL', '1', 4.90, 1, '2024-06-01'),"
+                " (3, '100LL', 'self-serve', NULL, 0, '2024-04-01'), (4, '100LL', 'self-serve', NULL, 0, '2024-06-01');"));
+            if (c.textIdOverride) {
+                db->execute(QStringLiteral("INSERT INTO fuel_price_overrides VALUES ('1', '100LL', 'self-serve', 4.00, 1, '2024-07-01')"));
+            }
+        }
+        FboLocalDataSourceImpl source(dir.path());
+        EXPECT_EQ(cheapest(source, QStringLiteral("100LL")), c.expected);
+    }
+}
+
 TEST_F(FboLocalDataSourceTest, AFileWithoutOverridesGivesItsBaselinePrices)
 {
     FboFixture fixture(FboFixture::pathIn(m_dir.path()), false);
