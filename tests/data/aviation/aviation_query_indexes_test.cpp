@@ -150,6 +150,14 @@ void AviationQueryIndexesPointsTest::comparePoints(std::size_t begin, std::size_
         EXPECT_EQ(recordTexts(nearAirports),
             recordTexts(NearbySearch::find<AirportModel>(*m_bare, QStringLiteral("airports"), p, radius, limit,
                 [p](LatLng position) { return Geodesy::distanceNm(position, p); })));
+        // Read whole, measured, sorted and cut apart from the query: its reading of positions first
+        // keeps the same records.
+        std::vector<AirportModel> boxAirports;
+        for (const Row& row : NearbySearch::rowsInBox(*m_bare, QStringLiteral("airports"), p, radius)) {
+            boxAirports.push_back(AirportModel::fromMap(row));
+        }
+        EXPECT_EQ(recordTexts(nearAirports), recordTexts(NearbySearch::nearest(std::move(boxAirports), radius, limit,
+                                                 [p](const AirportModel& a) { return Geodesy::distanceNm(a.location, p); })));
         nonEmpty += nearAirports.isEmpty() ? 0 : 1;
         EXPECT_EQ(recordTexts(runTask(navaids.getNavaidsNearby(p, limit.value_or(1000), radius))),
             recordTexts(NearbySearch::find<NavaidModel>(*m_bare, QStringLiteral("navaids"), p, radius, limit.value_or(1000),
