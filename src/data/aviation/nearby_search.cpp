@@ -19,6 +19,18 @@ std::vector<Row> NearbySearch::selectInBounds(
     const QString extra = extraCondition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(extraCondition);
     const QString tree = AviationQueryIndexes::spatialTreeTable(table);
     if (!tree.isEmpty() && db.tableExists(tree)) {
+        if (positionsOnly && extraCondition.isEmpty()) {
+            // The tree's exact positions answer without a look-up of each row; a tree made before
+            // it kept them (a read-only file) has no such columns and takes the join below.
+            try {
+                return db.query(QStringLiteral("SELECT id AS nearby_rowid, latitude, longitude FROM %1 "
+                                               "WHERE min_lat <= ? AND max_lat >= ? AND min_lon <= ? AND max_lon >= ? "
+                                               "AND latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ? ORDER BY id")
+                                    .arg(tree),
+                    {box.north, box.south, box.east, box.west, box.south, box.north, box.west, box.east});
+            } catch (const DatabaseError&) {
+            }
+        }
         // The tree keeps positions as 32-bit floats rounded outward, so it may offer a row just
         // outside the box: the exact test on the row's own columns decides, as without the tree.
         // Rowid order keeps the answer's order independent of the tree's shape.
