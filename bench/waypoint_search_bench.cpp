@@ -72,6 +72,9 @@ struct SearchBenchWorld {
         bench::generateAviationDatabase(download, bench::AviationDataSize::realistic());
         helper = std::make_unique<DatabaseHelper>(dir.filePath(QStringLiteral("app")));
         QCoro::waitFor(helper->importDatabase(download));
+        // The search indexes and trees are built on a worker after the import; the figures are
+        // for the searches a pilot makes once they are ready.
+        QCoro::waitFor(helper->indexesReady());
         points = bench::generateQueryPoints(256);
         cache.setCurrentUser(QStringLiteral("pilot"));
         UserWaypointsRepository repository = userWaypoints();
@@ -106,8 +109,6 @@ struct SearchBenchWorld {
                                       fixes[r * 8 + 3], QStringLiteral("KSAC")}
                               .join(QLatin1Char(' ')));
         }
-        // The first text search of a connection builds its in-memory indexes once; the figures
-        // are for the searches after it.
         auto warm = service();
         QCoro::waitFor(warm->searchWaypoints(QStringLiteral("K")));
     }

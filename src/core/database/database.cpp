@@ -16,6 +16,45 @@ QString sqliteMessage(const std::exception& e) { return QString::fromUtf8(e.what
 
 } // namespace
 
+// A prepared statement of the connection, finalised with it. Read through SQLite's own calls:
+// a wrapper object per column would cost two atomic operations a value, and a row of 37 columns
+// is read thousands of times a second while the map moves.
+class Database::Statement {
+public:
+    Statement(sqlite3* db, sqlite3_stmt* handle) : m_db(db), m_handle(handle) {}
+    ~Statement() { sqlite3_finalize(m_handle); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* handle() const { return m_handle; }
+    [[noreturn]] void fail() const { throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
+    void check(int code) const
+    {
+        if (code != SQLITE_OK) {
+            fail();
+        }
+    }
+    // True while a row is ready; throws on an error, leaving the statement reset.
+    bool step()
+    {
+        const int code = sqlite3_step(m_handle);
+        if (code == SQLITE_ROW) {
+            return true;
+        }
+        if (code == SQLITE_DONE) {
+            return false;
+        }
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        // Lets go of the statement's read or write lock now rather than at its next use.
+        sqlite3_reset(m_handle);
+        throw DatabaseError(message);
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_handle;
+};
+
 // Prepared statements by SQL text, least recently used dropped first: the aviation queries run
 // the same few statements many times a second while the map moves.
 // Each keeps the column names of its last result, so that the rows of every later result share
@@ -26,7 +65,7 @@ struct Database::Cache {
         std::size_t operator()(const QString& s) const noexcept { return qHash(s); }
     };
     struct Entry {
-        std::unique_ptr<SQLite::Statement> statement;
+        std::unique_ptr<Statement> statement;
         std::list<QString>::iterator position;
         std::shared_ptr<const RowColumns> columns;
         std::vector<QByteArray> rawNames;
@@ -82,20 +121,30 @@ SQLite::Database& Database::connection()
 
 std::unique_ptr<Database> Database::openInMemory() { return open(QStringLiteral(":memory:"), OpenMode::readWrite); }
 
-SQLite::Statement& Database::prepare(const QString& sql)
+Database::Statement& Database::prepare(const QString& sql)
 {
     auto it = m_cache->statements.find(sql);
     if (it != m_cache->statements.end()) {
         m_cache->order.splice(m_cache->order.begin(), m_cache->order, it->second.position);
         m_cache->last = &it->second;
-        auto& statement = *it->second.statement;
+        Statement& statement = *it->second.statement;
         // sqlite3_reset answers the error of the statement's last run; that error was reported
         // then, and must not fail this new run.
-        statement.tryReset();
-        statement.clearBindings();
+        sqlite3_reset(statement.handle());
+        sqlite3_clear_bindings(statement.handle());
         return statement;
     }
-    auto statement = std::make_unique<SQLite::Statement>(connection(), sql.toStdString());
+    sqlite3* db = connection().getHandle();
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* handle = nullptr;
+    if (sqlite3_prepare_v3(db, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &handle, nullptr) != SQLITE_OK) {
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    if (!handle) {
+        // Only blanks or comments: nothing to run.
+        throw DatabaseError(QStringLiteral("Statement was not prepared."));
+    }
+    auto statement = std::make_unique<Statement>(db, handle);
     if (m_cache->statements.size() >= kStatementCacheSize) {
         m_cache->last = nullptr;
         m_cache->statements.erase(m_cache->order.back());
@@ -108,18 +157,27 @@ SQLite::Statement& Database::prepare(const QString& sql)
     return *slot.statement;
 }
 
-void Database::bindAll(SQLite::Statement& statement, const SqlParams& params)
+void Database::bindAll(Statement& statement, const SqlParams& params)
 {
+    sqlite3_stmt* handle = statement.handle();
     for (std::size_t i = 0; i < params.size(); ++i) {
         const int index = static_cast<int>(i) + 1;
         const SqlValue& v = params[i];
+        int code = SQLITE_OK;
         switch (v.storageClass()) {
-        case StorageClass::null: statement.bind(index); break;
-        case StorageClass::integer: statement.bind(index, static_cast<int64_t>(v.integer())); break;
-        case StorageClass::real: statement.bind(index, v.real()); break;
-        case StorageClass::text: statement.bind(index, v.text().toStdString()); break;
-        case StorageClass::blob: statement.bind(index, v.blob().constData(), static_cast<int>(v.blob().size())); break;
+        case StorageClass::null: code = sqlite3_bind_null(handle, index); break;
+        case StorageClass::integer: code = sqlite3_bind_int64(handle, index, static_cast<sqlite3_int64>(v.integer())); break;
+        case StorageClass::real: code = sqlite3_bind_double(handle, index, v.real()); break;
+        case StorageClass::text: {
+            const QByteArray utf8 = v.text().toUtf8();
+            code = sqlite3_bind_text(handle, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+            break;
         }
+        case StorageClass::blob:
+            code = sqlite3_bind_blob(handle, index, v.blob().constData(), static_cast<int>(v.blob().size()), SQLITE_TRANSIENT);
+            break;
+        }
+        statement.check(code);
     }
 }
 
@@ -211,51 +269,51 @@ void Database::forEachRow(const QString& sql, const SqlParams& params, const std
 
 std::vector<Row> Database::query(const QString& sql, const SqlParams& params)
 {
-    try {
-        auto& statement = prepare(sql);
-        Cache::Entry& entry = *m_cache->last;
-        bindAll(statement, params);
-        std::vector<Row> rows;
-        const int count = statement.getColumnCount();
-        // A statement SQLite prepared again after a schema change may name other columns.
-        bool sameNames = entry.columns && static_cast<int>(entry.rawNames.size()) == count;
-        for (int c = 0; sameNames && c < count; ++c) {
-            sameNames = entry.rawNames[static_cast<std::size_t>(c)] == statement.getColumnName(c);
-        }
-        if (!sameNames) {
-            std::vector<QString> names;
-            names.reserve(count);
-            entry.rawNames.clear();
-            for (int c = 0; c < count; ++c) {
-                entry.rawNames.emplace_back(statement.getColumnName(c));
-                names.push_back(QString::fromUtf8(entry.rawNames.back()));
-            }
-            entry.columns = std::make_shared<const RowColumns>(std::move(names));
-        }
-        while (statement.executeStep()) {
-            std::vector<SqlValue> columns;
-            columns.reserve(count);
-            for (int c = 0; c < count; ++c) {
-                SQLite::Column column = statement.getColumn(c);
-                SqlValue v;
-                switch (column.getType()) {
-                case SQLITE_INTEGER: v = SqlValue(static_cast<long long>(column.getInt64())); break;
-                case SQLITE_FLOAT: v = SqlValue(column.getDouble()); break;
-                case SQLITE_TEXT: v = SqlValue(QString::fromUtf8(column.getText(), column.getBytes())); break;
-                case SQLITE_BLOB:
-                    v = SqlValue(QByteArray(static_cast<const char*>(column.getBlob()), column.getBytes()));
-                    break;
-                default: break;
-                }
-                columns.push_back(std::move(v));
-            }
-            rows.emplace_back(entry.columns, std::move(columns));
-        }
-        statement.reset();
-        return rows;
-    } catch (const SQLite::Exception& e) {
-        throw DatabaseError(sqliteMessage(e));
+    Statement& statement = prepare(sql);
+    Cache::Entry& entry = *m_cache->last;
+    bindAll(statement, params);
+    sqlite3_stmt* handle = statement.handle();
+    std::vector<Row> rows;
+    const int count = sqlite3_column_count(handle);
+    // A statement SQLite prepared again after a schema change may name other columns.
+    bool sameNames = entry.columns && static_cast<int>(entry.rawNames.size()) == count;
+    for (int c = 0; sameNames && c < count; ++c) {
+        sameNames = entry.rawNames[static_cast<std::size_t>(c)] == sqlite3_column_name(handle, c);
     }
+    if (!sameNames) {
+        std::vector<QString> names;
+        names.reserve(count);
+        entry.rawNames.clear();
+        for (int c = 0; c < count; ++c) {
+            entry.rawNames.emplace_back(sqlite3_column_name(handle, c));
+            names.push_back(QString::fromUtf8(entry.rawNames.back()));
+        }
+        entry.columns = std::make_shared<const RowColumns>(std::move(names));
+    }
+    while (statement.step()) {
+        std::vector<SqlValue> columns;
+        columns.reserve(count);
+        for (int c = 0; c < count; ++c) {
+            switch (sqlite3_column_type(handle, c)) {
+            case SQLITE_INTEGER: columns.emplace_back(static_cast<long long>(sqlite3_column_int64(handle, c))); break;
+            case SQLITE_FLOAT: columns.emplace_back(sqlite3_column_double(handle, c)); break;
+            case SQLITE_TEXT: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle, c));
+                columns.emplace_back(QString::fromUtf8(text ? text : "", sqlite3_column_bytes(handle, c)));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto* blob = static_cast<const char*>(sqlite3_column_blob(handle, c));
+                columns.emplace_back(QByteArray(blob, sqlite3_column_bytes(handle, c)));
+                break;
+            }
+            default: columns.emplace_back(); break;
+            }
+        }
+        rows.emplace_back(entry.columns, std::move(columns));
+    }
+    sqlite3_reset(handle);
+    return rows;
 }
 
 std::optional<Row> Database::queryOne(const QString& sql, const SqlParams& params)
@@ -269,16 +327,12 @@ std::optional<Row> Database::queryOne(const QString& sql, const SqlParams& param
 
 int Database::execute(const QString& sql, const SqlParams& params)
 {
-    try {
-        auto& statement = prepare(sql);
-        bindAll(statement, params);
-        while (statement.executeStep()) {
-        }
-        statement.reset();
-        return connection().getChanges();
-    } catch (const SQLite::Exception& e) {
-        throw DatabaseError(sqliteMessage(e));
+    Statement& statement = prepare(sql);
+    bindAll(statement, params);
+    while (statement.step()) {
     }
+    sqlite3_reset(statement.handle());
+    return connection().getChanges();
 }
 
 void Database::executeScript(const QString& sql)

@@ -15,7 +15,6 @@ struct sqlite3_stmt;
 
 namespace SQLite {
 class Database;
-class Statement;
 }
 
 namespace qm {
@@ -117,9 +116,10 @@ public:
 
 private:
     Database(std::unique_ptr<SQLite::Database> db, QString path, bool readOnly);
-    SQLite::Statement& prepare(const QString& sql);
+    class Statement;
+    Statement& prepare(const QString& sql);
     SQLite::Database& connection();
-    void bindAll(SQLite::Statement& statement, const SqlParams& params);
+    void bindAll(Statement& statement, const SqlParams& params);
     void begin(TransactionKind kind);
     void commit();
     void rollback();

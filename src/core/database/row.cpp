@@ -31,23 +31,35 @@ Row::Row(std::vector<std::pair<QString, SqlValue>> columns)
     m_columns = std::make_shared<const RowColumns>(std::move(names));
 }
 
-namespace {
+RowColumns::~RowColumns()
+{
+    const LayoutNode* node = m_layouts.load(std::memory_order_acquire);
+    while (node) {
+        const LayoutNode* next = node->next;
+        delete node;
+        node = next;
+    }
+}
 
-const SqlValue& nullSqlValue()
+const void* RowColumns::addLayout(const void* key, const std::function<std::shared_ptr<const void>()>& make) const
+{
+    const std::lock_guard lock(m_layoutMutex);
+    // Another thread may have made it meanwhile.
+    if (const void* found = findLayout(key)) {
+        return found;
+    }
+    const auto* node = new LayoutNode{key, make(), m_layouts.load(std::memory_order_relaxed)};
+    m_layouts.store(node, std::memory_order_release);
+    return node->value.get();
+}
+
+const SqlValue& Row::nullValue()
 {
     static const SqlValue none;
     return none;
 }
 
-} // namespace
-
-const SqlValue& Row::at(int index) const
-{
-    if (index < 0 || index >= static_cast<int>(m_values.size())) {
-        return nullSqlValue();
-    }
-    return m_values[static_cast<std::size_t>(index)];
-}
+const SqlValue& Row::valueByName(QAnyStringView name) const { return m_columns ? at(m_columns->indexOf(name)) : nullValue(); }
 
 std::vector<std::pair<QString, SqlValue>> Row::columns() const
 {
@@ -65,14 +77,6 @@ bool Row::has(RowKey column) const
         return column.index() >= 0 && column.index() < columnCount();
     }
     return m_columns && m_columns->indexOf(column.name()) >= 0;
-}
-
-const SqlValue& Row::value(RowKey column) const
-{
-    if (column.isResolved()) {
-        return at(column.index());
-    }
-    return m_columns ? at(m_columns->indexOf(column.name())) : nullSqlValue();
 }
 
 void Row::set(const QString& column, SqlValue v)
@@ -144,18 +148,6 @@ QByteArray Row::blob(RowKey column) const
         fail(column, v, "a blob");
     }
     return v.blob();
-}
-
-std::optional<QString> Row::optText(RowKey column) const
-{
-    const SqlValue& v = value(column);
-    if (v.isNull()) {
-        return std::nullopt;
-    }
-    if (!v.isText()) {
-        fail(column, v, "text");
-    }
-    return v.text();
 }
 
 std::optional<qint64> Row::optInteger(RowKey column) const

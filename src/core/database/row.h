@@ -11,6 +11,8 @@
 #include <QAnyStringView>
 #include <QLatin1StringView>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,30 +53,46 @@ public:
     RowColumn resolve(QLatin1StringView name) const { return {indexOf(name), name}; }
 
     // A Layout built from these columns (Layout(const RowColumns&)) on its first use and kept
-    // for every later row of the same statement. Safe from several threads.
+    // for every later row of the same statement. Safe from several threads; a layout already
+    // made is found without taking a lock (a model asks once per row).
     template <typename Layout>
     const Layout& layout() const
     {
         const void* key = &kLayoutTag<Layout>;
-        const std::lock_guard lock(m_layoutMutex);
-        for (const auto& [k, value] : m_layouts) {
-            if (k == key) {
-                return *static_cast<const Layout*>(value.get());
-            }
+        if (const void* found = findLayout(key)) {
+            return *static_cast<const Layout*>(found);
         }
-        auto made = std::make_shared<const Layout>(*this);
-        const Layout& result = *made;
-        m_layouts.emplace_back(key, std::move(made));
-        return result;
+        return *static_cast<const Layout*>(addLayout(key, [this] { return std::shared_ptr<const void>(std::make_shared<const Layout>(*this)); }));
     }
+
+    ~RowColumns();
+    RowColumns(const RowColumns&) = delete;
+    RowColumns& operator=(const RowColumns&) = delete;
 
 private:
     template <typename Layout>
     static inline const char kLayoutTag = 0;
 
+    // Layouts made so far, newest first; nodes are only ever added, and freed with the columns.
+    struct LayoutNode {
+        const void* key;
+        std::shared_ptr<const void> value;
+        const LayoutNode* next;
+    };
+    const void* findLayout(const void* key) const
+    {
+        for (const LayoutNode* node = m_layouts.load(std::memory_order_acquire); node; node = node->next) {
+            if (node->key == key) {
+                return node->value.get();
+            }
+        }
+        return nullptr;
+    }
+    const void* addLayout(const void* key, const std::function<std::shared_ptr<const void>()>& make) const;
+
     std::vector<QString> m_names;
     mutable std::mutex m_layoutMutex;
-    mutable std::vector<std::pair<const void*, std::shared_ptr<const void>>> m_layouts;
+    mutable std::atomic<const LayoutNode*> m_layouts{nullptr};
 };
 
 // How a reader names its column: by name (searched in the row's columns) or by a position
@@ -112,7 +130,13 @@ public:
     int columnCount() const { return static_cast<int>(m_values.size()); }
     const QString& columnName(int index) const { return m_columns->names()[static_cast<std::size_t>(index)]; }
     // The value at a position; null for -1.
-    const SqlValue& at(int index) const;
+    const SqlValue& at(int index) const
+    {
+        if (index < 0 || index >= static_cast<int>(m_values.size())) {
+            return nullValue();
+        }
+        return m_values[static_cast<std::size_t>(index)];
+    }
     const std::vector<SqlValue>& values() const { return m_values; }
     // The columns as (name, value) pairs in order: a copy, for code that writes a row out.
     std::vector<std::pair<QString, SqlValue>> columns() const;
@@ -128,7 +152,7 @@ public:
 
     bool has(RowKey column) const;
     // The column's value; null when the column is absent.
-    const SqlValue& value(RowKey column) const;
+    const SqlValue& value(RowKey column) const { return column.isResolved() ? at(column.index()) : valueByName(column.name()); }
     // Null or absent.
     bool isNull(RowKey column) const { return value(column).isNull(); }
     // Replaces the column's value, or appends the column.
@@ -142,7 +166,17 @@ public:
     QByteArray blob(RowKey column) const;
 
     // Optional readers: absent or null give nullopt; a wrong kind fails the row.
-    std::optional<QString> optText(RowKey column) const;
+    std::optional<QString> optText(RowKey column) const
+    {
+        const SqlValue& v = value(column);
+        if (v.isText()) {
+            return v.text();
+        }
+        if (!v.isNull()) {
+            fail(column, v, "text");
+        }
+        return std::nullopt;
+    }
     std::optional<qint64> optInteger(RowKey column) const;
     std::optional<double> optReal(RowKey column) const;
     std::optional<QByteArray> optBlob(RowKey column) const;
@@ -207,6 +241,8 @@ public:
     bool operator==(const Row& other) const;
 
 private:
+    static const SqlValue& nullValue();
+    const SqlValue& valueByName(QAnyStringView name) const;
     [[noreturn]] static void fail(RowKey column, const SqlValue& value, const char* expected);
     [[noreturn]] static void failColumn(RowKey column, const QString& problem);
     std::shared_ptr<const RowColumns> m_columns;

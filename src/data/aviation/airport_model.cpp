@@ -64,44 +64,47 @@ AirportModel AirportModel::fromMap(const Row& row)
     const AirportRowLayout& c = row.layout<AirportRowLayout>();
     const auto text = [&row](RowColumn column) { return row.optText(column); };
     const auto count = [&row](RowColumn column) { return row.optIntFromNumber(column); };
-    return AirportModel(Airport{
-        .id = row.text(c.id),
-        .icaoId = text(c.icaoId),
-        .name = text(c.name).value_or(QStringLiteral("Unknown")),
-        .city = text(c.city).value_or(QString()),
-        .state = text(c.state).value_or(QString()),
-        .country = text(c.country).value_or(QStringLiteral("US")),
-        .location = {row.real(c.latitude), row.real(c.longitude)},
-        .elevation = count(c.elevation).value_or(0),
-        .type = row.optText(row.firstNonNull(c.facilityType, c.type)),
-        .ownership = row.optText(row.firstNonNull(c.ownershipType, c.ownership)),
-        .hasControlTower = row.flag(row.firstNonNull(c.controlTower, c.hasControlTower)),
-        .artccId = text(c.artccId),
-        .fssId = text(c.fssId),
-        .magneticVariation = magneticVariationText(row, c.magneticVariation),
-        .trafficPatternAltitude = count(c.trafficPatternAlt),
-        .unicom = text(c.unicom),
-        .ctaf = text(c.ctaf),
-        .managerPhone = text(c.managerPhone),
-        .ownerPhone = text(c.ownerPhone),
-        .fuelTypes = text(c.fuelTypes),
-        .airframeRepair = text(c.airframeRepair),
-        .powerplantRepair = text(c.powerplantRepair),
-        .bottledOxygen = text(c.bottledOxygen),
-        .bulkOxygen = text(c.bulkOxygen),
-        .hasLandingFee = row.flag(c.landingFee),
-        .isInternationalEntry = row.flag(c.intlEntry),
-        .hasCustomsRights = row.flag(c.customsLandingRights),
-        .basedSingleEngine = count(c.basedSingleEngine),
-        .basedMultiEngine = count(c.basedMultiEngine),
-        .basedJet = count(c.basedJet),
-        .basedHelicopter = count(c.basedHelicopter),
-        .basedGlider = count(c.basedGlider),
-        .basedMilitary = count(c.basedMilitary),
-        .basedUltralight = count(c.basedUltralight),
-        .transientStorage = text(c.transientStorage),
-        .otherServices = text(c.otherServices),
-    });
+    // Filled in place: the record is large, and building it apart and moving it in costs as much
+    // as reading it.
+    AirportModel model;
+    Airport& a = model;
+    a.id = row.text(c.id);
+    a.icaoId = text(c.icaoId);
+    a.name = text(c.name).value_or(QStringLiteral("Unknown"));
+    a.city = text(c.city).value_or(QString());
+    a.state = text(c.state).value_or(QString());
+    a.country = text(c.country).value_or(QStringLiteral("US"));
+    a.location = {row.real(c.latitude), row.real(c.longitude)};
+    a.elevation = count(c.elevation).value_or(0);
+    a.type = row.optText(row.firstNonNull(c.facilityType, c.type));
+    a.ownership = row.optText(row.firstNonNull(c.ownershipType, c.ownership));
+    a.hasControlTower = row.flag(row.firstNonNull(c.controlTower, c.hasControlTower));
+    a.artccId = text(c.artccId);
+    a.fssId = text(c.fssId);
+    a.magneticVariation = magneticVariationText(row, c.magneticVariation);
+    a.trafficPatternAltitude = count(c.trafficPatternAlt);
+    a.unicom = text(c.unicom);
+    a.ctaf = text(c.ctaf);
+    a.managerPhone = text(c.managerPhone);
+    a.ownerPhone = text(c.ownerPhone);
+    a.fuelTypes = text(c.fuelTypes);
+    a.airframeRepair = text(c.airframeRepair);
+    a.powerplantRepair = text(c.powerplantRepair);
+    a.bottledOxygen = text(c.bottledOxygen);
+    a.bulkOxygen = text(c.bulkOxygen);
+    a.hasLandingFee = row.flag(c.landingFee);
+    a.isInternationalEntry = row.flag(c.intlEntry);
+    a.hasCustomsRights = row.flag(c.customsLandingRights);
+    a.basedSingleEngine = count(c.basedSingleEngine);
+    a.basedMultiEngine = count(c.basedMultiEngine);
+    a.basedJet = count(c.basedJet);
+    a.basedHelicopter = count(c.basedHelicopter);
+    a.basedGlider = count(c.basedGlider);
+    a.basedMilitary = count(c.basedMilitary);
+    a.basedUltralight = count(c.basedUltralight);
+    a.transientStorage = text(c.transientStorage);
+    a.otherServices = text(c.otherServices);
+    return model;
 }
 
 QJsonObject AirportModel::toJson() const

@@ -84,7 +84,8 @@ bool AviationQueryIndexes::spatialTreeUsable(Database& db, const QString& table)
 bool AviationQueryIndexes::spatialTreeComplete(Database& db, const QString& table)
 {
     const QString tree = spatialTreeTable(table);
-    if (!db.tableExists(tree)) {
+    // A tree made before it kept the exact positions is made again.
+    if (!db.tableExists(tree) || !db.columnExists(tree, QStringLiteral("latitude"))) {
         return false;
     }
     // The triggers keep the tree in step with every change made where they exist; a program that
@@ -109,7 +110,9 @@ void AviationQueryIndexes::ensureSpatialTrees(Database& db)
     }
 }
 
-// The tree and its triggers in one transaction: a reader sees all of it or none. An update or
+// The tree and its triggers in one transaction: a reader sees all of it or none. Beside the
+// 32-bit box it keeps each row's exact latitude and longitude, so that a nearby query measures
+// distances without looking the rows up. An update or
 // insert writes the row's entry anew (INSERT OR REPLACE, so a rowid reused after a REPLACE that
 // fired no delete trigger cannot collide); a row whose position stops being a number loses it.
 void AviationQueryIndexes::makeSpatialTree(Database& db, const QString& table)
@@ -119,14 +122,16 @@ void AviationQueryIndexes::makeSpatialTree(Database& db, const QString& table)
     const QString script = QStringLiteral(
         "DROP TRIGGER IF EXISTS %2_insert; DROP TRIGGER IF EXISTS %2_update; DROP TRIGGER IF EXISTS %2_delete;"
         "DROP TABLE IF EXISTS %2;"
-        "CREATE VIRTUAL TABLE %2 USING rtree(id, min_lat, max_lat, min_lon, max_lon);"
-        "INSERT INTO %2 SELECT rowid, latitude, latitude, longitude, longitude FROM %1 WHERE %3;"
+        "CREATE VIRTUAL TABLE %2 USING rtree(id, min_lat, max_lat, min_lon, max_lon, +latitude, +longitude);"
+        "INSERT INTO %2 SELECT rowid, latitude, latitude, longitude, longitude, latitude, longitude FROM %1 WHERE %3;"
         "CREATE TRIGGER %2_insert AFTER INSERT ON %1 WHEN typeof(new.latitude) IN ('integer', 'real') "
         "AND typeof(new.longitude) IN ('integer', 'real') BEGIN "
-        "INSERT OR REPLACE INTO %2 VALUES (new.rowid, new.latitude, new.latitude, new.longitude, new.longitude); END;"
+        "INSERT OR REPLACE INTO %2 VALUES (new.rowid, new.latitude, new.latitude, new.longitude, new.longitude, "
+        "new.latitude, new.longitude); END;"
         "CREATE TRIGGER %2_update AFTER UPDATE ON %1 BEGIN "
         "DELETE FROM %2 WHERE id = old.rowid; "
-        "INSERT OR REPLACE INTO %2 SELECT new.rowid, new.latitude, new.latitude, new.longitude, new.longitude "
+        "INSERT OR REPLACE INTO %2 SELECT new.rowid, new.latitude, new.latitude, new.longitude, new.longitude, "
+        "new.latitude, new.longitude "
         "WHERE typeof(new.latitude) IN ('integer', 'real') AND typeof(new.longitude) IN ('integer', 'real'); END;"
         "CREATE TRIGGER %2_delete AFTER DELETE ON %1 BEGIN DELETE FROM %2 WHERE id = old.rowid; END;")
                                .arg(table, tree, kSpatialTreeRows);

@@ -21,7 +21,9 @@ public:
     static const QString& obstacleRtreeTable();
 
     // The R*Trees over the positions of airports, navaids and fixes (columns id = the row's
-    // rowid, min_lat, max_lat, min_lon, max_lon), kept up to date by triggers on their table.
+    // rowid, min_lat, max_lat, min_lon, max_lon, and the exact latitude and longitude beside
+    // them), kept up to date by triggers on their table; a tree without the exact positions is
+    // made again.
     // The name of `table`'s tree, or empty for a table that has none.
     static QString spatialTreeTable(const QString& table);
     // Makes the missing trees of tables that hold rows, each in a transaction of its own, filled

@@ -101,6 +101,22 @@ void DatabaseHelper::storeSearchIndexes(const SearchWork& work)
     }
 }
 
+std::optional<std::shared_ptr<const TextSearchIndex>> DatabaseHelper::searchIndex(const QString& key)
+{
+    std::optional<std::shared_ptr<const TextSearchIndex>> stored = derived<TextSearchIndex>(key);
+    if (stored) {
+        return stored;
+    }
+    // A caller that never returns to the event loop between searches (a busy UI turn, a
+    // benchmark) would otherwise run every search in SQL although the index is ready.
+    for (const SearchWork& work : m_searchWork) {
+        if (work.built.isFinished()) {
+            storeSearchIndexes(work);
+        }
+    }
+    return derived<TextSearchIndex>(key);
+}
+
 QCoro::Task<> DatabaseHelper::waitForIndexWork()
 {
     while (!m_indexWork.empty()) {

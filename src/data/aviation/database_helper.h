@@ -80,6 +80,10 @@ public:
     // generation changes whenever the connection is closed or replaced, and the values go with
     // it: a value made for an older generation is never stored.
     quint64 connectionGeneration() const { return m_connections.generation(); }
+    // The search index stored under `key` for the open connection (possibly null: the table could
+    // not be indexed), or nullopt while it is not built yet. An index whose build has finished is
+    // taken up here, without waiting for the event loop to deliver the build's end.
+    std::optional<std::shared_ptr<const TextSearchIndex>> searchIndex(const QString& key);
     // The stored value (possibly null), or nullopt when none is stored for this connection.
     template <typename T>
     std::optional<std::shared_ptr<const T>> derived(const QString& key) const

@@ -14,6 +14,16 @@
 
 namespace qm {
 
+class AirportModel;
+
+// Whether a nearby query reads the box's positions first and then only the kept rows whole: worth
+// it where a row is wide (an airport's 37 columns); a narrow row is cheaper read whole at once
+// than looked up twice.
+template <typename Model>
+inline constexpr bool kNearbyPositionsFirst = false;
+template <>
+inline constexpr bool kNearbyPositionsFirst<AirportModel> = true;
+
 // The box queries of the airport, navaid and fix tables, and the nearby queries made of them: box
 // (LatLngBounds::around), then ellipsoidal distance, then limit. The box is found through the
 // table's R*Tree (AviationQueryIndexes::spatialTreeTable) when the file has one, else through the
@@ -36,13 +46,28 @@ public:
     }
 
     // The records of `table` within R of the centre, nearest first, at most `limit`: the box's
-    // rows measured by distance(position) from their latitude and longitude, and only the kept
-    // ones read by Model::fromMap. Equal distances keep the order of latitude, then longitude.
+    // positions measured by distance(position) from their latitude and longitude, and only the
+    // kept rows read whole, by Model::fromMap. Equal distances keep the order of latitude, then
+    // longitude.
     template <typename Model, typename Distance>
     static QList<Model> find(
         Database& db, const QString& table, LatLng centre, double radiusNm, std::optional<int> limit, Distance&& distance)
     {
-        const std::vector<Row> rows = rowsInBox(db, table, centre, radiusNm);
+        const LatLngBounds box = LatLngBounds::around(centre, radiusNm);
+        // Positions first for wide rows: a circle leaves out a fifth of its box, and a limit most
+        // of it. A table without rowids is read whole, as the box query reads it.
+        std::vector<Row> rows;
+        bool positionsOnly = kNearbyPositionsFirst<Model>;
+        if (positionsOnly) {
+            try {
+                rows = selectInBounds(db, table, box, {}, true);
+            } catch (const DatabaseError&) {
+                positionsOnly = false;
+            }
+        }
+        if (!positionsOnly) {
+            rows = selectInBounds(db, table, box, {}, false);
+        }
         std::vector<std::pair<double, std::size_t>> inRange;
         inRange.reserve(rows.size());
         const Position columns = positionColumns(rows);
@@ -57,10 +82,20 @@ public:
         if (limit) {
             count = std::min(count, static_cast<std::size_t>(std::max(0, *limit)));
         }
+        inRange.resize(count);
+        if (positionsOnly) {
+            rows = wholeRows(db, table, rows, inRange);
+        }
         QList<Model> result;
         result.reserve(static_cast<qsizetype>(count));
-        for (std::size_t i = 0; i < count; ++i) {
-            result.append(Model::fromMap(rows[inRange[i].second]));
+        if (positionsOnly) {
+            for (const Row& row : rows) {
+                result.append(Model::fromMap(row));
+            }
+        } else {
+            for (const auto& kept : inRange) {
+                result.append(Model::fromMap(rows[kept.second]));
+            }
         }
         return result;
     }
@@ -93,6 +128,13 @@ public:
     }
 
 private:
+    // The box query: whole rows, or only the rowid (as "nearby_rowid"), latitude and longitude.
+    static std::vector<Row> selectInBounds(
+        Database& db, const QString& table, const LatLngBounds& box, const QString& extraCondition, bool positionsOnly);
+    // The whole rows of the kept positions (positions[kept.second]), in the order kept; a row gone
+    // since its position was read is left out.
+    static std::vector<Row> wholeRows(
+        Database& db, const QString& table, const std::vector<Row>& positions, const std::vector<std::pair<double, std::size_t>>& kept);
     struct Position {
         RowColumn latitude;
         RowColumn longitude;

@@ -243,7 +243,7 @@ QCoro::Task<std::optional<std::vector<Row>>> TextSearchIndex::findRows(
     const quint64 generation = helper.connectionGeneration();
     // Built on a worker when the file was opened or imported; a search made before it is ready
     // (or for a table it could not index) runs in SQL instead of waiting for it.
-    const auto cached = helper.derived<TextSearchIndex>(derivedKey(table, columns));
+    const auto cached = helper.searchIndex(derivedKey(table, columns));
     if (!cached || !*cached) {
         co_return std::nullopt;
     }

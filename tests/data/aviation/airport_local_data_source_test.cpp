@@ -67,6 +67,18 @@ TEST_F(AirportLocalDataSourceTest, NearbyGoesBoxThenDistanceThenLimit)
     EXPECT_TRUE(runTask(source.getAirportsNearby(centre, 10.0, -1)).isEmpty());
 }
 
+// A table without rowids cannot be read position first; it is read whole and answers alike.
+TEST_F(AirportLocalDataSourceTest, NearbyReadsATableWithoutRowids)
+{
+    QString sql = kAirportsTable;
+    sql.replace(QStringLiteral(");"), QStringLiteral(") WITHOUT ROWID;"));
+    for (int nm : {3, 1, 2}) {
+        sql += airportRow(QStringLiteral("N%1").arg(nm), "", 40.0 + nm / 60.0, -105.0);
+    }
+    AirportLocalDataSourceImpl source(useDatabase(sql));
+    EXPECT_EQ(idsOf(runTask(source.getAirportsNearby({40.0, -105.0}, 10.0, 2))), (QStringList{"N1", "N2"}));
+}
+
 TEST_F(AirportLocalDataSourceTest, NearbyDoesNotWrapTheAntimeridian)
 {
     AirportLocalDataSourceImpl source(

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <random>
+#include <tuple>
 
 namespace qm {
 namespace {
@@ -150,6 +151,23 @@ void AviationQueryIndexesPointsTest::comparePoints(std::size_t begin, std::size_
         EXPECT_EQ(recordTexts(nearAirports),
             recordTexts(NearbySearch::find<AirportModel>(*m_bare, QStringLiteral("airports"), p, radius, limit,
                 [p](LatLng position) { return Geodesy::distanceNm(position, p); })));
+        // Read whole, measured, sorted and cut apart from the query: its reading of positions first
+        // keeps the same records. Distances are whole metres, so ties go by latitude, then longitude.
+        QList<AirportModel> boxAirports;
+        for (const Row& row : NearbySearch::rowsInBox(*m_bare, QStringLiteral("airports"), p, radius)) {
+            const AirportModel airport = AirportModel::fromMap(row);
+            if (Geodesy::distanceNm(airport.location, p) <= radius) {
+                boxAirports.append(airport);
+            }
+        }
+        std::stable_sort(boxAirports.begin(), boxAirports.end(), [p](const AirportModel& a, const AirportModel& b) {
+            return std::tuple(Geodesy::distanceNm(a.location, p), a.location.latitude, a.location.longitude) <
+                std::tuple(Geodesy::distanceNm(b.location, p), b.location.latitude, b.location.longitude);
+        });
+        if (limit) {
+            boxAirports = boxAirports.mid(0, std::max(0, *limit));
+        }
+        EXPECT_EQ(recordTexts(nearAirports), recordTexts(boxAirports));
         nonEmpty += nearAirports.isEmpty() ? 0 : 1;
         EXPECT_EQ(recordTexts(runTask(navaids.getNavaidsNearby(p, limit.value_or(1000), radius))),
             recordTexts(NearbySearch::find<NavaidModel>(*m_bare, QStringLiteral("navaids"), p, radius, limit.value_or(1000),
@@ -245,6 +263,34 @@ TEST_F(AviationQueryIndexesTest, TreesFollowTheirTables)
     EXPECT_EQ(idsOf(runTask(airports.getAirportsNearby(centre, 30.0))), (QStringList{"QA2", "QA1"})) << "the tree is short";
     AviationQueryIndexes::ensureSpatialTrees(*db);
     EXPECT_EQ(idsOf(runTask(airports.getAirportsNearby(centre, 30.0))), (QStringList{"QA2", "QA1", "QA4"}));
+}
+
+// A tree made before trees kept the rows' exact positions answers through the rows themselves
+// until the next preparation makes it again with them.
+TEST_F(AviationQueryIndexesTest, AnOlderTreeAnswersAlikeAndIsMadeAgain)
+{
+    Database* db = runTask(helper().database());
+    db->executeScript(QStringLiteral(
+        "DROP TRIGGER airports_rtree_insert; DROP TRIGGER airports_rtree_update; DROP TRIGGER airports_rtree_delete; "
+        "DROP TABLE airports_rtree; CREATE VIRTUAL TABLE airports_rtree USING rtree(id, min_lat, max_lat, min_lon, max_lon); "
+        "INSERT INTO airports_rtree SELECT rowid, latitude, latitude, longitude, longitude FROM airports;"));
+    AirportLocalDataSourceImpl airports(helper());
+    const auto nearbyTexts = [&](LatLng p) {
+        return recordTexts(runTask(airports.getAirportsNearby(p, 60.0, 25)));
+    };
+    const auto bareTexts = [&](LatLng p) {
+        return recordTexts(NearbySearch::find<AirportModel>(*m_bare, QStringLiteral("airports"), p, 60.0, 25,
+            [p](LatLng position) { return Geodesy::distanceNm(position, p); }));
+    };
+    const std::vector<LatLng> points = bench::generateQueryPoints(10, 7);
+    for (const LatLng p : points) {
+        EXPECT_EQ(nearbyTexts(p), bareTexts(p));
+    }
+    AviationQueryIndexes::ensureSpatialTrees(*db);
+    EXPECT_TRUE(db->columnExists(QStringLiteral("airports_rtree"), QStringLiteral("latitude")));
+    for (const LatLng p : points) {
+        EXPECT_EQ(nearbyTexts(p), bareTexts(p));
+    }
 }
 
 // A file that cannot be written and has no tree keeps the plain queries; a file with trees still

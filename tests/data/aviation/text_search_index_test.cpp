@@ -7,6 +7,8 @@
 #include "data/aviation/fix_local_data_source.h"
 #include "data/aviation/navaid_local_data_source.h"
 
+#include <QThreadPool>
+
 namespace qm {
 namespace {
 
@@ -109,6 +111,21 @@ TEST_F(TextSearchIndexTest, ANewConnectionGetsAFreshIndex)
     EXPECT_EQ(idsOf(runTask(airports.searchAirports("field"))), (QStringList{"AAA"}));
     runTask(helper().importDatabase(airportFile(downloads, "b.db", "BBB")));
     EXPECT_EQ(idsOf(runTask(airports.searchAirports("field"))), (QStringList{"BBB"}));
+}
+
+// A caller that keeps the event loop busy between searches still gets the index once its build
+// has finished, instead of searching in SQL until the loop delivers the build's end.
+TEST_F(TextSearchIndexTest, AFinishedIndexIsUsedBeforeTheEventLoopRuns)
+{
+    test::TempDir downloads;
+    runTask(helper().importDatabase(airportFile(downloads, "a.db", "AAA")));
+    // The build runs on the pool; no event is processed while waiting for it.
+    QThreadPool::globalInstance()->waitForDone();
+    const QString key = TextSearchIndex::derivedKey(QStringLiteral("airports"), TextSearchIndex::searchedTables().front().columns);
+    const auto index = helper().searchIndex(key);
+    ASSERT_TRUE(index.has_value());
+    ASSERT_TRUE(*index);
+    EXPECT_EQ((*index)->rowCount(), 1);
 }
 
 TEST_F(TextSearchIndexTest, ASearchOverlappingAnImportAnswersFromTheNewFile)
