@@ -5,7 +5,7 @@
 #include "domain/aircraft/weight_balance_calculator.h"
 #include "domain/flight_plan/editing_flight_plan.h"
 #include "domain/flight_plan/nav_log_calculator.h"
-#include "support/route_generator.h"
+#include "support/flight_plan_generator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,19 +47,9 @@ BENCHMARK(BM_WBPdf_10Stations)->Unit(benchmark::kMillisecond);
 // A 25-leg log computed the way the planning view computes it, with winds.
 NavLog twentyFiveLegLog()
 {
-    EditingFlightPlan plan;
+    EditingFlightPlan plan = bench::generateFlightPlan(26);
     plan.name = QStringLiteral("Front Range to the Wasatch");
-    plan.departure = QStringLiteral("KAPA");
-    plan.destination = QStringLiteral("KSLC");
     plan.cruiseAltitude = 11500;
-    const std::vector<LatLng> points = bench::generateRoute(26);
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        Waypoint w;
-        w.type = i == 0 || i + 1 == points.size() ? WaypointType::airport : WaypointType::fix;
-        w.identifier = QStringLiteral("WP%1").arg(i);
-        w.location = points[i];
-        plan.waypoints.push_back(w);
-    }
     Aircraft aircraft;
     aircraft.tailNumber = QStringLiteral("N123AB");
     aircraft.type = QStringLiteral("PA28");

@@ -14,6 +14,23 @@ constexpr std::size_t kStatementCacheSize = 64;
 
 QString sqliteMessage(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
+// Binds one parameter (1-based index); SQLite's result code.
+int bindSqlParam(sqlite3_stmt* handle, int index, const SqlValue& v)
+{
+    switch (v.storageClass()) {
+    case StorageClass::null: return sqlite3_bind_null(handle, index);
+    case StorageClass::integer: return sqlite3_bind_int64(handle, index, static_cast<sqlite3_int64>(v.integer()));
+    case StorageClass::real: return sqlite3_bind_double(handle, index, v.real());
+    case StorageClass::text: {
+        const QByteArray utf8 = v.text().toUtf8();
+        return sqlite3_bind_text(handle, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    }
+    case StorageClass::blob:
+        return sqlite3_bind_blob(handle, index, v.blob().constData(), static_cast<int>(v.blob().size()), SQLITE_TRANSIENT);
+    }
+    return SQLITE_MISUSE;
+}
+
 } // namespace
 
 // A prepared statement of the connection, finalised with it. Read through SQLite's own calls:
@@ -159,25 +176,8 @@ Database::Statement& Database::prepare(const QString& sql)
 
 void Database::bindAll(Statement& statement, const SqlParams& params)
 {
-    sqlite3_stmt* handle = statement.handle();
     for (std::size_t i = 0; i < params.size(); ++i) {
-        const int index = static_cast<int>(i) + 1;
-        const SqlValue& v = params[i];
-        int code = SQLITE_OK;
-        switch (v.storageClass()) {
-        case StorageClass::null: code = sqlite3_bind_null(handle, index); break;
-        case StorageClass::integer: code = sqlite3_bind_int64(handle, index, static_cast<sqlite3_int64>(v.integer())); break;
-        case StorageClass::real: code = sqlite3_bind_double(handle, index, v.real()); break;
-        case StorageClass::text: {
-            const QByteArray utf8 = v.text().toUtf8();
-            code = sqlite3_bind_text(handle, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        case StorageClass::blob:
-            code = sqlite3_bind_blob(handle, index, v.blob().constData(), static_cast<int>(v.blob().size()), SQLITE_TRANSIENT);
-            break;
-        }
-        statement.check(code);
+        statement.check(bindSqlParam(statement.handle(), static_cast<int>(i) + 1, params[i]));
     }
 }
 
@@ -234,22 +234,7 @@ void Database::forEachRow(const QString& sql, const SqlParams& params, const std
     }
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
     for (std::size_t i = 0; i < params.size(); ++i) {
-        const int index = static_cast<int>(i) + 1;
-        const SqlValue& v = params[i];
-        int bound = SQLITE_OK;
-        switch (v.storageClass()) {
-        case StorageClass::null: bound = sqlite3_bind_null(raw, index); break;
-        case StorageClass::integer: bound = sqlite3_bind_int64(raw, index, v.integer()); break;
-        case StorageClass::real: bound = sqlite3_bind_double(raw, index, v.real()); break;
-        case StorageClass::text: {
-            const QByteArray bytes = v.text().toUtf8();
-            bound = sqlite3_bind_text(raw, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        case StorageClass::blob:
-            bound = sqlite3_bind_blob(raw, index, v.blob().constData(), static_cast<int>(v.blob().size()), SQLITE_TRANSIENT);
-            break;
-        }
+        const int bound = bindSqlParam(raw, static_cast<int>(i) + 1, params[i]);
         if (bound != SQLITE_OK) {
             throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
         }
@@ -290,25 +275,12 @@ std::vector<Row> Database::query(const QString& sql, const SqlParams& params)
         }
         entry.columns = std::make_shared<const RowColumns>(std::move(names));
     }
+    const RowCursor cursor(handle);
     while (statement.step()) {
         std::vector<SqlValue> columns;
         columns.reserve(count);
         for (int c = 0; c < count; ++c) {
-            switch (sqlite3_column_type(handle, c)) {
-            case SQLITE_INTEGER: columns.emplace_back(static_cast<long long>(sqlite3_column_int64(handle, c))); break;
-            case SQLITE_FLOAT: columns.emplace_back(sqlite3_column_double(handle, c)); break;
-            case SQLITE_TEXT: {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle, c));
-                columns.emplace_back(QString::fromUtf8(text ? text : "", sqlite3_column_bytes(handle, c)));
-                break;
-            }
-            case SQLITE_BLOB: {
-                const auto* blob = static_cast<const char*>(sqlite3_column_blob(handle, c));
-                columns.emplace_back(QByteArray(blob, sqlite3_column_bytes(handle, c)));
-                break;
-            }
-            default: columns.emplace_back(); break;
-            }
+            columns.push_back(cursor.value(c));
         }
         rows.emplace_back(entry.columns, std::move(columns));
     }
