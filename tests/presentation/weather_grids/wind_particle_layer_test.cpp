@@ -3,10 +3,10 @@
 #include "presentation/weather_grids/wind_speed_scale.h"
 
 #include "support/manual_frame_ticker.h"
+#include "support/run_task.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -205,10 +205,7 @@ TEST_F(WindParticleLayerFixture, FramesDrawnInBandsMatchTheFrameDrawnThroughTheP
         const MapPaintContext context{c.camera, QPolygonF({corners[0], corners[1], corners[3], corners[2]}).boundingRect(), c.ratio};
         WindParticleLayer layer(grid, 0.85, true, m_tickers);
         layer.prepare(context);
-        for (int wait = 0; layer.fillImage().isNull() && wait < 2000; ++wait) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        ASSERT_FALSE(layer.fillImage().isNull());
+        ASSERT_TRUE(test::waitUntil([&] { return !layer.fillImage().isNull(); })) << "the fill is built on a worker";
         // Beneath, something different on every pixel, for the fill and trails to blend over.
         const auto frame = [&](std::optional<int> bands) {
             QImage image((size * c.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
