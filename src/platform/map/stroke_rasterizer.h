@@ -40,9 +40,9 @@ public:
     int pixelRows() const { return m_height; }
 
     // From here on draws only rows first to end - 1 of the pixels (counted as pixelTransform
-    // counts them), exactly as it draws them in one go, and hands nothing to the painter. For drawing
-    // one picture in horizontal bands at once: each band takes a copy of a rasterizer that draws
-    // directly, restricts it to its rows and draws everything, on a thread of its own.
+    // counts them), exactly as it draws them in one go, and hands nothing to the painter. For
+    // drawing one picture in horizontal bands at once: each band takes a copy of a rasterizer
+    // that draws directly, restricts it to its rows and draws everything, on a thread of its own.
     void setRows(int first, int end);
 
     // Points are in the painter's logical coordinates, widths in logical pixels. The painter's

@@ -35,10 +35,10 @@ public:
     void setReduceMotion(bool reduce);
     // Whether a ticker may run here: true while the layer is in a view.
     void setTickersEnabled(bool enabled);
-    // How many horizontal bands of pixels a frame is drawn in at once, each on a thread (1: all
-    // on the painting thread); nothing: one per core, up to 8. The pixels are the same for any
-    // count. 0 draws as where the pixels cannot be written straight: the fill through the
-    // painter, then the particles in one go.
+    // How many horizontal bands of pixels a frame is drawn in at once, shared out over a few
+    // threads (1: all on the painting thread); nothing: as many as suit the frame's height and
+    // the machine's cores. The pixels are the same for any count. 0 draws as where the pixels
+    // cannot be written straight: the fill through the painter, then the particles in one go.
     void setBands(std::optional<int> bands) { m_bands = bands; }
     // The bands the last frame was drawn in; 0 when it went through the painter.
     int lastFrameBands() const { return m_lastFrameBands; }
