@@ -23,25 +23,27 @@ namespace {
 // allocates nothing once the target size has been seen.
 struct Scratch {
     int width = 0; // the row length of the coverage map, a multiple of eight
-    int height = 0;
+    int height = 0; // the rows of the coverage map: those of the band drawn, or of the target
     std::vector<std::uint8_t> coverage;
-    std::vector<int> spanStart; // per row; start > end when the row holds nothing
+    std::vector<int> spanStart; // per row of the target; start > end when the row holds nothing
     std::vector<int> spanEnd;
     int firstRow = std::numeric_limits<int>::max();
     int lastRow = -1;
 
-    // Grows to hold a target of w x h pixels. The map is all zero between strokes.
-    void fit(int w, int h)
+    // Grows to hold `rows` rows of a target of w x h pixels. The map is all zero between strokes.
+    void fit(int w, int rows, int h)
     {
-        if (w <= width && h <= height) {
+        if (static_cast<std::size_t>(h) > spanStart.size()) {
+            spanStart.resize(static_cast<std::size_t>(h), std::numeric_limits<int>::max());
+            spanEnd.resize(static_cast<std::size_t>(h), -1);
+        }
+        if (w <= width && rows <= height) {
             return;
         }
         // Whole groups of eight per row, so a row is read eight bytes at a time without running over.
         width = std::max((w + 7) / 8 * 8, width);
-        height = std::max(h, height);
+        height = std::max(rows, height);
         coverage.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-        spanStart.assign(static_cast<std::size_t>(height), std::numeric_limits<int>::max());
-        spanEnd.assign(static_cast<std::size_t>(height), -1);
     }
 
     // Where a stroke's marks go: a stroke that reaches only a small box (a particle's trail, a
@@ -55,20 +57,21 @@ struct Scratch {
     int left = 0;
     int top = 0;
 
-    void useFull()
+    // The full map, holding the rows from firstRow on.
+    void useFull(int firstRow)
     {
         base = coverage.data();
         stride = width;
         left = 0;
-        top = 0;
+        top = firstRow;
     }
-    // The box from (x0, y0) to (x1, y1), inclusive, within the target.
-    void useBox(int x0, int y0, int x1, int y1)
+    // The box from (x0, y0) to (x1, y1), inclusive, within the rows from firstRow on.
+    void useBox(int x0, int y0, int x1, int y1, int firstRow)
     {
         const int boxLeft = x0 / 8 * 8;
         const int boxRight = (x1 + 8) / 8 * 8;
         if (x0 > x1 || y0 > y1 || (boxRight - boxLeft) * (y1 - y0 + 1) > smallBytes) {
-            useFull();
+            useFull(firstRow);
             return;
         }
         if (small.empty()) {
@@ -310,7 +313,17 @@ StrokeRasterizer::StrokeRasterizer(QPainter& painter) : m_painter(painter)
     m_transform = t * QTransform::fromTranslate(-bounds.left(), -bounds.top());
     m_scale = std::sqrt(sx2);
     m_opacity = painter.opacity();
-    scratch().fit(m_width, m_height);
+    m_rowFirst = 0;
+    m_rowLast = m_height - 1;
+    m_origin = bounds.topLeft();
+    m_opaque = pixels->opaque;
+}
+
+void StrokeRasterizer::setRows(int first, int end)
+{
+    m_rowFirst = std::max(first, 0);
+    m_rowLast = std::min(end, m_height) - 1;
+    m_banded = true;
 }
 
 void StrokeRasterizer::strokePolyline(const QPointF* points, qsizetype count, double width, const QColor& color)
@@ -319,6 +332,9 @@ void StrokeRasterizer::strokePolyline(const QPointF* points, qsizetype count, do
         return;
     }
     if (!direct(width)) {
+        if (m_banded) {
+            return;
+        }
         m_painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         m_painter.setBrush(Qt::NoBrush);
         if (count == 1) {
@@ -345,6 +361,9 @@ void StrokeRasterizer::drawDots(const QPointF* centers, qsizetype count, double 
         return;
     }
     if (!direct(diameter)) {
+        if (m_banded) {
+            return;
+        }
         m_painter.setPen(QPen(color, diameter, Qt::SolidLine, Qt::RoundCap));
         m_painter.drawPoints(centers, static_cast<int>(count));
         return;
@@ -363,6 +382,9 @@ void StrokeRasterizer::strokeSegments(const QPointF* points, qsizetype count, do
         return;
     }
     if (!direct(width)) {
+        if (m_banded) {
+            return;
+        }
         QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         m_painter.setBrush(Qt::NoBrush);
         QColor segmentColor = color;
@@ -406,15 +428,36 @@ const QPointF* StrokeRasterizer::toDevice(const QPointF* points, qsizetype count
         bottom = std::max(bottom, p.y());
     }
     Scratch& s = scratch();
+    // Here rather than once for the rasterizer: a band's copy draws on a thread of its own.
+    s.fit(m_width, m_rowLast - m_rowFirst + 1, m_height);
     if (!finite) {
-        s.useFull();
+        s.useFull(m_rowFirst);
     } else {
         // The pixels any segment may mark, as coverSegment finds them.
         const double reach = radius + 0.5;
-        s.useBox(firstCentre(left - reach, m_width - 1), firstCentre(top - reach, m_height - 1), lastCentre(right + reach, m_width - 1),
-            lastCentre(bottom + reach, m_height - 1));
+        s.useBox(firstCentre(left - reach, m_width - 1), std::max(m_rowFirst, firstCentre(top - reach, m_height - 1)),
+            lastCentre(right + reach, m_width - 1), std::min(m_rowLast, lastCentre(bottom + reach, m_height - 1)), m_rowFirst);
     }
     return m_devicePoints.data();
+}
+
+void StrokeRasterizer::blendImage(const QImage& image, const QRect& source, QPoint at)
+{
+    if (m_bits == nullptr || m_opacity != 1.0) {
+        return;
+    }
+    // Where the image's pixel (0, 0) lands, counted from the corner of the bounds.
+    const QPoint shift = at - source.topLeft() - m_origin;
+    const QRect to = (source & image.rect()).translated(shift) & QRect(0, m_rowFirst, m_width, m_rowLast - m_rowFirst + 1);
+    if (to.isEmpty()) {
+        return;
+    }
+    // QPainter's own blend, on an image of just these rows: a painter of its own per thread.
+    QImage rows(m_bits + static_cast<qsizetype>(to.top()) * m_stride, m_width, to.height(), m_stride,
+        m_opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&rows);
+    // Sizes in pixels, whatever the image's pixel ratio says.
+    painter.drawImage(QRectF(to.left(), 0, to.width(), to.height()), image, QRectF(to.translated(-shift)));
 }
 
 std::uint32_t StrokeRasterizer::premultiplied(const QColor& color) const
@@ -446,6 +489,9 @@ void StrokeRasterizer::fillPolygon(const QPointF* points, qsizetype count, const
         bottom = std::max(bottom, p.y());
     }
     if (!finite) {
+        if (m_banded) {
+            return;
+        }
         m_painter.setPen(Qt::NoPen);
         m_painter.setBrush(color);
         m_painter.drawPolygon(points, static_cast<int>(count));
@@ -488,6 +534,8 @@ void StrokeRasterizer::fillPolygon(const QPointF* points, qsizetype count, const
             }
             float* cells = band.row(y);
             auto* pixels = reinterpret_cast<std::uint32_t*>(m_bits + static_cast<qsizetype>(bandTop + y) * m_stride) + x0;
+            // Outside the rows drawn the cells are still summed, to be left clear for the next band.
+            const bool drawn = bandTop + y >= m_rowFirst && bandTop + y <= m_rowLast;
             float winding = 0.0f;
             std::uint32_t coverage = 0;
             for (int x = first; x <= last; ++x) {
@@ -503,13 +551,13 @@ void StrokeRasterizer::fillPolygon(const QPointF* points, qsizetype count, const
                     a = a > 1.0f ? 2.0f - a : a;
                 }
                 coverage = static_cast<std::uint32_t>(a * 255.0f + 0.5f);
-                if (coverage != 0) {
+                if (coverage != 0 && drawn) {
                     const std::uint32_t src = coverage >= 255 ? source : byteMul(source, coverage);
                     pixels[x] = src + byteMul(pixels[x], 255 - qAlpha(src));
                 }
             }
             // Right of the last edge the band holds, the winding carries on to the band's edge.
-            if (coverage != 0 && last + 1 < band.columns) {
+            if (coverage != 0 && drawn && last + 1 < band.columns) {
                 const std::uint32_t src = coverage >= 255 ? source : byteMul(source, coverage);
                 const std::uint32_t keep = 255 - qAlpha(src);
                 for (int x = last + 1; x < band.columns; ++x) {
@@ -530,8 +578,8 @@ void StrokeRasterizer::coverSegment(QPointF a, QPointF b, double radius, int wei
     // A pixel is touched when its centre lies nearer the segment than this.
     const double reach = radius + 0.5;
     const double reach2 = reach * reach;
-    const int y0 = firstCentre(std::min(a.y(), b.y()) - reach, m_height - 1);
-    const int y1 = lastCentre(std::max(a.y(), b.y()) + reach, m_height - 1);
+    const int y0 = std::max(m_rowFirst, firstCentre(std::min(a.y(), b.y()) - reach, m_height - 1));
+    const int y1 = std::min(m_rowLast, lastCentre(std::max(a.y(), b.y()) + reach, m_height - 1));
     const int left = firstCentre(std::min(a.x(), b.x()) - reach, m_width - 1);
     const int right = lastCentre(std::max(a.x(), b.x()) + reach, m_width - 1);
     if (y0 > y1 || left > right) {
@@ -578,7 +626,8 @@ void StrokeRasterizer::coverSegment(QPointF a, QPointF b, double radius, int wei
         // branch would be guessed wrong at every edge of a thin stroke.
         const auto coverageAt = [&](int x) {
             const double px = x + 0.5 - a.x();
-            const double t = std::clamp((px * dx + pyDy) * inverse, 0.0, 1.0);
+            // min and max rather than clamp: the same value, without a branch.
+            const double t = std::min(std::max((px * dx + pyDy) * inverse, 0.0), 1.0);
             const double ex = px - t * dx;
             const double ey = py - t * dy;
             const double d2 = ex * ex + ey * ey;

@@ -32,6 +32,18 @@ public:
     explicit StrokeRasterizer(QPainter& painter);
 
     bool drawsDirectly() const { return m_bits != nullptr; }
+    // Whether a stroke or dot that wide goes straight into the pixels rather than to the painter.
+    bool drawsDirectly(double width) const { return direct(width); }
+    // The painter's logical coordinates to the pixels this rasterizer draws, counted from the
+    // top-left corner of its bounds, which hold `pixelRows` rows.
+    const QTransform& pixelTransform() const { return m_transform; }
+    int pixelRows() const { return m_height; }
+
+    // From here on draws only rows first to end - 1 of the pixels (counted as pixelTransform
+    // counts them), exactly as it draws them in one go, and hands nothing to the painter. For
+    // drawing one picture in horizontal bands at once: each band takes a copy of a rasterizer
+    // that draws directly, restricts it to its rows and draws everything, on a thread of its own.
+    void setRows(int first, int end);
 
     // Points are in the painter's logical coordinates, widths in logical pixels. The painter's
     // opacity applies. Strokes at most one device pixel wide always go to the painter, whose
@@ -48,6 +60,12 @@ public:
     // of more than about a hundred spans to a thread pool and waits for it: for the map's many
     // small airspace shapes, the hand-offs cost more than the fills.
     void fillPolygon(const QPointF* points, qsizetype count, const QColor& color);
+    // Draws the pixels of `source` in the image source-over, unscaled, with their top-left
+    // corner at pixel `at` of the painter's image, as QPainter::drawImage does with a transform
+    // that maps one pixel to one: through a painter of its own on the rows it draws, so that
+    // bands may draw at once. Only where the rasterizer draws directly and the painter's opacity
+    // is 1; otherwise it draws nothing.
+    void blendImage(const QImage& image, const QRect& source, QPoint at);
 
 private:
     bool direct(double width) const { return m_bits != nullptr && width * m_scale > 1.0; }
@@ -72,6 +90,11 @@ private:
     QTransform m_transform;
     double m_scale = 1.0;
     double m_opacity = 1.0;
+    QPoint m_origin; // the bounds' corner in the image
+    int m_rowFirst = 0; // the rows drawn, inclusive
+    int m_rowLast = -1;
+    bool m_banded = false;
+    bool m_opaque = false; // the image has no alpha
     std::vector<QPointF> m_fillPoints; // a ring in the image's pixels
     std::vector<QPointF> m_devicePoints; // a stroke's points in the image's pixels
 };

@@ -1,7 +1,9 @@
 #include "presentation/weather_grids/wind_particle_layer.h"
 
+#include "core/utils/run_in_bands.h"
 #include "core/utils/run_in_worker.h"
 #include "platform/map/map_view.h"
+#include "platform/map/painter_pixels.h"
 #include "platform/map/stroke_rasterizer.h"
 #include "platform/map/web_mercator.h"
 #include "presentation/weather_grids/wind_speed_scale.h"
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace qm {
@@ -273,25 +276,30 @@ void WindParticleLayer::paint(QPainter& painter, const MapPaintContext& context)
         !(std::min(visible.east, m_grid->lo2) > std::max(visible.west, m_grid->lo1))) {
         return;
     }
+    const double ratio = context.devicePixelRatio > 0 ? context.devicePixelRatio : 1.0;
+    m_lastFrameBands = 0;
+    if (m_bands != 0 && paintInBands(painter, context, ratio)) {
+        return;
+    }
     painter.save();
     painter.setClipRect(context.localViewport, Qt::IntersectClip);
-    paintFill(painter, context.camera, context.devicePixelRatio > 0 ? context.devicePixelRatio : 1.0);
+    paintFill(painter, context.camera, ratio);
     painter.restore();
     // No clip of our own for the particles: they lie within the view, and an unclipped painter
     // lets the trails be written straight into the pixels.
     paintParticles(painter, context.camera);
 }
 
-void WindParticleLayer::paintFill(QPainter& painter, const MapCamera& camera, double ratio) const
+std::optional<QRect> WindParticleLayer::fillFrame(const MapCamera& camera, double ratio) const
 {
     if (m_fill.isNull()) {
-        return;
+        return std::nullopt;
     }
     const QPointF topLeft = camera.latLngToLocal(LatLng{m_grid->la1, m_grid->lo1});
     const QPointF bottomRight = camera.latLngToLocal(LatLng{m_grid->la2, m_grid->lo2});
     const QRectF target(topLeft, bottomRight);
     if (!(target.width() > 0) || !(target.height() > 0)) {
-        return;
+        return std::nullopt;
     }
     const double opacity = std::clamp(this->opacity() * 0.6, 0.0, 1.0);
     if (!m_fillFrameCamera || !(*m_fillFrameCamera == camera) || m_fillFrameRatio != ratio || m_fillFrameOpacity != opacity ||
@@ -316,29 +324,40 @@ void WindParticleLayer::paintFill(QPainter& painter, const MapCamera& camera, do
                             m_fillFrame.rect();
     }
     if (m_fillFrameSource.isEmpty()) {
+        return std::nullopt;
+    }
+    return m_fillFrameSource;
+}
+
+void WindParticleLayer::paintFill(QPainter& painter, const MapCamera& camera, double ratio) const
+{
+    const std::optional<QRect> shown = fillFrame(camera, ratio);
+    if (!shown) {
         return;
     }
     painter.save();
     painter.resetTransform();
-    const QRectF source(m_fillFrameSource);
+    const QRectF source(*shown);
     painter.drawImage(QRectF(source.topLeft() / ratio, source.size() / ratio), m_fillFrame, source);
     painter.restore();
 }
 
-void WindParticleLayer::paintParticles(QPainter& painter, const MapCamera& camera) const
+void WindParticleLayer::collectTrails(const MapCamera& camera, const StrokeRasterizer* pixels, std::size_t first, std::size_t end,
+    Trails& trails) const
 {
-    if (!m_sim) {
-        return;
-    }
+    trails.points.clear();
+    trails.opacities.clear();
+    trails.trails.clear();
     const double base = std::max(opacity(), 0.55);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    // Each segment is its own stroke, fading towards the tail: where two meet, their round ends
-    // overlap and the join shows a little brighter, as the trails always have.
-    StrokeRasterizer stroker(painter);
     const QColor white(Qt::white);
     const WindTrailProjector project(camera, m_sim->bounds().minLat, m_sim->bounds().maxLat);
-    for (const WindParticle& p : m_sim->particles()) {
+    // A pixel row of a point, as the rasterizer maps it (its transform at most turns).
+    const QTransform toPixels = pixels ? pixels->pixelTransform() : QTransform();
+    // Rows beyond a trail's points that its ends and head dot may reach.
+    const double reach = 3.0 * std::hypot(toPixels.m11(), toPixels.m12()) + 2.0;
+    const std::vector<WindParticle>& particles = m_sim->particles();
+    for (std::size_t i = first; i < end; ++i) {
+        const WindParticle& p = particles[i];
         if (p.trail.empty()) {
             continue;
         }
@@ -346,24 +365,143 @@ void WindParticleLayer::paintParticles(QPainter& painter, const MapCamera& camer
         if (alpha <= 0.02) {
             continue;
         }
-        m_points.clear();
+        Trails::Trail trail;
+        trail.first = trails.points.size();
+        trail.firstOpacity = trails.opacities.size();
         for (const QPointF& position : p.trail) {
-            m_points.push_back(project(position.y(), position.x()));
+            trails.points.push_back(project(position.y(), position.x()));
         }
-        m_points.push_back(project(p.lat, p.lon));
-        const auto n = static_cast<int>(m_points.size()) - 1;
-        m_segmentOpacities.clear();
+        trails.points.push_back(project(p.lat, p.lon));
+        trail.points = static_cast<int>(trails.points.size() - trail.first);
+        const int n = trail.points - 1;
         for (int j = 1; j <= n; ++j) {
             const double segment = std::clamp(double(j) / n * alpha, 0.0, 1.0);
-            m_segmentOpacities.push_back(segment <= 0.02 ? 0.0f : static_cast<float>(segment));
+            trails.opacities.push_back(segment <= 0.02 ? 0.0f : static_cast<float>(segment));
         }
-        stroker.strokeSegments(m_points.data(), static_cast<qsizetype>(m_points.size()), 2.0, QColor::fromRgba(windSpeedColorArgb(p.speedKt)),
-            m_segmentOpacities.data());
-        QColor dot = white;
-        dot.setAlphaF(static_cast<float>(std::clamp(1.3 * alpha, 0.0, 1.0)));
-        stroker.drawDots(&m_points.back(), 1, 3.0, dot);
+        trail.color = QColor::fromRgba(windSpeedColorArgb(p.speedKt));
+        trail.dot = white;
+        trail.dot.setAlphaF(static_cast<float>(std::clamp(1.3 * alpha, 0.0, 1.0)));
+        if (pixels) {
+            double top = std::numeric_limits<double>::infinity();
+            double bottom = -top;
+            for (std::size_t k = trail.first; k < trails.points.size(); ++k) {
+                const QPointF& at = trails.points[k];
+                const double y = toPixels.m12() * at.x() + toPixels.m22() * at.y() + toPixels.dy();
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+            const double rows = pixels->pixelRows();
+            if (std::isfinite(top) && std::isfinite(bottom)) {
+                trail.top = static_cast<int>(std::clamp(std::floor(top - reach), -1.0, rows));
+                trail.bottom = static_cast<int>(std::clamp(std::ceil(bottom + reach), -1.0, rows));
+            } else {
+                // Every band looks at it, and draws what of it is a number.
+                trail.top = -1;
+                trail.bottom = static_cast<int>(rows);
+            }
+        }
+        trails.trails.push_back(trail);
+    }
+}
+
+void WindParticleLayer::Trails::draw(StrokeRasterizer& stroker, const Trail& trail) const
+{
+    // Each segment is its own stroke, fading towards the tail: where two meet, their round ends
+    // overlap and the join shows a little brighter, as the trails always have.
+    stroker.strokeSegments(&points[trail.first], trail.points, 2.0, trail.color, &opacities[trail.firstOpacity]);
+    stroker.drawDots(&points[trail.first + static_cast<std::size_t>(trail.points) - 1], 1, 3.0, trail.dot);
+}
+
+void WindParticleLayer::paintParticles(QPainter& painter, const MapCamera& camera) const
+{
+    if (!m_sim) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    StrokeRasterizer stroker(painter);
+    m_trails.resize(1);
+    collectTrails(camera, nullptr, 0, m_sim->particles().size(), m_trails[0]);
+    for (const Trails::Trail& trail : m_trails[0].trails) {
+        m_trails[0].draw(stroker, trail);
     }
     painter.restore();
+}
+
+bool WindParticleLayer::paintInBands(QPainter& painter, const MapPaintContext& context, double ratio) const
+{
+    const std::optional<PainterPixels> pixels = PainterPixels::of(painter);
+    if (!pixels || painter.opacity() != 1.0) {
+        return false;
+    }
+    // The fill is clipped to the viewport: the bands leave that out, so it must hold every pixel
+    // within reach (it does where the viewport is the box around the turned screen).
+    bool invertible = false;
+    const QTransform toLocal = pixels->deviceTransform.inverted(&invertible);
+    if (!invertible) {
+        return false;
+    }
+    const QRectF viewport = context.localViewport.adjusted(-1e-6, -1e-6, 1e-6, 1e-6);
+    const QRectF reach(pixels->bounds);
+    for (const QPointF corner : {reach.topLeft(), reach.topRight(), reach.bottomLeft(), reach.bottomRight()}) {
+        if (!viewport.contains(toLocal.map(corner))) {
+            return false;
+        }
+    }
+    // The fill frame goes on pixel for pixel, from its own pixels' corner.
+    const std::optional<QRect> fill = fillFrame(context.camera, ratio);
+    QPoint fillAt;
+    if (fill) {
+        painter.save();
+        painter.resetTransform();
+        const QTransform unturned = painter.deviceTransform();
+        painter.restore();
+        const QPointF corner = unturned.map(QPointF(fill->topLeft()) / ratio);
+        if (unturned.type() > QTransform::TxScale || unturned.m11() != ratio || unturned.m22() != ratio ||
+            corner != QPointF(std::round(corner.x()), std::round(corner.y()))) {
+            return false;
+        }
+        fillAt = corner.toPoint();
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const StrokeRasterizer stroker(painter);
+    if (!stroker.drawsDirectly(2.0)) {
+        painter.restore();
+        return false;
+    }
+    const int threads = bandThreads();
+    // The trails gathered in runs of particles at once, one a thread.
+    const std::size_t particles = m_sim ? m_sim->particles().size() : 0;
+    const int runs = particles == 0 ? 0 : threads;
+    m_trails.resize(static_cast<std::size_t>(runs));
+    runInBands(runs, [&](int run) {
+        collectTrails(context.camera, &stroker, particles * static_cast<std::size_t>(run) / static_cast<std::size_t>(runs),
+            particles * static_cast<std::size_t>(run + 1) / static_cast<std::size_t>(runs), m_trails[static_cast<std::size_t>(run)]);
+    });
+    const int rows = stroker.pixelRows();
+    // Automatically, four bands a thread where the frame is tall enough for bands of 64 rows:
+    // the trails crowd where the grid is, and a thread done early takes another band.
+    const int bands = m_bands ? std::clamp(*m_bands, 1, std::max(1, rows)) : threads == 1 ? 1 : std::clamp(rows / 64, 1, 4 * threads);
+    m_lastFrameBands = bands;
+    runInBands(bands, [&](int band) {
+        const int first = static_cast<int>(static_cast<qint64>(rows) * band / bands);
+        const int end = static_cast<int>(static_cast<qint64>(rows) * (band + 1) / bands);
+        StrokeRasterizer part = stroker;
+        part.setRows(first, end);
+        if (fill) {
+            part.blendImage(m_fillFrame, *fill, fillAt);
+        }
+        for (const Trails& run : m_trails) {
+            for (const Trails::Trail& trail : run.trails) {
+                if (trail.bottom >= first && trail.top < end) {
+                    run.draw(part, trail);
+                }
+            }
+        }
+    });
+    painter.restore();
+    return true;
 }
 
 } // namespace qm

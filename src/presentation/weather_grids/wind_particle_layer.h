@@ -15,6 +15,8 @@
 
 namespace qm {
 
+class StrokeRasterizer;
+
 // The animated wind overlay ("key_overlay_wind_layer"): a translucent speed fill of the grid and
 // a few hundred to 3,000 particles drifting with the wind, their fading trails coloured by speed.
 // Painting follows the camera (the simulation area is the view cut to the grid); a 16 ms ticker
@@ -33,6 +35,13 @@ public:
     void setReduceMotion(bool reduce);
     // Whether a ticker may run here: true while the layer is in a view.
     void setTickersEnabled(bool enabled);
+    // How many horizontal bands of pixels a frame is drawn in at once, shared out over a few
+    // threads (1: all on the painting thread); nothing: as many as suit the frame's height and
+    // the machine's cores. The pixels are the same for any count. 0 draws as where the pixels
+    // cannot be written straight: the fill through the painter, then the particles in one go.
+    void setBands(std::optional<int> bands) { m_bands = bands; }
+    // The bands the last frame was drawn in; 0 when it went through the painter.
+    int lastFrameBands() const { return m_lastFrameBands; }
     double metresPerPixel() const { return m_metresPerPixel; }
 
     void paint(QPainter& painter, const MapPaintContext& context) const override;
@@ -57,8 +66,18 @@ private:
     void ensureFill();
     void startTicker();
     void stopTicker();
+    // The fill drawn for the camera into m_fillFrame (kept while the camera holds) and the part
+    // of it the grid covers; nothing when there is no fill to show.
+    std::optional<QRect> fillFrame(const MapCamera& camera, double ratio) const;
     void paintFill(QPainter& painter, const MapCamera& camera, double ratio) const;
     void paintParticles(QPainter& painter, const MapCamera& camera) const;
+    // The whole frame in bands of rows at once; false, having drawn nothing, where the pixels
+    // cannot be written straight or the bands would not draw what the painter does.
+    bool paintInBands(QPainter& painter, const MapPaintContext& context, double ratio) const;
+    struct Trails;
+    // The frame's trails of particles first to end - 1 into `trails`, with the rows of pixels
+    // each may touch where `pixels` is given.
+    void collectTrails(const MapCamera& camera, const StrokeRasterizer* pixels, std::size_t first, std::size_t end, Trails& trails) const;
 
     std::shared_ptr<const WindGrid> m_grid;
     bool m_reduceMotion;
@@ -73,8 +92,28 @@ private:
     QPointer<MapView> m_view;
     bool m_attached = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    mutable std::vector<QPointF> m_points;
-    mutable std::vector<float> m_segmentOpacities;
+    std::optional<int> m_bands;
+    mutable int m_lastFrameBands = 0;
+    // The trails of a run of particles, in their order: each particle's points and segment
+    // opacities from `first` and `firstOpacity` on, and the rows of pixels it may touch. A frame
+    // drawn in bands gathers several runs at once.
+    struct Trails {
+        struct Trail {
+            std::size_t first = 0;
+            std::size_t firstOpacity = 0;
+            int points = 0;
+            QColor color;
+            QColor dot;
+            int top = 0;
+            int bottom = -1;
+        };
+        std::vector<QPointF> points;
+        std::vector<float> opacities;
+        std::vector<Trail> trails;
+
+        void draw(StrokeRasterizer& stroker, const Trail& trail) const;
+    };
+    mutable std::vector<Trails> m_trails;
     // The fill as drawn for one camera: while the camera holds (every frame of the animation)
     // it is blitted rather than stretched and filtered anew.
     mutable QImage m_fillFrame;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace qm {
@@ -291,6 +292,148 @@ TEST(StrokeRasterizerTest, FillsPolygonsAsQPainterFillsThem)
         EXPECT_NEAR(inkOf(drawn).total, want.total, want.total * 0.01) << "as much ink";
         // Both measure each pixel's covered area: only rounding tells them apart.
         EXPECT_LT(shareDiffering(drawn, expected, 3), 0.01) << "the same pixels";
+    }
+}
+
+TEST(StrokeRasterizerTest, DrawsInBandsOfRowsExactlyAsInOneGo)
+{
+    // Trails, a line, dots, a polygon and an image, over a background with something on every
+    // pixel, many of them across the band edges (odd heights, a row a band, more bands than a
+    // band's rows can hold); every band drawn on a thread of its own.
+    const QPolygonF trail{{30, 40}, {31.8, 40.9}, {33.5, 42.1}, {35.1, 43.6}, {36.4, 45.4}, {37.2, 47.3}, {37.6, 49.5}};
+    const std::vector<float> opacities{0.0f, 0.12f, 0.3f, 0.45f, 0.61f, 0.8f};
+    const QPolygonF steep{{150, 5}, {152, 60}, {149, 151}};
+    const QPolygonF ring{{40.3, 30.2}, {150.7, 25.5}, {170.1, 90.9}, {120.4, 140.6}, {30.8, 120.3}};
+    const QPolygonF dots{{30, 30}, {60, 50.5}, {90, 70.25}, {120, 90}, {199, 149}};
+    QImage picture(90, 70, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            // Clear, translucent and opaque pixels.
+            const int alpha = (x * 7 + y * 3) % 3 == 0 ? 255 : (x + y) % 5 == 0 ? 0 : (x * 3 + y) % 256;
+            picture.setPixel(x, y, qPremultiply(qRgba(x * 2, 255 - y * 3, 90, alpha)));
+        }
+    }
+    const auto drawScene = [&](StrokeRasterizer& r) {
+        r.blendImage(picture, QRect(5, 3, 80, 60), QPoint(17, 41));
+        for (int i = 0; i < 6; ++i) {
+            const QPolygonF moved = trail.translated(i * 23.0, i * 17.3);
+            r.strokeSegments(moved.constData(), moved.size(), 2.0, QColor(73, 182, 120), opacities.data());
+        }
+        r.strokePolyline(steep.constData(), steep.size(), 3.0, QColor(255, 255, 255, 200));
+        r.fillPolygon(ring.constData(), ring.size(), QColor(0x60, 0xA5, 0xFA, 90));
+        r.drawDots(dots.constData(), dots.size(), 3.0, QColor(255, 255, 255, 230));
+    };
+    struct Case {
+        const char* name;
+        QSize size;
+        qreal ratio;
+        QImage::Format format;
+        std::function<void(QPainter&)> setUp;
+        std::vector<int> bandCounts;
+    };
+    const std::vector<Case> cases{
+        {"odd height", {200, 161}, 1.0, QImage::Format_ARGB32_Premultiplied, [](QPainter&) {}, {1, 2, 3, 7, 161}},
+        {"high density screen", {200, 160}, 2.0, QImage::Format_ARGB32_Premultiplied, [](QPainter&) {}, {2, 5, 13}},
+        {"turned", {200, 157}, 1.0, QImage::Format_ARGB32_Premultiplied,
+            [](QPainter& p) {
+                p.translate(100, 80);
+                p.rotate(-21);
+                p.translate(-100, -80);
+            },
+            {4, 9}},
+        {"opaque image", {200, 159}, 1.0, QImage::Format_RGB32, [](QPainter&) {}, {3, 8}},
+    };
+    const auto background = [](const Case& c) {
+        QImage image(c.size * c.ratio, c.format);
+        image.setDevicePixelRatio(c.ratio);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                image.setPixel(x, y, qPremultiply(qRgba((x * 5) % 256, (y * 3) % 256, 120, c.format == QImage::Format_RGB32 ? 255 : 100 + y % 150)));
+            }
+        }
+        return image;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage whole = background(c);
+        {
+            QPainter p(&whole);
+            p.setRenderHint(QPainter::Antialiasing);
+            c.setUp(p);
+            StrokeRasterizer rasterizer(p);
+            ASSERT_TRUE(rasterizer.drawsDirectly());
+            drawScene(rasterizer);
+        }
+        for (const int bands : c.bandCounts) {
+            SCOPED_TRACE(bands);
+            QImage banded = background(c);
+            QPainter p(&banded);
+            p.setRenderHint(QPainter::Antialiasing);
+            c.setUp(p);
+            const StrokeRasterizer rasterizer(p);
+            const int rows = rasterizer.pixelRows();
+            EXPECT_EQ(rows, banded.height());
+            std::vector<std::thread> threads;
+            for (int band = 0; band < bands; ++band) {
+                threads.emplace_back([&, band] {
+                    StrokeRasterizer part = rasterizer;
+                    part.setRows(rows * band / bands, rows * (band + 1) / bands);
+                    drawScene(part);
+                });
+            }
+            for (std::thread& thread : threads) {
+                thread.join();
+            }
+            p.end();
+            ASSERT_EQ(banded, whole);
+        }
+    }
+}
+
+TEST(StrokeRasterizerTest, BlendsAnImageAsQPainterDrawsItPixelForPixel)
+{
+    QImage picture(90, 70, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixel(x, y, qPremultiply(qRgba(x * 2, 255 - y * 3, 90, (x * 3 + y * 5) % 256)));
+        }
+    }
+    struct Case {
+        const char* name;
+        qreal ratio;
+        QRect source;
+        QPoint at;
+    };
+    const std::vector<Case> cases{
+        {"inside", 1.0, QRect(5, 3, 80, 60), QPoint(17, 41)},
+        {"over the edges", 1.0, QRect(0, 0, 90, 70), QPoint(150, -20)},
+        {"high density, the image's ratio too", 2.0, QRect(10, 10, 70, 50), QPoint(33, 101)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = [&] {
+            QImage image(QSize(200, 160) * c.ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.ratio);
+            image.fill(QColor(30, 60, 90, 200));
+            return image;
+        };
+        QImage shown = picture;
+        shown.setDevicePixelRatio(c.ratio);
+        QImage expected = start();
+        {
+            QPainter p(&expected);
+            p.resetTransform();
+            p.drawImage(QRectF(QPointF(c.at) / c.ratio, QSizeF(c.source.size()) / c.ratio), shown, QRectF(c.source));
+        }
+        QImage drawn = start();
+        {
+            QPainter p(&drawn);
+            p.setRenderHint(QPainter::Antialiasing);
+            StrokeRasterizer rasterizer(p);
+            ASSERT_TRUE(rasterizer.drawsDirectly());
+            rasterizer.blendImage(shown, c.source, c.at);
+        }
+        EXPECT_EQ(drawn, expected);
     }
 }
 

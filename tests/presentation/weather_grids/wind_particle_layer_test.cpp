@@ -3,11 +3,17 @@
 #include "presentation/weather_grids/wind_speed_scale.h"
 
 #include "support/manual_frame_ticker.h"
+#include "support/run_task.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPolygonF>
+
+#include <functional>
+#include <optional>
 
 namespace qm {
 namespace {
@@ -169,6 +175,87 @@ TEST_F(WindParticleLayerFixture, TicksStepAtMostFiftyMillisecondsAndStopOffTheGr
     layer.prepare(contextFor(overGrid()));
     EXPECT_TRUE(layer.tickerActive());
     EXPECT_EQ(m_ticks->starts, 2);
+}
+
+TEST_F(WindParticleLayerFixture, FramesDrawnInBandsMatchTheFrameDrawnThroughThePainter)
+{
+    // Winds of many speeds, so the trails take several colours.
+    auto grid = steadyGrid(5, 5, 10, 0);
+    for (std::size_t i = 0; i < grid->u.size(); ++i) {
+        grid->u[i] = 3.0 + 2.5 * static_cast<double>(i);
+        grid->v[i] = i % 2 == 0 ? 4.0 : -6.0;
+    }
+    struct Case {
+        const char* name;
+        MapCamera camera;
+        qreal ratio;
+        std::vector<std::optional<int>> bands;
+    };
+    const std::vector<Case> cases{
+        {"a height no band count divides", MapCamera(LatLng{35, -100}, 6, 0, QSizeF(1000, 601)), 1.0, {1, 3, 7, std::nullopt}},
+        {"high density screen", MapCamera(LatLng{35, -100}, 6, 0, QSizeF(700, 451)), 2.0, {2, 5, std::nullopt}},
+        {"turned", MapCamera(LatLng{35, -100}, 6, 30, QSizeF(900, 500)), 1.0, {4}},
+        {"the grid's edge across the view", MapCamera(LatLng{40, -90}, 6, 0, QSizeF(900, 500)), 1.0, {6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSizeF size = c.camera.size();
+        const QPointF corners[] = {c.camera.screenToLocal({0, 0}), c.camera.screenToLocal({size.width(), 0}),
+            c.camera.screenToLocal({0, size.height()}), c.camera.screenToLocal({size.width(), size.height()})};
+        const MapPaintContext context{c.camera, QPolygonF({corners[0], corners[1], corners[3], corners[2]}).boundingRect(), c.ratio};
+        WindParticleLayer layer(grid, 0.85, true, m_tickers);
+        layer.prepare(context);
+        ASSERT_TRUE(test::waitUntil([&] { return !layer.fillImage().isNull(); })) << "the fill is built on a worker";
+        // Beneath, something different on every pixel, for the fill and trails to blend over.
+        const auto frame = [&](std::optional<int> bands) {
+            QImage image((size * c.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.ratio);
+            QPainter painter(&image);
+            QLinearGradient beneath(0, 0, size.width(), size.height());
+            beneath.setColorAt(0, QColor(20, 40, 200, 120));
+            beneath.setColorAt(1, QColor(240, 200, 10, 255));
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(QRectF(QPointF(0, 0), size), beneath);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter.setTransform(c.camera.localToScreenTransform());
+            layer.setBands(bands);
+            layer.paint(painter, context);
+            return image;
+        };
+        const QImage expected = frame(0);
+        EXPECT_EQ(layer.lastFrameBands(), 0);
+        for (const std::optional<int>& bands : c.bands) {
+            SCOPED_TRACE(bands.value_or(-1));
+            const QImage banded = frame(bands);
+            if (bands) {
+                EXPECT_EQ(layer.lastFrameBands(), *bands);
+            } else {
+                EXPECT_GE(layer.lastFrameBands(), 1);
+            }
+            ASSERT_EQ(banded, expected);
+        }
+    }
+}
+
+TEST_F(WindParticleLayerFixture, DrawsThroughThePainterWhereBandsWouldDrawOtherwise)
+{
+    WindParticleLayer layer(steadyGrid(5, 5, 10, 0), 0.85, true, m_tickers);
+    const MapCamera camera = overGrid();
+    QImage image(1600, 900, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const auto drawnInBands = [&](const MapPaintContext& context, const std::function<void(QPainter&)>& setUp) {
+        QPainter painter(&image);
+        painter.setTransform(camera.localToScreenTransform());
+        setUp(painter);
+        layer.paint(painter, context);
+        return layer.lastFrameBands() > 0;
+    };
+    EXPECT_TRUE(drawnInBands(contextFor(camera), [](QPainter&) {}));
+    // The fill is clipped to a viewport that leaves part of the image out.
+    EXPECT_FALSE(drawnInBands(MapPaintContext{camera, QRectF(-700, -450, 1400, 900)}, [](QPainter&) {}));
+    EXPECT_FALSE(drawnInBands(contextFor(camera), [](QPainter& p) { p.setClipRect(QRect(0, 0, 800, 900)); }));
+    EXPECT_FALSE(drawnInBands(contextFor(camera), [](QPainter& p) { p.setOpacity(0.5); }));
+    EXPECT_FALSE(drawnInBands(contextFor(camera), [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Plus); }));
 }
 
 } // namespace
