@@ -30,6 +30,8 @@ public:
 
     explicit NavLogTableModel(QObject* parent = nullptr);
 
+    // Rows past the new count are removed and new ones added at the end; of the rows kept, those
+    // whose leg changed are reported changed, so an edit repaints what it changed.
     void setLegs(std::vector<NavLogLeg> legs);
     const std::vector<NavLogLeg>& legs() const { return m_legs; }
 

@@ -9,6 +9,7 @@
 #include "domain/flight_plan/nav_log_calculator.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/common/message_area.h"
+#include "presentation/route/nav_log_cell_delegate.h"
 #include "presentation/route/nav_log_table_model.h"
 #include "presentation/route/route_panel_kit.h"
 
@@ -291,6 +292,8 @@ QWidget* NavLogView::buildLogPage()
     m_table = new QTableView(content);
     m_table->setObjectName(QStringLiteral("navlog_table"));
     m_table->setModel(m_model);
+    // Each cell's text is laid out once and drawn again from the kept layout on later repaints.
+    m_table->setItemDelegate(new NavLogCellDelegate(m_table));
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
