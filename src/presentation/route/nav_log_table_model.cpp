@@ -48,6 +48,7 @@ void NavLogTableModel::setLegs(std::vector<NavLogLeg> legs)
     if (after < before) {
         beginRemoveRows({}, after, before - 1);
         m_legs.resize(legs.size());
+        m_texts.resize(legs.size());
         endRemoveRows();
     }
     const int kept = std::min(before, after);
@@ -56,6 +57,7 @@ void NavLogTableModel::setLegs(std::vector<NavLogLeg> legs)
         const bool changed = row < kept && !(m_legs[static_cast<std::size_t>(row)] == legs[static_cast<std::size_t>(row)]);
         if (changed) {
             m_legs[static_cast<std::size_t>(row)] = std::move(legs[static_cast<std::size_t>(row)]);
+            m_texts[static_cast<std::size_t>(row)].reset();
             if (changedFrom < 0) {
                 changedFrom = row;
             }
@@ -67,6 +69,7 @@ void NavLogTableModel::setLegs(std::vector<NavLogLeg> legs)
     if (after > before) {
         beginInsertRows({}, before, after - 1);
         m_legs.insert(m_legs.end(), std::make_move_iterator(legs.begin() + before), std::make_move_iterator(legs.end()));
+        m_texts.resize(m_legs.size());
         endInsertRows();
     }
 }
@@ -135,6 +138,19 @@ QString NavLogTableModel::cellText(const NavLogLeg& leg, int column)
     }
 }
 
+const NavLogTableModel::RowTexts& NavLogTableModel::rowTexts(int row) const
+{
+    std::optional<RowTexts>& texts = m_texts[static_cast<std::size_t>(row)];
+    if (!texts) {
+        const NavLogLeg& leg = m_legs[static_cast<std::size_t>(row)];
+        texts.emplace();
+        for (int column = 0; column < columnCount_; ++column) {
+            (*texts)[static_cast<std::size_t>(column)] = cellText(leg, column);
+        }
+    }
+    return *texts;
+}
+
 QVariant NavLogTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount_) {
@@ -145,7 +161,7 @@ QVariant NavLogTableModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return cellText(leg, column);
+        return rowTexts(index.row())[static_cast<std::size_t>(column)];
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignVCenter | (navLogNumberColumn(column) ? Qt::AlignRight : Qt::AlignLeft)));
     case Qt::ForegroundRole:

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QFont>
 
+#include <array>
+#include <optional>
 #include <vector>
 
 namespace qm {
@@ -51,7 +53,13 @@ public:
     static QString cellText(const NavLogLeg& leg, int column);
 
 private:
+    // A row's texts, formatted when the view first asks for them and kept until its leg changes:
+    // every repaint asks for each shown cell's text.
+    using RowTexts = std::array<QString, columnCount_>;
+    const RowTexts& rowTexts(int row) const;
+
     std::vector<NavLogLeg> m_legs;
+    mutable std::vector<std::optional<RowTexts>> m_texts;
     // The faces of the cells, made once: the view asks for a cell's font every time it paints it.
     QFont m_waypointFont;
     QFont m_valueFont;

@@ -589,7 +589,11 @@ void NavLogView::fitTable()
         m_table->setColumnWidth(c, natural[c] + extra);
     }
     const int scrollBar = sum > available ? m_table->horizontalScrollBar()->sizeHint().height() : 0;
-    m_table->setFixedHeight(m_table->horizontalHeader()->height() + m_model->rowCount() * kNavLogRowHeight + scrollBar + 2);
+    const int height = m_table->horizontalHeader()->height() + m_model->rowCount() * kNavLogRowHeight + scrollBar + 2;
+    // Set again, the same height would still have the page laid out anew.
+    if (m_table->minimumHeight() != height || m_table->maximumHeight() != height) {
+        m_table->setFixedHeight(height);
+    }
 }
 
 void NavLogView::resizeEvent(QResizeEvent* event)

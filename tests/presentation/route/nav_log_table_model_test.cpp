@@ -69,6 +69,12 @@ TEST(NavLogTableModelTest, AnEditReportsTheRowsItChangedAndKeepsTheModelConsiste
     for (const Case& c : cases) {
         NavLogTableModel model;
         model.setLegs(c.from);
+        // The texts the view read before the edit: none may outlive it.
+        for (int row = 0; row < model.rowCount(); ++row) {
+            for (int column = 0; column < NavLogTableModel::columnCount_; ++column) {
+                model.data(model.index(row, column));
+            }
+        }
         // Fails the test on any signal the rows do not agree with.
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         std::set<int> reported;
