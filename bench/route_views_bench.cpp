@@ -1,7 +1,8 @@
 // The route panel's navigation log and profile at 1920 x 1080 with a 50-waypoint route: an edit
 // recomputes the log and repaints the view within one 8 ms frame; the profile's load (terrain,
 // the corridor's obstacles on the generated full-size database, the build) runs off the frame in
-// 50 ms at most, and its repaint takes one frame.
+// 50 ms at most, and its repaint takes one frame. The views are painted in the application's
+// theme, as the pilot sees them (its style sheet draws the scroll bars, for one).
 #include "support/aviation_database_generator.h"
 #include "support/flight_plan_generator.h"
 #include "support/terrain_grid_generator.h"
@@ -10,6 +11,7 @@
 #include "data/aviation/database_helper.h"
 #include "data/aviation/obstacle_local_data_source.h"
 #include "data/terrain/terrain_service.h"
+#include "presentation/common/app_theme.h"
 #include "presentation/route/nav_log_view.h"
 #include "presentation/route/route_profile_cubit.h"
 #include "presentation/route/route_profile_view.h"
@@ -40,9 +42,20 @@ EditingFlightPlan routeViewsPlan()
     return plan;
 }
 
+// The style, palette and style sheet that the application starts with.
+void applyAppTheme()
+{
+    static const bool themed = [] {
+        AppTheme::apply(*qApp);
+        return true;
+    }();
+    Q_UNUSED(themed);
+}
+
 // The log as the panel shows it on a 1920 x 1080 screen (the panel's width, 0.8 of the height).
 void NavLogEditAndRepaint(benchmark::State& state)
 {
+    applyAppTheme();
     ManualClock clock(QDateTime(QDate(2026, 3, 7), QTime(14, 0), Qt::UTC).toMSecsSinceEpoch());
     NavLogView view(clock, nullptr, {});
     view.resize(kRouteViewsScreen.width() - 64, static_cast<int>(kRouteViewsScreen.height() * 0.8));
@@ -160,6 +173,7 @@ BENCHMARK(RouteProfileLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The loaded profile's view repainted at the panel's width.
 void RouteProfileRepaint(benchmark::State& state)
 {
+    applyAppTheme();
     RouteProfileBenchWorld& world = routeProfileWorld();
     RouteProfileView view(world.holder());
     view.resize(kRouteViewsScreen.width() - 64, 400);

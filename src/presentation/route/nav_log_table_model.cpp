@@ -5,7 +5,9 @@
 #include <QFont>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace qm {
 namespace {
@@ -40,17 +42,36 @@ NavLogTableModel::NavLogTableModel(QObject* parent)
 
 void NavLogTableModel::setLegs(std::vector<NavLogLeg> legs)
 {
-    if (legs.size() == m_legs.size()) {
-        // Same shape: the view keeps its geometry and repaints the changed cells.
-        m_legs = std::move(legs);
-        if (!m_legs.empty()) {
-            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
-        }
-        return;
+    // The view keeps its columns' widths through an edit (a reset would forget them).
+    const int before = rowCount();
+    const int after = static_cast<int>(legs.size());
+    if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        m_legs.resize(legs.size());
+        m_texts.resize(legs.size());
+        endRemoveRows();
     }
-    beginResetModel();
-    m_legs = std::move(legs);
-    endResetModel();
+    const int kept = std::min(before, after);
+    int changedFrom = -1;
+    for (int row = 0; row <= kept; ++row) {
+        const bool changed = row < kept && !(m_legs[static_cast<std::size_t>(row)] == legs[static_cast<std::size_t>(row)]);
+        if (changed) {
+            m_legs[static_cast<std::size_t>(row)] = std::move(legs[static_cast<std::size_t>(row)]);
+            m_texts[static_cast<std::size_t>(row)].reset();
+            if (changedFrom < 0) {
+                changedFrom = row;
+            }
+        } else if (changedFrom >= 0) {
+            Q_EMIT dataChanged(index(changedFrom, 0), index(row - 1, columnCount_ - 1));
+            changedFrom = -1;
+        }
+    }
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        m_legs.insert(m_legs.end(), std::make_move_iterator(legs.begin() + before), std::make_move_iterator(legs.end()));
+        m_texts.resize(m_legs.size());
+        endInsertRows();
+    }
 }
 
 int NavLogTableModel::rowCount(const QModelIndex& parent) const
@@ -117,6 +138,19 @@ QString NavLogTableModel::cellText(const NavLogLeg& leg, int column)
     }
 }
 
+const NavLogTableModel::RowTexts& NavLogTableModel::rowTexts(int row) const
+{
+    std::optional<RowTexts>& texts = m_texts[static_cast<std::size_t>(row)];
+    if (!texts) {
+        const NavLogLeg& leg = m_legs[static_cast<std::size_t>(row)];
+        texts.emplace();
+        for (int column = 0; column < columnCount_; ++column) {
+            (*texts)[static_cast<std::size_t>(column)] = cellText(leg, column);
+        }
+    }
+    return *texts;
+}
+
 QVariant NavLogTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount_) {
@@ -127,7 +161,7 @@ QVariant NavLogTableModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return cellText(leg, column);
+        return rowTexts(index.row())[static_cast<std::size_t>(column)];
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignVCenter | (navLogNumberColumn(column) ? Qt::AlignRight : Qt::AlignLeft)));
     case Qt::ForegroundRole:

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QFont>
 
+#include <array>
+#include <optional>
 #include <vector>
 
 namespace qm {
@@ -30,6 +32,8 @@ public:
 
     explicit NavLogTableModel(QObject* parent = nullptr);
 
+    // Rows past the new count are removed and new ones added at the end; of the rows kept, those
+    // whose leg changed are reported changed, so an edit repaints what it changed.
     void setLegs(std::vector<NavLogLeg> legs);
     const std::vector<NavLogLeg>& legs() const { return m_legs; }
 
@@ -49,7 +53,13 @@ public:
     static QString cellText(const NavLogLeg& leg, int column);
 
 private:
+    // A row's texts, formatted when the view first asks for them and kept until its leg changes:
+    // every repaint asks for each shown cell's text.
+    using RowTexts = std::array<QString, columnCount_>;
+    const RowTexts& rowTexts(int row) const;
+
     std::vector<NavLogLeg> m_legs;
+    mutable std::vector<std::optional<RowTexts>> m_texts;
     // The faces of the cells, made once: the view asks for a cell's font every time it paints it.
     QFont m_waypointFont;
     QFont m_valueFont;

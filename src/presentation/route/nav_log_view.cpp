@@ -9,6 +9,7 @@
 #include "domain/flight_plan/nav_log_calculator.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/common/message_area.h"
+#include "presentation/route/nav_log_cell_delegate.h"
 #include "presentation/route/nav_log_table_model.h"
 #include "presentation/route/route_panel_kit.h"
 
@@ -291,6 +292,8 @@ QWidget* NavLogView::buildLogPage()
     m_table = new QTableView(content);
     m_table->setObjectName(QStringLiteral("navlog_table"));
     m_table->setModel(m_model);
+    // Each cell's text is laid out once and drawn again from the kept layout on later repaints.
+    m_table->setItemDelegate(new NavLogCellDelegate(m_table));
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -586,7 +589,11 @@ void NavLogView::fitTable()
         m_table->setColumnWidth(c, natural[c] + extra);
     }
     const int scrollBar = sum > available ? m_table->horizontalScrollBar()->sizeHint().height() : 0;
-    m_table->setFixedHeight(m_table->horizontalHeader()->height() + m_model->rowCount() * kNavLogRowHeight + scrollBar + 2);
+    const int height = m_table->horizontalHeader()->height() + m_model->rowCount() * kNavLogRowHeight + scrollBar + 2;
+    // Set again, the same height would still have the page laid out anew.
+    if (m_table->minimumHeight() != height || m_table->maximumHeight() != height) {
+        m_table->setFixedHeight(height);
+    }
 }
 
 void NavLogView::resizeEvent(QResizeEvent* event)
