@@ -315,7 +315,9 @@ QWidget* NavLogView::buildLogPage()
         "QTableView::item { padding-left: 6px; padding-right: 6px; border-bottom: 1px solid #1E293B; }"
         "QHeaderView { background: transparent; }"
         "QHeaderView::section { background: transparent; color: #94A3B8; border: none; border-bottom: 1px solid #334155;"
-        " font-size: 10px; font-weight: bold; padding: 0 6px; }"));
+        // The cells add the style's 3 px text margin to their padding: the headers match it, so
+        // each label stands over its column's figures.
+        " font-size: 10px; font-weight: bold; padding: 0 9px; }"));
     column->addWidget(m_table);
 
     // The fuel summary on a darker band.
