@@ -111,7 +111,6 @@ struct Database::Cache {
         void refreshColumns(sqlite3_stmt* handle);
     };
     std::unordered_map<QString, Entry, Hash> statements;
-    Entry* last = nullptr;
 };
 
 Database::Database(std::unique_ptr<SQLite::Database> db, QString path, bool readOnly)
@@ -144,7 +143,6 @@ void Database::close()
         return;
     }
     // Statements must be finalised before the connection closes.
-    m_cache->last = nullptr;
     m_cache->statements.clear();
     m_cache->order.clear();
     m_db.reset();
@@ -192,7 +190,6 @@ Database::Prepared Database::prepare(const QString& sql)
     auto it = m_cache->statements.find(sql);
     if (it != m_cache->statements.end() && !it->second.statement->busy) {
         m_cache->order.splice(m_cache->order.begin(), m_cache->order, it->second.position);
-        m_cache->last = &it->second;
         Statement& statement = *it->second.statement;
         // sqlite3_reset answers the error of the statement's last run; that error was reported
         // then, and must not fail this new run.
@@ -216,14 +213,12 @@ Database::Prepared Database::prepare(const QString& sql)
         return {std::move(statement), nullptr};
     }
     if (m_cache->statements.size() >= kStatementCacheSize) {
-        m_cache->last = nullptr;
         m_cache->statements.erase(m_cache->order.back());
         m_cache->order.pop_back();
     }
     m_cache->order.push_front(sql);
     auto& slot = m_cache->statements[sql];
     slot = {std::move(statement), m_cache->order.begin(), nullptr, {}};
-    m_cache->last = &slot;
     return {slot.statement, &slot};
 }
 
