@@ -46,8 +46,9 @@ public:
         return rowsInBounds(db, table, LatLngBounds::around(centre, radiusNm));
     }
 
-    // The records of `table` within R of the centre, nearest first, at most `limit`, by
-    // Model::fromMap; distance(position) measures each row's latitude and longitude. Equal
+    // The records of `table` within R of the centre, nearest first, at most `limit`, read by
+    // Model::fromCursor where the model has one, else by Model::fromMap; distance(position)
+    // measures each row's latitude and longitude. Equal
     // distances keep the order of latitude, then longitude. Wide rows (kNearbyPositionsFirst) are
     // found by their positions alone and only the kept ones read whole; others are read whole
     // from the box. Both ways give the same records in the same order.
@@ -168,8 +169,8 @@ private:
     static void readWholeRows(Database& db, const QString& table, const std::vector<Place>& places,
         const std::function<void(std::size_t, const RowCursor&)>& read);
     // Hands each row of the box query (every column, then its rowid) to fn in place with its
-    // rowid and position, in no particular order, except rowid order for a table without rowids
-    // (each then numbered in the order read).
+    // rowid and position, in no particular order; a table without rowids hands its rows over in
+    // its scan's order, numbered in that order in place of rowids.
     static void forEachInBounds(Database& db, const QString& table, const LatLngBounds& box,
         const std::function<void(const RowCursor&, qint64, LatLng)>& fn);
     // The box query, whole rows.

@@ -2,28 +2,34 @@
 
 #include "data/aviation/airport_model.h"
 #include "data/aviation/aviation_query_indexes.h"
+#include "data/aviation/fix_model.h"
 #include "domain/common/geodesy.h"
 
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <type_traits>
+
 namespace qm {
 namespace {
 
-QStringList nearbyRecordTexts(const QList<AirportModel>& airports)
+template <typename Record>
+QStringList nearbyRecordTexts(const QList<Record>& records)
 {
     QStringList texts;
-    for (const AirportModel& airport : airports) {
-        texts.append(QString::fromUtf8(QJsonDocument(airport.toJson()).toJson(QJsonDocument::Compact)));
+    for (const Record& record : records) {
+        texts.append(QString::fromUtf8(QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact)));
     }
     return texts;
 }
 
-// Airports on rings around each centre a metre or less either side of the radius (distances are
-// whole metres), some sharing a position, read by positions first and read whole: the same
-// records in the same order, with a tree beside the table and without one.
-TEST(NearbySearchTest, PositionsFirstAnswersAsTheWholeRowRead)
+// Airports and fixes on rings around each centre a metre or less either side of the radius
+// (distances are whole metres), some sharing a position, in a file with trees and in one
+// without: airports read by positions first and read whole, and both kinds with and without the
+// tree, give the same records in the same order.
+TEST(NearbySearchTest, PositionsFirstAndTreesAnswerAsTheWholeRowRead)
 {
     const struct {
         const char* name;
@@ -37,10 +43,13 @@ TEST(NearbySearchTest, PositionsFirstAnswersAsTheWholeRowRead)
         {"near the south pole", {-89.8, -120.0}, 20.0},
         {"on the equator", {0.0, 0.0}, 10.0},
     };
-    for (const bool withTree : {true, false}) {
-        auto db = Database::openInMemory();
-        db->executeScript(QStringLiteral("CREATE TABLE airports (id TEXT PRIMARY KEY, name TEXT, latitude REAL, longitude REAL, "
-                                         "elevation INTEGER, control_tower TEXT)"));
+    std::unique_ptr<Database> files[2];
+    for (int f = 0; f < 2; ++f) {
+        files[f] = Database::openInMemory();
+        Database& db = *files[f];
+        db.executeScript(QStringLiteral("CREATE TABLE airports (id TEXT PRIMARY KEY, name TEXT, latitude REAL, longitude REAL, "
+                                        "elevation INTEGER, control_tower TEXT);"
+                                        "CREATE TABLE fixes (id TEXT PRIMARY KEY, name TEXT, latitude REAL, longitude REAL, fix_type TEXT);"));
         int n = 0;
         for (const auto& place : places) {
             const double radiusM = place.radiusNm * 1852.0;
@@ -49,30 +58,44 @@ TEST(NearbySearchTest, PositionsFirstAnswersAsTheWholeRowRead)
                     const LatLng p = Geodesy::destinationPoint(place.centre, radiusM + offset, bearing + offset);
                     const int copies = bearing % 45 == 0 ? 2 : 1;
                     for (int c = 0; c < copies; ++c) {
-                        db->execute(QStringLiteral("INSERT INTO airports VALUES (?, ?, ?, ?, ?, ?)"),
-                            {QStringLiteral("A%1").arg(++n), QStringLiteral("Airport %1").arg(n), p.latitude, p.longitude, n % 7000,
+                        ++n;
+                        db.execute(QStringLiteral("INSERT INTO airports VALUES (?, ?, ?, ?, ?, ?)"),
+                            {QStringLiteral("A%1").arg(n), QStringLiteral("Airport %1").arg(n), p.latitude, p.longitude, n % 7000,
                                 n % 3 ? QStringLiteral("N") : QStringLiteral("Y")});
+                        db.execute(QStringLiteral("INSERT INTO fixes VALUES (?, ?, ?, ?, ?)"),
+                            {QStringLiteral("F%1").arg(n), n % 5 ? SqlValue(QStringLiteral("FIX %1").arg(n)) : SqlValue(), p.latitude,
+                                p.longitude, n % 2 ? QStringLiteral("RNAV") : QStringLiteral("enroute")});
                     }
                 }
             }
         }
-        if (withTree) {
-            AviationQueryIndexes::ensureSpatialTrees(*db);
-            ASSERT_TRUE(db->hasTable(AviationQueryIndexes::spatialTreeTable(QStringLiteral("airports"))));
-        }
-        for (const auto& place : places) {
-            for (const std::optional<int> limit : {std::optional<int>(), std::optional<int>(0), std::optional<int>(7), std::optional<int>(-1)}) {
-                SCOPED_TRACE(std::string(place.name) + (withTree ? " with a tree" : " without a tree") + ", limit " +
-                    (limit ? std::to_string(*limit) : std::string("none")));
-                const auto distance = [&](LatLng position) { return Geodesy::distanceNm(position, place.centre); };
-                const QList<AirportModel> twoPhase = NearbySearch::find<AirportModel, true>(
-                    *db, QStringLiteral("airports"), place.centre, place.radiusNm, limit, distance);
-                const QList<AirportModel> onePhase = NearbySearch::find<AirportModel, false>(
-                    *db, QStringLiteral("airports"), place.centre, place.radiusNm, limit, distance);
-                EXPECT_EQ(nearbyRecordTexts(twoPhase), nearbyRecordTexts(onePhase));
-                if (!limit) {
-                    EXPECT_GT(twoPhase.size(), 24) << "the rings must reach into the answer";
-                }
+    }
+    Database& withTrees = *files[0];
+    Database& plain = *files[1];
+    AviationQueryIndexes::ensureSpatialTrees(withTrees);
+    for (const QString& table : {QStringLiteral("airports"), QStringLiteral("fixes")}) {
+        ASSERT_TRUE(withTrees.hasTable(AviationQueryIndexes::spatialTreeTable(table)));
+        ASSERT_FALSE(plain.hasTable(AviationQueryIndexes::spatialTreeTable(table)));
+    }
+    for (const auto& place : places) {
+        for (const std::optional<int> limit : {std::optional<int>(), std::optional<int>(0), std::optional<int>(7), std::optional<int>(-1)}) {
+            SCOPED_TRACE(std::string(place.name) + ", limit " + (limit ? std::to_string(*limit) : std::string("none")));
+            const auto distance = [&](LatLng position) { return Geodesy::distanceNm(position, place.centre); };
+            const auto airports = [&](Database& db, auto positionsFirst) {
+                return nearbyRecordTexts(NearbySearch::find<AirportModel, decltype(positionsFirst)::value>(
+                    db, QStringLiteral("airports"), place.centre, place.radiusNm, limit, distance));
+            };
+            const auto fixes = [&](Database& db) {
+                return nearbyRecordTexts(
+                    NearbySearch::find<FixModel>(db, QStringLiteral("fixes"), place.centre, place.radiusNm, limit, distance));
+            };
+            const QStringList expected = airports(plain, std::false_type());
+            EXPECT_EQ(airports(plain, std::true_type()), expected);
+            EXPECT_EQ(airports(withTrees, std::true_type()), expected);
+            EXPECT_EQ(airports(withTrees, std::false_type()), expected);
+            EXPECT_EQ(fixes(withTrees), fixes(plain));
+            if (!limit) {
+                EXPECT_GT(expected.size(), 24) << "the rings must reach into the answer";
             }
         }
     }
