@@ -333,16 +333,21 @@ std::vector<Row> Database::query(const QString& sql, const SqlParams& params)
         std::vector<SqlValue> columns;
         columns.reserve(count);
         for (int c = 0; c < count; ++c) {
-            if (sqlite3_column_type(handle, c) != SQLITE_TEXT) {
-                columns.push_back(cursor.value(c));
-                continue;
+            switch (sqlite3_column_type(handle, c)) {
+            case SQLITE_INTEGER: columns.emplace_back(static_cast<long long>(sqlite3_column_int64(handle, c))); break;
+            case SQLITE_FLOAT: columns.emplace_back(sqlite3_column_double(handle, c)); break;
+            case SQLITE_TEXT: {
+                const QByteArrayView bytes = cursor.utf8(c);
+                QString& last = lastTexts[static_cast<std::size_t>(c)];
+                if (last.isNull() || !sameAsciiText(last, bytes)) {
+                    last = QString::fromUtf8(bytes.data(), bytes.size());
+                }
+                columns.emplace_back(last);
+                break;
             }
-            const QByteArrayView bytes = cursor.utf8(c);
-            QString& last = lastTexts[static_cast<std::size_t>(c)];
-            if (last.isNull() || !sameAsciiText(last, bytes)) {
-                last = QString::fromUtf8(bytes.data(), bytes.size());
+            case SQLITE_BLOB: columns.push_back(cursor.value(c)); break;
+            default: columns.emplace_back(); break;
             }
-            columns.emplace_back(last);
         }
         rows.emplace_back(entry.columns, std::move(columns));
     }
