@@ -31,6 +31,22 @@ int bindSqlParam(sqlite3_stmt* handle, int index, const SqlValue& v)
     return SQLITE_MISUSE;
 }
 
+// Whether the UTF-8 bytes are all ASCII and spell the text.
+bool sameAsciiText(const QString& text, QByteArrayView bytes)
+{
+    if (text.size() != bytes.size()) {
+        return false;
+    }
+    const QChar* chars = text.constData();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0x80 || chars[i].unicode() != byte) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // A prepared statement of the connection, finalised with it. Read through SQLite's own calls:
@@ -44,6 +60,8 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     sqlite3_stmt* handle() const { return m_handle; }
+    // Being stepped by forEachRow, whose callback may run other statements.
+    bool busy = false;
     [[noreturn]] void fail() const { throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
     void check(int code) const
     {
@@ -82,13 +100,17 @@ struct Database::Cache {
         std::size_t operator()(const QString& s) const noexcept { return qHash(s); }
     };
     struct Entry {
-        std::unique_ptr<Statement> statement;
+        // Shared with a forEachRow stepping it, so that dropping it from the cache meanwhile
+        // leaves it alive until that run ends.
+        std::shared_ptr<Statement> statement;
         std::list<QString>::iterator position;
         std::shared_ptr<const RowColumns> columns;
         std::vector<QByteArray> rawNames;
+        // Names the columns again when the statement's differ (SQLite prepares a statement again
+        // after a schema change, and it may then name other columns).
+        void refreshColumns(sqlite3_stmt* handle);
     };
     std::unordered_map<QString, Entry, Hash> statements;
-    Entry* last = nullptr;
 };
 
 Database::Database(std::unique_ptr<SQLite::Database> db, QString path, bool readOnly)
@@ -121,7 +143,6 @@ void Database::close()
         return;
     }
     // Statements must be finalised before the connection closes.
-    m_cache->last = nullptr;
     m_cache->statements.clear();
     m_cache->order.clear();
     m_db.reset();
@@ -138,18 +159,43 @@ SQLite::Database& Database::connection()
 
 std::unique_ptr<Database> Database::openInMemory() { return open(QStringLiteral(":memory:"), OpenMode::readWrite); }
 
-Database::Statement& Database::prepare(const QString& sql)
+void Database::Cache::Entry::refreshColumns(sqlite3_stmt* handle)
+{
+    Entry& entry = *this;
+    const int count = sqlite3_column_count(handle);
+    bool sameNames = entry.columns && static_cast<int>(entry.rawNames.size()) == count;
+    for (int c = 0; sameNames && c < count; ++c) {
+        sameNames = entry.rawNames[static_cast<std::size_t>(c)] == sqlite3_column_name(handle, c);
+    }
+    if (!sameNames) {
+        std::vector<QString> names;
+        names.reserve(count);
+        entry.rawNames.clear();
+        for (int c = 0; c < count; ++c) {
+            entry.rawNames.emplace_back(sqlite3_column_name(handle, c));
+            names.push_back(QString::fromUtf8(entry.rawNames.back()));
+        }
+        entry.columns = std::make_shared<const RowColumns>(std::move(names));
+    }
+}
+
+struct Database::Prepared {
+    std::shared_ptr<Statement> statement;
+    // The cache's entry, or null for a statement of this run alone.
+    Cache::Entry* entry = nullptr;
+};
+
+Database::Prepared Database::prepare(const QString& sql)
 {
     auto it = m_cache->statements.find(sql);
-    if (it != m_cache->statements.end()) {
+    if (it != m_cache->statements.end() && !it->second.statement->busy) {
         m_cache->order.splice(m_cache->order.begin(), m_cache->order, it->second.position);
-        m_cache->last = &it->second;
         Statement& statement = *it->second.statement;
         // sqlite3_reset answers the error of the statement's last run; that error was reported
         // then, and must not fail this new run.
         sqlite3_reset(statement.handle());
         sqlite3_clear_bindings(statement.handle());
-        return statement;
+        return {it->second.statement, &it->second};
     }
     sqlite3* db = connection().getHandle();
     const QByteArray text = sql.toUtf8();
@@ -161,17 +207,19 @@ Database::Statement& Database::prepare(const QString& sql)
         // Only blanks or comments: nothing to run.
         throw DatabaseError(QStringLiteral("Statement was not prepared."));
     }
-    auto statement = std::make_unique<Statement>(db, handle);
+    auto statement = std::make_shared<Statement>(db, handle);
+    if (it != m_cache->statements.end()) {
+        // The cached one is in use further up the stack.
+        return {std::move(statement), nullptr};
+    }
     if (m_cache->statements.size() >= kStatementCacheSize) {
-        m_cache->last = nullptr;
         m_cache->statements.erase(m_cache->order.back());
         m_cache->order.pop_back();
     }
     m_cache->order.push_front(sql);
     auto& slot = m_cache->statements[sql];
     slot = {std::move(statement), m_cache->order.begin(), nullptr, {}};
-    m_cache->last = &slot;
-    return *slot.statement;
+    return {slot.statement, &slot};
 }
 
 void Database::bindAll(Statement& statement, const SqlParams& params)
@@ -222,65 +270,84 @@ SqlValue RowCursor::value(int column) const
     return SqlValue();
 }
 
+Row RowCursor::row() const
+{
+    const int count = columnCount();
+    std::vector<SqlValue> values;
+    values.reserve(static_cast<std::size_t>(count));
+    for (int c = 0; c < count; ++c) {
+        values.push_back(value(c));
+    }
+    return Row(columnTable(), std::move(values));
+}
+
 void Database::forEachRow(const QString& sql, const SqlParams& params, const std::function<void(const RowCursor&)>& fn)
 {
-    sqlite3* handle = connection().getHandle();
-    sqlite3_stmt* raw = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &raw, nullptr) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
-        sqlite3_finalize(raw);
-        throw DatabaseError(message);
+    const Prepared prepared = prepare(sql);
+    Statement& statement = *prepared.statement;
+    // Ends the run however it ends (done, an error, an exception from fn): the statement lets go
+    // of its read lock and is free for the next run.
+    struct Run {
+        Statement& statement;
+        explicit Run(Statement& s) : statement(s) { statement.busy = true; }
+        ~Run()
+        {
+            sqlite3_reset(statement.handle());
+            statement.busy = false;
+        }
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+    } run(statement);
+    bindAll(statement, params);
+    // Kept here: the callback's own statements may drop the cache's entry.
+    std::shared_ptr<const RowColumns> columns;
+    {
+        Cache::Entry ownEntry;
+        Cache::Entry& entry = prepared.entry ? *prepared.entry : ownEntry;
+        entry.refreshColumns(statement.handle());
+        columns = entry.columns;
     }
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        const int bound = bindSqlParam(raw, static_cast<int>(i) + 1, params[i]);
-        if (bound != SQLITE_OK) {
-            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
-        }
-    }
-    const RowCursor cursor(raw);
-    for (;;) {
-        const int step = sqlite3_step(raw);
-        if (step == SQLITE_DONE) {
-            return;
-        }
-        if (step != SQLITE_ROW) {
-            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
-        }
+    const RowCursor cursor(statement.handle(), columns);
+    while (statement.step()) {
         fn(cursor);
     }
 }
 
 std::vector<Row> Database::query(const QString& sql, const SqlParams& params)
 {
-    Statement& statement = prepare(sql);
-    Cache::Entry& entry = *m_cache->last;
+    const Prepared prepared = prepare(sql);
+    Statement& statement = *prepared.statement;
+    // A statement of this run alone keeps its column names here.
+    Cache::Entry ownEntry;
+    Cache::Entry& entry = prepared.entry ? *prepared.entry : ownEntry;
     bindAll(statement, params);
     sqlite3_stmt* handle = statement.handle();
     std::vector<Row> rows;
     const int count = sqlite3_column_count(handle);
-    // A statement SQLite prepared again after a schema change may name other columns.
-    bool sameNames = entry.columns && static_cast<int>(entry.rawNames.size()) == count;
-    for (int c = 0; sameNames && c < count; ++c) {
-        sameNames = entry.rawNames[static_cast<std::size_t>(c)] == sqlite3_column_name(handle, c);
-    }
-    if (!sameNames) {
-        std::vector<QString> names;
-        names.reserve(count);
-        entry.rawNames.clear();
-        for (int c = 0; c < count; ++c) {
-            entry.rawNames.emplace_back(sqlite3_column_name(handle, c));
-            names.push_back(QString::fromUtf8(entry.rawNames.back()));
-        }
-        entry.columns = std::make_shared<const RowColumns>(std::move(names));
-    }
-    const RowCursor cursor(handle);
+    entry.refreshColumns(handle);
+    const RowCursor cursor(handle, entry.columns);
+    // The last text of each column: a row that repeats it (a country, a type, a yes/no) shares
+    // it instead of decoding and allocating the same text again.
+    std::vector<QString> lastTexts(static_cast<std::size_t>(count));
     while (statement.step()) {
         std::vector<SqlValue> columns;
         columns.reserve(count);
         for (int c = 0; c < count; ++c) {
-            columns.push_back(cursor.value(c));
+            switch (sqlite3_column_type(handle, c)) {
+            case SQLITE_INTEGER: columns.emplace_back(static_cast<long long>(sqlite3_column_int64(handle, c))); break;
+            case SQLITE_FLOAT: columns.emplace_back(sqlite3_column_double(handle, c)); break;
+            case SQLITE_TEXT: {
+                const QByteArrayView bytes = cursor.utf8(c);
+                QString& last = lastTexts[static_cast<std::size_t>(c)];
+                if (last.isNull() || !sameAsciiText(last, bytes)) {
+                    last = QString::fromUtf8(bytes.data(), bytes.size());
+                }
+                columns.emplace_back(last);
+                break;
+            }
+            case SQLITE_BLOB: columns.push_back(cursor.value(c)); break;
+            default: columns.emplace_back(); break;
+            }
         }
         rows.emplace_back(entry.columns, std::move(columns));
     }
@@ -299,7 +366,8 @@ std::optional<Row> Database::queryOne(const QString& sql, const SqlParams& param
 
 int Database::execute(const QString& sql, const SqlParams& params)
 {
-    Statement& statement = prepare(sql);
+    const Prepared prepared = prepare(sql);
+    Statement& statement = *prepared.statement;
     bindAll(statement, params);
     while (statement.step()) {
     }
@@ -339,6 +407,13 @@ void Database::setUserVersion(int version)
 bool Database::tableExists(const QString& table)
 {
     return queryOne(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = ?"), {table}).has_value();
+}
+
+bool Database::hasTable(const QString& table)
+{
+    const QByteArray name = table.toUtf8();
+    return sqlite3_table_column_metadata(connection().getHandle(), "main", name.constData(), nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr) == SQLITE_OK;
 }
 
 bool Database::columnExists(const QString& table, const QString& column)

@@ -42,11 +42,16 @@ public:
     QByteArrayView utf8(int column) const;
     // The value as query() reads it.
     SqlValue value(int column) const;
+    // The result's column names, shared like those of query()'s rows.
+    const std::shared_ptr<const RowColumns>& columnTable() const { return *m_columns; }
+    // The whole row as query() would have given it.
+    Row row() const;
 
 private:
     friend class Database;
-    explicit RowCursor(sqlite3_stmt* statement) : m_statement(statement) {}
+    RowCursor(sqlite3_stmt* statement, const std::shared_ptr<const RowColumns>& columns) : m_statement(statement), m_columns(&columns) {}
     sqlite3_stmt* m_statement;
+    const std::shared_ptr<const RowColumns>* m_columns;
 };
 
 // One SQLite connection. Values reach SQL only as bound parameters. Not thread-safe: one
@@ -75,7 +80,8 @@ public:
     std::optional<Row> queryOne(const QString& sql, const SqlParams& params = {});
     // Steps through a query's rows, handing each to fn in place: for long reads that keep a
     // little of each row, without building every row first. An exception from fn ends the query
-    // and goes on to the caller.
+    // and goes on to the caller. The statement is kept prepared like query()'s; fn may run other
+    // statements, the same one included (that nested run gets a statement of its own).
     void forEachRow(const QString& sql, const SqlParams& params, const std::function<void(const RowCursor&)>& fn);
     // Runs one statement; returns the number of rows changed.
     int execute(const QString& sql, const SqlParams& params = {});
@@ -86,6 +92,11 @@ public:
     int userVersion();
     void setUserVersion(int version);
     bool tableExists(const QString& table);
+    // Whether the main database has this table (a virtual one included, a view not), looked up in
+    // the schema the connection has loaded rather than by a query: for checks made on every
+    // query. A table another connection made or dropped is seen once this one has run a
+    // statement since.
+    bool hasTable(const QString& table);
     bool columnExists(const QString& table, const QString& column);
 
     // Runs fn inside a transaction: committed when fn returns, rolled back when it throws
@@ -117,7 +128,10 @@ public:
 private:
     Database(std::unique_ptr<SQLite::Database> db, QString path, bool readOnly);
     class Statement;
-    Statement& prepare(const QString& sql);
+    struct Prepared;
+    // The cached statement of the SQL, reset and unbound; or, while that one is being stepped by
+    // forEachRow, a statement of its own for this run.
+    Prepared prepare(const QString& sql);
     SQLite::Database& connection();
     void bindAll(Statement& statement, const SqlParams& params);
     void begin(TransactionKind kind);

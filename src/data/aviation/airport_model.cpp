@@ -1,7 +1,12 @@
 #include "data/aviation/airport_model.h"
 
+#include "core/database/database.h"
 #include "core/database/row.h"
 #include "domain/common/json_writers.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
 
 namespace qm {
 
@@ -43,67 +48,272 @@ struct AirportRowLayout {
         basedMilitary, basedUltralight, transientStorage, otherServices;
 };
 
+// Readers for the columns as they usually come (the expected kind, or null), each writing its
+// field in place; any other value goes to the row's own reader, which fails the row as it would
+// have anyway. Every row read by the map goes through here, so the usual case stays inline.
+class RowFields {
+public:
+    explicit RowFields(const Row& row) : m_row(row) {}
+
+    QString requiredText(RowColumn column) const { return m_row.text(column); }
+    double real(RowColumn column) const { return m_row.real(column); }
+    RowColumn firstNonNull(RowColumn first, RowColumn second) const { return m_row.firstNonNull(first, second); }
+    void variation(std::optional<QString>& field, RowColumn column) const;
+
+    void text(std::optional<QString>& field, RowColumn column) const
+    {
+        const SqlValue& v = m_row.at(column.index);
+        if (v.isText()) {
+            field.emplace(v.text());
+        } else if (!v.isNull()) {
+            field = m_row.optText(column);
+        }
+    }
+    void text(QString& field, RowColumn column, const QString& fallback) const
+    {
+        const SqlValue& v = m_row.at(column.index);
+        if (v.isText()) {
+            field = v.text();
+        } else if (v.isNull()) {
+            field = fallback;
+        } else {
+            field = m_row.optText(column).value_or(fallback);
+        }
+    }
+    void count(std::optional<int>& field, RowColumn column) const
+    {
+        const SqlValue& v = m_row.at(column.index);
+        if (v.isInteger() && v.integer() >= std::numeric_limits<int>::min() && v.integer() <= std::numeric_limits<int>::max()) {
+            field = static_cast<int>(v.integer());
+        } else if (v.isReal() && v.real() > -2147483649.0 && v.real() < 2147483648.0) {
+            // Truncated toward zero, as Row::optIntFromNumber does.
+            field = static_cast<int>(v.real());
+        } else if (!v.isNull()) {
+            field = m_row.optIntFromNumber(column);
+        }
+    }
+    bool flag(RowColumn column) const
+    {
+        const SqlValue& v = m_row.at(column.index);
+        if (v.isInteger()) {
+            return v.integer() == 1;
+        }
+        if (v.isText() && v.text().size() == 1 && v.text().front().unicode() < 0x80) {
+            const char16_t c = v.text().front().unicode();
+            return c == u'Y' || c == u'y';
+        }
+        return m_row.flag(column);
+    }
+
+private:
+    const Row& m_row;
+};
+
+// "12.3°": in one allocation, where the number has a single nearest one-decimal text (QString's
+// own formatting, which rounds a tie away from zero, decides the rest).
+QString variationDegrees(double value)
+{
+    const double twentieths = value * 20.0;
+    const bool tie = twentieths == std::floor(twentieths) && std::fmod(twentieths, 2.0) != 0.0;
+    if (std::isfinite(value) && std::abs(value) >= 0.05 && std::abs(value) < 1e15 && !tie) {
+        char digits[32];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 1);
+        if (error == std::errc()) {
+            const auto length = static_cast<qsizetype>(end - digits);
+            QString text(length + 1, Qt::Uninitialized);
+            char16_t* out = reinterpret_cast<char16_t*>(text.data());
+            for (qsizetype i = 0; i < length; ++i) {
+                out[i] = static_cast<char16_t>(digits[i]);
+            }
+            out[length] = u'\u00B0';
+            return text;
+        }
+    }
+    return QString::number(value, 'f', 1) + QChar(0x00B0);
+}
+
 // A number is shown with one decimal and a degree sign; text is taken as published; any other
 // kind carries no variation.
-std::optional<QString> magneticVariationText(const Row& row, RowColumn column)
+void RowFields::variation(std::optional<QString>& field, RowColumn column) const
 {
-    const SqlValue& value = row.value(column);
+    const SqlValue& value = m_row.value(column);
     if (value.isNumber()) {
-        return QString::number(value.number(), 'f', 1) + QChar(0x00B0);
+        field.emplace(variationDegrees(value.number()));
+    } else if (value.isText()) {
+        field.emplace(value.text());
     }
-    if (value.isText()) {
-        return value.text();
+}
+
+// The same readers on a row read in place. A value of an unusual kind (one a reader of RowFields
+// hands to the row's own readers) ends the read, and the row is read again whole by fromMap, so
+// that both give the same record or the same error.
+class CursorFields {
+public:
+    struct Unusual {};
+    explicit CursorFields(const RowCursor& row) : m_row(row) {}
+
+    QString requiredText(RowColumn column) const
+    {
+        if (kind(column) != StorageClass::text) {
+            throw Unusual();
+        }
+        return decode(column);
     }
-    return std::nullopt;
+    double real(RowColumn column) const
+    {
+        const StorageClass k = kind(column);
+        if (k != StorageClass::integer && k != StorageClass::real) {
+            throw Unusual();
+        }
+        return m_row.number(column.index);
+    }
+    RowColumn firstNonNull(RowColumn first, RowColumn second) const { return kind(first) == StorageClass::null ? second : first; }
+    void text(std::optional<QString>& field, RowColumn column) const
+    {
+        const StorageClass k = kind(column);
+        if (k == StorageClass::text) {
+            field.emplace(decode(column));
+        } else if (k != StorageClass::null) {
+            throw Unusual();
+        }
+    }
+    void text(QString& field, RowColumn column, const QString& fallback) const
+    {
+        const StorageClass k = kind(column);
+        if (k == StorageClass::text) {
+            field = decode(column);
+        } else if (k == StorageClass::null) {
+            field = fallback;
+        } else {
+            throw Unusual();
+        }
+    }
+    void count(std::optional<int>& field, RowColumn column) const
+    {
+        const StorageClass k = kind(column);
+        if (k == StorageClass::integer) {
+            const qint64 v = m_row.integer(column.index);
+            if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+                throw Unusual();
+            }
+            field = static_cast<int>(v);
+        } else if (k == StorageClass::real) {
+            const double v = m_row.number(column.index);
+            if (!(v > -2147483649.0 && v < 2147483648.0)) {
+                throw Unusual();
+            }
+            field = static_cast<int>(v);
+        } else if (k != StorageClass::null) {
+            throw Unusual();
+        }
+    }
+    // As Row::flag: never fails.
+    bool flag(RowColumn column) const
+    {
+        const StorageClass k = kind(column);
+        if (k == StorageClass::integer) {
+            return m_row.integer(column.index) == 1;
+        }
+        if (k != StorageClass::text) {
+            return false;
+        }
+        const QByteArrayView bytes = m_row.utf8(column.index);
+        if (bytes.size() == 1 && static_cast<unsigned char>(bytes[0]) < 0x80) {
+            return bytes[0] == 'Y' || bytes[0] == 'y';
+        }
+        return decode(column).compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
+    }
+    void variation(std::optional<QString>& field, RowColumn column) const
+    {
+        const StorageClass k = kind(column);
+        if (k == StorageClass::integer || k == StorageClass::real) {
+            field.emplace(variationDegrees(m_row.number(column.index)));
+        } else if (k == StorageClass::text) {
+            field.emplace(decode(column));
+        }
+    }
+
+private:
+    StorageClass kind(RowColumn column) const
+    {
+        return column.index < 0 || column.index >= m_row.columnCount() ? StorageClass::null : m_row.storageClass(column.index);
+    }
+    QString decode(RowColumn column) const
+    {
+        const QByteArrayView bytes = m_row.utf8(column.index);
+        return QString::fromUtf8(bytes.data(), bytes.size());
+    }
+    const RowCursor& m_row;
+};
+
+// Every field of the airport from its row, read by RowFields or CursorFields.
+template <typename Fields>
+void fill(Airport& a, const Fields& read, const AirportRowLayout& c)
+{
+    static const QString unknown = QStringLiteral("Unknown");
+    static const QString us = QStringLiteral("US");
+    static const QString none;
+    a.id = read.requiredText(c.id);
+    read.text(a.icaoId, c.icaoId);
+    read.text(a.name, c.name, unknown);
+    read.text(a.city, c.city, none);
+    read.text(a.state, c.state, none);
+    read.text(a.country, c.country, us);
+    a.location = {read.real(c.latitude), read.real(c.longitude)};
+    std::optional<int> elevation;
+    read.count(elevation, c.elevation);
+    a.elevation = elevation.value_or(0);
+    read.text(a.type, read.firstNonNull(c.facilityType, c.type));
+    read.text(a.ownership, read.firstNonNull(c.ownershipType, c.ownership));
+    a.hasControlTower = read.flag(read.firstNonNull(c.controlTower, c.hasControlTower));
+    read.text(a.artccId, c.artccId);
+    read.text(a.fssId, c.fssId);
+    read.variation(a.magneticVariation, c.magneticVariation);
+    read.count(a.trafficPatternAltitude, c.trafficPatternAlt);
+    read.text(a.unicom, c.unicom);
+    read.text(a.ctaf, c.ctaf);
+    read.text(a.managerPhone, c.managerPhone);
+    read.text(a.ownerPhone, c.ownerPhone);
+    read.text(a.fuelTypes, c.fuelTypes);
+    read.text(a.airframeRepair, c.airframeRepair);
+    read.text(a.powerplantRepair, c.powerplantRepair);
+    read.text(a.bottledOxygen, c.bottledOxygen);
+    read.text(a.bulkOxygen, c.bulkOxygen);
+    a.hasLandingFee = read.flag(c.landingFee);
+    a.isInternationalEntry = read.flag(c.intlEntry);
+    a.hasCustomsRights = read.flag(c.customsLandingRights);
+    read.count(a.basedSingleEngine, c.basedSingleEngine);
+    read.count(a.basedMultiEngine, c.basedMultiEngine);
+    read.count(a.basedJet, c.basedJet);
+    read.count(a.basedHelicopter, c.basedHelicopter);
+    read.count(a.basedGlider, c.basedGlider);
+    read.count(a.basedMilitary, c.basedMilitary);
+    read.count(a.basedUltralight, c.basedUltralight);
+    read.text(a.transientStorage, c.transientStorage);
+    read.text(a.otherServices, c.otherServices);
 }
 
 } // namespace
 
+QString AirportModel::magneticVariationText(double degrees) { return variationDegrees(degrees); }
+
 AirportModel AirportModel::fromMap(const Row& row)
 {
-    const AirportRowLayout& c = row.layout<AirportRowLayout>();
-    const auto text = [&row](RowColumn column) { return row.optText(column); };
-    const auto count = [&row](RowColumn column) { return row.optIntFromNumber(column); };
     // Filled in place: the record is large, and building it apart and moving it in costs as much
     // as reading it.
     AirportModel model;
-    Airport& a = model;
-    a.id = row.text(c.id);
-    a.icaoId = text(c.icaoId);
-    a.name = text(c.name).value_or(QStringLiteral("Unknown"));
-    a.city = text(c.city).value_or(QString());
-    a.state = text(c.state).value_or(QString());
-    a.country = text(c.country).value_or(QStringLiteral("US"));
-    a.location = {row.real(c.latitude), row.real(c.longitude)};
-    a.elevation = count(c.elevation).value_or(0);
-    a.type = row.optText(row.firstNonNull(c.facilityType, c.type));
-    a.ownership = row.optText(row.firstNonNull(c.ownershipType, c.ownership));
-    a.hasControlTower = row.flag(row.firstNonNull(c.controlTower, c.hasControlTower));
-    a.artccId = text(c.artccId);
-    a.fssId = text(c.fssId);
-    a.magneticVariation = magneticVariationText(row, c.magneticVariation);
-    a.trafficPatternAltitude = count(c.trafficPatternAlt);
-    a.unicom = text(c.unicom);
-    a.ctaf = text(c.ctaf);
-    a.managerPhone = text(c.managerPhone);
-    a.ownerPhone = text(c.ownerPhone);
-    a.fuelTypes = text(c.fuelTypes);
-    a.airframeRepair = text(c.airframeRepair);
-    a.powerplantRepair = text(c.powerplantRepair);
-    a.bottledOxygen = text(c.bottledOxygen);
-    a.bulkOxygen = text(c.bulkOxygen);
-    a.hasLandingFee = row.flag(c.landingFee);
-    a.isInternationalEntry = row.flag(c.intlEntry);
-    a.hasCustomsRights = row.flag(c.customsLandingRights);
-    a.basedSingleEngine = count(c.basedSingleEngine);
-    a.basedMultiEngine = count(c.basedMultiEngine);
-    a.basedJet = count(c.basedJet);
-    a.basedHelicopter = count(c.basedHelicopter);
-    a.basedGlider = count(c.basedGlider);
-    a.basedMilitary = count(c.basedMilitary);
-    a.basedUltralight = count(c.basedUltralight);
-    a.transientStorage = text(c.transientStorage);
-    a.otherServices = text(c.otherServices);
+    fill(model, RowFields(row), row.layout<AirportRowLayout>());
+    return model;
+}
+
+AirportModel AirportModel::fromCursor(const RowCursor& row)
+{
+    AirportModel model;
+    try {
+        fill(model, CursorFields(row), row.columnTable()->layout<AirportRowLayout>());
+    } catch (const CursorFields::Unusual&) {
+        return fromMap(row.row());
+    }
     return model;
 }
 

@@ -1,5 +1,6 @@
 #include "data/aviation/fix_model.h"
 
+#include "core/database/database.h"
 #include "core/database/row.h"
 #include "domain/common/json_writers.h"
 
@@ -20,7 +21,70 @@ struct FixRowLayout {
     RowColumn id, name, latitude, longitude, category, fixType, type, artccId, state;
 };
 
+// The category of a code read in place: an ASCII code compared upper-cased with the stored
+// codes; any other text as fixCategoryFromString reads it.
+FixCategory categoryOf(QByteArrayView code)
+{
+    char upper[16];
+    if (code.size() > static_cast<qsizetype>(sizeof upper)) {
+        return fixCategoryFromString(QString::fromUtf8(code.data(), code.size()));
+    }
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return fixCategoryFromString(QString::fromUtf8(code.data(), code.size()));
+        }
+        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    const std::string_view key(upper, static_cast<std::size_t>(code.size()));
+    for (const FixCategory category : enumValues<FixCategory>()) {
+        if (EnumNames<FixCategory>::stored[static_cast<std::size_t>(category)] == key) {
+            return category;
+        }
+    }
+    return FixCategory::unknown;
+}
+
 } // namespace
+
+FixModel FixModel::fromCursor(const RowCursor& row)
+{
+    const FixRowLayout& c = row.columnTable()->layout<FixRowLayout>();
+    const auto kind = [&row](RowColumn column) {
+        return column.index < 0 || column.index >= row.columnCount() ? StorageClass::null : row.storageClass(column.index);
+    };
+    const auto isNumber = [&](RowColumn column) {
+        const StorageClass k = kind(column);
+        return k == StorageClass::integer || k == StorageClass::real;
+    };
+    const auto textOrNull = [&](RowColumn column) {
+        const StorageClass k = kind(column);
+        return k == StorageClass::text || k == StorageClass::null;
+    };
+    const auto decode = [&row](RowColumn column) {
+        const QByteArrayView bytes = row.utf8(column.index);
+        return QString::fromUtf8(bytes.data(), bytes.size());
+    };
+    const auto optText = [&](RowColumn column) {
+        return kind(column) == StorageClass::text ? std::optional<QString>(decode(column)) : std::nullopt;
+    };
+    const auto firstNonNull = [&](RowColumn first, RowColumn second) { return kind(first) == StorageClass::null ? second : first; };
+    const RowColumn categoryColumn = firstNonNull(firstNonNull(c.category, c.fixType), c.type);
+    // Any value of an unusual kind: the whole row gives the record or the error fromMap gives.
+    if (kind(c.id) != StorageClass::text || !textOrNull(c.name) || !isNumber(c.latitude) || !isNumber(c.longitude) ||
+        !textOrNull(categoryColumn) || !textOrNull(c.artccId) || !textOrNull(c.state)) {
+        return fromMap(row.row());
+    }
+    const QString id = decode(c.id);
+    return FixModel(Fix{
+        .id = id,
+        .name = kind(c.name) == StorageClass::text ? decode(c.name) : id,
+        .location = {row.number(c.latitude.index), row.number(c.longitude.index)},
+        .category = kind(categoryColumn) == StorageClass::text ? categoryOf(row.utf8(categoryColumn.index)) : FixCategory::unknown,
+        .artccId = optText(c.artccId),
+        .state = optText(c.state),
+    });
+}
 
 FixModel FixModel::fromMap(const Row& row)
 {

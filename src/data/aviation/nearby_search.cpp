@@ -8,58 +8,178 @@
 
 namespace qm {
 
-std::vector<Row> NearbySearch::rowsInBounds(Database& db, const QString& table, const LatLngBounds& box, const QString& extraCondition)
+namespace {
+
+// The box's bounds for the tree's 32-bit box test, then for the exact test on the positions.
+SqlParams treeParams(const LatLngBounds& box)
 {
-    return selectInBounds(db, table, box, extraCondition, false);
+    return {box.north, box.south, box.east, box.west, box.south, box.north, box.west, box.east};
 }
 
-std::vector<Row> NearbySearch::selectInBounds(
-    Database& db, const QString& table, const LatLngBounds& box, const QString& extraCondition, bool positionsOnly)
+} // namespace
+
+// In rowid order, whatever order the statement gave. A position that is not a number fails as
+// Row::real fails it.
+std::vector<NearbySearch::Place> NearbySearch::readPlaces(Database& db, const QString& sql, const SqlParams& params)
+{
+    std::vector<Place> places;
+    db.forEachRow(sql, params, [&](const RowCursor& row) {
+        for (int column = 1; column <= 2; ++column) {
+            const StorageClass kind = row.storageClass(column);
+            if (kind != StorageClass::integer && kind != StorageClass::real) {
+                const Row values({{column == 1 ? QStringLiteral("latitude") : QStringLiteral("longitude"), row.value(column)}});
+                values.real(RowColumn{0, column == 1 ? QLatin1StringView("latitude") : QLatin1StringView("longitude")});
+            }
+        }
+        places.push_back({row.integer(0), {row.number(1), row.number(2)}, 0.0, 0});
+    });
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.rowid < b.rowid; });
+    return places;
+}
+
+void NearbySearch::forEachInBounds(Database& db, const QString& table, const LatLngBounds& box,
+    const std::function<void(const RowCursor&, qint64, LatLng)>& fn)
+{
+    RowColumn latitude{-1, QLatin1StringView("latitude")};
+    RowColumn longitude{-1, QLatin1StringView("longitude")};
+    const RowColumns* resolved = nullptr;
+    bool withRowids = true;
+    qint64 read = 0;
+    const auto each = [&](const RowCursor& row) {
+        if (resolved != row.columnTable().get()) {
+            resolved = row.columnTable().get();
+            latitude = resolved->resolve(latitude.name);
+            longitude = resolved->resolve(longitude.name);
+        }
+        const auto number = [&row](RowColumn column) {
+            const StorageClass kind = column.index < 0 ? StorageClass::null : row.storageClass(column.index);
+            if (kind != StorageClass::integer && kind != StorageClass::real) {
+                row.row().real(column); // fails the row as the whole-row read fails it
+            }
+            return row.number(column.index);
+        };
+        const LatLng position{number(latitude), number(longitude)};
+        ++read;
+        fn(row, withRowids ? row.integer(row.columnCount() - 1) : read, position);
+    };
+    const QString tree = AviationQueryIndexes::spatialTreeTable(table);
+    if (!tree.isEmpty() && db.hasTable(tree)) {
+        // In the tree's order: sorting whole rows by rowid in SQL costs more than reading them.
+        try {
+            db.forEachRow(QStringLiteral("SELECT t.*, r.id AS nearby_rowid FROM %2 AS r CROSS JOIN %1 AS t ON t.rowid = r.id "
+                                         "WHERE r.min_lat <= ? AND r.max_lat >= ? AND r.min_lon <= ? AND r.max_lon >= ? "
+                                         "AND t.latitude BETWEEN ? AND ? AND t.longitude BETWEEN ? AND ?")
+                              .arg(table, tree),
+                treeParams(box), each);
+            return;
+        } catch (const DatabaseError&) {
+            // A tree dropped by another connection fails before the first row.
+            if (read > 0 || db.hasTable(tree)) {
+                throw;
+            }
+        }
+    }
+    try {
+        db.forEachRow(
+            QStringLiteral("SELECT *, rowid AS nearby_rowid FROM %1 WHERE latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?").arg(table),
+            betweenParams(box), each);
+        return;
+    } catch (const DatabaseError&) {
+        if (read > 0) {
+            throw;
+        }
+    }
+    // A table without rowids: numbered in the order read, as its scan gives them.
+    withRowids = false;
+    db.forEachRow(QStringLiteral("SELECT * FROM %1 WHERE latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?").arg(table),
+        betweenParams(box), each);
+}
+
+std::vector<Row> NearbySearch::rowsInBounds(Database& db, const QString& table, const LatLngBounds& box, const QString& extraCondition)
+{
+    return selectInBounds(db, table, box, extraCondition);
+}
+
+std::vector<Row> NearbySearch::selectInBounds(Database& db, const QString& table, const LatLngBounds& box, const QString& extraCondition)
 {
     const QString extra = extraCondition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(extraCondition);
     const QString tree = AviationQueryIndexes::spatialTreeTable(table);
-    if (!tree.isEmpty() && db.tableExists(tree)) {
-        if (positionsOnly && extraCondition.isEmpty()) {
-            // The tree's exact positions answer without a look-up of each row; a tree made before
-            // it kept them (a read-only file) has no such columns and takes the join below.
-            try {
-                return db.query(QStringLiteral("SELECT id AS nearby_rowid, latitude, longitude FROM %1 "
-                                               "WHERE min_lat <= ? AND max_lat >= ? AND min_lon <= ? AND max_lon >= ? "
-                                               "AND latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ? ORDER BY id")
-                                    .arg(tree),
-                    {box.north, box.south, box.east, box.west, box.south, box.north, box.west, box.east});
-            } catch (const DatabaseError&) {
-            }
-        }
+    if (!tree.isEmpty() && db.hasTable(tree)) {
         // The tree keeps positions as 32-bit floats rounded outward, so it may offer a row just
         // outside the box: the exact test on the row's own columns decides, as without the tree.
-        // Rowid order keeps the answer's order independent of the tree's shape.
-        const QString columns = positionsOnly ? QStringLiteral("t.rowid AS nearby_rowid, t.latitude, t.longitude") : QStringLiteral("t.*");
-        return db.query(QStringLiteral("SELECT %4 FROM %2 AS r CROSS JOIN %1 AS t ON t.rowid = r.id "
-                                       "WHERE r.min_lat <= ? AND r.max_lat >= ? AND r.min_lon <= ? AND r.max_lon >= ? "
-                                       "AND t.latitude BETWEEN ? AND ? AND t.longitude BETWEEN ? AND ?%3 ORDER BY r.id")
-                            .arg(table, tree, extra, columns),
-            {box.north, box.south, box.east, box.west, box.south, box.north, box.west, box.east});
+        // Rowid order keeps the answer's order independent of the tree's shape. A tree another
+        // connection dropped since this one last looked leaves the plain query to answer.
+        try {
+            return db.query(QStringLiteral("SELECT t.* FROM %2 AS r CROSS JOIN %1 AS t ON t.rowid = r.id "
+                                           "WHERE r.min_lat <= ? AND r.max_lat >= ? AND r.min_lon <= ? AND r.max_lon >= ? "
+                                           "AND t.latitude BETWEEN ? AND ? AND t.longitude BETWEEN ? AND ?%3 ORDER BY r.id")
+                                .arg(table, tree, extra),
+                treeParams(box));
+        } catch (const DatabaseError&) {
+            if (db.hasTable(tree)) {
+                throw;
+            }
+        }
     }
-    const QString columns = positionsOnly ? QStringLiteral("rowid AS nearby_rowid, latitude, longitude") : QStringLiteral("*");
-    return db.query(
-        QStringLiteral("SELECT %3 FROM %1 WHERE latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?%2").arg(table, extra, columns),
+    return db.query(QStringLiteral("SELECT * FROM %1 WHERE latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?%2").arg(table, extra),
         betweenParams(box));
 }
 
-std::vector<Row> NearbySearch::wholeRows(
-    Database& db, const QString& table, const std::vector<Row>& positions, const std::vector<std::pair<double, std::size_t>>& kept)
+std::optional<std::vector<NearbySearch::Place>> NearbySearch::positionsInBounds(Database& db, const QString& table, const LatLngBounds& box)
+{
+    const QString tree = AviationQueryIndexes::spatialTreeTable(table);
+    if (!tree.isEmpty() && db.hasTable(tree)) {
+        // The positions are read from the table beside the tree: a look-up of the row costs less
+        // than the tree's own read of the exact position it keeps beside each entry.
+        try {
+            return readPlaces(db,
+                QStringLiteral("SELECT t.rowid, t.latitude, t.longitude FROM %2 AS r CROSS JOIN %1 AS t ON t.rowid = r.id "
+                               "WHERE r.min_lat <= ? AND r.max_lat >= ? AND r.min_lon <= ? AND r.max_lon >= ? "
+                               "AND t.latitude BETWEEN ? AND ? AND t.longitude BETWEEN ? AND ?")
+                    .arg(table, tree),
+                treeParams(box));
+        } catch (const DatabaseError&) {
+            // Dropped by another connection since this one last looked: the plain query answers.
+        }
+    }
+    try {
+        return readPlaces(db,
+            QStringLiteral("SELECT rowid, latitude, longitude FROM %1 WHERE latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?")
+                .arg(table),
+            betweenParams(box));
+    } catch (const DatabaseError&) {
+        // No rowids: the caller reads the box's rows whole.
+        return std::nullopt;
+    }
+}
+
+void NearbySearch::keepNearest(std::vector<Place>& places, double radiusNm, std::optional<int> limit)
+{
+    std::erase_if(places, [radiusNm](const Place& place) { return !(place.nm <= radiusNm); });
+    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        if (a.nm != b.nm) {
+            return a.nm < b.nm;
+        }
+        if (a.position.latitude != b.position.latitude) {
+            return a.position.latitude < b.position.latitude;
+        }
+        return a.position.longitude < b.position.longitude;
+    });
+    if (limit) {
+        places.resize(std::min(places.size(), static_cast<std::size_t>(std::max(0, *limit))));
+    }
+}
+
+void NearbySearch::readWholeRows(Database& db, const QString& table, const std::vector<Place>& places,
+    const std::function<void(std::size_t, const RowCursor&)>& read)
 {
     // (rowid, place in the answer), by rowid, to place each row read.
     std::vector<std::pair<qint64, std::size_t>> wanted;
-    wanted.reserve(kept.size());
-    const RowColumn rowidColumn{0, QLatin1StringView("nearby_rowid")};
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        wanted.emplace_back(positions[kept[i].second].integer(rowidColumn), i);
+    wanted.reserve(places.size());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        wanted.emplace_back(places[i].rowid, i);
     }
     std::sort(wanted.begin(), wanted.end());
-    std::vector<Row> placed(kept.size());
-    std::vector<bool> found(kept.size(), false);
     // A few fixed statement sizes, the unused marks null (which matches no rowid), so that the
     // connection keeps three statements prepared whatever the number of rows.
     constexpr std::size_t kBatchSizes[] = {8, 32, 128};
@@ -81,27 +201,18 @@ std::vector<Row> NearbySearch::wholeRows(
         params.resize(marks);
         QStringList list;
         list.fill(QStringLiteral("?"), static_cast<qsizetype>(marks));
-        std::vector<Row> rows = db.query(
-            QStringLiteral("SELECT *, rowid AS nearby_rowid FROM %1 WHERE rowid IN (%2)").arg(table, list.join(QLatin1Char(','))), params);
-        for (Row& row : rows) {
-            const qint64 rowid = row.integer(RowColumn{row.columnCount() - 1, QLatin1StringView("nearby_rowid")});
-            const auto at = std::lower_bound(wanted.begin() + static_cast<std::ptrdiff_t>(from),
-                wanted.begin() + static_cast<std::ptrdiff_t>(from + take), std::pair<qint64, std::size_t>(rowid, 0));
-            if (at != wanted.begin() + static_cast<std::ptrdiff_t>(from + take) && at->first == rowid) {
-                placed[at->second] = std::move(row);
-                found[at->second] = true;
-            }
-        }
+        const auto begin = wanted.begin() + static_cast<std::ptrdiff_t>(from);
+        const auto end = wanted.begin() + static_cast<std::ptrdiff_t>(from + take);
+        db.forEachRow(QStringLiteral("SELECT *, rowid AS nearby_rowid FROM %1 WHERE rowid IN (%2)").arg(table, list.join(QLatin1Char(','))),
+            params, [&](const RowCursor& row) {
+                const qint64 rowid = row.integer(row.columnCount() - 1);
+                const auto at = std::lower_bound(begin, end, std::pair<qint64, std::size_t>(rowid, 0));
+                if (at != end && at->first == rowid) {
+                    read(at->second, row);
+                }
+            });
         from += take;
     }
-    std::vector<Row> result;
-    result.reserve(placed.size());
-    for (std::size_t i = 0; i < placed.size(); ++i) {
-        if (found[i]) {
-            result.push_back(std::move(placed[i]));
-        }
-    }
-    return result;
 }
 
 NearbySearch::Position NearbySearch::positionColumns(const std::vector<Row>& rows)

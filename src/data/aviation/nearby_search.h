@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -45,29 +46,58 @@ public:
         return rowsInBounds(db, table, LatLngBounds::around(centre, radiusNm));
     }
 
-    // The records of `table` within R of the centre, nearest first, at most `limit`: the box's
-    // positions measured by distance(position) from their latitude and longitude, and only the
-    // kept rows read whole, by Model::fromMap. Equal distances keep the order of latitude, then
-    // longitude.
-    template <typename Model, typename Distance>
+    // The records of `table` within R of the centre, nearest first, at most `limit`, read by
+    // Model::fromCursor where the model has one, else by Model::fromMap; distance(position)
+    // measures each row's latitude and longitude. Equal
+    // distances keep the order of latitude, then longitude. Wide rows (kNearbyPositionsFirst) are
+    // found by their positions alone and only the kept ones read whole; others are read whole
+    // from the box. Both ways give the same records in the same order.
+    template <typename Model, bool positionsFirst = kNearbyPositionsFirst<Model>, typename Distance>
     static QList<Model> find(
         Database& db, const QString& table, LatLng centre, double radiusNm, std::optional<int> limit, Distance&& distance)
     {
         const LatLngBounds box = LatLngBounds::around(centre, radiusNm);
-        // Positions first for wide rows: a circle leaves out a fifth of its box, and a limit most
-        // of it. A table without rowids is read whole, as the box query reads it.
-        std::vector<Row> rows;
-        bool positionsOnly = kNearbyPositionsFirst<Model>;
-        if (positionsOnly) {
-            try {
-                rows = selectInBounds(db, table, box, {}, true);
-            } catch (const DatabaseError&) {
-                positionsOnly = false;
+        if constexpr (positionsFirst) {
+            // A circle leaves out a fifth of its box, and a limit most of it. A table without
+            // rowids is read whole, as the box query reads it.
+            if (std::optional<std::vector<Place>> places = positionsInBounds(db, table, box)) {
+                for (Place& place : *places) {
+                    place.nm = distance(place.position);
+                }
+                keepNearest(*places, radiusNm, limit);
+                std::vector<std::optional<Model>> placed(places->size());
+                readWholeRows(db, table, *places, [&](std::size_t place, const RowCursor& row) { placed[place].emplace(Model::fromCursor(row)); });
+                QList<Model> result;
+                result.reserve(static_cast<qsizetype>(placed.size()));
+                for (std::optional<Model>& model : placed) {
+                    if (model) {
+                        result.append(std::move(*model));
+                    }
+                }
+                return result;
             }
         }
-        if (!positionsOnly) {
-            rows = selectInBounds(db, table, box, {}, false);
+        if constexpr (requires(const RowCursor& row) { Model::fromCursor(row); }) {
+            // Read in place: only the rows within R become records.
+            std::vector<Place> kept;
+            std::vector<Model> models;
+            forEachInBounds(db, table, box, [&](const RowCursor& row, qint64 rowid, LatLng position) {
+                const double nm = distance(position);
+                if (nm <= radiusNm) {
+                    kept.push_back({rowid, position, nm, models.size()});
+                    models.push_back(Model::fromCursor(row));
+                }
+            });
+            std::sort(kept.begin(), kept.end(), [](const Place& a, const Place& b) { return a.rowid < b.rowid; });
+            keepNearest(kept, radiusNm, limit);
+            QList<Model> result;
+            result.reserve(static_cast<qsizetype>(kept.size()));
+            for (const Place& place : kept) {
+                result.append(std::move(models[place.item]));
+            }
+            return result;
         }
+        const std::vector<Row> rows = selectInBounds(db, table, box, {});
         std::vector<std::pair<double, std::size_t>> inRange;
         inRange.reserve(rows.size());
         const Position columns = positionColumns(rows);
@@ -82,20 +112,10 @@ public:
         if (limit) {
             count = std::min(count, static_cast<std::size_t>(std::max(0, *limit)));
         }
-        inRange.resize(count);
-        if (positionsOnly) {
-            rows = wholeRows(db, table, rows, inRange);
-        }
         QList<Model> result;
         result.reserve(static_cast<qsizetype>(count));
-        if (positionsOnly) {
-            for (const Row& row : rows) {
-                result.append(Model::fromMap(row));
-            }
-        } else {
-            for (const auto& kept : inRange) {
-                result.append(Model::fromMap(rows[kept.second]));
-            }
+        for (std::size_t i = 0; i < count; ++i) {
+            result.append(Model::fromMap(rows[inRange[i].second]));
         }
         return result;
     }
@@ -128,13 +148,33 @@ public:
     }
 
 private:
-    // The box query: whole rows, or only the rowid (as "nearby_rowid"), latitude and longitude.
-    static std::vector<Row> selectInBounds(
-        Database& db, const QString& table, const LatLngBounds& box, const QString& extraCondition, bool positionsOnly);
-    // The whole rows of the kept positions (positions[kept.second]), in the order kept; a row gone
-    // since its position was read is left out.
-    static std::vector<Row> wholeRows(
-        Database& db, const QString& table, const std::vector<Row>& positions, const std::vector<std::pair<double, std::size_t>>& kept);
+    // A row of the box by its position: its rowid, exact latitude and longitude, (once measured)
+    // its distance, and its record's place in a list.
+    struct Place {
+        qint64 rowid = 0;
+        LatLng position;
+        double nm = 0.0;
+        std::size_t item = 0;
+    };
+    // The positions of the box's rows, in rowid order; nullopt for a table without rowids.
+    static std::optional<std::vector<Place>> positionsInBounds(Database& db, const QString& table, const LatLngBounds& box);
+    // "rowid, latitude, longitude" of each row the statement answers.
+    static std::vector<Place> readPlaces(Database& db, const QString& sql, const SqlParams& params);
+    // Keeps the places within R, nearest first (equal distances by latitude, then longitude,
+    // then their order), at most `limit` (a negative limit keeps none). Rowid order before keeps
+    // the answer the table's scan would give, whatever order the tree handed the rows over in.
+    static void keepNearest(std::vector<Place>& places, double radiusNm, std::optional<int> limit);
+    // Hands each place's whole row (every column, then its rowid) to read with the place's index,
+    // in no particular order; a row gone since its position was read is not handed over.
+    static void readWholeRows(Database& db, const QString& table, const std::vector<Place>& places,
+        const std::function<void(std::size_t, const RowCursor&)>& read);
+    // Hands each row of the box query (every column, then its rowid) to fn in place with its
+    // rowid and position, in no particular order; a table without rowids hands its rows over in
+    // its scan's order, numbered in that order in place of rowids.
+    static void forEachInBounds(Database& db, const QString& table, const LatLngBounds& box,
+        const std::function<void(const RowCursor&, qint64, LatLng)>& fn);
+    // The box query, whole rows.
+    static std::vector<Row> selectInBounds(Database& db, const QString& table, const LatLngBounds& box, const QString& extraCondition);
     struct Position {
         RowColumn latitude;
         RowColumn longitude;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 namespace qm {
 
 TEST(DatabaseTest, RowsKeepStorageClasses)
@@ -83,6 +86,98 @@ TEST(DatabaseTest, AStatementThatFailedRunsCleanlyTheNextTime)
     EXPECT_THROW(db->execute(insert, {0}), DatabaseError);
     EXPECT_EQ(db->execute(insert, {2}), 1);
     EXPECT_EQ(db->query(QStringLiteral("SELECT n FROM t")).size(), 2u);
+}
+
+// forEachRow keeps its statement prepared like query(): a run that an error or the callback ended
+// leaves it ready for the next, and the callback may run statements of its own, the same one
+// included, and enough others to push it out of the cache, without disturbing the outer run.
+TEST(DatabaseTest, ForEachRowReusesItsStatementSafely)
+{
+    auto db = Database::openInMemory();
+    db->executeScript(QStringLiteral("CREATE TABLE t (n INTEGER, j TEXT); INSERT INTO t VALUES (1, '[1]'), (2, '[2]'), (3, '[3]');"));
+    const QString all = QStringLiteral("SELECT n FROM t WHERE n >= ? ORDER BY n");
+    const auto numbers = [&](qint64 from) {
+        QList<qint64> seen;
+        db->forEachRow(all, {from}, [&](const RowCursor& row) { seen.append(row.integer(0)); });
+        return seen;
+    };
+    const QList<qint64> everyRow{1, 2, 3};
+
+    const struct {
+        const char* name;
+        std::function<void()> interrupt;
+    } cases[] = {
+        {"the callback throws", [&] { db->forEachRow(all, {1}, [](const RowCursor&) { throw std::runtime_error("stop"); }); }},
+        {"the step fails", [&] { db->forEachRow(QStringLiteral("SELECT json(?) FROM t"), {QStringLiteral("{bad")}, [](const RowCursor&) {}); }},
+        {"a parameter cannot bind", [&] { db->forEachRow(all, {1, 2}, [](const RowCursor&) {}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_ANY_THROW(c.interrupt());
+        EXPECT_EQ(numbers(1), everyRow);
+        EXPECT_EQ(numbers(2), (QList<qint64>{2, 3}));
+    }
+    // The failed JSON statement runs cleanly with good input.
+    int parsed = 0;
+    db->forEachRow(QStringLiteral("SELECT json(?) FROM t"), {QStringLiteral("[1]")}, [&](const RowCursor& row) {
+        parsed += row.utf8(0) == QByteArrayView("[1]") ? 1 : 0;
+    });
+    EXPECT_EQ(parsed, 3);
+
+    QList<qint64> outer;
+    QList<QList<qint64>> inner;
+    db->forEachRow(all, {1}, [&](const RowCursor& row) {
+        outer.append(row.integer(0));
+        inner.append(numbers(row.integer(0)));
+        EXPECT_EQ(db->query(all, {3}).size(), 1u);
+        // More statements than the cache keeps: the outer one is dropped from it meanwhile.
+        for (int i = 0; i < 80; ++i) {
+            EXPECT_EQ(db->queryOne(QStringLiteral("SELECT %1 AS v").arg(i))->integer(QStringLiteral("v")), i);
+        }
+    });
+    EXPECT_EQ(outer, everyRow);
+    EXPECT_EQ(inner, (QList<QList<qint64>>{{1, 2, 3}, {2, 3}, {3}}));
+    EXPECT_EQ(numbers(1), everyRow);
+}
+
+// A row read in place and whole gives what query() gives; texts that repeat from row to row are
+// still each row's own text, whatever their characters.
+TEST(DatabaseTest, RowsReadInPlaceAndWholeAlike)
+{
+    auto db = Database::openInMemory();
+    db->executeScript(QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, v, w TEXT)"));
+    const std::vector<SqlValue> values = {QStringLiteral("US"), QStringLiteral("US"), QString::fromUtf8("\xc3\x83\xc2\xa9"),
+        QString::fromUtf8("\xc3\xa9"), QString::fromUtf8("\xc3\xa9"), QStringLiteral(""), SqlValue(), QStringLiteral("US"),
+        QStringLiteral("USA"), 7, 2.5, QByteArray("US"), QStringLiteral("US")};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        db->execute(QStringLiteral("INSERT INTO t VALUES (?, ?, ?)"), {static_cast<int>(i), values[i], i % 2 ? QStringLiteral("Y") : QStringLiteral("N")});
+    }
+    const QString sql = QStringLiteral("SELECT v, w FROM t ORDER BY k");
+    const std::vector<Row> rows = db->query(sql);
+    ASSERT_EQ(rows.size(), values.size());
+    std::vector<Row> inPlace;
+    db->forEachRow(sql, {}, [&](const RowCursor& row) { inPlace.push_back(row.row()); });
+    ASSERT_EQ(inPlace.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].value(QStringLiteral("v")), values[i]);
+        EXPECT_EQ(rows[i].text(QStringLiteral("w")), i % 2 ? QStringLiteral("Y") : QStringLiteral("N"));
+        EXPECT_EQ(inPlace[i], rows[i]);
+    }
+}
+
+TEST(DatabaseTest, HasTableFindsTablesButNotViews)
+{
+    auto db = Database::openInMemory();
+    db->executeScript(QStringLiteral("CREATE TABLE t (n); CREATE VIEW v AS SELECT n FROM t; CREATE VIRTUAL TABLE r USING rtree(id, a, b);"));
+    EXPECT_TRUE(db->hasTable(QStringLiteral("t")));
+    EXPECT_TRUE(db->hasTable(QStringLiteral("r")));
+    EXPECT_FALSE(db->hasTable(QStringLiteral("v")));
+    EXPECT_FALSE(db->hasTable(QStringLiteral("none")));
+    db->executeScript(QStringLiteral("DROP TABLE r"));
+    EXPECT_FALSE(db->hasTable(QStringLiteral("r")));
+    db->close();
+    EXPECT_THROW(db->hasTable(QStringLiteral("t")), DatabaseError);
 }
 
 TEST(DatabaseTest, OpeningAMissingFileReadOnlyFails)

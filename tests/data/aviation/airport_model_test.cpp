@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
 #include <unordered_set>
 
 namespace qm {
@@ -222,6 +226,92 @@ TEST(AirportModelTest, EqualityAndHashIgnoreAdministrativeTexts)
     EXPECT_EQ(set.size(), 4);
     const std::unordered_set<Airport> stdSet{base, moved, renamed};
     EXPECT_EQ(stdSet.size(), 2u);
+}
+
+} // namespace qm
+
+namespace qm {
+namespace {
+
+// The record of a row read in place, or its error's text.
+QString airportOutcome(const std::function<AirportModel()>& read)
+{
+    try {
+        return QString::fromUtf8(QJsonDocument(read().toJson()).toJson(QJsonDocument::Compact));
+    } catch (const RowTypeError& e) {
+        return e.column() + QStringLiteral(": ") + QString::fromUtf8(e.what());
+    }
+}
+
+} // namespace
+
+// Read in place (fromCursor) or from the whole row (fromMap), every column holding every kind of
+// value gives the same record or the same error.
+TEST(AirportModelTest, ReadInPlaceAsFromTheWholeRow)
+{
+    const QStringList columns = {"id", "icao_id", "name", "city", "state", "country", "latitude", "longitude", "elevation",
+        "facility_type", "type", "ownership_type", "ownership", "control_tower", "has_control_tower", "artcc_id", "fss_id",
+        "magnetic_variation", "traffic_pattern_alt", "unicom", "ctaf", "manager_phone", "owner_phone", "fuel_types",
+        "airframe_repair", "powerplant_repair", "bottled_oxygen", "bulk_oxygen", "landing_fee", "intl_entry",
+        "customs_landing_rights", "based_single_engine", "based_multi_engine", "based_jet", "based_helicopter", "based_glider",
+        "based_military", "based_ultralight", "transient_storage", "other_services"};
+    const std::vector<SqlValue> values = {nullptr, 0, 1, 5885, 3'000'000'000LL, -3'000'000'000LL, 5885.7, -0.5, -8.25, 1e300,
+        QStringLiteral("Y"), QStringLiteral("y"), QStringLiteral("N"), QString(), QStringLiteral("12E"), QString(QChar(0x0178)),
+        QString(QChar(0x00FF)), QStringLiteral("yes"), QString::fromUtf8("K\xc3\xa9" "A"), QByteArray("3")};
+    auto db = Database::openInMemory();
+    db->executeScript(QStringLiteral("CREATE TABLE airports (k INTEGER PRIMARY KEY, %1)").arg(columns.join(QStringLiteral(", "))));
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), columns.size() + 1);
+    const QString insert = QStringLiteral("INSERT INTO airports VALUES (%1)").arg(marks.join(QLatin1Char(',')));
+    int key = 0;
+    for (const QString& column : columns) {
+        for (const SqlValue& value : values) {
+            SqlParams row{++key};
+            for (const QString& other : columns) {
+                if (other == column) {
+                    row.push_back(value);
+                } else if (other == QStringLiteral("id")) {
+                    row.push_back(QStringLiteral("APA"));
+                } else if (other == QStringLiteral("latitude") || other == QStringLiteral("longitude")) {
+                    row.push_back(39.5);
+                } else {
+                    row.push_back(SqlValue());
+                }
+            }
+            db->execute(insert, row);
+        }
+    }
+    const QString sql = QStringLiteral("SELECT * FROM airports ORDER BY k");
+    const std::vector<Row> rows = db->query(sql);
+    std::size_t i = 0;
+    db->forEachRow(sql, {}, [&](const RowCursor& cursor) {
+        ASSERT_LT(i, rows.size());
+        const Row& row = rows[i++];
+        EXPECT_EQ(airportOutcome([&] { return AirportModel::fromCursor(cursor); }), airportOutcome([&] { return AirportModel::fromMap(row); }))
+            << row.values()[static_cast<std::size_t>(1 + ((i - 1) / values.size()))].toDisplayString().toStdString() << " in "
+            << columns[static_cast<qsizetype>((i - 1) / values.size())].toStdString();
+    });
+    EXPECT_EQ(i, rows.size());
+}
+
+// The one-allocation text of a variation is QString's own, ties and near ties included.
+TEST(AirportModelTest, MagneticVariationTextAsQStringFormatsIt)
+{
+    std::vector<double> degrees = {0.0, -0.0, 0.04, -0.04, 0.05, -0.05, 0.049999, 0.25, -8.25, 8.35, 12.75, 179.95, -179.95,
+        1e14, 1e15, -1e16, 1e300, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::denorm_min()};
+    for (int tenths = -3600; tenths <= 3600; ++tenths) {
+        const double tie = tenths / 10.0 + 0.05;
+        degrees.insert(degrees.end(), {tenths / 10.0, tie, std::nextafter(tie, 1e9), std::nextafter(tie, -1e9)});
+    }
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> spread(-180.0, 180.0);
+    for (int i = 0; i < 20'000; ++i) {
+        degrees.push_back(spread(random));
+    }
+    for (const double d : degrees) {
+        ASSERT_EQ(AirportModel::magneticVariationText(d), QString::number(d, 'f', 1) + QChar(0x00B0)) << std::hexfloat << d;
+    }
 }
 
 } // namespace qm

@@ -1,8 +1,13 @@
+#include "core/database/database.h"
 #include "core/database/row.h"
 #include "data/aviation/fix_model.h"
 #include "data/aviation/navaid_model.h"
 
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace qm {
 
@@ -112,6 +117,65 @@ TEST(FixModelTest, CategoryColumnsAndNames)
     EXPECT_THROW(fixFrom({{QStringLiteral("category"), 1}}), RowTypeError);
     EXPECT_THROW(fixFrom({{QStringLiteral("name"), 1}}), RowTypeError);
     EXPECT_THROW(fixFrom({{QStringLiteral("id"), nullptr}}), RowTypeError);
+}
+
+} // namespace qm
+
+namespace qm {
+namespace {
+
+QString fixOutcome(const std::function<FixModel()>& read)
+{
+    try {
+        return QString::fromUtf8(QJsonDocument(read().toJson()).toJson(QJsonDocument::Compact));
+    } catch (const RowTypeError& e) {
+        return e.column() + QStringLiteral(": ") + QString::fromUtf8(e.what());
+    }
+}
+
+} // namespace
+
+// Read in place (fromCursor) or from the whole row (fromMap), every column holding every kind of
+// value, category codes of every case and alphabet among them, gives the same record or error.
+TEST(FixModelTest, ReadInPlaceAsFromTheWholeRow)
+{
+    const QStringList columns = {"id", "name", "latitude", "longitude", "category", "fix_type", "type", "artcc_id", "state"};
+    const std::vector<SqlValue> values = {nullptr, 0, 7, 39.5, QStringLiteral("RNAV"), QStringLiteral("rnav"), QStringLiteral("Terminal"),
+        QStringLiteral("ENROUTE "), QString(), QString::fromUtf8("TERM\xc4\xb1NAL"), QStringLiteral("UNKNOWN"),
+        QStringLiteral("ENROUTEENROUTEENROUTE"), QString::fromUtf8("\xc3\xa9"), QByteArray("RNAV")};
+    auto db = Database::openInMemory();
+    db->executeScript(QStringLiteral("CREATE TABLE fixes (k INTEGER PRIMARY KEY, %1)").arg(columns.join(QStringLiteral(", "))));
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), columns.size() + 1);
+    const QString insert = QStringLiteral("INSERT INTO fixes VALUES (%1)").arg(marks.join(QLatin1Char(',')));
+    int key = 0;
+    for (const QString& column : columns) {
+        for (const SqlValue& value : values) {
+            SqlParams row{++key};
+            for (const QString& other : columns) {
+                if (other == column) {
+                    row.push_back(value);
+                } else if (other == QStringLiteral("id")) {
+                    row.push_back(QStringLiteral("BRAVO"));
+                } else if (other == QStringLiteral("latitude") || other == QStringLiteral("longitude")) {
+                    row.push_back(-12.25);
+                } else {
+                    row.push_back(SqlValue());
+                }
+            }
+            db->execute(insert, row);
+        }
+    }
+    const QString sql = QStringLiteral("SELECT * FROM fixes ORDER BY k");
+    const std::vector<Row> rows = db->query(sql);
+    std::size_t i = 0;
+    db->forEachRow(sql, {}, [&](const RowCursor& cursor) {
+        ASSERT_LT(i, rows.size());
+        const Row& row = rows[i++];
+        EXPECT_EQ(fixOutcome([&] { return FixModel::fromCursor(cursor); }), fixOutcome([&] { return FixModel::fromMap(row); }))
+            << "row " << i;
+    });
+    EXPECT_EQ(i, rows.size());
 }
 
 } // namespace qm
