@@ -1,6 +1,8 @@
-// Plates: rasterising a plate-like letter page to 2048 px on its long side, the viewer's frame
-// while panning at 4x from cached renders, and how long the page takes to be sharp again after
-// a zoom settles.
+// Plates: rasterising a plate-like letter page to 2048 px on its long side (through the helper
+// processes the program runs, and in process as on a two-core machine), the viewer's frame while
+// panning at 4x from cached renders, and how long the page takes to be sharp again after a zoom
+// settles.
+#include "data/plates/pdf_render_workers.h"
 #include "presentation/plates/pdf_page_view.h"
 #include "support/plate_like_pdf_generator.h"
 
@@ -10,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -40,7 +43,46 @@ bool platesBenchWait(const std::function<bool()>& done, int timeoutMs = 20'000)
     return true;
 }
 
+// The helpers the program would run on this machine, started once for every benchmark.
+PdfRenderWorkers& platesBenchWorkers()
+{
+    static PdfRenderWorkers workers(QStringLiteral(QM_PDF_RENDER_HELPER), PdfRenderWorkers::processesFor(QThread::idealThreadCount()));
+    return workers;
+}
+
+QImage platesBenchRender(const QString& path, QSize size)
+{
+    std::optional<QImage> image;
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        try {
+            image = co_await platesBenchWorkers().render(path, 0, size, QRect(QPoint(0, 0), size));
+        } catch (const std::exception&) {
+        }
+        done = true;
+    };
+    auto task = run();
+    platesBenchWait([&done] { return done; });
+    return image.value_or(QImage());
+}
+
 void BM_PlateRasterise2048(benchmark::State& state)
+{
+    const QString path = platesBenchPdf();
+    const QSize size(int(2048 * 612.0 / 792.0), 2048);
+    if (platesBenchRender(path, size).isNull()) {
+        state.SkipWithError("the page could not be drawn");
+        return;
+    }
+    for (auto _ : state) {
+        QImage image = platesBenchRender(path, size);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetLabel(QStringLiteral("letter page, 3000 strokes, 400 text runs, %1 helpers").arg(platesBenchWorkers().liveProcesses()).toStdString());
+}
+BENCHMARK(BM_PlateRasterise2048)->Unit(benchmark::kMillisecond);
+
+void BM_PlateRasterise2048InProcess(benchmark::State& state)
 {
     const QString path = platesBenchPdf();
     const QSize size(int(2048 * 612.0 / 792.0), 2048);
@@ -50,12 +92,13 @@ void BM_PlateRasterise2048(benchmark::State& state)
     }
     state.SetLabel("letter page, 3000 strokes, 400 text runs");
 }
-BENCHMARK(BM_PlateRasterise2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlateRasterise2048InProcess)->Unit(benchmark::kMillisecond);
 
 void BM_PlateViewerPanFrameAt4x(benchmark::State& state)
 {
     PdfPageView view;
     view.resize(1920, 1080);
+    view.setRenderWorkers(&platesBenchWorkers());
     view.setDocument(platesBenchPdf());
     view.show();
     if (!platesBenchWait([&view] { return view.hasPageImage(); })) {
@@ -84,6 +127,7 @@ void BM_PlateViewerSharpAfterZoom(benchmark::State& state)
 {
     PdfPageView view;
     view.resize(1920, 1080);
+    view.setRenderWorkers(&platesBenchWorkers());
     view.setDocument(platesBenchPdf());
     view.show();
     if (!platesBenchWait([&view] { return view.hasPageImage(); })) {

@@ -1,4 +1,4 @@
-#include "support/plate_like_pdf_generator.h"
+#include "plate_like_pdf_generator.h"
 
 #include <QPageSize>
 #include <QPainter>

@@ -23,6 +23,7 @@
 #include "data/connectivity/connectivity_service.h"
 #include "data/downloads/data_repository_impl.h"
 #include "data/downloads/data_update_service.h"
+#include "data/plates/pdf_render_workers.h"
 #include "data/plates/plates_download_service.h"
 #include "data/plates/plates_local_data_source_impl.h"
 #include "data/aviation/obstacle_local_data_source.h"
@@ -78,6 +79,9 @@
 #include "presentation/filing/filing_services.h"
 #include "presentation/filing/pilot_profile_screen.h"
 #include "presentation/sync/sync_bloc.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 namespace qm {
 namespace {
@@ -203,8 +207,16 @@ DataBlocServices dataBlocServices(AppServices& services)
 // opens its briefing, whose "View Plate" opens the viewer).
 void registerPlatesAndApproaches(MainWindow& window, AppServices& services)
 {
+    // The plate pages' helper processes live as long as the window, started at the first plate.
+#ifdef Q_OS_WIN
+    const QString helper = QStringLiteral("/quillmarsh-pdf-render.exe");
+#else
+    const QString helper = QStringLiteral("/quillmarsh-pdf-render");
+#endif
+    auto* renderWorkers = new PdfRenderWorkers(QCoreApplication::applicationDirPath() + helper,
+                                               PdfRenderWorkers::processesFor(QThread::idealThreadCount()), &window);
     registerPlateViewerRoute(*window.router(), PlateViewerServices{services.preferences(), &services.container().get<LocationBloc>(),
-                                                                   &services.container().get<PlateOverlayService>()});
+                                                                   &services.container().get<PlateOverlayService>(), renderWorkers});
     window.whenMapScreen([&services](MapScreen& map) {
         new MapPlateOverlay(map, services.container().get<PlateOverlayService>());
         QPointer<MapScreen> screen(&map);

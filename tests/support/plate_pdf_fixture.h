@@ -11,6 +11,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -26,6 +27,11 @@ inline void writeMarkedPlatePdf(const QString& path, const std::vector<QPointF>&
 inline void writeBarePdf(const QString& path, QSizeF pageSize);
 // The centre of the red pixels inside the region, or none when there are none.
 inline std::optional<QPointF> redMarkCentre(const QImage& image, const QRect& region);
+// The largest difference of a colour channel between two images; -1 when their sizes differ.
+inline int largestChannelDifference(const QImage& a, const QImage& b);
+// The engine places a clipped part's edges with its own rounding: a few levels on some
+// antialiased pixels, nothing a reader sees, where a misplaced band would differ by hundreds.
+constexpr int kPdfEngineRounding = 3;
 // A least-squares affine georeference (PDF point to degrees) fitted to control points.
 inline PlateGeoref fitGeoref(const std::vector<QPointF>& pagePoints, const std::vector<LatLonResult>& positions, QSizeF pageSize);
 // The rotated, sheared "truth" the fixtures place their marks on the earth with: about 0.01° per
@@ -178,6 +184,25 @@ inline LatLonResult rotatedTruth(QPointF p)
     const double lon = -122.40 + s * (std::cos(theta) * p.x() - std::sin(theta) * p.y()) / std::cos(37.6 * M_PI / 180.0);
     const double lat = 37.60 + s * (std::sin(theta) * p.x() + std::cos(theta) * p.y());
     return {lat, lon};
+}
+
+inline int largestChannelDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size()) {
+        return -1;
+    }
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    int most = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        const auto* l = reinterpret_cast<const QRgb*>(left.constScanLine(y));
+        const auto* r = reinterpret_cast<const QRgb*>(right.constScanLine(y));
+        for (int x = 0; x < left.width(); ++x) {
+            most = std::max({most, std::abs(qRed(l[x]) - qRed(r[x])), std::abs(qGreen(l[x]) - qGreen(r[x])),
+                             std::abs(qBlue(l[x]) - qBlue(r[x]))});
+        }
+    }
+    return most;
 }
 
 } // namespace qm::test

@@ -198,6 +198,7 @@ QCoro::Task<void> GeorefPlateViewer::validatePdf()
     m_loading = false;
     m_viewError.reset();
     m_pdf = new PdfPageView(m_plateArea);
+    m_pdf->setRenderWorkers(m_services.renderWorkers);
     m_pdf->lower();
     m_pdf->show();
     connect(m_pdf, &PdfPageView::matrixChanged, this, &GeorefPlateViewer::onViewerMatrixChanged);
@@ -291,12 +292,14 @@ void GeorefPlateViewer::refreshBody()
         m_viewErrorLabel->hide();
     }
     if (m_georef && m_disclaimerVisible && m_pdf && !m_banner) {
-        m_banner = new QWidget(m_plateArea);
+        // A strip between the bar and the plate, never over it: the own-ship, the edge arrow and
+        // the plate's minimums stay in sight at every zoom and pan.
+        m_banner = new QWidget(this);
         m_banner->setObjectName(QStringLiteral("plate_viewer_disclaimer"));
         m_banner->setCursor(Qt::PointingHandCursor);
         m_banner->setAttribute(Qt::WA_StyledBackground);
-        m_banner->setStyleSheet(QStringLiteral("#plate_viewer_disclaimer { background: rgba(120, 53, 15, 242); border: 1px solid #F59E0B;"
-                                               " border-radius: 8px; }"));
+        m_banner->setStyleSheet(QStringLiteral("#plate_viewer_disclaimer { background: rgb(120, 53, 15); border: none;"
+                                               " border-bottom: 1px solid #F59E0B; }"));
         auto* row = new QHBoxLayout(m_banner);
         row->setContentsMargins(12, 8, 10, 8);
         auto* warn = new QLabel;
@@ -310,6 +313,7 @@ void GeorefPlateViewer::refreshBody()
         row->addWidget(text, 1);
         row->addWidget(close);
         m_banner->installEventFilter(this);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(1, m_banner);
     }
     if (m_banner) {
         m_banner->setVisible(m_disclaimerVisible);
@@ -340,14 +344,8 @@ void GeorefPlateViewer::layoutPlateArea()
     if (m_viewErrorLabel) {
         m_viewErrorLabel->setGeometry(QRect(QPoint(0, 0), area));
     }
-    if (m_banner) {
-        const int width = std::max(0, area.width() - 32);
-        const int height = m_banner->heightForWidth(width) > 0 ? m_banner->heightForWidth(width) : m_banner->sizeHint().height();
-        m_banner->setGeometry(16, area.height() - 80 - height, width, height);
-        m_banner->raise();
-    }
     // The switch floats at the bottom right of the whole page.
-    m_toggle->move(width() - m_toggle->width() - 16, height() - m_toggle->height() - 16 - (m_banner && m_banner->isVisible() ? 0 : 0));
+    m_toggle->move(width() - m_toggle->width() - 16, height() - m_toggle->height() - 16);
     m_toggle->raise();
 }
 
@@ -451,9 +449,6 @@ void GeorefPlateViewer::refreshOverlay(bool logLines)
                            int(std::lround(screen->y() - AircraftMarker::kSize / 2.0)));
             m_marker->show();
             m_marker->raise();
-            if (m_banner) {
-                m_banner->raise();
-            }
             if (m_indicator) {
                 m_indicator->hide();
             }

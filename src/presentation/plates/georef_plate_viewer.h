@@ -24,16 +24,19 @@ class CircularProgressIndicator;
 class LocationBloc;
 class OffScreenIndicator;
 class PdfPageView;
+class PdfRenderWorkers;
 class PlateOverlayService;
 class PreferencesStore;
 
 // What the plate viewer works with: the device preferences (the overlay switch), the process-wide
-// location holder (taken only for georeferenced plates) and the hand-off to the map. The
-// location holder and the hand-off may be null (tests, the gallery).
+// location holder (taken only for georeferenced plates), the hand-off to the map and the helper
+// processes that draw the page. The last three may be null (tests, the gallery); without the
+// helpers the page is drawn in process.
 struct PlateViewerServices {
     PreferencesStore& preferences;
     LocationBloc* location = nullptr;
     PlateOverlayService* overlayHandOff = nullptr;
+    PdfRenderWorkers* renderWorkers = nullptr;
 };
 
 // The page a pilot reads one plate on. For a georeferenced plate it draws the aircraft on the

@@ -2,6 +2,8 @@
 
 #include "core/log/app_logger.h"
 #include "core/utils/run_in_worker.h"
+#include "data/plates/pdf_region_renderer.h"
+#include "data/plates/pdf_render_workers.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/common/circular_progress_indicator.h"
 
@@ -11,7 +13,6 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QPdfDocumentRenderOptions>
 #include <QPinchGesture>
 #include <QPointer>
 #include <QWheelEvent>
@@ -93,6 +94,10 @@ void PdfPageView::setDocument(const QString& path)
     m_pan = {};
     m_spinner->show();
     update();
+    if (m_workers) {
+        // The helpers start while the file is opened.
+        m_workers->warmUp();
+    }
     load(path);
 }
 
@@ -257,25 +262,22 @@ bool PdfPageView::isSharp() const
 
 QImage PdfPageView::renderRegion(const QString& path, int pageIndex, QSize fullSize, QRect clip)
 {
-    QPdfDocument document;
-    if (document.load(path) != QPdfDocument::Error::None) {
-        throw std::runtime_error("the file cannot be read");
+    return PdfRegionRenderer::render(path, pageIndex, fullSize, clip);
+}
+
+void PdfPageView::setRenderWorkers(PdfRenderWorkers* workers)
+{
+    m_workers = workers;
+}
+
+QCoro::Task<QImage> PdfPageView::drawPart(QString path, int pageIndex, QSize fullSize, QRect clip)
+{
+    if (m_workers) {
+        auto work = m_workers->render(path, pageIndex, fullSize, clip);
+        co_return co_await std::move(work);
     }
-    QPdfDocumentRenderOptions options;
-    options.setScaledSize(fullSize);
-    // Qt 6.4 scales a clipped render by (clip width − 1) / width: one more pixel each way keeps
-    // the page at exactly fullSize (the translation reads only the clip's top-left).
-    options.setScaledClipRect(QRect(clip.topLeft(), clip.size() + QSize(1, 1)));
-    const QImage rendered = document.render(pageIndex, clip.size(), options);
-    document.close();
-    if (rendered.isNull()) {
-        throw std::runtime_error("the page could not be drawn");
-    }
-    QImage page(clip.size(), QImage::Format_RGB32);
-    page.fill(Qt::white);
-    QPainter painter(&page);
-    painter.drawImage(QPoint(0, 0), rendered);
-    return page;
+    auto work = runInWorker([path, pageIndex, fullSize, clip] { return renderRegion(path, pageIndex, fullSize, clip); });
+    co_return co_await std::move(work);
 }
 
 QCoro::Task<void> PdfPageView::renderBase()
@@ -293,7 +295,7 @@ QCoro::Task<void> PdfPageView::renderBase()
     QPointer<PdfPageView> self(this);
     QImage image;
     try {
-        auto work = runInWorker([path, page, full] { return renderRegion(path, page, full, QRect(QPoint(0, 0), full)); });
+        auto work = drawPart(path, page, full, QRect(QPoint(0, 0), full));
         image = co_await std::move(work);
     } catch (const std::exception& error) {
         if (!self || serial != m_baseSerial) {
@@ -342,7 +344,7 @@ QCoro::Task<void> PdfPageView::renderSharp()
     QPointer<PdfPageView> self(this);
     QImage image;
     try {
-        auto work = runInWorker([path, pageIndex, full, clip] { return renderRegion(path, pageIndex, full, clip); });
+        auto work = drawPart(path, pageIndex, full, clip);
         image = co_await std::move(work);
     } catch (const std::exception& error) {
         if (self) {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMatrix4x4>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -13,11 +14,10 @@
 
 #include <optional>
 
-class QPdfDocument;
-
 namespace qm {
 
 class CircularProgressIndicator;
+class PdfRenderWorkers;
 
 // One page of a PDF file at a time, rendered on worker threads and panned and zoomed by drag,
 // wheel, pinch and keys (+, -, 0, Page Up, Page Down). At zoom 1 the page is fitted and centred.
@@ -42,6 +42,9 @@ public:
     explicit PdfPageView(QWidget* parent = nullptr);
     ~PdfPageView() override;
 
+    // Where renders are drawn: the helper processes when given (several cores on one render),
+    // on a worker thread of this process otherwise. Set before setDocument.
+    void setRenderWorkers(PdfRenderWorkers* workers);
     // Opens the file on a worker; documentLoaded or loadFailed follows.
     void setDocument(const QString& path);
     const QString& path() const { return m_path; }
@@ -107,6 +110,7 @@ private:
     QCoro::Task<void> load(QString path);
     QCoro::Task<void> renderBase();
     QCoro::Task<void> renderSharp();
+    QCoro::Task<QImage> drawPart(QString path, int pageIndex, QSize fullSize, QRect clip);
     QRectF fitRect() const;
     QSizeF pagePoints() const;
     void clampPan();
@@ -128,6 +132,7 @@ private:
     QTimer m_settle;
     std::optional<QPointF> m_dragFrom;
     CircularProgressIndicator* m_spinner;
+    QPointer<PdfRenderWorkers> m_workers;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

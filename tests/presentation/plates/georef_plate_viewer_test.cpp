@@ -191,6 +191,57 @@ TEST_F(GeorefPlateViewerTest, TheOwnShipCentresOnTheRenderedMarkAtEveryZoomAndPa
     }
 }
 
+TEST_F(GeorefPlateViewerTest, TheBannerNeverHidesTheOwnShipWhereverTheZoomPutsIt)
+{
+    GeorefPlateViewer* viewer = open(m_pdfPath, m_georef);
+    PdfPageView* view = viewer->pdfView();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(test::waitUntil([view] { return view->hasPageImage(); }));
+    auto* banner = viewer->findChild<QWidget*>(QStringLiteral("plate_viewer_disclaimer"));
+    ASSERT_TRUE(banner);
+    ASSERT_TRUE(banner->isVisible());
+    auto* area = viewer->findChild<QWidget*>(QStringLiteral("plate_viewer_plate_area"));
+    ASSERT_TRUE(area);
+    const QRect bannerRect(banner->mapTo(viewer, QPoint(0, 0)), banner->size());
+    EXPECT_FALSE(bannerRect.intersects(QRect(area->mapTo(viewer, QPoint(0, 0)), area->size())))
+        << "the banner is a strip of its own, not laid over the plate";
+
+    // Zoomed in, the own-ship is dragged to the plate area's top, middle and bottom rows (the last
+    // where a banner floating over the plate's foot would sit).
+    fixAt(test::rotatedTruth(kViewerMarks[2]));
+    const QColor magenta = QColor::fromRgba(0xFFD946EF);
+    for (const double row : {0.1, 0.5, 0.8, 0.85, 0.88}) {
+        view->resetView();
+        const std::optional<QPointF> atRest = viewer->markerCentre();
+        ASSERT_TRUE(atRest) << "the whole plate shows the own-ship";
+        view->zoomAbout(4.0, *atRest);
+        for (int step = 0; step < 3; ++step) {
+            const std::optional<QPointF> marker = viewer->markerCentre();
+            if (!marker) {
+                break;
+            }
+            view->panBy(QPointF(area->width() / 2.0, area->height() * row) - *marker);
+        }
+        const std::optional<QPointF> marker = viewer->markerCentre();
+        ASSERT_TRUE(marker) << row;
+        EXPECT_NEAR(marker->y(), area->height() * row, 2.0) << row;
+        auto* ownShip = viewer->findChild<QWidget*>(QStringLiteral("plate_viewer_ownship"));
+        ASSERT_TRUE(ownShip);
+        const QRect shipRect(ownShip->mapTo(viewer, QPoint(0, 0)), ownShip->size());
+        EXPECT_FALSE(shipRect.intersects(bannerRect)) << row;
+        const QImage frame = viewer->grab().toImage();
+        int magentaPixels = 0;
+        for (int y = shipRect.top(); y <= shipRect.bottom(); ++y) {
+            for (int x = shipRect.left(); x <= shipRect.right(); ++x) {
+                const QColor seen = frame.pixelColor(x, y);
+                magentaPixels += std::abs(seen.red() - magenta.red()) + std::abs(seen.green() - magenta.green()) +
+                                     std::abs(seen.blue() - magenta.blue()) < 60;
+            }
+        }
+        EXPECT_GT(magentaPixels, 20) << "the marker is drawn where it sits, row " << row;
+    }
+}
+
 TEST_F(GeorefPlateViewerTest, ShowOnMapHandsThePlateOver)
 {
     GeorefPlateViewer* viewer = open(m_pdfPath, m_georef);

@@ -1,0 +1,222 @@
+#include "data/plates/pdf_render_workers.h"
+
+#include "core/log/app_logger.h"
+#include "core/utils/run_in_worker.h"
+#include "data/plates/pdf_region_renderer.h"
+#include "data/plates/pdf_render_helper.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QPromise>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace qm {
+namespace {
+
+const QString kRenderWorkersLog = QStringLiteral("PdfRenderWorkers");
+
+} // namespace
+
+struct PdfRenderWorkers::Job {
+    QPromise<void> done;
+    int remaining = 0;
+    std::vector<QRect> rects;
+    std::vector<QImage> images;
+    // Bands whose helper stopped before answering: drawn again in process.
+    std::vector<bool> redo;
+    QString error;
+};
+
+PdfRenderWorkers::PdfRenderWorkers(QString helperProgram, int processes, QObject* parent)
+    : QObject(parent), m_program(std::move(helperProgram)), m_processes(std::clamp(processes, 0, kMaxProcesses))
+{
+    if (m_processes < 2) {
+        m_processes = 0;
+    }
+}
+
+PdfRenderWorkers::~PdfRenderWorkers()
+{
+    // A helper ends when its input does; one that does not is stopped.
+    for (Helper& helper : m_helpers) {
+        if (helper.process && !helper.stopped) {
+            helper.process->disconnect(this);
+            helper.process->closeWriteChannel();
+        }
+    }
+    for (Helper& helper : m_helpers) {
+        if (helper.process && !helper.stopped && !helper.process->waitForFinished(1000)) {
+            helper.process->kill();
+            helper.process->waitForFinished(1000);
+        }
+    }
+    // Renders still waiting resume with the bands redone in process.
+    for (auto& [band, entry] : m_bands) {
+        Job& job = *entry.first;
+        job.redo[size_t(entry.second)] = true;
+        if (--job.remaining == 0) {
+            job.done.finish();
+        }
+    }
+}
+
+int PdfRenderWorkers::processesFor(int cores)
+{
+    return cores < 3 ? 0 : std::min(kMaxProcesses, cores - 1);
+}
+
+void PdfRenderWorkers::warmUp()
+{
+    if (!m_helpers.empty() || m_processes == 0) {
+        return;
+    }
+    if (!QFileInfo(m_program).isExecutable()) {
+        AppLogger::debug(kRenderWorkersLog, QStringLiteral("no helper program; rendering in process"));
+        m_processes = 0;
+        return;
+    }
+    m_helpers.resize(size_t(m_processes));
+    for (size_t i = 0; i < m_helpers.size(); ++i) {
+        auto* process = new QProcess(this);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_helpers[i].process = process;
+        connect(process, &QProcess::readyReadStandardOutput, this, [this, i] { readReplies(i); });
+        connect(process, &QProcess::finished, this, [this, i] { helperStopped(i); });
+        connect(process, &QProcess::errorOccurred, this, [this, i](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart || error == QProcess::Crashed) {
+                helperStopped(i);
+            }
+        });
+        process->start(m_program, QStringList());
+    }
+}
+
+int PdfRenderWorkers::liveProcesses() const
+{
+    return int(std::count_if(m_helpers.begin(), m_helpers.end(), [](const Helper& h) { return !h.stopped; }));
+}
+
+QCoro::Task<QImage> PdfRenderWorkers::render(QString path, int pageIndex, QSize fullSize, QRect clip)
+{
+    warmUp();
+    std::vector<size_t> live;
+    for (size_t i = 0; i < m_helpers.size(); ++i) {
+        if (!m_helpers[i].stopped) {
+            live.push_back(i);
+        }
+    }
+    const int bands = std::min<int>(int(live.size()), clip.height() / kMinBandRows);
+    if (bands < 2 || fullSize.isEmpty()) {
+        auto work = runInWorker([path, pageIndex, fullSize, clip] { return PdfRegionRenderer::render(path, pageIndex, fullSize, clip); });
+        co_return co_await std::move(work);
+    }
+    auto job = std::make_shared<Job>();
+    job->done.start();
+    job->remaining = bands;
+    job->images.resize(size_t(bands));
+    job->redo.assign(size_t(bands), false);
+    // The helpers with the fewest bands waiting take the next ones.
+    std::stable_sort(live.begin(), live.end(),
+                     [this](size_t a, size_t b) { return m_helpers[a].pending.size() < m_helpers[b].pending.size(); });
+    for (int i = 0; i < bands; ++i) {
+        const int top = clip.top() + int(qint64(clip.height()) * i / bands);
+        const int bottom = clip.top() + int(qint64(clip.height()) * (i + 1) / bands);
+        const QRect rect(clip.left(), top, clip.width(), bottom - top);
+        job->rects.push_back(rect);
+        const quint64 id = ++m_nextBand;
+        m_bands[id] = {job, i};
+        Helper& helper = m_helpers[live[size_t(i)]];
+        helper.pending.push_back(id);
+        helper.process->write(PdfRenderHelper::requestFrame({id, path, pageIndex, fullSize, rect}));
+    }
+    QFuture<void> finished = job->done.future();
+    co_await finished;
+
+    QImage result(clip.size(), QImage::Format_RGB32);
+    for (size_t i = 0; i < job->rects.size(); ++i) {
+        const QRect rect = job->rects[i];
+        QImage band = std::move(job->images[i]);
+        if (job->redo[i]) {
+            auto work = runInWorker([path, pageIndex, fullSize, rect] { return PdfRegionRenderer::render(path, pageIndex, fullSize, rect); });
+            band = co_await std::move(work);
+        } else if (!job->error.isEmpty()) {
+            throw std::runtime_error(job->error.toStdString());
+        }
+        if (band.size() != rect.size() || band.format() != QImage::Format_RGB32) {
+            throw std::runtime_error("the page could not be drawn");
+        }
+        const int offset = rect.top() - clip.top();
+        for (int y = 0; y < band.height(); ++y) {
+            std::memcpy(result.scanLine(offset + y), band.constScanLine(y), size_t(band.bytesPerLine()));
+        }
+    }
+    co_return result;
+}
+
+void PdfRenderWorkers::readReplies(size_t index)
+{
+    Helper& helper = m_helpers[index];
+    helper.received += helper.process->readAllStandardOutput();
+    for (;;) {
+        std::optional<PdfRenderHelper::Reply> reply;
+        try {
+            reply = PdfRenderHelper::takeReply(helper.received);
+        } catch (const std::exception& error) {
+            AppLogger::debug(kRenderWorkersLog, QStringLiteral("a helper answered something unreadable: ") + QString::fromUtf8(error.what()));
+            helper.process->kill();
+            return; // its bands are redone when it has stopped
+        }
+        if (!reply) {
+            return;
+        }
+        if (helper.pending.empty() || helper.pending.front() != reply->id) {
+            AppLogger::debug(kRenderWorkersLog, QStringLiteral("a helper answered out of turn"));
+            helper.process->kill();
+            return;
+        }
+        helper.pending.pop_front();
+        bandDone(reply->id, reply->error, std::move(reply->image), false);
+    }
+}
+
+void PdfRenderWorkers::helperStopped(size_t index)
+{
+    Helper& helper = m_helpers[index];
+    if (helper.stopped) {
+        return;
+    }
+    helper.stopped = true;
+    AppLogger::debug(kRenderWorkersLog, QStringLiteral("a helper stopped; %1 left").arg(liveProcesses()));
+    const std::deque<quint64> pending = std::exchange(helper.pending, {});
+    for (const quint64 band : pending) {
+        bandDone(band, QString(), QImage(), true);
+    }
+}
+
+void PdfRenderWorkers::bandDone(quint64 band, const QString& error, QImage image, bool redo)
+{
+    const auto found = m_bands.find(band);
+    if (found == m_bands.end()) {
+        return;
+    }
+    const std::shared_ptr<Job> job = found->second.first;
+    const size_t index = size_t(found->second.second);
+    m_bands.erase(found);
+    if (redo) {
+        job->redo[index] = true;
+    } else if (!error.isEmpty()) {
+        job->error = error;
+    } else {
+        job->images[index] = std::move(image);
+    }
+    if (--job->remaining == 0) {
+        job->done.finish();
+    }
+}
+
+} // namespace qm

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QProcess;
+
+namespace qm {
+
+// Draws PDF page parts with several cores. Qt PDF draws one page at a time in a process (a lock
+// around its engine), and a dense plate keeps the engine busy for half a second at viewer sizes,
+// so a render is cut into horizontal bands that helper processes (the program given, serving
+// PdfRenderHelper's frames on its standard input and output) draw side by side; the bands are
+// put back together here (what one render of the whole part gives, but for the engine's rounding
+// of a few levels on some antialiased pixels).
+//
+// With fewer than two helpers (a one- or two-core machine, no helper program) every render is
+// drawn in process on a worker thread, as it is when a helper cannot start or stops: a band
+// that was given to it is drawn again in process. The helpers start at the first render or at
+// warmUp() and end with this object. Call from the UI thread only.
+class PdfRenderWorkers : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxProcesses = 8;
+    // A band is never thinner than this: each band pays the page's parse again.
+    static constexpr int kMinBandRows = 64;
+
+    PdfRenderWorkers(QString helperProgram, int processes, QObject* parent = nullptr);
+    ~PdfRenderWorkers() override;
+
+    // One helper per core beyond the one the UI keeps, at most kMaxProcesses; none below three
+    // cores, where the helpers would only compete with the UI and each other.
+    static int processesFor(int cores);
+
+    // Starts the helpers now, so that the first render does not wait for them.
+    void warmUp();
+    // Helpers started and not stopped.
+    int liveProcesses() const;
+
+    // PdfRegionRenderer::render's contract, awaited: the page scaled to fullSize, clip of it, on
+    // white; throws std::runtime_error with the renderer's reason.
+    QCoro::Task<QImage> render(QString path, int pageIndex, QSize fullSize, QRect clip);
+
+private:
+    struct Helper {
+        QProcess* process = nullptr;
+        QByteArray received;
+        std::deque<quint64> pending;
+        bool stopped = false;
+    };
+    struct Job;
+
+    void readReplies(size_t helper);
+    void helperStopped(size_t helper);
+    void bandDone(quint64 band, const QString& error, QImage image, bool redo);
+
+    QString m_program;
+    int m_processes = 0;
+    std::vector<Helper> m_helpers;
+    quint64 m_nextBand = 0;
+    // The job and the band's index in it, by band id.
+    std::map<quint64, std::pair<std::shared_ptr<Job>, int>> m_bands;
+};
+
+} // namespace qm

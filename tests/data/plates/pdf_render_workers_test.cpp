@@ -1,0 +1,186 @@
+#include "bench/support/plate_like_pdf_generator.h"
+#include "data/plates/pdf_region_renderer.h"
+#include "data/plates/pdf_render_helper.h"
+#include "data/plates/pdf_render_workers.h"
+#include "support/plate_pdf_fixture.h"
+#include "support/run_task.h"
+#include "support/temp_dir.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace qm {
+namespace {
+
+const QString kRenderHelper = QStringLiteral(QM_PDF_RENDER_HELPER);
+
+std::optional<std::string> renderFailure(QCoro::Task<QImage>&& task)
+{
+    const std::optional<std::runtime_error> error = test::exceptionOf<std::runtime_error>(std::move(task));
+    return error ? std::optional<std::string>(error->what()) : std::nullopt;
+}
+
+class PdfRenderWorkersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_path = m_dir.filePath(QStringLiteral("plate.pdf"));
+        bench::writePlateLikePdf(m_path, 400, 60);
+    }
+
+    test::TempDir m_dir;
+    QString m_path;
+};
+
+} // namespace
+
+TEST(PdfRenderWorkersCountTest, OneHelperPerCoreBeyondTheUisNoneBelowThreeCores)
+{
+    struct Case {
+        int cores;
+        int helpers;
+    };
+    for (const Case& c : {Case{1, 0}, Case{2, 0}, Case{3, 2}, Case{4, 3}, Case{9, 8}, Case{64, 8}}) {
+        EXPECT_EQ(PdfRenderWorkers::processesFor(c.cores), c.helpers) << c.cores;
+    }
+    PdfRenderWorkers one(kRenderHelper, 1);
+    one.warmUp();
+    EXPECT_EQ(one.liveProcesses(), 0) << "one helper would only add a hand-over to an in-process render";
+}
+
+TEST_F(PdfRenderWorkersTest, BandsDrawnByTheHelpersMatchOneRenderInProcess)
+{
+    PdfRenderWorkers workers(kRenderHelper, 4);
+    struct Case {
+        QSize full;
+        QRect clip;
+    };
+    // The whole page, a zoomed part as the viewer asks for after a zoom, and odd sizes whose
+    // bands do not divide evenly.
+    for (const Case& c : {Case{{1224, 1584}, {0, 0, 1224, 1584}}, Case{{4896, 6336}, {1700, 2300, 1411, 877}},
+                          Case{{1001, 1297}, {3, 5, 997, 1291}}}) {
+        const QImage banded = test::runTask(workers.render(m_path, 0, c.full, c.clip));
+        EXPECT_EQ(workers.liveProcesses(), 4);
+        const QImage whole = PdfRegionRenderer::render(m_path, 0, c.full, c.clip);
+        EXPECT_EQ(banded.format(), QImage::Format_RGB32);
+        const int difference = test::largestChannelDifference(banded, whole);
+        EXPECT_GE(difference, 0) << c.full.width();
+        EXPECT_LE(difference, test::kPdfEngineRounding) << c.full.width() << " " << c.clip.y();
+    }
+}
+
+TEST_F(PdfRenderWorkersTest, WithoutHelpersOrWhenOneStopsThePartIsDrawnInProcess)
+{
+    const QSize full(1224, 1584);
+    const QRect clip(0, 0, 1224, 1584);
+    const QImage expected = PdfRegionRenderer::render(m_path, 0, full, clip);
+    struct Case {
+        const char* what;
+        QString program;
+    };
+    // A program that is not there, and one that ends at once without answering.
+    for (const Case& c : {Case{"missing", m_dir.filePath(QStringLiteral("no-such-helper"))}, Case{"stops", QStringLiteral("/bin/true")}}) {
+        if (!QFile::exists(c.program) && QString::fromLatin1(c.what) == QStringLiteral("stops")) {
+            continue;
+        }
+        PdfRenderWorkers workers(c.program, 3);
+        for (int round = 0; round < 2; ++round) {
+            const QImage image = test::runTask(workers.render(m_path, 0, full, clip));
+            EXPECT_GE(test::largestChannelDifference(image, expected), 0) << c.what;
+            EXPECT_LE(test::largestChannelDifference(image, expected), test::kPdfEngineRounding) << c.what << " round " << round;
+        }
+        EXPECT_EQ(workers.liveProcesses(), 0) << c.what;
+    }
+}
+
+TEST_F(PdfRenderWorkersTest, AFileReplacedUnderTheSamePathIsDrawnAnewAndAnUnreadableOneFailsAsInProcess)
+{
+    PdfRenderWorkers workers(kRenderHelper, 2);
+    const QSize full(612, 792);
+    const QRect clip(0, 0, 612, 792);
+    const QImage first = test::runTask(workers.render(m_path, 0, full, clip));
+    test::writeMarkedPlatePdf(m_path, {{100, 100}});
+    QFile file(m_path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime);
+    file.close();
+    const QImage second = test::runTask(workers.render(m_path, 0, full, clip));
+    EXPECT_GT(test::largestChannelDifference(first, second), 100);
+    const int difference = test::largestChannelDifference(second, PdfRegionRenderer::render(m_path, 0, full, clip));
+    EXPECT_GE(difference, 0);
+    EXPECT_LE(difference, test::kPdfEngineRounding);
+
+    const QString garbage = m_dir.filePath(QStringLiteral("garbage.pdf"));
+    QFile bad(garbage);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("%PDF-1.4 this is not a page");
+    bad.close();
+    for (const QString& path : {garbage, m_dir.filePath(QStringLiteral("gone.pdf"))}) {
+        EXPECT_EQ(renderFailure(workers.render(path, 0, full, clip)), std::optional<std::string>("the file cannot be read"));
+    }
+    EXPECT_EQ(renderFailure(workers.render(m_path, 5, full, clip)), std::optional<std::string>("the page could not be drawn"));
+    EXPECT_EQ(workers.liveProcesses(), 2) << "a failed render leaves the helpers running";
+}
+
+TEST(PdfRenderHelperTest, TheLoopAnswersEachRequestInTurnAndStopsAtSomethingElse)
+{
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("plate.pdf"));
+    test::writeMarkedPlatePdf(path, {{100, 100}});
+    QByteArray requests = PdfRenderHelper::requestFrame({7, path, 0, QSize(612, 792), QRect(10, 20, 300, 100)});
+    requests += PdfRenderHelper::requestFrame({8, dir.filePath(QStringLiteral("gone.pdf")), 0, QSize(612, 792), QRect(0, 0, 10, 10)});
+    QBuffer in(&requests);
+    in.open(QIODevice::ReadOnly);
+    QByteArray answers;
+    QBuffer out(&answers);
+    out.open(QIODevice::WriteOnly);
+    EXPECT_EQ(PdfRenderHelper::serve(in, out), 0) << "the end of the input ends the loop";
+
+    QByteArray received = answers.left(3);
+    EXPECT_FALSE(PdfRenderHelper::takeReply(received)) << "a part of a frame waits for the rest";
+    received = answers;
+    const std::optional<PdfRenderHelper::Reply> drawn = PdfRenderHelper::takeReply(received);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->id, 7u);
+    EXPECT_EQ(drawn->error, QString());
+    EXPECT_EQ(test::largestChannelDifference(drawn->image, PdfRegionRenderer::render(path, 0, QSize(612, 792), QRect(10, 20, 300, 100))), 0);
+    const std::optional<PdfRenderHelper::Reply> failed = PdfRenderHelper::takeReply(received);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->id, 8u);
+    EXPECT_EQ(failed->error, QStringLiteral("the file cannot be read"));
+    EXPECT_TRUE(failed->image.isNull());
+    EXPECT_TRUE(received.isEmpty());
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        int exitCode;
+    };
+    for (const Case& c : {Case{"a cut request", PdfRenderHelper::requestFrame({1, path, 0, QSize(9, 9), QRect(0, 0, 9, 9)}).left(9), 1},
+                          Case{"a huge length", QByteArray("\xFF\xFF\xFF\xFF", 4), 1},
+                          Case{"a body that is not a request", QByteArray("\x00\x00\x00\x02zz", 6), 1}}) {
+        QByteArray bytes = c.bytes;
+        QBuffer garbageIn(&bytes);
+        garbageIn.open(QIODevice::ReadOnly);
+        QByteArray none;
+        QBuffer garbageOut(&none);
+        garbageOut.open(QIODevice::WriteOnly);
+        EXPECT_EQ(PdfRenderHelper::serve(garbageIn, garbageOut), c.exitCode) << c.what;
+        EXPECT_TRUE(none.isEmpty()) << c.what;
+    }
+    QByteArray unreadable("\xFF\xFF\xFF\xFF", 4);
+    EXPECT_THROW(PdfRenderHelper::takeReply(unreadable), std::runtime_error);
+    QByteArray shortReply = PdfRenderHelper::replyFrame({3, QString(), QImage(4, 4, QImage::Format_RGB32)});
+    shortReply[shortReply.size() - 1] = 0;
+    shortReply.chop(8);
+    qToBigEndian<quint32>(quint32(shortReply.size() - 4), shortReply.data());
+    EXPECT_THROW(PdfRenderHelper::takeReply(shortReply), std::runtime_error) << "pixels short of the size named";
+}
+
+} // namespace qm

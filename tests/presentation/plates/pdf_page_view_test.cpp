@@ -1,0 +1,80 @@
+#include "bench/support/plate_like_pdf_generator.h"
+#include "data/plates/pdf_render_workers.h"
+#include "presentation/plates/pdf_page_view.h"
+#include "support/plate_pdf_fixture.h"
+#include "support/run_task.h"
+#include "support/temp_dir.h"
+
+#include <QElapsedTimer>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+QImage pdfViewFrame(const PdfPageView& view)
+{
+    QImage frame(view.size(), QImage::Format_RGB32);
+    QPainter painter(&frame);
+    view.paintFrame(painter);
+    return frame;
+}
+
+} // namespace
+
+TEST(PdfPageViewTest, ThroughTheHelpersTheViewShowsWhatItShowsDrawingInProcessAtRestAndZoomed)
+{
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("plate.pdf"));
+    bench::writePlateLikePdf(path, 300, 40);
+    PdfRenderWorkers workers(QStringLiteral(QM_PDF_RENDER_HELPER), 3);
+    PdfPageView helped;
+    helped.setRenderWorkers(&workers);
+    PdfPageView alone;
+    for (PdfPageView* view : {&helped, &alone}) {
+        view->resize(640, 480);
+        view->setDocument(path);
+        view->show();
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return helped.isSharp() && alone.isSharp(); }));
+    EXPECT_EQ(workers.liveProcesses(), 3);
+    EXPECT_GE(test::largestChannelDifference(pdfViewFrame(helped), pdfViewFrame(alone)), 0);
+    EXPECT_LE(test::largestChannelDifference(pdfViewFrame(helped), pdfViewFrame(alone)), test::kPdfEngineRounding) << "at rest";
+    for (PdfPageView* view : {&helped, &alone}) {
+        view->zoomAbout(3.0, QPointF(400, 300));
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return helped.isSharp() && alone.isSharp(); }));
+    EXPECT_GE(test::largestChannelDifference(pdfViewFrame(helped), pdfViewFrame(alone)), 0);
+    EXPECT_LE(test::largestChannelDifference(pdfViewFrame(helped), pdfViewFrame(alone)), test::kPdfEngineRounding) << "zoomed";
+}
+
+TEST(PdfPageViewTest, TwoFilesHandedOverInQuickSuccessionShowTheLast)
+{
+    test::TempDir dir;
+    const QString first = dir.filePath(QStringLiteral("first.pdf"));
+    const QString last = dir.filePath(QStringLiteral("last.pdf"));
+    bench::writePlateLikePdf(first, 300, 40);
+    test::writeMarkedPlatePdf(last, {{200, 300}}, QSizeF(612, 792));
+    PdfRenderWorkers workers(QStringLiteral(QM_PDF_RENDER_HELPER), 2);
+    PdfPageView quick;
+    quick.setRenderWorkers(&workers);
+    PdfPageView plain;
+    for (PdfPageView* view : {&quick, &plain}) {
+        view->resize(500, 500);
+        view->show();
+    }
+    quick.setDocument(first);
+    quick.setDocument(last);
+    plain.setDocument(last);
+    ASSERT_TRUE(test::waitUntil([&] { return quick.hasPageImage() && plain.hasPageImage(); }));
+    EXPECT_EQ(quick.path(), last);
+    // A late answer for the first file must not replace the last one's page.
+    QElapsedTimer settle;
+    settle.start();
+    test::waitUntil([&settle] { return settle.elapsed() > 1500; }, 2000);
+    EXPECT_GE(test::largestChannelDifference(pdfViewFrame(quick), pdfViewFrame(plain)), 0);
+    EXPECT_LE(test::largestChannelDifference(pdfViewFrame(quick), pdfViewFrame(plain)), test::kPdfEngineRounding);
+}
+
+} // namespace qm
