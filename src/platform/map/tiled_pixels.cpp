@@ -1,5 +1,7 @@
 #include "platform/map/tiled_pixels.h"
 
+#include "platform/map/band_workers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -148,6 +150,29 @@ void TiledPixels::sampleInto(uchar* bits, qsizetype stride, const QRect& rect, c
             }
         }
     }
+}
+
+void TiledPixels::sampleInto(uchar* bits, qsizetype stride, const std::vector<QRect>& rects, const QTransform& toPicture,
+    BandWorkers& workers) const
+{
+    QRect bounds;
+    for (const QRect& rect : rects) {
+        bounds |= rect;
+    }
+    if (!m_pixels || bounds.isEmpty()) {
+        return;
+    }
+    const int count = workers.bandsFor(bounds.height());
+    workers.run(count, [&](int band) {
+        const auto [first, end] = BandWorkers::rowsOf(band, count, bounds.top(), bounds.bottom() + 1);
+        for (const QRect& rect : rects) {
+            // The band's rows of the rect, from the rect's own left edge: the same spans as unbanded.
+            const QRect rows = rect & QRect(rect.left(), first, rect.width(), end - first);
+            if (!rows.isEmpty()) {
+                sampleInto(bits, stride, rows, toPicture);
+            }
+        }
+    });
 }
 
 } // namespace qm

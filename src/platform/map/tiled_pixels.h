@@ -6,8 +6,11 @@
 #include <QTransform>
 
 #include <memory>
+#include <vector>
 
 namespace qm {
+
+class BandWorkers;
 
 // An opaque picture kept in square tiles of one memory page each (32 x 32 pixels), for sampling
 // it turned. A turned row of the view walks across the picture's rows; row-major, nearly every
@@ -31,6 +34,10 @@ public:
     // picture's pixels nearest to where `toPicture` maps each pixel's centre. Outside the
     // picture, the nearest edge pixel is taken: nothing is ever read outside it.
     void sampleInto(uchar* bits, qsizetype stride, const QRect& rect, const QTransform& toPicture) const;
+    // The same over each of `rects`, their rows split into bands sampled at once on `workers`:
+    // each pixel is worked out on its own, so the bands give the pixels one thread gives.
+    void sampleInto(uchar* bits, qsizetype stride, const std::vector<QRect>& rects, const QTransform& toPicture,
+        BandWorkers& workers) const;
 
 private:
     qsizetype index(qsizetype x, qsizetype y) const

@@ -1,5 +1,7 @@
 #include "platform/map/turning_composite.h"
 
+#include "platform/map/band_workers.h"
+
 #include "platform/map/image_overlay_layer.h"
 #include "platform/map/marker_layer.h"
 #include "platform/map/painter_pixels.h"
@@ -176,9 +178,7 @@ bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, 
         const QTransform fromImage = toImage.inverted() * viewToPicture;
         const QRect view = toImage.mapRect(QRectF(QPointF(), size)).toAlignedRect() & QRect(QPoint(), target->bounds.size());
         const QRegion clip = target->systemClip.isEmpty() ? QRegion(view) : target->systemClip.translated(-target->bounds.topLeft()) & view;
-        for (const QRect& rect : clip) {
-            m_tiled.sampleInto(target->bits, target->stride, rect, fromImage);
-        }
+        m_tiled.sampleInto(target->bits, target->stride, std::vector<QRect>(clip.begin(), clip.end()), fromImage, BandWorkers::forFrames());
     } else {
         const QSize frame(devicePixels(size.width(), ratio), devicePixels(size.height(), ratio));
         if (m_frame.size() != frame || m_frame.devicePixelRatio() != ratio) {
@@ -186,7 +186,7 @@ bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, 
             m_frame.setDevicePixelRatio(ratio);
         }
         const QTransform fromFrame = QTransform::fromScale(1.0 / ratio, 1.0 / ratio) * viewToPicture;
-        m_tiled.sampleInto(m_frame.bits(), m_frame.bytesPerLine(), m_frame.rect(), fromFrame);
+        m_tiled.sampleInto(m_frame.bits(), m_frame.bytesPerLine(), std::vector<QRect>{m_frame.rect()}, fromFrame, BandWorkers::forFrames());
         painter.drawImage(QPointF(), m_frame);
     }
     painter.restore();
