@@ -117,17 +117,28 @@ void TurningComposite::render(const MapPaintContext& context, const std::vector<
     const int half = halfSide(camera.size());
     m_side = 2 * half;
     const int pixels = devicePixels(m_side, ratio);
-    // Painted in rows, then copied into tiles for sampling. The rows are kept for the next
-    // picture: a turn in track-up paints one again as the aircraft moves on or tiles arrive, and
-    // fresh memory for it would cost more than the copy.
-    if (m_rows.width() != pixels || m_rows.height() != pixels || m_rows.devicePixelRatio() != ratio) {
-        m_rows = QImage(pixels, pixels, QImage::Format_RGB32);
-        m_rows.setDevicePixelRatio(ratio);
-    }
-    m_rows.fill(background.rgb());
+    // Painted in rows into the tiles' own memory, then put into tiles in place: one buffer of the
+    // picture's size, kept for the next picture (a turn in track-up paints one again as the
+    // aircraft moves on or tiles arrive), whose memory pages are already there by then.
+    QImage rows = m_tiled.paintRows(QSize(pixels, pixels));
+    rows.setDevicePixelRatio(ratio);
+    // The fill is the first touch of a fresh buffer's pages: in bands, so that the faults are
+    // taken on several cores at once.
+    BandWorkers& workers = BandWorkers::forFrames();
+    const int count = workers.bandsFor(pixels);
+    const QRgb fill = background.rgb();
+    uchar* const bits = rows.bits();
+    const qsizetype stride = rows.bytesPerLine();
+    workers.run(count, [&](int band) {
+        const auto [first, end] = BandWorkers::rowsOf(band, count, 0, pixels);
+        for (int y = first; y < end; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+            std::fill(line, line + pixels, fill);
+        }
+    });
     const MapCamera upright = camera.withRotation(0.0).withSize(QSizeF(m_side, m_side));
     {
-        QPainter painter(&m_rows);
+        QPainter painter(&rows);
         painter.setTransform(upright.localToScreenTransform());
         const MapPaintContext wide{upright, QRectF(-half, -half, m_side, m_side), ratio, context.tilePainter, false};
         for (const MapLayer* layer : layers) {
@@ -136,7 +147,8 @@ void TurningComposite::render(const MapPaintContext& context, const std::vector<
             painter.restore();
         }
     }
-    m_tiled.assign(m_rows);
+    rows = QImage();
+    m_tiled.tileRows(workers);
     m_originWorld = camera.centerWorld();
     ++m_renders;
 }

@@ -3,6 +3,7 @@
 #include "platform/map/band_workers.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,36 @@ TEST(TiledPixels, AnEmptyPictureSamplesNothingAndANewOneReplacesTheOld)
     EXPECT_EQ(target.pixel(7, 7), QColor(10, 20, 30).rgb()) << "beyond the new picture's edge, not the old one's";
     tiled.clear();
     EXPECT_TRUE(tiled.isNull());
+}
+
+TEST(TiledPixels, APicturePaintedInItsOwnRowsGoesIntoTilesInPlaceAsACopyWould)
+{
+    // Sizes of whole tiles and of part tiles, a picture of one row, then a smaller one in the room
+    // of a larger (rows keep their length of a whole tile row).
+    for (const int bands : {1, 3, 4}) {
+        BandWorkers workers(bands);
+        TiledPixels painted;
+        for (const QSize size : {QSize(203, 150), QSize(256, 96), QSize(97, 1), QSize(40, 33), QSize(500, 411)}) {
+            SCOPED_TRACE(testing::Message() << bands << " bands, " << size.width() << " x " << size.height());
+            const QImage picture = tiledNamedPixels(size.width(), size.height());
+            QImage rows = painted.paintRows(size);
+            ASSERT_EQ(rows.size(), size);
+            EXPECT_TRUE(painted.isNull()) << "nothing is sampled while the rows are painted";
+            QPainter(&rows).drawImage(0, 0, picture);
+            rows = QImage();
+            painted.tileRows(workers);
+            ASSERT_FALSE(painted.isNull());
+            TiledPixels copied;
+            copied.assign(picture);
+            int wrong = 0;
+            for (int y = 0; y < size.height(); ++y) {
+                for (int x = 0; x < size.width(); ++x) {
+                    wrong += painted.pixel(x, y) != copied.pixel(x, y) ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
 }
 
 struct TiledBandCase {
