@@ -124,9 +124,9 @@ void TiledPixels::tileRows(BandWorkers& workers)
     const qsizetype rowPixels = m_tilesPerRow * tileSide;
     const int tileRows = (height + tileSide - 1) >> tileShift;
     const int count = std::min(workers.bandsFor(height), tileRows);
-    m_bands.resize(static_cast<std::size_t>(std::max<int>(count, static_cast<int>(m_bands.size()))));
     workers.run(count, [&](int band) {
-        std::vector<QRgb>& rows = m_bands[static_cast<std::size_t>(band)];
+        // A tile row of rows for each thread, kept for the next picture.
+        thread_local std::vector<QRgb> rows;
         rows.resize(std::size_t(rowPixels) * tileSide);
         const auto [first, end] = BandWorkers::rowsOf(band, count, 0, tileRows);
         for (int tileRow = first; tileRow < end; ++tileRow) {

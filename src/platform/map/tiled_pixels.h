@@ -65,8 +65,7 @@ private:
     qsizetype m_capacity = 0;  // pixels
     QSize m_size;
     qsizetype m_tilesPerRow = 0;
-    bool m_painting = false;                // between paintRows() and tileRows()
-    std::vector<std::vector<QRgb>> m_bands; // a band of rows each, kept for the next picture
+    bool m_painting = false; // between paintRows() and tileRows()
 };
 
 } // namespace qm

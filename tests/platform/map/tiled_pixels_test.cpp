@@ -135,11 +135,11 @@ TEST(TiledPixels, APicturePaintedInItsOwnRowsGoesIntoTilesInPlaceAsACopyWould)
 {
     // Sizes of whole tiles and of part tiles, a picture of one row, then a smaller one in the room
     // of a larger (rows keep their length of a whole tile row).
-    for (const int bands : {1, 3, 4}) {
-        BandWorkers workers(bands);
+    for (const int threads : {1, 3, 4}) {
+        BandWorkers workers(threads);
         TiledPixels painted;
         for (const QSize size : {QSize(203, 150), QSize(256, 96), QSize(97, 1), QSize(40, 33), QSize(500, 411)}) {
-            SCOPED_TRACE(testing::Message() << bands << " bands, " << size.width() << " x " << size.height());
+            SCOPED_TRACE(testing::Message() << threads << " threads, " << size.width() << " x " << size.height());
             const QImage picture = tiledNamedPixels(size.width(), size.height());
             QImage rows = painted.paintRows(size);
             ASSERT_EQ(rows.size(), size);
@@ -190,9 +190,9 @@ TEST_P(TiledPixelsBandTest, BandsOnWorkersGiveThePixelsOfOneThread)
     for (const QRect& rect : rects) {
         tiled.sampleInto(single.bits(), single.bytesPerLine(), rect, toPicture);
     }
-    for (const int bands : {1, 2, 3, 4, 7}) {
-        SCOPED_TRACE(testing::Message() << bands << " bands");
-        BandWorkers workers(bands);
+    for (const int threads : {1, 2, 3, 4, 7}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        BandWorkers workers(threads);
         QImage banded(c.target, QImage::Format_RGB32);
         banded.fill(untouched);
         tiled.sampleInto(banded.bits(), banded.bytesPerLine(), rects, toPicture, workers);
@@ -216,22 +216,26 @@ INSTANTIATE_TEST_SUITE_P(Bands, TiledPixelsBandTest,
 
 TEST(BandWorkers, EveryBandRunsOnceAndRowsSplitWithoutGapsOrOverlap)
 {
-    for (const int bands : {1, 2, 5}) {
-        BandWorkers workers(bands);
-        for (int count = 1; count <= bands; ++count) {
+    for (const int threads : {1, 2, 5}) {
+        BandWorkers workers(threads);
+        // Fewer bands than threads, as many, and more (each thread then takes several).
+        for (const int count : {1, 2, 3, 5, 17, 40}) {
             for (int frame = 0; frame < 20; ++frame) {
                 std::vector<std::atomic<int>> runs(static_cast<std::size_t>(count));
-                std::set<std::thread::id> threads;
+                std::set<std::thread::id> seen;
                 std::mutex guard;
                 workers.run(count, [&](int band) {
                     runs[static_cast<std::size_t>(band)]++;
                     const std::lock_guard lock(guard);
-                    threads.insert(std::this_thread::get_id());
+                    seen.insert(std::this_thread::get_id());
                 });
                 for (int band = 0; band < count; ++band) {
-                    EXPECT_EQ(runs[static_cast<std::size_t>(band)].load(), 1) << bands << " workers, band " << band << " of " << count;
+                    EXPECT_EQ(runs[static_cast<std::size_t>(band)].load(), 1) << threads << " threads, band " << band << " of " << count;
                 }
-                EXPECT_TRUE(threads.count(std::this_thread::get_id())) << "the caller takes a band";
+                EXPECT_LE(static_cast<int>(seen.size()), threads);
+                if (threads == 1) {
+                    EXPECT_TRUE(seen.count(std::this_thread::get_id())) << "without workers the caller takes every band";
+                }
             }
         }
     }
@@ -245,10 +249,11 @@ TEST(BandWorkers, EveryBandRunsOnceAndRowsSplitWithoutGapsOrOverlap)
         }
         EXPECT_EQ(next, bottom);
     }
-    EXPECT_EQ(BandWorkers(4).bandsFor(10), 1) << "a few rows stay on one thread";
-    EXPECT_EQ(BandWorkers(4).bandsFor(1080), 4);
+    EXPECT_EQ(BandWorkers(4).bandsFor(10), 1) << "a few rows stay in one band";
+    EXPECT_GE(BandWorkers(4).bandsFor(1080), 4);
+    EXPECT_EQ(BandWorkers(1).bandsFor(1080), 1) << "one band without workers";
     if (std::thread::hardware_concurrency() <= 2) {
-        EXPECT_EQ(BandWorkers::defaultBands(), 1) << "no workers beside the UI thread on two cores";
+        EXPECT_EQ(BandWorkers::defaultThreads(), 1) << "no workers beside the UI thread on two cores";
     }
 }
 
