@@ -1,19 +1,24 @@
 #include "platform/map/marker_layer.h"
 
 #include "core/utils/lru_cache.h"
+#include "platform/map/band_workers.h"
+#include "platform/map/painter_pixels.h"
+#include "platform/map/sprite_blit.h"
 
 #include <QPainter>
 
 #include <cmath>
+#include <optional>
 
 namespace qm {
 namespace {
 
 // The pictures of markers that have a look, by look, size and density; enough for a few
 // screens of traffic.
-LruCache<QString, QImage>& markerLooks()
+template <typename Picture>
+LruCache<QString, Picture>& markerLooks()
 {
-    thread_local LruCache<QString, QImage> looks(4096);
+    thread_local LruCache<QString, Picture> looks(4096);
     return looks;
 }
 
@@ -33,12 +38,53 @@ QRectF MarkerLayer::localBox(const MapCamera& camera, const MapMarker& marker) c
         marker.size.width(), marker.size.height());
 }
 
+const MarkerLayer::Picture& MarkerLayer::picture(std::size_t index, qreal ratio) const
+{
+    const MapMarker& marker = m_markers[index];
+    Picture& picture = m_rendered[index];
+    if (!picture.image.isNull()) {
+        return picture;
+    }
+    if (!marker.look.isEmpty()) {
+        if (const Picture* drawn = markerLooks<Picture>().get(markerLookKey(marker, ratio))) {
+            picture = *drawn;
+            return picture;
+        }
+    }
+    if (marker.paint) {
+        const QSize pixels(std::max(1, static_cast<int>(std::ceil(marker.size.width() * ratio))),
+            std::max(1, static_cast<int>(std::ceil(marker.size.height() * ratio))));
+        picture.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.image.setDevicePixelRatio(ratio);
+        picture.image.fill(Qt::transparent);
+        QPainter p(&picture.image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        marker.paint(p, marker.size);
+        p.end();
+    } else if (!marker.image.isNull()) {
+        picture.image = marker.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    } else {
+        return picture;
+    }
+    picture.opaque = SpriteBlit::opaqueBounds(picture.image);
+    if (marker.paint && !marker.look.isEmpty()) {
+        markerLooks<Picture>().put(markerLookKey(marker, ratio), picture);
+    }
+    return picture;
+}
+
 void MarkerLayer::paint(QPainter& painter, const MapPaintContext& context) const
 {
     const qreal ratio = context.devicePixelRatio;
     if (m_renderedRatio != ratio) {
-        m_rendered.assign(m_markers.size(), QImage());
+        m_rendered.assign(m_markers.size(), Picture());
         m_renderedRatio = ratio;
+    }
+    const QTransform toDevice = painter.transform();
+    if (context.turning && toDevice.type() > QTransform::TxTranslate && painter.opacity() * opacity() == 1.0
+        && painter.compositionMode() == QPainter::CompositionMode_SourceOver && paintTurned(painter, context)) {
+        return;
     }
     painter.save();
     painter.setOpacity(painter.opacity() * opacity());
@@ -47,44 +93,19 @@ void MarkerLayer::paint(QPainter& painter, const MapPaintContext& context) const
     painter.setRenderHint(QPainter::SmoothPixmapTransform, !context.turning);
     // Unturned, local coordinates reach the painter's device by a plain move (to the screen, or
     // to a picture of it): boxes go there directly and land on whole pixels.
-    const QTransform toDevice = painter.transform();
     const bool straight = toDevice.type() <= QTransform::TxTranslate;
     const QPointF origin(toDevice.dx(), toDevice.dy());
     if (straight) {
         painter.setTransform(QTransform());
     }
     for (std::size_t i = 0; i < m_markers.size(); ++i) {
-        const MapMarker& marker = m_markers[i];
-        QRectF box = localBox(context.camera, marker);
+        QRectF box = localBox(context.camera, m_markers[i]);
         if (!box.intersects(context.localViewport)) {
             continue;
         }
-        QImage& image = m_rendered[i];
-        if (image.isNull() && !marker.look.isEmpty()) {
-            if (const QImage* drawn = markerLooks().get(markerLookKey(marker, ratio))) {
-                image = *drawn;
-            }
-        }
+        const QImage& image = picture(i, ratio).image;
         if (image.isNull()) {
-            if (marker.paint) {
-                const QSize pixels(std::max(1, static_cast<int>(std::ceil(marker.size.width() * ratio))),
-                    std::max(1, static_cast<int>(std::ceil(marker.size.height() * ratio))));
-                image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-                image.setDevicePixelRatio(ratio);
-                image.fill(Qt::transparent);
-                QPainter p(&image);
-                p.setRenderHint(QPainter::Antialiasing, true);
-                p.setRenderHint(QPainter::TextAntialiasing, true);
-                marker.paint(p, marker.size);
-                p.end();
-                if (!marker.look.isEmpty()) {
-                    markerLooks().put(markerLookKey(marker, ratio), image);
-                }
-            } else if (!marker.image.isNull()) {
-                image = marker.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            } else {
-                continue;
-            }
+            continue;
         }
         if (straight) {
             // Whole pixels keep small symbols crisp and take the fast path.
@@ -94,6 +115,57 @@ void MarkerLayer::paint(QPainter& painter, const MapPaintContext& context) const
         painter.drawImage(box, image);
     }
     painter.restore();
+}
+
+bool MarkerLayer::paintTurned(QPainter& painter, const MapPaintContext& context) const
+{
+    // Turned symbols over the turning frame, as QPainter draws them without smoothing, written
+    // straight into the painter's pixels in the frame's bands: QPainter visits every pixel of
+    // each turned box, one thread for all of them.
+    const std::optional<PainterPixels> target = PainterPixels::of(painter);
+    if (!target || target->deviceTransform.type() == QTransform::TxProject) {
+        return false;
+    }
+    const QTransform toImage = target->deviceTransform * QTransform::fromTranslate(-target->bounds.left(), -target->bounds.top());
+    std::vector<SpriteBlit::Placed> sprites;
+    sprites.reserve(m_markers.size());
+    QRect reach;
+    for (std::size_t i = 0; i < m_markers.size(); ++i) {
+        const QRectF box = localBox(context.camera, m_markers[i]);
+        if (!box.intersects(context.localViewport)) {
+            continue;
+        }
+        const Picture& drawn = picture(i, context.devicePixelRatio);
+        if (drawn.image.isNull() || drawn.opaque.isEmpty()) {
+            continue;
+        }
+        const QSizeF pixels = drawn.image.size();
+        const QTransform boxToImage(box.width() / pixels.width(), 0, 0, box.height() / pixels.height(), box.left(), box.top());
+        sprites.push_back(SpriteBlit::place(drawn.image, drawn.opaque, boxToImage * toImage));
+        reach |= sprites.back().bounds;
+    }
+    const QRect view(QPoint(), target->bounds.size());
+    const QRegion clip = target->systemClip.isEmpty() ? QRegion(view) : target->systemClip.translated(-target->bounds.topLeft()) & view;
+    reach &= view;
+    if (reach.isEmpty()) {
+        return true;
+    }
+    BandWorkers& workers = BandWorkers::forFrames();
+    const int count = workers.bandsFor(reach.height());
+    workers.run(count, [&](int band) {
+        const auto [first, end] = BandWorkers::rowsOf(band, count, reach.top(), reach.bottom() + 1);
+        for (const QRect& rect : clip) {
+            const QRect rows = rect & QRect(rect.left(), first, rect.width(), end - first);
+            if (rows.isEmpty()) {
+                continue;
+            }
+            // In the layer's order: a later marker lies over an earlier one.
+            for (const SpriteBlit::Placed& sprite : sprites) {
+                SpriteBlit::draw(target->bits, target->stride, rows, sprite);
+            }
+        }
+    });
+    return true;
 }
 
 const MapMarker* MarkerLayer::markerAt(const MapCamera& camera, const QPointF& screen) const

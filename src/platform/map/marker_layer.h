@@ -43,10 +43,20 @@ public:
     virtual bool takesTaps() const { return true; }
 
 private:
+    // A marker's picture and the part of it that is not transparent.
+    struct Picture {
+        QImage image;
+        QRect opaque;
+    };
     QRectF localBox(const MapCamera& camera, const MapMarker& marker) const;
+    // The marker's picture at the ratio, painted or taken from a marker of the same look; null
+    // when it has none.
+    const Picture& picture(std::size_t index, qreal ratio) const;
+    // Draws the markers of a turning frame into the painter's pixels; false when it can't.
+    bool paintTurned(QPainter& painter, const MapPaintContext& context) const;
 
     std::vector<MapMarker> m_markers;
-    mutable std::vector<QImage> m_rendered; // per marker, at m_renderedRatio
+    mutable std::vector<Picture> m_rendered; // per marker, at m_renderedRatio
     mutable qreal m_renderedRatio = 0.0;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/map/tiled_pixels.h"
 
+#include "platform/map/band_workers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -71,18 +73,7 @@ void TiledPixels::assign(const QImage& source)
     }
     const int width = image.width();
     const int height = image.height();
-    m_tilesPerRow = (width + tileSide - 1) >> tileShift;
-    const qsizetype tileRows = (height + tileSide - 1) >> tileShift;
-    const qsizetype needed = m_tilesPerRow * tileRows * tileSide * tileSide;
-    if (!m_pixels || m_capacity < needed) {
-        m_pixels = nullptr;
-        m_storage.reset();
-        m_storage = std::make_unique_for_overwrite<char[]>(std::size_t(needed) * sizeof(QRgb) + kTiledPixelsPage);
-        const auto address = reinterpret_cast<std::uintptr_t>(m_storage.get());
-        m_pixels = reinterpret_cast<QRgb*>(m_storage.get() + ((kTiledPixelsPage - address % kTiledPixelsPage) % kTiledPixelsPage));
-        m_capacity = needed;
-    }
-    m_size = image.size();
+    reserve(image.size());
     for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int left = 0; left < width; left += tileSide) {
@@ -92,6 +83,68 @@ void TiledPixels::assign(const QImage& source)
     }
 }
 
+void TiledPixels::reserve(QSize size)
+{
+    m_painting = false;
+    m_tilesPerRow = (size.width() + tileSide - 1) >> tileShift;
+    const qsizetype tileRows = (size.height() + tileSide - 1) >> tileShift;
+    const qsizetype needed = m_tilesPerRow * tileRows * tileSide * tileSide;
+    if (!m_pixels || m_capacity < needed) {
+        m_pixels = nullptr;
+        m_storage.reset();
+        m_storage = std::make_unique_for_overwrite<char[]>(std::size_t(needed) * sizeof(QRgb) + kTiledPixelsPage);
+        const auto address = reinterpret_cast<std::uintptr_t>(m_storage.get());
+        m_pixels = reinterpret_cast<QRgb*>(m_storage.get() + ((kTiledPixelsPage - address % kTiledPixelsPage) % kTiledPixelsPage));
+        m_capacity = needed;
+    }
+    m_size = size;
+}
+
+QImage TiledPixels::paintRows(QSize size)
+{
+    if (size.isEmpty()) {
+        clear();
+        return QImage();
+    }
+    reserve(size);
+    m_painting = true;
+    // Rows as long as a row of tiles: the rows of a tile row then fill the very memory its tiles do.
+    return QImage(reinterpret_cast<uchar*>(m_pixels), size.width(), size.height(), m_tilesPerRow * tileSide * qsizetype(sizeof(QRgb)),
+        QImage::Format_RGB32);
+}
+
+void TiledPixels::tileRows(BandWorkers& workers)
+{
+    if (!m_painting) {
+        return;
+    }
+    m_painting = false;
+    const int width = m_size.width();
+    const int height = m_size.height();
+    const qsizetype rowPixels = m_tilesPerRow * tileSide;
+    const int tileRows = (height + tileSide - 1) >> tileShift;
+    const int count = std::min(workers.bandsFor(height), tileRows);
+    workers.run(count, [&](int band) {
+        // A tile row of rows for each thread, kept for the next picture.
+        thread_local std::vector<QRgb> rows;
+        rows.resize(std::size_t(rowPixels) * tileSide);
+        const auto [first, end] = BandWorkers::rowsOf(band, count, 0, tileRows);
+        for (int tileRow = first; tileRow < end; ++tileRow) {
+            // A tile row's rows and its tiles take the same memory: the rows are moved out first.
+            QRgb* memory = m_pixels + tileRow * rowPixels * tileSide;
+            const int lines = std::min(tileSide, height - tileRow * tileSide);
+            std::memcpy(rows.data(), memory, std::size_t(rowPixels) * std::size_t(lines) * sizeof(QRgb));
+            for (int y = 0; y < lines; ++y) {
+                const QRgb* line = rows.data() + y * rowPixels;
+                for (int left = 0; left < width; left += tileSide) {
+                    std::memcpy(memory + ((qsizetype(left) >> tileShift) << (2 * tileShift)) + (y << tileShift), line + left,
+                        std::size_t(std::min(tileSide, width - left)) * sizeof(QRgb));
+                }
+            }
+        }
+    });
+}
+
 void TiledPixels::clear()
 {
     m_pixels = nullptr;
@@ -99,6 +152,7 @@ void TiledPixels::clear()
     m_capacity = 0;
     m_size = QSize();
     m_tilesPerRow = 0;
+    m_painting = false;
 }
 
 void TiledPixels::sampleSpan(QRgb* line, int width, qint64 fx, qint64 fy, qint64 stepX, qint64 stepY) const
@@ -131,7 +185,7 @@ void TiledPixels::sampleSpan(QRgb* line, int width, qint64 fx, qint64 fy, qint64
 
 void TiledPixels::sampleInto(uchar* bits, qsizetype stride, const QRect& rect, const QTransform& toPicture) const
 {
-    if (!m_pixels || rect.isEmpty()) {
+    if (isNull() || rect.isEmpty()) {
         return;
     }
     constexpr double fixedOne = 65536.0;
@@ -148,6 +202,29 @@ void TiledPixels::sampleInto(uchar* bits, qsizetype stride, const QRect& rect, c
             }
         }
     }
+}
+
+void TiledPixels::sampleInto(uchar* bits, qsizetype stride, const std::vector<QRect>& rects, const QTransform& toPicture,
+    BandWorkers& workers) const
+{
+    QRect bounds;
+    for (const QRect& rect : rects) {
+        bounds |= rect;
+    }
+    if (isNull() || bounds.isEmpty()) {
+        return;
+    }
+    const int count = workers.bandsFor(bounds.height());
+    workers.run(count, [&](int band) {
+        const auto [first, end] = BandWorkers::rowsOf(band, count, bounds.top(), bounds.bottom() + 1);
+        for (const QRect& rect : rects) {
+            // The band's rows of the rect, from the rect's own left edge: the same spans as unbanded.
+            const QRect rows = rect & QRect(rect.left(), first, rect.width(), end - first);
+            if (!rows.isEmpty()) {
+                sampleInto(bits, stride, rows, toPicture);
+            }
+        }
+    });
 }
 
 } // namespace qm

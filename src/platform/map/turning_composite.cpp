@@ -1,5 +1,7 @@
 #include "platform/map/turning_composite.h"
 
+#include "platform/map/band_workers.h"
+
 #include "platform/map/image_overlay_layer.h"
 #include "platform/map/marker_layer.h"
 #include "platform/map/painter_pixels.h"
@@ -115,17 +117,28 @@ void TurningComposite::render(const MapPaintContext& context, const std::vector<
     const int half = halfSide(camera.size());
     m_side = 2 * half;
     const int pixels = devicePixels(m_side, ratio);
-    // Painted in rows, then copied into tiles for sampling. The rows are kept for the next
-    // picture: a turn in track-up paints one again as the aircraft moves on or tiles arrive, and
-    // fresh memory for it would cost more than the copy.
-    if (m_rows.width() != pixels || m_rows.height() != pixels || m_rows.devicePixelRatio() != ratio) {
-        m_rows = QImage(pixels, pixels, QImage::Format_RGB32);
-        m_rows.setDevicePixelRatio(ratio);
-    }
-    m_rows.fill(background.rgb());
+    // Painted in rows into the tiles' own memory, then put into tiles in place: one buffer of the
+    // picture's size, kept for the next picture (a turn in track-up paints one again as the
+    // aircraft moves on or tiles arrive), whose memory pages are already there by then.
+    QImage rows = m_tiled.paintRows(QSize(pixels, pixels));
+    rows.setDevicePixelRatio(ratio);
+    // The fill is the first touch of a fresh buffer's pages: in bands, so that the faults are
+    // taken on several cores at once.
+    BandWorkers& workers = BandWorkers::forFrames();
+    const int count = workers.bandsFor(pixels);
+    const QRgb fill = background.rgb();
+    uchar* const bits = rows.bits();
+    const qsizetype stride = rows.bytesPerLine();
+    workers.run(count, [&](int band) {
+        const auto [first, end] = BandWorkers::rowsOf(band, count, 0, pixels);
+        for (int y = first; y < end; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+            std::fill(line, line + pixels, fill);
+        }
+    });
     const MapCamera upright = camera.withRotation(0.0).withSize(QSizeF(m_side, m_side));
     {
-        QPainter painter(&m_rows);
+        QPainter painter(&rows);
         painter.setTransform(upright.localToScreenTransform());
         const MapPaintContext wide{upright, QRectF(-half, -half, m_side, m_side), ratio, context.tilePainter, false};
         for (const MapLayer* layer : layers) {
@@ -134,7 +147,8 @@ void TurningComposite::render(const MapPaintContext& context, const std::vector<
             painter.restore();
         }
     }
-    m_tiled.assign(m_rows);
+    rows = QImage();
+    m_tiled.tileRows(workers);
     m_originWorld = camera.centerWorld();
     ++m_renders;
 }
@@ -176,9 +190,7 @@ bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, 
         const QTransform fromImage = toImage.inverted() * viewToPicture;
         const QRect view = toImage.mapRect(QRectF(QPointF(), size)).toAlignedRect() & QRect(QPoint(), target->bounds.size());
         const QRegion clip = target->systemClip.isEmpty() ? QRegion(view) : target->systemClip.translated(-target->bounds.topLeft()) & view;
-        for (const QRect& rect : clip) {
-            m_tiled.sampleInto(target->bits, target->stride, rect, fromImage);
-        }
+        m_tiled.sampleInto(target->bits, target->stride, std::vector<QRect>(clip.begin(), clip.end()), fromImage, BandWorkers::forFrames());
     } else {
         const QSize frame(devicePixels(size.width(), ratio), devicePixels(size.height(), ratio));
         if (m_frame.size() != frame || m_frame.devicePixelRatio() != ratio) {
@@ -186,7 +198,7 @@ bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, 
             m_frame.setDevicePixelRatio(ratio);
         }
         const QTransform fromFrame = QTransform::fromScale(1.0 / ratio, 1.0 / ratio) * viewToPicture;
-        m_tiled.sampleInto(m_frame.bits(), m_frame.bytesPerLine(), m_frame.rect(), fromFrame);
+        m_tiled.sampleInto(m_frame.bits(), m_frame.bytesPerLine(), std::vector<QRect>{m_frame.rect()}, fromFrame, BandWorkers::forFrames());
         painter.drawImage(QPointF(), m_frame);
     }
     painter.restore();

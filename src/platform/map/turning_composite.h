@@ -54,7 +54,6 @@ public:
     void clear()
     {
         m_tiled.clear();
-        m_rows = QImage();
     }
 
     // How often the picture was painted (for tests: a frame that only samples adds nothing).
@@ -77,7 +76,6 @@ private:
 
     Key m_key;
     TiledPixels m_tiled;   // the picture: opaque, device pixels, square
-    QImage m_rows;         // the picture as painted, before it goes into tiles
     QPointF m_originWorld; // the world pixel at the picture's centre
     int m_side = 0;        // logical pixels, square
     QImage m_frame;        // the sampled frame where the painter's pixels can't be written

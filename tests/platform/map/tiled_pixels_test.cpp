@@ -1,11 +1,19 @@
 #include "platform/map/tiled_pixels.h"
 
+#include "platform/map/band_workers.h"
+
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <tuple>
 
 namespace qm {
 namespace {
@@ -121,6 +129,132 @@ TEST(TiledPixels, AnEmptyPictureSamplesNothingAndANewOneReplacesTheOld)
     EXPECT_EQ(target.pixel(7, 7), QColor(10, 20, 30).rgb()) << "beyond the new picture's edge, not the old one's";
     tiled.clear();
     EXPECT_TRUE(tiled.isNull());
+}
+
+TEST(TiledPixels, APicturePaintedInItsOwnRowsGoesIntoTilesInPlaceAsACopyWould)
+{
+    // Sizes of whole tiles and of part tiles, a picture of one row, then a smaller one in the room
+    // of a larger (rows keep their length of a whole tile row).
+    for (const int threads : {1, 3, 4}) {
+        BandWorkers workers(threads);
+        TiledPixels painted;
+        for (const QSize size : {QSize(203, 150), QSize(256, 96), QSize(97, 1), QSize(40, 33), QSize(500, 411)}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, " << size.width() << " x " << size.height());
+            const QImage picture = tiledNamedPixels(size.width(), size.height());
+            QImage rows = painted.paintRows(size);
+            ASSERT_EQ(rows.size(), size);
+            EXPECT_TRUE(painted.isNull()) << "nothing is sampled while the rows are painted";
+            QPainter(&rows).drawImage(0, 0, picture);
+            rows = QImage();
+            painted.tileRows(workers);
+            ASSERT_FALSE(painted.isNull());
+            TiledPixels copied;
+            copied.assign(picture);
+            int wrong = 0;
+            for (int y = 0; y < size.height(); ++y) {
+                for (int x = 0; x < size.width(); ++x) {
+                    wrong += painted.pixel(x, y) != copied.pixel(x, y) ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+struct TiledBandCase {
+    const char* name;
+    double degrees;
+    double scale;
+    QSize target;
+    std::vector<QRect> rects; // empty: the whole target
+};
+
+class TiledPixelsBandTest : public testing::TestWithParam<TiledBandCase> {};
+
+TEST_P(TiledPixelsBandTest, BandsOnWorkersGiveThePixelsOfOneThread)
+{
+    const TiledBandCase& c = GetParam();
+    const QImage picture = tiledNamedPixels(203, 150);
+    TiledPixels tiled;
+    tiled.assign(picture);
+    QTransform toPicture;
+    toPicture.translate(100.0, 70.0);
+    toPicture.rotate(c.degrees);
+    toPicture.scale(c.scale, c.scale);
+    toPicture.translate(-c.target.width() / 2.0, -c.target.height() / 2.0);
+    const std::vector<QRect> rects = c.rects.empty() ? std::vector<QRect>{QRect(QPoint(), c.target)} : c.rects;
+
+    const QRgb untouched = 0xFF123456u;
+    QImage single(c.target, QImage::Format_RGB32);
+    single.fill(untouched);
+    for (const QRect& rect : rects) {
+        tiled.sampleInto(single.bits(), single.bytesPerLine(), rect, toPicture);
+    }
+    for (const int threads : {1, 2, 3, 4, 7}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        BandWorkers workers(threads);
+        QImage banded(c.target, QImage::Format_RGB32);
+        banded.fill(untouched);
+        tiled.sampleInto(banded.bits(), banded.bytesPerLine(), rects, toPicture, workers);
+        EXPECT_EQ(banded, single);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, TiledPixelsBandTest,
+    testing::Values(
+        // Heights that no band count divides, and bands that reach past the picture's edges.
+        TiledBandCase{"turned", 33.0, 1.0, {180, 151}, {}},
+        TiledBandCase{"turnedBackHighDensity", -71.5, 2.0, {97, 233}, {}},
+        TiledBandCase{"upsideDownBeyondTheEdges", 180.0, 1.7, {250, 199}, {}},
+        // A view of a row or a few pixels: fewer rows than bands.
+        TiledBandCase{"oneRow", 25.0, 1.0, {64, 1}, {}},
+        TiledBandCase{"tiny", 90.0, 1.0, {3, 5}, {}},
+        // A system clip of several rects, one thin, one wide, apart and side by side.
+        TiledBandCase{"clipRects", 12.0, 1.0, {200, 160}, {QRect(0, 0, 200, 7), QRect(0, 7, 31, 140), QRect(150, 7, 50, 140),
+            QRect(40, 150, 9, 10)}}),
+    [](const testing::TestParamInfo<TiledBandCase>& info) { return std::string(info.param.name); });
+
+TEST(BandWorkers, EveryBandRunsOnceAndRowsSplitWithoutGapsOrOverlap)
+{
+    for (const int threads : {1, 2, 5}) {
+        BandWorkers workers(threads);
+        // Fewer bands than threads, as many, and more (each thread then takes several).
+        for (const int count : {1, 2, 3, 5, 17, 40}) {
+            for (int frame = 0; frame < 20; ++frame) {
+                std::vector<std::atomic<int>> runs(static_cast<std::size_t>(count));
+                std::set<std::thread::id> seen;
+                std::mutex guard;
+                workers.run(count, [&](int band) {
+                    runs[static_cast<std::size_t>(band)]++;
+                    const std::lock_guard lock(guard);
+                    seen.insert(std::this_thread::get_id());
+                });
+                for (int band = 0; band < count; ++band) {
+                    EXPECT_EQ(runs[static_cast<std::size_t>(band)].load(), 1) << threads << " threads, band " << band << " of " << count;
+                }
+                EXPECT_LE(static_cast<int>(seen.size()), threads);
+                if (threads == 1) {
+                    EXPECT_TRUE(seen.count(std::this_thread::get_id())) << "without workers the caller takes every band";
+                }
+            }
+        }
+    }
+    for (const auto& [count, top, bottom] : std::vector<std::tuple<int, int, int>>{{4, 0, 1080}, {3, 5, 12}, {4, 10, 12}, {1, -3, 40}}) {
+        int next = top;
+        for (int band = 0; band < count; ++band) {
+            const auto [first, end] = BandWorkers::rowsOf(band, count, top, bottom);
+            EXPECT_EQ(first, next);
+            EXPECT_LE(first, end);
+            next = end;
+        }
+        EXPECT_EQ(next, bottom);
+    }
+    EXPECT_EQ(BandWorkers(4).bandsFor(10), 1) << "a few rows stay in one band";
+    EXPECT_GE(BandWorkers(4).bandsFor(1080), 4);
+    EXPECT_EQ(BandWorkers(1).bandsFor(1080), 1) << "one band without workers";
+    if (std::thread::hardware_concurrency() <= 2) {
+        EXPECT_EQ(BandWorkers::defaultThreads(), 1) << "no workers beside the UI thread on two cores";
+    }
 }
 
 } // namespace
