@@ -1,7 +1,7 @@
 #include "platform/map/marker_layer.h"
 
 #include "core/utils/lru_cache.h"
-#include "platform/map/band_workers.h"
+#include "core/utils/band_workers.h"
 #include "platform/map/painter_pixels.h"
 #include "platform/map/sprite_blit.h"
 

@@ -1,6 +1,6 @@
 #include "platform/map/tiled_pixels.h"
 
-#include "platform/map/band_workers.h"
+#include "core/utils/band_workers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "platform/map/turning_composite.h"
 
-#include "platform/map/band_workers.h"
+#include "core/utils/band_workers.h"
 
 #include "platform/map/image_overlay_layer.h"
 #include "platform/map/marker_layer.h"

@@ -1,6 +1,6 @@
 #include "presentation/weather_grids/wind_particle_layer.h"
 
-#include "core/utils/run_in_bands.h"
+#include "core/utils/band_workers.h"
 #include "core/utils/run_in_worker.h"
 #include "platform/map/map_view.h"
 #include "platform/map/painter_pixels.h"
@@ -470,12 +470,13 @@ bool WindParticleLayer::paintInBands(QPainter& painter, const MapPaintContext& c
         painter.restore();
         return false;
     }
-    const int threads = bandThreads();
+    BandWorkers& workers = BandWorkers::forFrames();
+    const int threads = workers.threads();
     // The trails gathered in runs of particles at once, one a thread.
     const std::size_t particles = m_sim ? m_sim->particles().size() : 0;
     const int runs = particles == 0 ? 0 : threads;
     m_trails.resize(static_cast<std::size_t>(runs));
-    runInBands(runs, [&](int run) {
+    workers.run(runs, [&](int run) {
         collectTrails(context.camera, &stroker, particles * static_cast<std::size_t>(run) / static_cast<std::size_t>(runs),
             particles * static_cast<std::size_t>(run + 1) / static_cast<std::size_t>(runs), m_trails[static_cast<std::size_t>(run)]);
     });
@@ -484,7 +485,7 @@ bool WindParticleLayer::paintInBands(QPainter& painter, const MapPaintContext& c
     // the trails crowd where the grid is, and a thread done early takes another band.
     const int bands = m_bands ? std::clamp(*m_bands, 1, std::max(1, rows)) : threads == 1 ? 1 : std::clamp(rows / 64, 1, 4 * threads);
     m_lastFrameBands = bands;
-    runInBands(bands, [&](int band) {
+    workers.run(bands, [&](int band) {
         const int first = static_cast<int>(static_cast<qint64>(rows) * band / bands);
         const int end = static_cast<int>(static_cast<qint64>(rows) * (band + 1) / bands);
         StrokeRasterizer part = stroker;

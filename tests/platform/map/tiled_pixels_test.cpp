@@ -1,6 +1,6 @@
 #include "platform/map/tiled_pixels.h"
 
-#include "platform/map/band_workers.h"
+#include "core/utils/band_workers.h"
 
 #include <QImage>
 #include <QPainter>
@@ -213,49 +213,6 @@ INSTANTIATE_TEST_SUITE_P(Bands, TiledPixelsBandTest,
         TiledBandCase{"clipRects", 12.0, 1.0, {200, 160}, {QRect(0, 0, 200, 7), QRect(0, 7, 31, 140), QRect(150, 7, 50, 140),
             QRect(40, 150, 9, 10)}}),
     [](const testing::TestParamInfo<TiledBandCase>& info) { return std::string(info.param.name); });
-
-TEST(BandWorkers, EveryBandRunsOnceAndRowsSplitWithoutGapsOrOverlap)
-{
-    for (const int threads : {1, 2, 5}) {
-        BandWorkers workers(threads);
-        // Fewer bands than threads, as many, and more (each thread then takes several).
-        for (const int count : {1, 2, 3, 5, 17, 40}) {
-            for (int frame = 0; frame < 20; ++frame) {
-                std::vector<std::atomic<int>> runs(static_cast<std::size_t>(count));
-                std::set<std::thread::id> seen;
-                std::mutex guard;
-                workers.run(count, [&](int band) {
-                    runs[static_cast<std::size_t>(band)]++;
-                    const std::lock_guard lock(guard);
-                    seen.insert(std::this_thread::get_id());
-                });
-                for (int band = 0; band < count; ++band) {
-                    EXPECT_EQ(runs[static_cast<std::size_t>(band)].load(), 1) << threads << " threads, band " << band << " of " << count;
-                }
-                EXPECT_LE(static_cast<int>(seen.size()), threads);
-                if (threads == 1) {
-                    EXPECT_TRUE(seen.count(std::this_thread::get_id())) << "without workers the caller takes every band";
-                }
-            }
-        }
-    }
-    for (const auto& [count, top, bottom] : std::vector<std::tuple<int, int, int>>{{4, 0, 1080}, {3, 5, 12}, {4, 10, 12}, {1, -3, 40}}) {
-        int next = top;
-        for (int band = 0; band < count; ++band) {
-            const auto [first, end] = BandWorkers::rowsOf(band, count, top, bottom);
-            EXPECT_EQ(first, next);
-            EXPECT_LE(first, end);
-            next = end;
-        }
-        EXPECT_EQ(next, bottom);
-    }
-    EXPECT_EQ(BandWorkers(4).bandsFor(10), 1) << "a few rows stay in one band";
-    EXPECT_GE(BandWorkers(4).bandsFor(1080), 4);
-    EXPECT_EQ(BandWorkers(1).bandsFor(1080), 1) << "one band without workers";
-    if (std::thread::hardware_concurrency() <= 2) {
-        EXPECT_EQ(BandWorkers::defaultThreads(), 1) << "no workers beside the UI thread on two cores";
-    }
-}
 
 } // namespace
 } // namespace qm

@@ -11,6 +11,7 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <deque>
 #include <set>
 
@@ -110,7 +111,11 @@ TEST_F(PreferencesBlocTest, NothingStoredGivesTheDefaultsLoadedAndCloseEndsTheLi
     storeGets({Answer::success(), Answer::success(QJsonObject{})});
     EXPECT_EQ(state(), (PreferencesState{PreferencesStatus::initial, UserPreferences::defaults(0), std::nullopt}));
     load();
-    EXPECT_EQ(state(), (PreferencesState{PreferencesStatus::loaded, UserPreferences::defaults(m_clock.nowMs()), std::nullopt}));
+    // The live query's first answer may land in the same turn of the event loop as the load's,
+    // so the load's own state is read from the states shown, not from the latest one.
+    const auto loaded = std::find_if(m_states.begin(), m_states.end(), [](const PreferencesState& s) { return s.status == PreferencesStatus::loaded; });
+    ASSERT_NE(loaded, m_states.end());
+    EXPECT_EQ(*loaded, (PreferencesState{PreferencesStatus::loaded, UserPreferences::defaults(m_clock.nowMs()), std::nullopt}));
     EXPECT_EQ(statuses().front(), PreferencesStatus::loading);
     awaitAnswer(2); // the live query's first poll
 

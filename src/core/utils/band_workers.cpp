@@ -1,4 +1,4 @@
-#include "platform/map/band_workers.h"
+#include "core/utils/band_workers.h"
 
 #include <algorithm>
 
@@ -8,8 +8,9 @@ namespace {
 
 // A band smaller than this costs more to hand over than it saves.
 constexpr int kBandWorkersMinRows = 32;
-// More threads than this gain little: the frame's memory traffic, not its arithmetic, is the limit.
-constexpr int kBandWorkersMaxThreads = 4;
+// More threads than this gain little (a turning frame is bound by memory traffic, the wind trails
+// by arithmetic, which eight share well) and would take cores from the rest of the program.
+constexpr int kBandWorkersMaxThreads = 8;
 // Bands per thread: a worker that the system keeps waiting holds up a small band only, and the
 // others take the rest.
 constexpr int kBandWorkersBandsPerThread = 4;
@@ -63,8 +64,8 @@ void BandWorkers::takeBands(const std::function<void(int)>& job, int count)
 
 void BandWorkers::run(int count, const std::function<void(int)>& job)
 {
-    std::unique_lock running(m_running, std::try_to_lock);
-    if (count <= 1 || m_threadCount == 1 || !running.owns_lock()) {
+    bool idle = false;
+    if (count <= 1 || m_threadCount == 1 || !m_running.compare_exchange_strong(idle, true)) {
         for (int band = 0; band < count; ++band) {
             job(band);
         }
@@ -91,6 +92,7 @@ void BandWorkers::run(int count, const std::function<void(int)>& job)
     // A worker that wakes now finds the run closed and takes nothing of it.
     m_open = false;
     m_job = nullptr;
+    m_running = false;
 }
 
 void BandWorkers::work()

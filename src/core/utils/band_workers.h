@@ -10,17 +10,17 @@
 
 namespace qm {
 
-// A few threads kept for the map's frames, which write their pixels in horizontal bands: the
-// bands are handed out one at a time to the calling thread and the workers alike, and run()
-// returns once every band is done, before the frame is presented. A worker the system is slow to
-// run leaves its bands to the others. The threads start at the first run that needs them and
-// wait between frames; the destructor joins them. On a machine of one or two cores there are no
-// workers and every band is the caller's.
+// A few threads kept for drawing a frame in horizontal bands (the map's turning frames, the wind
+// particles): the bands are handed out one at a time to the calling thread and the workers alike,
+// and run() returns once every band is done, before the frame is presented. A worker the system
+// is slow to run leaves its bands to the others. The threads start at the first run that needs
+// them and wait between frames; the destructor joins them. On a machine of one or two cores there
+// are no workers and every band is the caller's, in turn.
 class BandWorkers {
 public:
     // The threads (the caller's among them) that share a frame on this machine.
     static int defaultThreads();
-    // The process's workers for the map's frames (UI thread).
+    // The process's workers for frames drawn on the UI thread.
     static BandWorkers& forFrames();
 
     explicit BandWorkers(int threads = defaultThreads());
@@ -33,8 +33,9 @@ public:
     // each thread, one without workers.
     int bandsFor(int rows) const;
     // Calls job(band) once for every band from 0 to count - 1, on this thread and the workers, and
-    // returns when all have returned. A run while another is under way (from another thread)
-    // runs every band on its caller.
+    // returns when all have returned. A run while another is under way (from another thread, or
+    // from inside a band) runs every band on its caller. job must not touch what another band
+    // writes.
     void run(int count, const std::function<void(int)>& job);
 
     // The rows [first, end) of `band` when the rows [top, bottom) are split into `count` bands.
@@ -45,7 +46,7 @@ private:
     void takeBands(const std::function<void(int)>& job, int count);
 
     const int m_threadCount;
-    std::mutex m_running; // one run at a time
+    std::atomic<bool> m_running{false}; // one run at a time; a flag, so a band may ask for a run too
     std::mutex m_mutex;
     std::condition_variable m_start;
     std::condition_variable m_done;
