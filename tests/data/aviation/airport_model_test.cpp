@@ -1,4 +1,5 @@
 #include "core/database/database.h"
+#include "support/row_read_outcome.h"
 #include "data/aviation/airport_model.h"
 
 #include "support/sqlite_fixture.h"
@@ -228,23 +229,6 @@ TEST(AirportModelTest, EqualityAndHashIgnoreAdministrativeTexts)
     EXPECT_EQ(stdSet.size(), 2u);
 }
 
-} // namespace qm
-
-namespace qm {
-namespace {
-
-// The record of a row read in place, or its error's text.
-QString airportOutcome(const std::function<AirportModel()>& read)
-{
-    try {
-        return QString::fromUtf8(QJsonDocument(read().toJson()).toJson(QJsonDocument::Compact));
-    } catch (const RowTypeError& e) {
-        return e.column() + QStringLiteral(": ") + QString::fromUtf8(e.what());
-    }
-}
-
-} // namespace
-
 // Read in place (fromCursor) or from the whole row (fromMap), every column holding every kind of
 // value gives the same record or the same error.
 TEST(AirportModelTest, ReadInPlaceAsFromTheWholeRow)
@@ -287,7 +271,7 @@ TEST(AirportModelTest, ReadInPlaceAsFromTheWholeRow)
     db->forEachRow(sql, {}, [&](const RowCursor& cursor) {
         ASSERT_LT(i, rows.size());
         const Row& row = rows[i++];
-        EXPECT_EQ(airportOutcome([&] { return AirportModel::fromCursor(cursor); }), airportOutcome([&] { return AirportModel::fromMap(row); }))
+        EXPECT_EQ(test::rowReadOutcome([&] { return AirportModel::fromCursor(cursor); }), test::rowReadOutcome([&] { return AirportModel::fromMap(row); }))
             << row.values()[static_cast<std::size_t>(1 + ((i - 1) / values.size()))].toDisplayString().toStdString() << " in "
             << columns[static_cast<qsizetype>((i - 1) / values.size())].toStdString();
     });

@@ -1,4 +1,5 @@
 #include "core/database/database.h"
+#include "support/row_read_outcome.h"
 #include "core/database/row.h"
 #include "data/aviation/fix_model.h"
 #include "data/aviation/navaid_model.h"
@@ -119,22 +120,6 @@ TEST(FixModelTest, CategoryColumnsAndNames)
     EXPECT_THROW(fixFrom({{QStringLiteral("id"), nullptr}}), RowTypeError);
 }
 
-} // namespace qm
-
-namespace qm {
-namespace {
-
-QString fixOutcome(const std::function<FixModel()>& read)
-{
-    try {
-        return QString::fromUtf8(QJsonDocument(read().toJson()).toJson(QJsonDocument::Compact));
-    } catch (const RowTypeError& e) {
-        return e.column() + QStringLiteral(": ") + QString::fromUtf8(e.what());
-    }
-}
-
-} // namespace
-
 // Read in place (fromCursor) or from the whole row (fromMap), every column holding every kind of
 // value, category codes of every case and alphabet among them, gives the same record or error.
 TEST(FixModelTest, ReadInPlaceAsFromTheWholeRow)
@@ -172,7 +157,7 @@ TEST(FixModelTest, ReadInPlaceAsFromTheWholeRow)
     db->forEachRow(sql, {}, [&](const RowCursor& cursor) {
         ASSERT_LT(i, rows.size());
         const Row& row = rows[i++];
-        EXPECT_EQ(fixOutcome([&] { return FixModel::fromCursor(cursor); }), fixOutcome([&] { return FixModel::fromMap(row); }))
+        EXPECT_EQ(test::rowReadOutcome([&] { return FixModel::fromCursor(cursor); }), test::rowReadOutcome([&] { return FixModel::fromMap(row); }))
             << "row " << i;
     });
     EXPECT_EQ(i, rows.size());
