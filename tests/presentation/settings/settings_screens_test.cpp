@@ -107,7 +107,13 @@ protected:
         m_session.resize(800, 900);
         m_session.show();
     }
-    ~SettingsWithHoldersTest() override { m_scope->closeAll(); }
+    ~SettingsWithHoldersTest() override
+    {
+        // The last choices' requests may still be on their way back: their answers are awaited,
+        // so nothing is left in flight when the client goes.
+        m_server.waitUntilQuiet();
+        m_scope->closeAll();
+    }
 
     QWidget m_session;
     HolderScope* m_scope;
