@@ -242,40 +242,7 @@ TEST(AirportModelTest, ReadInPlaceAsFromTheWholeRow)
     const std::vector<SqlValue> values = {nullptr, 0, 1, 5885, 3'000'000'000LL, -3'000'000'000LL, 5885.7, -0.5, -8.25, 1e300,
         QStringLiteral("Y"), QStringLiteral("y"), QStringLiteral("N"), QString(), QStringLiteral("12E"), QString(QChar(0x0178)),
         QString(QChar(0x00FF)), QStringLiteral("yes"), QString::fromUtf8("K\xc3\xa9" "A"), QByteArray("3")};
-    auto db = Database::openInMemory();
-    db->executeScript(QStringLiteral("CREATE TABLE airports (k INTEGER PRIMARY KEY, %1)").arg(columns.join(QStringLiteral(", "))));
-    QStringList marks;
-    marks.fill(QStringLiteral("?"), columns.size() + 1);
-    const QString insert = QStringLiteral("INSERT INTO airports VALUES (%1)").arg(marks.join(QLatin1Char(',')));
-    int key = 0;
-    for (const QString& column : columns) {
-        for (const SqlValue& value : values) {
-            SqlParams row{++key};
-            for (const QString& other : columns) {
-                if (other == column) {
-                    row.push_back(value);
-                } else if (other == QStringLiteral("id")) {
-                    row.push_back(QStringLiteral("APA"));
-                } else if (other == QStringLiteral("latitude") || other == QStringLiteral("longitude")) {
-                    row.push_back(39.5);
-                } else {
-                    row.push_back(SqlValue());
-                }
-            }
-            db->execute(insert, row);
-        }
-    }
-    const QString sql = QStringLiteral("SELECT * FROM airports ORDER BY k");
-    const std::vector<Row> rows = db->query(sql);
-    std::size_t i = 0;
-    db->forEachRow(sql, {}, [&](const RowCursor& cursor) {
-        ASSERT_LT(i, rows.size());
-        const Row& row = rows[i++];
-        EXPECT_EQ(test::rowReadOutcome([&] { return AirportModel::fromCursor(cursor); }), test::rowReadOutcome([&] { return AirportModel::fromMap(row); }))
-            << row.values()[static_cast<std::size_t>(1 + ((i - 1) / values.size()))].toDisplayString().toStdString() << " in "
-            << columns[static_cast<qsizetype>((i - 1) / values.size())].toStdString();
-    });
-    EXPECT_EQ(i, rows.size());
+    test::expectReadInPlaceAsFromTheWholeRow<AirportModel>(QStringLiteral("airports"), columns, values, QStringLiteral("APA"), 39.5);
 }
 
 // The one-allocation text of a variation is QString's own, ties and near ties included.

@@ -128,39 +128,7 @@ TEST(FixModelTest, ReadInPlaceAsFromTheWholeRow)
     const std::vector<SqlValue> values = {nullptr, 0, 7, 39.5, QStringLiteral("RNAV"), QStringLiteral("rnav"), QStringLiteral("Terminal"),
         QStringLiteral("ENROUTE "), QString(), QString::fromUtf8("TERM\xc4\xb1NAL"), QStringLiteral("UNKNOWN"),
         QStringLiteral("ENROUTEENROUTEENROUTE"), QString::fromUtf8("\xc3\xa9"), QByteArray("RNAV")};
-    auto db = Database::openInMemory();
-    db->executeScript(QStringLiteral("CREATE TABLE fixes (k INTEGER PRIMARY KEY, %1)").arg(columns.join(QStringLiteral(", "))));
-    QStringList marks;
-    marks.fill(QStringLiteral("?"), columns.size() + 1);
-    const QString insert = QStringLiteral("INSERT INTO fixes VALUES (%1)").arg(marks.join(QLatin1Char(',')));
-    int key = 0;
-    for (const QString& column : columns) {
-        for (const SqlValue& value : values) {
-            SqlParams row{++key};
-            for (const QString& other : columns) {
-                if (other == column) {
-                    row.push_back(value);
-                } else if (other == QStringLiteral("id")) {
-                    row.push_back(QStringLiteral("BRAVO"));
-                } else if (other == QStringLiteral("latitude") || other == QStringLiteral("longitude")) {
-                    row.push_back(-12.25);
-                } else {
-                    row.push_back(SqlValue());
-                }
-            }
-            db->execute(insert, row);
-        }
-    }
-    const QString sql = QStringLiteral("SELECT * FROM fixes ORDER BY k");
-    const std::vector<Row> rows = db->query(sql);
-    std::size_t i = 0;
-    db->forEachRow(sql, {}, [&](const RowCursor& cursor) {
-        ASSERT_LT(i, rows.size());
-        const Row& row = rows[i++];
-        EXPECT_EQ(test::rowReadOutcome([&] { return FixModel::fromCursor(cursor); }), test::rowReadOutcome([&] { return FixModel::fromMap(row); }))
-            << "row " << i;
-    });
-    EXPECT_EQ(i, rows.size());
+    test::expectReadInPlaceAsFromTheWholeRow<FixModel>(QStringLiteral("fixes"), columns, values, QStringLiteral("BRAVO"), -12.25);
 }
 
 } // namespace qm
