@@ -8,9 +8,9 @@
 #include <QNetworkReply>
 #include <QPointer>
 
-#include <qcoro/qcoronetworkreply.h>
-
+#include <coroutine>
 #include <memory>
+#include <utility>
 
 namespace qm {
 
@@ -73,6 +73,45 @@ bool isNoConnectionError(int networkError)
 
 } // namespace
 
+// Outside the anonymous namespace: it sits in a coroutine frame.
+namespace detail {
+
+// Waits for the reply's end. Qt can emit finished() twice for an aborted reply, and an awaiter
+// that resumes on each emission would resume a coroutine that has already returned. This one
+// resumes once, and from the event loop, so the coroutine never runs on inside the reply's own
+// signal (where its caller could tear down the network objects still on the stack).
+class ReplyEnd {
+public:
+    explicit ReplyEnd(QPointer<QNetworkReply> reply) : m_reply(std::move(reply)) {}
+
+    bool await_ready() const noexcept { return !m_reply || m_reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiter)
+    {
+        // Lives on this thread and carries the one queued resume.
+        auto* carrier = new QObject;
+        auto resumeOnce = [carrier, waiter, done = std::make_shared<bool>(false)] {
+            if (std::exchange(*done, true)) {
+                return;
+            }
+            QMetaObject::invokeMethod(
+                carrier, [carrier, waiter] {
+                    carrier->deleteLater();
+                    waiter.resume();
+                },
+                Qt::QueuedConnection);
+        };
+        QObject::connect(m_reply.data(), &QNetworkReply::finished, carrier, resumeOnce);
+        // A reply deleted unfinished (its manager went away) ends the wait too.
+        QObject::connect(m_reply.data(), &QObject::destroyed, carrier, resumeOnce);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QPointer<QNetworkReply> m_reply;
+};
+
+} // namespace detail
+
 QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager& network, Clock& clock, QByteArray method,
                                           QNetworkRequest request, QByteArray body, qint64 timeoutMs,
                                           std::optional<qint64> connectTimeoutMs)
@@ -113,7 +152,8 @@ QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager& network, Clock&
             });
     }
     if (reply && reply->isRunning()) {
-        co_await reply.data();
+        detail::ReplyEnd end(reply); // named: GCC 12 mishandles awaiter temporaries
+        co_await end;
     }
     if (!*timedOut) {
         clock.cancel(timer);
