@@ -77,9 +77,9 @@ bool isNoConnectionError(int networkError)
 namespace detail {
 
 // Waits for the reply's end. Qt can emit finished() twice for an aborted reply, and an awaiter
-// that resumes on each emission would resume a coroutine that has already returned. This one
-// resumes once, and from the event loop, so the coroutine never runs on inside the reply's own
-// signal (where its caller could tear down the network objects still on the stack).
+// that resumes on each emission would resume a coroutine that has already returned: this one
+// resumes on the first only. A reply deleted unfinished (its manager went away with its owner)
+// resumes nothing, so no caller runs on after its owner is gone.
 class ReplyEnd {
 public:
     explicit ReplyEnd(QPointer<QNetworkReply> reply) : m_reply(std::move(reply)) {}
@@ -87,22 +87,8 @@ public:
     bool await_ready() const noexcept { return !m_reply || m_reply->isFinished(); }
     void await_suspend(std::coroutine_handle<> waiter)
     {
-        // Lives on this thread and carries the one queued resume.
-        auto* carrier = new QObject;
-        auto resumeOnce = [carrier, waiter, done = std::make_shared<bool>(false)] {
-            if (std::exchange(*done, true)) {
-                return;
-            }
-            QMetaObject::invokeMethod(
-                carrier, [carrier, waiter] {
-                    carrier->deleteLater();
-                    waiter.resume();
-                },
-                Qt::QueuedConnection);
-        };
-        QObject::connect(m_reply.data(), &QNetworkReply::finished, carrier, resumeOnce);
-        // A reply deleted unfinished (its manager went away) ends the wait too.
-        QObject::connect(m_reply.data(), &QObject::destroyed, carrier, resumeOnce);
+        QObject::connect(m_reply.data(), &QNetworkReply::finished, m_reply.data(), [waiter] { waiter.resume(); },
+                         Qt::SingleShotConnection);
     }
     void await_resume() const noexcept {}
 

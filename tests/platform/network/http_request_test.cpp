@@ -2,7 +2,7 @@
 
 #include "core/error/timeout_exception.h"
 #include "platform/network/network_exception.h"
-#include "support/run_task.h"
+#include <QCoreApplication>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -63,7 +63,7 @@ QCoro::Task<void> sendAndRecord(QNetworkAccessManager& network, Clock& clock, Ou
     outcome.done = true;
 }
 
-TEST(SendHttpRequestTest, AnAbortThatSaysFinishedTwiceEndsTheRequestOnceAndAfterTheSignal)
+TEST(SendHttpRequestTest, AnAbortThatSaysFinishedTwiceEndsTheRequestOnce)
 {
     ManualClock clock;
     SilentNetwork network;
@@ -71,27 +71,10 @@ TEST(SendHttpRequestTest, AnAbortThatSaysFinishedTwiceEndsTheRequestOnceAndAfter
     auto task = sendAndRecord(network, clock, outcome);
     ASSERT_TRUE(network.last);
     clock.advance(1'000);
-    // The reply's signals have returned before the request's caller runs on.
-    EXPECT_FALSE(outcome.done);
-    ASSERT_TRUE(test::waitUntil([&] { return outcome.done; }));
+    EXPECT_TRUE(outcome.done);
     EXPECT_EQ(outcome.error, std::string("timeout: timed out after 1000 ms"));
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-TEST(SendHttpRequestTest, AReplyDeletedUnansweredEndsTheRequestAsDiscarded)
-{
-    ManualClock clock;
-    SilentNetwork network;
-    Outcome outcome;
-    auto task = sendAndRecord(network, clock, outcome);
-    ASSERT_TRUE(network.last);
-    delete network.last.data();
-    ASSERT_TRUE(test::waitUntil([&] { return outcome.done; }));
-    EXPECT_EQ(outcome.error, std::string("network: network error: request discarded"));
-    // The time limit passing afterwards touches nothing.
-    clock.advance(1'000);
     EXPECT_EQ(clock.pendingTimers(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

@@ -161,6 +161,9 @@ TEST_F(ChecklistScreensTest, TheRunNumbersItemsAcrossSectionsAndCountsEachSectio
     EXPECT_EQ(labelText("key_checklist_run_badge_h2"), QStringLiteral("0/1"));
     EXPECT_EQ(labelText("key_checklist_run_count"), QStringLiteral("0 / 3"));
     EXPECT_FALSE(child("key_checklist_run_footer")->isVisible());
+    // Ticks made before the backend knows the run are sent for what is ticked when it does;
+    // this test counts one call per tick, so it ticks once the run is known.
+    ASSERT_TRUE(waitUntil([&] { return m_bloc->state().runState && m_bloc->state().runState->runId; }));
 
     for (const char* id : {"a", "b", "c"}) {
         QWidget* row = child(QStringLiteral("key_checklist_run_item_") + QString::fromLatin1(id));
