@@ -66,6 +66,9 @@ QImage platesBenchRender(const QString& path, QSize size)
     return image.value_or(QImage());
 }
 
+// The helpers are started by the first render, before the timed ones. They keep nothing of a file
+// between renders (every band opens it and parses the page again), so each timed render of the
+// same file costs what the first render of a new one does.
 void BM_PlateRasterise2048(benchmark::State& state)
 {
     const QString path = platesBenchPdf();

@@ -10,11 +10,21 @@ namespace qm {
 
 QImage PdfRegionRenderer::render(const QString& path, int pageIndex, QSize fullSize, QRect clip)
 {
+    QImage page(clip.size(), QImage::Format_RGB32);
+    renderInto(page, path, pageIndex, fullSize, clip);
+    return page;
+}
+
+void PdfRegionRenderer::renderInto(QImage& target, const QString& path, int pageIndex, QSize fullSize, QRect clip)
+{
     // Opening costs under a millisecond even for a heavy plate (the engine reads the cross
     // reference only); the page itself is parsed again by every render whatever is kept.
     QPdfDocument document;
     if (document.load(path) != QPdfDocument::Error::None) {
         throw std::runtime_error("the file cannot be read");
+    }
+    if (target.size() != clip.size() || target.format() != QImage::Format_RGB32) {
+        throw std::runtime_error("the page could not be drawn");
     }
     QPdfDocumentRenderOptions options;
     options.setScaledSize(fullSize);
@@ -27,11 +37,9 @@ QImage PdfRegionRenderer::render(const QString& path, int pageIndex, QSize fullS
         throw std::runtime_error("the page could not be drawn");
     }
     // The engine leaves the page transparent where nothing is drawn.
-    QImage page(clip.size(), QImage::Format_RGB32);
-    page.fill(Qt::white);
-    QPainter painter(&page);
+    target.fill(Qt::white);
+    QPainter painter(&target);
     painter.drawImage(QPoint(0, 0), rendered);
-    return page;
 }
 
 } // namespace qm

@@ -14,6 +14,9 @@ namespace qm {
 class PdfRegionRenderer {
 public:
     static QImage render(const QString& path, int pageIndex, QSize fullSize, QRect clip);
+    // The same drawn into target, an RGB32 image of clip's size (over memory another process
+    // reads, for one); throws as render does, leaving target as it was or partly drawn.
+    static void renderInto(QImage& target, const QString& path, int pageIndex, QSize fullSize, QRect clip);
 };
 
 } // namespace qm

@@ -3,6 +3,7 @@
 #include "data/plates/pdf_region_renderer.h"
 
 #include <QDataStream>
+#include <QFile>
 #include <QFileDevice>
 #include <QIODevice>
 #include <QtEndian>
@@ -42,6 +43,35 @@ bool readExactly(QIODevice& in, char* into, qint64 size)
     return true;
 }
 
+// Draws the request's part straight into its canvas; false, before drawing anything, when the
+// canvas is not there or too small for the part (the rows then go in the reply). Throws
+// std::runtime_error as the renderer does.
+bool drawInCanvas(const PdfRenderHelper::Request& request)
+{
+    const qint64 rowBytes = qint64(request.clip.width()) * 4;
+    if (request.clip.isEmpty() || request.canvasOffset < 0 || request.canvasStride < rowBytes || request.canvasStride % 4 != 0) {
+        return false;
+    }
+    const qint64 length = request.canvasStride * (request.clip.height() - 1) + rowBytes;
+    QFile canvas(request.canvasPath);
+    if (!canvas.open(QIODevice::ReadWrite) || canvas.size() < request.canvasOffset + length) {
+        return false;
+    }
+    uchar* bytes = canvas.map(request.canvasOffset, length);
+    if (!bytes) {
+        return false;
+    }
+    QImage part(bytes, request.clip.width(), request.clip.height(), qsizetype(request.canvasStride), QImage::Format_RGB32);
+    try {
+        PdfRegionRenderer::renderInto(part, request.path, request.page, request.fullSize, request.clip);
+    } catch (...) {
+        canvas.unmap(bytes);
+        throw;
+    }
+    canvas.unmap(bytes);
+    return true;
+}
+
 } // namespace
 
 QByteArray PdfRenderHelper::requestFrame(const Request& request)
@@ -49,7 +79,8 @@ QByteArray PdfRenderHelper::requestFrame(const Request& request)
     QByteArray body;
     QDataStream stream(&body, QIODevice::WriteOnly);
     stream.setVersion(kRenderStreamVersion);
-    stream << request.id << request.path << qint32(request.page) << request.fullSize << request.clip;
+    stream << request.id << request.path << qint32(request.page) << request.fullSize << request.clip << request.canvasPath
+           << request.canvasOffset << request.canvasStride;
     return renderFrame(body);
 }
 
@@ -71,7 +102,7 @@ QByteArray PdfRenderHelper::replyFrame(const Reply& reply)
     QByteArray body;
     QDataStream stream(&body, QIODevice::WriteOnly);
     stream.setVersion(kRenderStreamVersion);
-    stream << reply.id << reply.error << width << height << pixels;
+    stream << reply.id << reply.error << width << height << pixels << (reply.error.isEmpty() && reply.inCanvas);
     return renderFrame(body);
 }
 
@@ -95,12 +126,12 @@ std::optional<PdfRenderHelper::Reply> PdfRenderHelper::takeReply(QByteArray& buf
     qint32 width = 0;
     qint32 height = 0;
     QByteArray pixels;
-    stream >> reply.id >> reply.error >> width >> height >> pixels;
+    stream >> reply.id >> reply.error >> width >> height >> pixels >> reply.inCanvas;
     if (stream.status() != QDataStream::Ok || width < 0 || height < 0 ||
-        pixels.size() != qsizetype(width) * qsizetype(height) * 4) {
+        pixels.size() != qsizetype(width) * qsizetype(height) * 4 || (reply.inCanvas && !reply.error.isEmpty())) {
         throw std::runtime_error("a reply that cannot be read");
     }
-    if (reply.error.isEmpty()) {
+    if (reply.error.isEmpty() && !reply.inCanvas) {
         if (width == 0 || height == 0) {
             throw std::runtime_error("a reply without an image");
         }
@@ -132,7 +163,8 @@ int PdfRenderHelper::serve(QIODevice& in, QIODevice& out)
         stream.setVersion(kRenderStreamVersion);
         Request request;
         qint32 page = 0;
-        stream >> request.id >> request.path >> page >> request.fullSize >> request.clip;
+        stream >> request.id >> request.path >> page >> request.fullSize >> request.clip >> request.canvasPath >> request.canvasOffset >>
+            request.canvasStride;
         if (stream.status() != QDataStream::Ok) {
             return 1;
         }
@@ -140,7 +172,10 @@ int PdfRenderHelper::serve(QIODevice& in, QIODevice& out)
         Reply reply;
         reply.id = request.id;
         try {
-            reply.image = PdfRegionRenderer::render(request.path, request.page, request.fullSize, request.clip);
+            reply.inCanvas = !request.canvasPath.isEmpty() && drawInCanvas(request);
+            if (!reply.inCanvas) {
+                reply.image = PdfRegionRenderer::render(request.path, request.page, request.fullSize, request.clip);
+            }
         } catch (const std::exception& error) {
             reply.error = QString::fromUtf8(error.what());
         }

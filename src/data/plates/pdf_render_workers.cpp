@@ -7,26 +7,83 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QPromise>
+#include <QTemporaryFile>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 namespace qm {
 namespace {
 
 const QString kRenderWorkersLog = QStringLiteral("PdfRenderWorkers");
 
+// Memory rather than a disk where the system has it: a canvas is rewritten at every render.
+QString canvasFolder()
+{
+#ifdef Q_OS_LINUX
+    const QFileInfo shared(QStringLiteral("/dev/shm"));
+    if (shared.isDir() && shared.isWritable()) {
+        return shared.filePath();
+    }
+#endif
+    return QDir::tempPath();
+}
+
 } // namespace
+
+struct PdfRenderWorkers::Canvas {
+    QTemporaryFile file;
+    uchar* bytes = nullptr;
+    qint64 size = 0;
+
+    ~Canvas()
+    {
+        if (bytes) {
+            file.unmap(bytes);
+        }
+    }
+    bool resize(qint64 wanted)
+    {
+        if (bytes) {
+            file.unmap(std::exchange(bytes, nullptr));
+        }
+        size = 0;
+        if (!file.resize(wanted)) {
+            return false;
+        }
+#ifdef Q_OS_LINUX
+        // A full memory folder would otherwise fail only when a helper writes (a bus error).
+        if (posix_fallocate(file.handle(), 0, off_t(wanted)) != 0) {
+            return false;
+        }
+#endif
+        if (!(bytes = file.map(0, wanted))) {
+            return false;
+        }
+        size = wanted;
+        return true;
+    }
+};
 
 struct PdfRenderWorkers::Job {
     QPromise<void> done;
     int remaining = 0;
     std::vector<QRect> rects;
+    // Where the helpers were asked to draw; null: their rows come in the replies.
+    std::shared_ptr<Canvas> canvas;
     std::vector<QImage> images;
+    // Bands a helper drew in the canvas (one that could not map it sends the rows instead).
+    std::vector<bool> inCanvas;
     // Bands whose helper stopped before answering: drawn again in process.
     std::vector<bool> redo;
     QString error;
@@ -85,6 +142,14 @@ void PdfRenderWorkers::warmUp()
         auto* process = new QProcess(this);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_helpers[i].process = process;
+        auto* watchdog = new QTimer(this);
+        watchdog->setSingleShot(true);
+        m_helpers[i].watchdog = watchdog;
+        connect(watchdog, &QTimer::timeout, this, [this, i] {
+            AppLogger::debug(kRenderWorkersLog, QStringLiteral("a helper did not answer in time; stopping it"));
+            // Its bands are redone when it has stopped, so none is drawn twice into a canvas.
+            m_helpers[i].process->kill();
+        });
         connect(process, &QProcess::readyReadStandardOutput, this, [this, i] { readReplies(i); });
         connect(process, &QProcess::finished, this, [this, i] { helperStopped(i); });
         connect(process, &QProcess::errorOccurred, this, [this, i](QProcess::ProcessError error) {
@@ -99,6 +164,39 @@ void PdfRenderWorkers::warmUp()
 int PdfRenderWorkers::liveProcesses() const
 {
     return int(std::count_if(m_helpers.begin(), m_helpers.end(), [](const Helper& h) { return !h.stopped; }));
+}
+
+void PdfRenderWorkers::setBandTimeLimit(std::chrono::milliseconds limit)
+{
+    m_bandTimeLimit = limit;
+}
+
+std::shared_ptr<PdfRenderWorkers::Canvas> PdfRenderWorkers::takeCanvas(qint64 bytes)
+{
+    std::shared_ptr<Canvas> unused;
+    for (const std::shared_ptr<Canvas>& canvas : m_canvases) {
+        if (canvas.use_count() == 1) {
+            if (canvas->size >= bytes) {
+                return canvas;
+            }
+            unused = canvas;
+        }
+    }
+    if (!unused) {
+        unused = std::make_shared<Canvas>();
+        unused->file.setFileTemplate(canvasFolder() + QStringLiteral("/quillmarsh-render-XXXXXX"));
+        if (!unused->file.open()) {
+            AppLogger::debug(kRenderWorkersLog, QStringLiteral("no canvas; the bands come through the pipes"));
+            return nullptr;
+        }
+        m_canvases.push_back(unused);
+    }
+    if (!unused->resize(bytes)) {
+        AppLogger::debug(kRenderWorkersLog, QStringLiteral("a canvas cannot grow; the bands come through the pipes"));
+        std::erase(m_canvases, unused);
+        return nullptr;
+    }
+    return unused;
 }
 
 QCoro::Task<QImage> PdfRenderWorkers::render(QString path, int pageIndex, QSize fullSize, QRect clip)
@@ -120,6 +218,9 @@ QCoro::Task<QImage> PdfRenderWorkers::render(QString path, int pageIndex, QSize 
     job->remaining = bands;
     job->images.resize(size_t(bands));
     job->redo.assign(size_t(bands), false);
+    job->inCanvas.assign(size_t(bands), false);
+    const qint64 stride = qint64(clip.width()) * 4;
+    job->canvas = takeCanvas(stride * clip.height());
     // The helpers with the fewest bands waiting take the next ones.
     std::stable_sort(live.begin(), live.end(),
                      [this](size_t a, size_t b) { return m_helpers[a].pending.size() < m_helpers[b].pending.size(); });
@@ -132,15 +233,33 @@ QCoro::Task<QImage> PdfRenderWorkers::render(QString path, int pageIndex, QSize 
         m_bands[id] = {job, i};
         Helper& helper = m_helpers[live[size_t(i)]];
         helper.pending.push_back(id);
-        helper.process->write(PdfRenderHelper::requestFrame({id, path, pageIndex, fullSize, rect}));
+        PdfRenderHelper::Request request{id, path, pageIndex, fullSize, rect};
+        if (job->canvas) {
+            request.canvasPath = job->canvas->file.fileName();
+            request.canvasOffset = stride * (top - clip.top());
+            request.canvasStride = stride;
+        }
+        helper.process->write(PdfRenderHelper::requestFrame(request));
+        if (!helper.watchdog->isActive()) {
+            helper.watchdog->start(m_bandTimeLimit);
+        }
     }
     QFuture<void> finished = job->done.future();
     co_await finished;
 
     QImage result(clip.size(), QImage::Format_RGB32);
+    if (job->error.isEmpty() && std::find(job->inCanvas.begin(), job->inCanvas.end(), true) != job->inCanvas.end()) {
+        if (result.isNull() || result.bytesPerLine() != stride) {
+            throw std::runtime_error("the page could not be drawn");
+        }
+        std::memcpy(result.bits(), job->canvas->bytes, size_t(stride * clip.height()));
+    }
     for (size_t i = 0; i < job->rects.size(); ++i) {
         const QRect rect = job->rects[i];
         QImage band = std::move(job->images[i]);
+        if (job->inCanvas[i]) {
+            continue; // in place already
+        }
         if (job->redo[i]) {
             auto work = runInWorker([path, pageIndex, fullSize, rect] { return PdfRegionRenderer::render(path, pageIndex, fullSize, rect); });
             band = co_await std::move(work);
@@ -180,7 +299,12 @@ void PdfRenderWorkers::readReplies(size_t index)
             return;
         }
         helper.pending.pop_front();
-        bandDone(reply->id, reply->error, std::move(reply->image), false);
+        if (helper.pending.empty()) {
+            helper.watchdog->stop();
+        } else {
+            helper.watchdog->start(m_bandTimeLimit);
+        }
+        bandDone(reply->id, reply->error, std::move(reply->image), reply->inCanvas, false);
     }
 }
 
@@ -191,14 +315,15 @@ void PdfRenderWorkers::helperStopped(size_t index)
         return;
     }
     helper.stopped = true;
+    helper.watchdog->stop();
     AppLogger::debug(kRenderWorkersLog, QStringLiteral("a helper stopped; %1 left").arg(liveProcesses()));
     const std::deque<quint64> pending = std::exchange(helper.pending, {});
     for (const quint64 band : pending) {
-        bandDone(band, QString(), QImage(), true);
+        bandDone(band, QString(), QImage(), false, true);
     }
 }
 
-void PdfRenderWorkers::bandDone(quint64 band, const QString& error, QImage image, bool redo)
+void PdfRenderWorkers::bandDone(quint64 band, const QString& error, QImage image, bool inCanvas, bool redo)
 {
     const auto found = m_bands.find(band);
     if (found == m_bands.end()) {
@@ -207,10 +332,12 @@ void PdfRenderWorkers::bandDone(quint64 band, const QString& error, QImage image
     const std::shared_ptr<Job> job = found->second.first;
     const size_t index = size_t(found->second.second);
     m_bands.erase(found);
-    if (redo) {
+    if (redo || (inCanvas && !job->canvas)) {
         job->redo[index] = true;
     } else if (!error.isEmpty()) {
         job->error = error;
+    } else if (inCanvas) {
+        job->inCanvas[index] = true;
     } else {
         job->images[index] = std::move(image);
     }

@@ -9,12 +9,14 @@
 #include <QSize>
 #include <QString>
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
 #include <vector>
 
 class QProcess;
+class QTimer;
 
 namespace qm {
 
@@ -25,16 +27,22 @@ namespace qm {
 // put back together here (what one render of the whole part gives, but for the engine's rounding
 // of a few levels on some antialiased pixels).
 //
+// The helpers draw their bands straight into a canvas, a file in memory both sides map, so that
+// a band's rows do not go through a pipe.
+//
 // With fewer than two helpers (a one- or two-core machine, no helper program) every render is
-// drawn in process on a worker thread, as it is when a helper cannot start or stops: a band
-// that was given to it is drawn again in process. The helpers start at the first render or at
-// warmUp() and end with this object. Call from the UI thread only.
+// drawn in process on a worker thread, as it is when a helper cannot start, stops, or does not
+// answer within the band time limit (it is then stopped): a band that was given to it is drawn
+// again in process. The helpers start at the first render or at warmUp() and end with this
+// object. Call from the UI thread only.
 class PdfRenderWorkers : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxProcesses = 8;
     // A band is never thinner than this: each band pays the page's parse again.
     static constexpr int kMinBandRows = 64;
+    // Far beyond a band of any render a viewer asks for, even on a loaded machine.
+    static constexpr std::chrono::milliseconds kBandTimeLimit{5000};
 
     PdfRenderWorkers(QString helperProgram, int processes, QObject* parent = nullptr);
     ~PdfRenderWorkers() override;
@@ -47,6 +55,8 @@ public:
     void warmUp();
     // Helpers started and not stopped.
     int liveProcesses() const;
+    // How long a helper may go without answering while it has bands to draw; for the next bands.
+    void setBandTimeLimit(std::chrono::milliseconds limit);
 
     // PdfRegionRenderer::render's contract, awaited: the page scaled to fullSize, clip of it, on
     // white; throws std::runtime_error with the renderer's reason.
@@ -58,17 +68,25 @@ private:
         QByteArray received;
         std::deque<quint64> pending;
         bool stopped = false;
+        // Runs while bands are pending: started at the first, restarted at each answer.
+        QTimer* watchdog = nullptr;
     };
     struct Job;
+    struct Canvas;
 
+    // A canvas of at least bytes no render is using, or null when none can be made.
+    std::shared_ptr<Canvas> takeCanvas(qint64 bytes);
     void readReplies(size_t helper);
     void helperStopped(size_t helper);
-    void bandDone(quint64 band, const QString& error, QImage image, bool redo);
+    void bandDone(quint64 band, const QString& error, QImage image, bool inCanvas, bool redo);
 
     QString m_program;
     int m_processes = 0;
     std::vector<Helper> m_helpers;
+    std::chrono::milliseconds m_bandTimeLimit = kBandTimeLimit;
     quint64 m_nextBand = 0;
+    // Kept for the next renders; the ones a job holds are in use.
+    std::vector<std::shared_ptr<Canvas>> m_canvases;
     // The job and the band's index in it, by band id.
     std::map<quint64, std::pair<std::shared_ptr<Job>, int>> m_bands;
 };

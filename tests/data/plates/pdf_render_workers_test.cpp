@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QtEndian>
 
@@ -126,6 +127,90 @@ TEST_F(PdfRenderWorkersTest, AFileReplacedUnderTheSamePathIsDrawnAnewAndAnUnread
     }
     EXPECT_EQ(renderFailure(workers.render(m_path, 5, full, clip)), std::optional<std::string>("the page could not be drawn"));
     EXPECT_EQ(workers.liveProcesses(), 2) << "a failed render leaves the helpers running";
+}
+
+TEST_F(PdfRenderWorkersTest, AHelperThatDoesNotAnswerInTimeIsStoppedAndItsBandsAreDrawnInProcess)
+{
+    // The first helper to start is the real one; the others read nothing and never answer.
+    const QString program = m_dir.write(QStringLiteral("half-stuck-helper"),
+                                        QStringLiteral("#!/bin/sh\nif mkdir '%1' 2>/dev/null; then exec '%2'; fi\nexec sleep 120\n")
+                                            .arg(m_dir.filePath(QStringLiteral("first")), kRenderHelper)
+                                            .toUtf8());
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QSize full(1224, 1584);
+    const QRect clip(0, 0, 1224, 1584);
+    const QImage expected = PdfRegionRenderer::render(m_path, 0, full, clip);
+    PdfRenderWorkers workers(program, 3);
+    workers.setBandTimeLimit(std::chrono::milliseconds(3000));
+    QElapsedTimer timer;
+    timer.start();
+    for (int round = 0; round < 2; ++round) {
+        const QImage image = test::runTask(workers.render(m_path, 0, full, clip));
+        EXPECT_GE(test::largestChannelDifference(image, expected), 0) << "round " << round;
+        EXPECT_LE(test::largestChannelDifference(image, expected), test::kPdfEngineRounding) << "round " << round;
+        EXPECT_EQ(workers.liveProcesses(), 1) << "round " << round;
+    }
+    EXPECT_LT(timer.elapsed(), 60'000) << "the stuck helpers' bands waited for them to end";
+}
+
+TEST(PdfRenderHelperTest, APartIsDrawnInTheCanvasNamedOrItsRowsComeInTheReplyWhenTheCanvasCannotTakeIt)
+{
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("plate.pdf"));
+    test::writeMarkedPlatePdf(path, {{100, 100}});
+    const QSize full(612, 792);
+    const QRect part(10, 650, 300, 80);
+    const QImage expected = PdfRegionRenderer::render(path, 0, full, part);
+    // A canvas wider than the part, the part starting a few rows down: what is around it stays.
+    constexpr qint64 kStride = 320 * 4;
+    constexpr qint64 kOffset = 7 * kStride;
+    const qint64 canvasBytes = kOffset + kStride * part.height();
+    const QString canvasPath = dir.write(QStringLiteral("canvas"), QByteArray(canvasBytes, '\xAB'));
+    // One byte short of the part's last row (which needs no padding after it).
+    const QString smallCanvas = dir.write(QStringLiteral("small"), QByteArray(canvasBytes - kStride + part.width() * 4 - 1, '\xAB'));
+    struct Case {
+        const char* what;
+        QString canvas;
+        qint64 stride;
+        bool inCanvas;
+    };
+    for (const Case& c : {Case{"fits", canvasPath, kStride, true}, Case{"missing", dir.filePath(QStringLiteral("none")), kStride, false},
+                          Case{"too small", smallCanvas, kStride, false}, Case{"rows overlap", canvasPath, 4 * 299, false}}) {
+        QByteArray requests = PdfRenderHelper::requestFrame({5, path, 0, full, part, c.canvas, kOffset, c.stride});
+        requests += PdfRenderHelper::requestFrame({6, dir.filePath(QStringLiteral("gone.pdf")), 0, full, part, c.canvas, kOffset, c.stride});
+        QBuffer in(&requests);
+        in.open(QIODevice::ReadOnly);
+        QByteArray answers;
+        QBuffer out(&answers);
+        out.open(QIODevice::WriteOnly);
+        EXPECT_EQ(PdfRenderHelper::serve(in, out), 0) << c.what;
+        const std::optional<PdfRenderHelper::Reply> drawn = PdfRenderHelper::takeReply(answers);
+        ASSERT_TRUE(drawn) << c.what;
+        EXPECT_EQ(drawn->error, QString()) << c.what;
+        EXPECT_EQ(drawn->inCanvas, c.inCanvas) << c.what;
+        EXPECT_EQ(drawn->image.isNull(), c.inCanvas) << c.what;
+        if (!c.inCanvas) {
+            EXPECT_EQ(test::largestChannelDifference(drawn->image, expected), 0) << c.what;
+        }
+        const std::optional<PdfRenderHelper::Reply> failed = PdfRenderHelper::takeReply(answers);
+        ASSERT_TRUE(failed) << c.what;
+        EXPECT_EQ(failed->error, QStringLiteral("the file cannot be read")) << c.what;
+        EXPECT_FALSE(failed->inCanvas) << c.what;
+    }
+
+    QFile canvas(canvasPath);
+    ASSERT_TRUE(canvas.open(QIODevice::ReadOnly));
+    const QByteArray bytes = canvas.readAll();
+    ASSERT_EQ(bytes.size(), canvasBytes);
+    EXPECT_EQ(bytes.left(kOffset), QByteArray(kOffset, '\xAB'));
+    const QImage inCanvas(reinterpret_cast<const uchar*>(bytes.constData() + kOffset), part.width(), part.height(), kStride,
+                          QImage::Format_RGB32);
+    EXPECT_EQ(test::largestChannelDifference(inCanvas, expected), 0);
+    EXPECT_TRUE(test::redMarkCentre(inCanvas, inCanvas.rect())) << "the part holds the mark";
+    for (int y = 0; y < part.height(); ++y) {
+        const qint64 rowEnd = kOffset + kStride * y + qint64(part.width()) * 4;
+        EXPECT_EQ(bytes.mid(rowEnd, kStride - qint64(part.width()) * 4), QByteArray(kStride - qint64(part.width()) * 4, '\xAB')) << y;
+    }
 }
 
 TEST(PdfRenderHelperTest, TheLoopAnswersEachRequestInTurnAndStopsAtSomethingElse)
