@@ -61,10 +61,7 @@ FixModel FixModel::fromCursor(const RowCursor& row)
         const StorageClass k = kind(column);
         return k == StorageClass::text || k == StorageClass::null;
     };
-    const auto decode = [&row](RowColumn column) {
-        const QByteArrayView bytes = row.utf8(column.index);
-        return QString::fromUtf8(bytes.data(), bytes.size());
-    };
+    const auto decode = [&row](RowColumn column) { return row.text(column.index); };
     const auto optText = [&](RowColumn column) {
         return kind(column) == StorageClass::text ? std::optional<QString>(decode(column)) : std::nullopt;
     };
