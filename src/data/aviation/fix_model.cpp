@@ -4,6 +4,8 @@
 #include "core/database/row.h"
 #include "domain/common/json_writers.h"
 
+#include <cstring>
+
 namespace qm {
 
 namespace {
@@ -73,9 +75,18 @@ FixModel FixModel::fromCursor(const RowCursor& row)
         return fromMap(row.row());
     }
     const QString id = decode(c.id);
+    // Most fixes are named by their id: the name shares it.
+    const auto name = [&] {
+        const QByteArrayView text = row.utf8(c.name.index);
+        const QByteArrayView idText = row.utf8(c.id.index);
+        return text.size() == idText.size() &&
+                (text.isEmpty() || std::memcmp(text.data(), idText.data(), static_cast<std::size_t>(text.size())) == 0)
+            ? id
+            : decode(c.name);
+    };
     return FixModel(Fix{
         .id = id,
-        .name = kind(c.name) == StorageClass::text ? decode(c.name) : id,
+        .name = kind(c.name) == StorageClass::text ? name() : id,
         .location = {row.number(c.latitude.index), row.number(c.longitude.index)},
         .category = kind(categoryColumn) == StorageClass::text ? categoryOf(row.utf8(categoryColumn.index)) : FixCategory::unknown,
         .artccId = optText(c.artccId),

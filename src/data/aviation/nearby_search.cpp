@@ -64,6 +64,46 @@ void NearbySearch::forEachInBounds(Database& db, const QString& table, const Lat
         ++read;
         fn(row, withRowids ? row.integer(row.columnCount() - 1) : read, position);
     };
+    const QString band = AviationQueryIndexes::spatialBandIndex(table);
+    if (!band.isEmpty() && db.queryOne(QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?"), {band})) {
+        // A run of the index's entries per band, each holding the whole row. The bands are
+        // numbered by SQLite's own arithmetic, as the index numbers the rows.
+        try {
+            const std::optional<Row> bands = db.queryOne(QStringLiteral("SELECT %1 AS first_band, %2 AS last_band")
+                                                             .arg(AviationQueryIndexes::bandExpression(QStringLiteral("?1")),
+                                                                 AviationQueryIndexes::bandExpression(QStringLiteral("?2"))),
+                {box.south, box.north});
+            const QString sql = QStringLiteral("SELECT *, rowid AS nearby_rowid FROM %1 INDEXED BY %2 WHERE %3 = ? "
+                                               "AND longitude BETWEEN ? AND ? AND latitude BETWEEN ? AND ?")
+                                    .arg(table, band, AviationQueryIndexes::bandExpression());
+            for (qint64 b = bands->integer(QStringLiteral("first_band")); b <= bands->integer(QStringLiteral("last_band")); ++b) {
+                db.forEachRow(sql, {static_cast<long long>(b), box.west, box.east, box.south, box.north}, each);
+            }
+            return;
+        } catch (const DatabaseError&) {
+            // Dropped by another connection since: the tree or the plain query answers.
+            if (read > 0) {
+                throw;
+            }
+        }
+    }
+    const QString tree = AviationQueryIndexes::spatialTreeTable(table);
+    if (!tree.isEmpty() && db.hasTable(tree)) {
+        // In the tree's order: sorting whole rows by rowid in SQL costs more than reading them.
+        try {
+            db.forEachRow(QStringLiteral("SELECT t.*, r.id AS nearby_rowid FROM %2 AS r CROSS JOIN %1 AS t ON t.rowid = r.id "
+                                         "WHERE r.min_lat <= ? AND r.max_lat >= ? AND r.min_lon <= ? AND r.max_lon >= ? "
+                                         "AND t.latitude BETWEEN ? AND ? AND t.longitude BETWEEN ? AND ?")
+                              .arg(table, tree),
+                treeParams(box), each);
+            return;
+        } catch (const DatabaseError&) {
+            // A tree dropped by another connection fails before the first row.
+            if (read > 0 || db.hasTable(tree)) {
+                throw;
+            }
+        }
+    }
     try {
         db.forEachRow(
             QStringLiteral("SELECT *, rowid AS nearby_rowid FROM %1 WHERE latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?").arg(table),

@@ -50,17 +50,54 @@ public:
     // Model::fromCursor where the model has one, else by Model::fromMap; distance(position)
     // measures each row's latitude and longitude as Geodesy::distanceNm does between it and the
     // centre (either way round). Equal distances keep the order of latitude, then longitude.
-    // Where the table has a tree, its boxes leave out the rows surely beyond R before any row
-    // is read; the rest are read whole by rowid (or, when a limit leaves out more than it keeps,
-    // their positions first). Without a tree, wide rows (kNearbyPositionsFirst) are found by their
-    // positions alone and only the kept ones read whole; others are read whole from the box. All
-    // ways give the same records in the same order.
+    // Wide rows (kNearbyPositionsFirst) are found by their positions alone and only the kept
+    // ones read whole: where the table has a tree, its boxes leave out the rows surely beyond R
+    // before any row is read, and the rest are read whole by rowid (or, when a limit leaves out
+    // more than it keeps, their positions first). Other rows are read whole from the box, through
+    // the table's band index or tree where it has one. All ways give the same records in the
+    // same order.
     template <typename Model, bool positionsFirst = kNearbyPositionsFirst<Model>, typename Distance>
     static QList<Model> find(
         Database& db, const QString& table, LatLng centre, double radiusNm, std::optional<int> limit, Distance&& distance)
     {
+        // One read lock for all of the query's statements, instead of one taken and let go by each.
+        return db.transaction([&] { return findIn<Model, positionsFirst>(db, table, centre, radiusNm, limit, distance); });
+    }
+
+    // Keeps the records whose distance(record) is at most R, nearest first, then the first
+    // `limit` of them when a limit is given (a negative limit keeps none).
+    template <typename T, typename Distance>
+    static QList<T> nearest(std::vector<T> records, double radiusNm, std::optional<int> limit, Distance&& distance)
+    {
+        // Sorts (distance, position) pairs, then moves each kept record once: records are large.
+        std::vector<std::pair<double, std::size_t>> inRange;
+        inRange.reserve(records.size());
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const double nm = distance(records[i]);
+            if (nm <= radiusNm) {
+                inRange.emplace_back(nm, i);
+            }
+        }
+        std::sort(inRange.begin(), inRange.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::size_t count = inRange.size();
+        if (limit) {
+            count = std::min(count, static_cast<std::size_t>(std::max(0, *limit)));
+        }
+        QList<T> result;
+        result.reserve(static_cast<qsizetype>(count));
+        for (std::size_t i = 0; i < count; ++i) {
+            result.append(std::move(records[inRange[i].second]));
+        }
+        return result;
+    }
+
+private:
+    template <typename Model, bool positionsFirst, typename Distance>
+    static QList<Model> findIn(
+        Database& db, const QString& table, LatLng centre, double radiusNm, std::optional<int> limit, Distance& distance)
+    {
         const LatLngBounds box = LatLngBounds::around(centre, radiusNm);
-        if constexpr (requires(const RowCursor& row) { Model::fromCursor(row); }) {
+        if constexpr (positionsFirst) {
             if (std::optional<std::vector<qint64>> rowids = treeCandidates(db, table, box, centre, radiusNm)) {
                 if (limit && rowids->size() > static_cast<std::size_t>(std::max(0, *limit))) {
                     // Most of the rows fall to the limit: only the kept ones are read whole.
@@ -136,34 +173,6 @@ public:
         return result;
     }
 
-    // Keeps the records whose distance(record) is at most R, nearest first, then the first
-    // `limit` of them when a limit is given (a negative limit keeps none).
-    template <typename T, typename Distance>
-    static QList<T> nearest(std::vector<T> records, double radiusNm, std::optional<int> limit, Distance&& distance)
-    {
-        // Sorts (distance, position) pairs, then moves each kept record once: records are large.
-        std::vector<std::pair<double, std::size_t>> inRange;
-        inRange.reserve(records.size());
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            const double nm = distance(records[i]);
-            if (nm <= radiusNm) {
-                inRange.emplace_back(nm, i);
-            }
-        }
-        std::sort(inRange.begin(), inRange.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::size_t count = inRange.size();
-        if (limit) {
-            count = std::min(count, static_cast<std::size_t>(std::max(0, *limit)));
-        }
-        QList<T> result;
-        result.reserve(static_cast<qsizetype>(count));
-        for (std::size_t i = 0; i < count; ++i) {
-            result.append(std::move(records[inRange[i].second]));
-        }
-        return result;
-    }
-
-private:
     // A row of the box by its position: its rowid, exact latitude and longitude, (once measured)
     // its distance, and its record's place in a list.
     struct Place {

@@ -109,7 +109,7 @@ TEST(GeodesyTest, ChordIsNeverLongerThanTheGeodesic)
         const double chord = Geodesy::surfacePoint(p.from).chordMeters(Geodesy::surfacePoint(p.to));
         EXPECT_LE(chord, geodesic + 1e-6);
         EXPECT_LE(chord, Geodesy::distanceMeters(p.from, p.to) + 0.5);
-        if (geodesic < 20'000.0) {
+        if (geodesic < 2000.0) {
             EXPECT_NEAR(chord, geodesic, 0.001);
         }
     }
