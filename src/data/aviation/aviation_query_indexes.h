@@ -27,8 +27,9 @@ public:
     // The name of `table`'s tree, or empty for a table that has none.
     static QString spatialTreeTable(const QString& table);
     // Makes the missing trees of tables that hold rows, each in a transaction of its own, filled
-    // from its table, and remakes one that no longer holds every row; failures are logged and leave the table to
-    // the plain queries. Long on a large file: run it on a worker.
+    // from its table, and remakes one that no longer holds every row; then the table's band
+    // index where it has one. Failures are logged and leave the table to the plain queries.
+    // Long on a large file: run it on a worker.
     static void ensureSpatialTrees(Database& db);
 
     // The index over `table`'s rows by latitude band (bandExpression()), then longitude, holding

@@ -249,7 +249,8 @@ private:
     static void readWholeRows(Database& db, const QString& table, const std::vector<Place>& places,
         const std::function<void(std::size_t, const RowCursor&)>& read);
     // Hands each row of the box query (every column, then its rowid) to fn in place with its
-    // rowid and position, in no particular order; a table without rowids hands its rows over in
+    // rowid and position, in no particular order, read through the table's band index where it
+    // has one, else its tree, else the plain query; a table without rowids hands its rows over in
     // its scan's order, numbered in that order in place of rowids.
     static void forEachInBounds(Database& db, const QString& table, const LatLngBounds& box,
         const std::function<void(const RowCursor&, qint64, LatLng)>& fn);
