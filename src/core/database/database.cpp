@@ -252,6 +252,22 @@ QByteArrayView RowCursor::utf8(int column) const
     return text ? QByteArrayView(text, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
 }
 
+QString RowCursor::text(int column) const
+{
+    const QByteArrayView bytes = utf8(column);
+    if (column < 0) {
+        return QString::fromUtf8(bytes.data(), bytes.size());
+    }
+    if (static_cast<std::size_t>(column) >= m_lastTexts.size()) {
+        m_lastTexts.resize(static_cast<std::size_t>(column) + 1);
+    }
+    QString& last = m_lastTexts[static_cast<std::size_t>(column)];
+    if (last.isNull() || !sameAsciiText(last, bytes)) {
+        last = QString::fromUtf8(bytes.data(), bytes.size());
+    }
+    return last;
+}
+
 SqlValue RowCursor::value(int column) const
 {
     switch (storageClass(column)) {
@@ -326,9 +342,6 @@ std::vector<Row> Database::query(const QString& sql, const SqlParams& params)
     const int count = sqlite3_column_count(handle);
     entry.refreshColumns(handle);
     const RowCursor cursor(handle, entry.columns);
-    // The last text of each column: a row that repeats it (a country, a type, a yes/no) shares
-    // it instead of decoding and allocating the same text again.
-    std::vector<QString> lastTexts(static_cast<std::size_t>(count));
     while (statement.step()) {
         std::vector<SqlValue> columns;
         columns.reserve(count);
@@ -336,15 +349,7 @@ std::vector<Row> Database::query(const QString& sql, const SqlParams& params)
             switch (sqlite3_column_type(handle, c)) {
             case SQLITE_INTEGER: columns.emplace_back(static_cast<long long>(sqlite3_column_int64(handle, c))); break;
             case SQLITE_FLOAT: columns.emplace_back(sqlite3_column_double(handle, c)); break;
-            case SQLITE_TEXT: {
-                const QByteArrayView bytes = cursor.utf8(c);
-                QString& last = lastTexts[static_cast<std::size_t>(c)];
-                if (last.isNull() || !sameAsciiText(last, bytes)) {
-                    last = QString::fromUtf8(bytes.data(), bytes.size());
-                }
-                columns.emplace_back(last);
-                break;
-            }
+            case SQLITE_TEXT: columns.emplace_back(cursor.text(c)); break;
             case SQLITE_BLOB: columns.push_back(cursor.value(c)); break;
             default: columns.emplace_back(); break;
             }

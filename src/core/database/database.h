@@ -40,6 +40,9 @@ public:
     double number(int column) const;
     // A text column's UTF-8 bytes, valid until the next row.
     QByteArrayView utf8(int column) const;
+    // A text column's value decoded; a row that repeats the column's text of the row before (a
+    // country, a type, a yes/no) shares it instead of decoding and allocating it again.
+    QString text(int column) const;
     // The value as query() reads it.
     SqlValue value(int column) const;
     // The result's column names, shared like those of query()'s rows.
@@ -52,6 +55,8 @@ private:
     RowCursor(sqlite3_stmt* statement, const std::shared_ptr<const RowColumns>& columns) : m_statement(statement), m_columns(&columns) {}
     sqlite3_stmt* m_statement;
     const std::shared_ptr<const RowColumns>* m_columns;
+    // The last text read of each column, for text().
+    mutable std::vector<QString> m_lastTexts;
 };
 
 // One SQLite connection. Values reach SQL only as bound parameters. Not thread-safe: one

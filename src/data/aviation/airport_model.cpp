@@ -238,11 +238,7 @@ private:
     {
         return column.index < 0 || column.index >= m_row.columnCount() ? StorageClass::null : m_row.storageClass(column.index);
     }
-    QString decode(RowColumn column) const
-    {
-        const QByteArrayView bytes = m_row.utf8(column.index);
-        return QString::fromUtf8(bytes.data(), bytes.size());
-    }
+    QString decode(RowColumn column) const { return m_row.text(column.index); }
     const RowCursor& m_row;
 };
 

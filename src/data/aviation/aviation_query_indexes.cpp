@@ -100,14 +100,56 @@ void AviationQueryIndexes::ensureSpatialTrees(Database& db)
 {
     for (const QString& table : spatiallyIndexedTables()) {
         try {
-            if (!spatialTreeUsable(db, table) || spatialTreeComplete(db, table)) {
+            if (!spatialTreeUsable(db, table)) {
                 continue;
             }
-            makeSpatialTree(db, table);
+            if (!spatialTreeComplete(db, table)) {
+                makeSpatialTree(db, table);
+            }
+            ensureBandIndex(db, table);
         } catch (const DatabaseError& e) {
             AppLogger::debug(QStringLiteral("DatabaseHelper"), QStringLiteral("Could not create the %1 tree: %2").arg(table, e.message()));
         }
     }
+}
+
+QString AviationQueryIndexes::spatialBandIndex(const QString& table)
+{
+    // The fixes alone: a view holds hundreds of them, each a narrow row the map reads whole.
+    return table == QStringLiteral("fixes") ? QStringLiteral("idx_fixes_band") : QString();
+}
+
+QString AviationQueryIndexes::bandExpression(const QString& latitude)
+{
+    return QStringLiteral("CAST(%1 * 4 + 1000 AS INTEGER)").arg(latitude);
+}
+
+// Covers the row only when every column of the table is one the index can hold (the fix
+// columns the models read), so that "SELECT *" never looks the row up; otherwise none is made.
+void AviationQueryIndexes::ensureBandIndex(Database& db, const QString& table)
+{
+    const QString index = spatialBandIndex(table);
+    if (index.isEmpty()) {
+        return;
+    }
+    static const QStringList kCoverable = {QStringLiteral("longitude"), QStringLiteral("latitude"), QStringLiteral("id"),
+        QStringLiteral("name"), QStringLiteral("category"), QStringLiteral("fix_type"), QStringLiteral("type"),
+        QStringLiteral("artcc_id"), QStringLiteral("state")};
+    const std::vector<Row> columns = db.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
+    QStringList held;
+    for (const QString& column : kCoverable) {
+        for (const Row& row : columns) {
+            if (row.text(QStringLiteral("name")) == column) {
+                held.append(column);
+            }
+        }
+    }
+    if (held.size() != static_cast<qsizetype>(columns.size())) {
+        return;
+    }
+    // Names from the fixed lists above, never from the file.
+    db.executeScript(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3, %4)").arg(index, table, bandExpression(), held.join(QStringLiteral(", "))));
 }
 
 // The tree and its triggers in one transaction: a reader sees all of it or none. Beside the

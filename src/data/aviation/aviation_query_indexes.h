@@ -27,11 +27,21 @@ public:
     // The name of `table`'s tree, or empty for a table that has none.
     static QString spatialTreeTable(const QString& table);
     // Makes the missing trees of tables that hold rows, each in a transaction of its own, filled
-    // from its table, and remakes one that no longer holds every row; failures are logged and leave the table to
-    // the plain queries. Long on a large file: run it on a worker.
+    // from its table, and remakes one that no longer holds every row; then the table's band
+    // index where it has one. Failures are logged and leave the table to the plain queries.
+    // Long on a large file: run it on a worker.
     static void ensureSpatialTrees(Database& db);
 
+    // The index over `table`'s rows by latitude band (bandExpression()), then longitude, holding
+    // every column a box query reads, or empty for a table that has none: a box is read as a few
+    // runs of neighbouring entries, without looking the rows up. Made beside the table's tree.
+    static QString spatialBandIndex(const QString& table);
+    // The latitude band a row is indexed under: a quarter degree each, numbered from 1000 at the
+    // equator; SQL on the row's latitude, or on a bound parameter in its place.
+    static QString bandExpression(const QString& latitude = QStringLiteral("latitude"));
+
 private:
+    static void ensureBandIndex(Database& db, const QString& table);
     static void ensureEachIndex(Database& db);
     static void ensureObstacleRtree(Database& db);
     static bool spatialTreeUsable(Database& db, const QString& table);

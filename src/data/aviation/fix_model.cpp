@@ -4,6 +4,8 @@
 #include "core/database/row.h"
 #include "domain/common/json_writers.h"
 
+#include <cstring>
+
 namespace qm {
 
 namespace {
@@ -61,10 +63,7 @@ FixModel FixModel::fromCursor(const RowCursor& row)
         const StorageClass k = kind(column);
         return k == StorageClass::text || k == StorageClass::null;
     };
-    const auto decode = [&row](RowColumn column) {
-        const QByteArrayView bytes = row.utf8(column.index);
-        return QString::fromUtf8(bytes.data(), bytes.size());
-    };
+    const auto decode = [&row](RowColumn column) { return row.text(column.index); };
     const auto optText = [&](RowColumn column) {
         return kind(column) == StorageClass::text ? std::optional<QString>(decode(column)) : std::nullopt;
     };
@@ -76,9 +75,18 @@ FixModel FixModel::fromCursor(const RowCursor& row)
         return fromMap(row.row());
     }
     const QString id = decode(c.id);
+    // Most fixes are named by their id: the name shares it.
+    const auto name = [&] {
+        const QByteArrayView text = row.utf8(c.name.index);
+        const QByteArrayView idText = row.utf8(c.id.index);
+        return text.size() == idText.size() &&
+                (text.isEmpty() || std::memcmp(text.data(), idText.data(), static_cast<std::size_t>(text.size())) == 0)
+            ? id
+            : decode(c.name);
+    };
     return FixModel(Fix{
         .id = id,
-        .name = kind(c.name) == StorageClass::text ? decode(c.name) : id,
+        .name = kind(c.name) == StorageClass::text ? name() : id,
         .location = {row.number(c.latitude.index), row.number(c.longitude.index)},
         .category = kind(categoryColumn) == StorageClass::text ? categoryOf(row.utf8(categoryColumn.index)) : FixCategory::unknown,
         .artccId = optText(c.artccId),

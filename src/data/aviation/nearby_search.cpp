@@ -1,10 +1,12 @@
 #include "data/aviation/nearby_search.h"
 
 #include "data/aviation/aviation_query_indexes.h"
+#include "domain/common/geodesy.h"
 
 #include <QStringList>
 
 #include <algorithm>
+#include <numbers>
 
 namespace qm {
 
@@ -62,6 +64,29 @@ void NearbySearch::forEachInBounds(Database& db, const QString& table, const Lat
         ++read;
         fn(row, withRowids ? row.integer(row.columnCount() - 1) : read, position);
     };
+    const QString band = AviationQueryIndexes::spatialBandIndex(table);
+    if (!band.isEmpty() && db.queryOne(QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?"), {band})) {
+        // A run of the index's entries per band, each holding the whole row. The bands are
+        // numbered by SQLite's own arithmetic, as the index numbers the rows.
+        try {
+            const std::optional<Row> bands = db.queryOne(QStringLiteral("SELECT %1 AS first_band, %2 AS last_band")
+                                                             .arg(AviationQueryIndexes::bandExpression(QStringLiteral("?1")),
+                                                                 AviationQueryIndexes::bandExpression(QStringLiteral("?2"))),
+                {box.south, box.north});
+            const QString sql = QStringLiteral("SELECT *, rowid AS nearby_rowid FROM %1 INDEXED BY %2 WHERE %3 = ? "
+                                               "AND longitude BETWEEN ? AND ? AND latitude BETWEEN ? AND ?")
+                                    .arg(table, band, AviationQueryIndexes::bandExpression());
+            for (qint64 b = bands->integer(QStringLiteral("first_band")); b <= bands->integer(QStringLiteral("last_band")); ++b) {
+                db.forEachRow(sql, {static_cast<long long>(b), box.west, box.east, box.south, box.north}, each);
+            }
+            return;
+        } catch (const DatabaseError&) {
+            // Dropped by another connection since: the tree or the plain query answers.
+            if (read > 0) {
+                throw;
+            }
+        }
+    }
     const QString tree = AviationQueryIndexes::spatialTreeTable(table);
     if (!tree.isEmpty() && db.hasTable(tree)) {
         // In the tree's order: sorting whole rows by rowid in SQL costs more than reading them.
@@ -127,21 +152,6 @@ std::vector<Row> NearbySearch::selectInBounds(Database& db, const QString& table
 
 std::optional<std::vector<NearbySearch::Place>> NearbySearch::positionsInBounds(Database& db, const QString& table, const LatLngBounds& box)
 {
-    const QString tree = AviationQueryIndexes::spatialTreeTable(table);
-    if (!tree.isEmpty() && db.hasTable(tree)) {
-        // The positions are read from the table beside the tree: a look-up of the row costs less
-        // than the tree's own read of the exact position it keeps beside each entry.
-        try {
-            return readPlaces(db,
-                QStringLiteral("SELECT t.rowid, t.latitude, t.longitude FROM %2 AS r CROSS JOIN %1 AS t ON t.rowid = r.id "
-                               "WHERE r.min_lat <= ? AND r.max_lat >= ? AND r.min_lon <= ? AND r.max_lon >= ? "
-                               "AND t.latitude BETWEEN ? AND ? AND t.longitude BETWEEN ? AND ?")
-                    .arg(table, tree),
-                treeParams(box));
-        } catch (const DatabaseError&) {
-            // Dropped by another connection since this one last looked: the plain query answers.
-        }
-    }
     try {
         return readPlaces(db,
             QStringLiteral("SELECT rowid, latitude, longitude FROM %1 WHERE latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?")
@@ -180,11 +190,22 @@ void NearbySearch::readWholeRows(Database& db, const QString& table, const std::
         wanted.emplace_back(places[i].rowid, i);
     }
     std::sort(wanted.begin(), wanted.end());
+    std::vector<qint64> rowids;
+    rowids.reserve(wanted.size());
+    for (const auto& [rowid, place] : wanted) {
+        rowids.push_back(rowid);
+    }
+    forEachRowById(db, table, QStringLiteral("*"), rowids, [&](std::size_t i, const RowCursor& row) { read(wanted[i].second, row); });
+}
+
+void NearbySearch::forEachRowById(Database& db, const QString& table, const QString& columns, const std::vector<qint64>& rowids,
+    const std::function<void(std::size_t, const RowCursor&)>& read)
+{
     // A few fixed statement sizes, the unused marks null (which matches no rowid), so that the
     // connection keeps three statements prepared whatever the number of rows.
     constexpr std::size_t kBatchSizes[] = {8, 32, 128};
-    for (std::size_t from = 0; from < wanted.size();) {
-        const std::size_t remaining = wanted.size() - from;
+    for (std::size_t from = 0; from < rowids.size();) {
+        const std::size_t remaining = rowids.size() - from;
         std::size_t marks = kBatchSizes[2];
         for (const std::size_t size : kBatchSizes) {
             if (size >= remaining) {
@@ -196,23 +217,105 @@ void NearbySearch::readWholeRows(Database& db, const QString& table, const std::
         SqlParams params;
         params.reserve(marks);
         for (std::size_t i = 0; i < take; ++i) {
-            params.emplace_back(static_cast<long long>(wanted[from + i].first));
+            params.emplace_back(static_cast<long long>(rowids[from + i]));
         }
         params.resize(marks);
         QStringList list;
         list.fill(QStringLiteral("?"), static_cast<qsizetype>(marks));
-        const auto begin = wanted.begin() + static_cast<std::ptrdiff_t>(from);
-        const auto end = wanted.begin() + static_cast<std::ptrdiff_t>(from + take);
-        db.forEachRow(QStringLiteral("SELECT *, rowid AS nearby_rowid FROM %1 WHERE rowid IN (%2)").arg(table, list.join(QLatin1Char(','))),
+        const auto begin = rowids.begin() + static_cast<std::ptrdiff_t>(from);
+        const auto end = rowids.begin() + static_cast<std::ptrdiff_t>(from + take);
+        db.forEachRow(
+            QStringLiteral("SELECT %2, rowid AS nearby_rowid FROM %1 WHERE rowid IN (%3)").arg(table, columns, list.join(QLatin1Char(','))),
             params, [&](const RowCursor& row) {
                 const qint64 rowid = row.integer(row.columnCount() - 1);
-                const auto at = std::lower_bound(begin, end, std::pair<qint64, std::size_t>(rowid, 0));
-                if (at != end && at->first == rowid) {
-                    read(at->second, row);
+                const auto at = std::lower_bound(begin, end, rowid);
+                if (at != end && *at == rowid) {
+                    read(static_cast<std::size_t>(at - rowids.begin()), row);
                 }
             });
         from += take;
     }
+}
+
+std::optional<LatLng> NearbySearch::BoxTest::operator()(const RowCursor& row)
+{
+    if (m_resolved != row.columnTable().get()) {
+        m_resolved = row.columnTable().get();
+        m_latitude = m_resolved->resolve(QLatin1StringView("latitude"));
+        m_longitude = m_resolved->resolve(QLatin1StringView("longitude"));
+    }
+    // A value that is not a number is never BETWEEN two numbers.
+    const auto number = [&row](RowColumn column) -> std::optional<double> {
+        const StorageClass kind = column.index < 0 ? StorageClass::null : row.storageClass(column.index);
+        if (kind != StorageClass::integer && kind != StorageClass::real) {
+            return std::nullopt;
+        }
+        return row.number(column.index);
+    };
+    const std::optional<double> latitude = number(m_latitude);
+    const std::optional<double> longitude = number(m_longitude);
+    if (!latitude || !longitude || !(*latitude >= m_box.south && *latitude <= m_box.north) ||
+        !(*longitude >= m_box.west && *longitude <= m_box.east)) {
+        return std::nullopt;
+    }
+    return LatLng{*latitude, *longitude};
+}
+
+std::optional<std::vector<qint64>> NearbySearch::treeCandidates(
+    Database& db, const QString& table, const LatLngBounds& box, LatLng centre, double radiusNm)
+{
+    const QString tree = AviationQueryIndexes::spatialTreeTable(table);
+    if (tree.isEmpty() || !db.hasTable(tree)) {
+        return std::nullopt;
+    }
+    // The tree keeps each position as a 32-bit box rounded outward, so the exact position lies
+    // inside it. Any point of the box is within its half height and half width (in radians,
+    // times the most metres a radian spans) of the box's middle; the chord is never longer
+    // than the geodesic, which the whole metre rounds down by at most half a metre. A row is
+    // left out only when even that shortest reading is beyond R by a metre's slack more.
+    constexpr double kDegToRad = std::numbers::pi / 180.0;
+    const double beyondMeters = radiusNm * 1852.0 + 1.0;
+    const Geodesy::SurfacePoint from = Geodesy::surfacePoint(centre);
+    std::vector<qint64> rowids;
+    try {
+        db.forEachRow(QStringLiteral("SELECT id, min_lat, max_lat, min_lon, max_lon FROM %1 "
+                                     "WHERE min_lat <= ? AND max_lat >= ? AND min_lon <= ? AND max_lon >= ?")
+                          .arg(tree),
+            {box.north, box.south, box.east, box.west}, [&](const RowCursor& entry) {
+                const double minLat = entry.number(1);
+                const double maxLat = entry.number(2);
+                const double minLon = entry.number(3);
+                const double maxLon = entry.number(4);
+                const LatLng middle{(minLat + maxLat) / 2.0, (minLon + maxLon) / 2.0};
+                const double spread = ((maxLat - minLat) + (maxLon - minLon)) / 2.0 * kDegToRad * Geodesy::kMostMetersPerRadian;
+                const double shortest = Geodesy::surfacePoint(middle).chordMeters(from) - spread - 0.5;
+                if (!(shortest > beyondMeters)) {
+                    rowids.push_back(entry.integer(0));
+                }
+            });
+    } catch (const DatabaseError&) {
+        // Dropped by another connection since this one last looked: the plain query answers.
+        if (db.hasTable(tree)) {
+            throw;
+        }
+        return std::nullopt;
+    }
+    std::sort(rowids.begin(), rowids.end());
+    return rowids;
+}
+
+std::vector<NearbySearch::Place> NearbySearch::positionsOf(
+    Database& db, const QString& table, const std::vector<qint64>& rowids, const LatLngBounds& box)
+{
+    std::vector<Place> places;
+    places.reserve(rowids.size());
+    BoxTest inBox{box};
+    forEachRowById(db, table, QStringLiteral("latitude, longitude"), rowids, [&](std::size_t i, const RowCursor& row) {
+        if (const std::optional<LatLng> position = inBox(row)) {
+            places.push_back({rowids[i], *position, 0.0, 0});
+        }
+    });
+    return places;
 }
 
 NearbySearch::Position NearbySearch::positionColumns(const std::vector<Row>& rows)

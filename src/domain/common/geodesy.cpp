@@ -125,6 +125,25 @@ int Geodesy::distanceMeters(LatLng a, LatLng b)
     return static_cast<int>(std::round(meters));
 }
 
+Geodesy::SurfacePoint Geodesy::surfacePoint(LatLng p)
+{
+    constexpr double e2 = kF * (2.0 - kF);
+    const double phi = p.latitude * kDegToRad;
+    const double lambda = p.longitude * kDegToRad;
+    const double sinPhi = std::sin(phi);
+    const double cosPhi = std::cos(phi);
+    const double n = kA / std::sqrt(1.0 - e2 * sinPhi * sinPhi);
+    return {n * cosPhi * std::cos(lambda), n * cosPhi * std::sin(lambda), n * (1.0 - e2) * sinPhi};
+}
+
+double Geodesy::SurfacePoint::chordMeters(const SurfacePoint& other) const
+{
+    const double dx = x - other.x;
+    const double dy = y - other.y;
+    const double dz = z - other.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
 double Geodesy::distanceNm(LatLng a, LatLng b)
 {
     return distanceMeters(a, b) / kMetersPerNm;

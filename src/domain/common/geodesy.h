@@ -29,6 +29,22 @@ public:
     // The whole-metre distance divided by 1852, so 1852 m reads as exactly 1.0 NM.
     static double distanceNm(LatLng a, LatLng b);
 
+    // A position's point in earth-centred, earth-fixed metres, on the ellipsoid's surface.
+    struct SurfacePoint {
+        double x = 0.0;
+        double y = 0.0;
+        double z = 0.0;
+        // The straight line between the two points, unrounded: never longer than the geodesic
+        // distanceMeters rounds, and far cheaper, so that points surely beyond a radius can be
+        // left out before they are measured.
+        double chordMeters(const SurfacePoint& other) const;
+    };
+    static SurfacePoint surfacePoint(LatLng p);
+    // The most metres a radian of latitude or of longitude spans anywhere on the ellipsoid (the
+    // meridian's radius of curvature at the poles, rounded up): a path across a small box of
+    // positions is at most its height plus its width in radians times this.
+    static constexpr double kMostMetersPerRadian = 6399594.0;
+
     // Initial great-circle bearing in degrees, in (-180, 180] (not normalised to [0, 360)):
     // atan2(sin Δλ, cos φ1 · tan φ2 − sin φ1 · cos Δλ). This is the spherical bearing; it
     // differs from the WGS-84 geodesic's azimuth by up to about 0.2°.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <type_traits>
 
@@ -97,6 +98,76 @@ TEST(NearbySearchTest, PositionsFirstAndTreesAnswerAsTheWholeRowRead)
             if (!limit) {
                 EXPECT_GT(expected.size(), 24) << "the rings must reach into the answer";
             }
+        }
+    }
+}
+
+// Fixes on the band index's quarter-degree edges and just either side, some stored as integers,
+// around centres whose boxes start and end mid-band, across the equator and near a pole: the
+// band index (made only where it can hold every column of the table) finds what the plain query
+// finds.
+TEST(NearbySearchTest, BandIndexFindsTheRowsOnItsEdges)
+{
+    const struct {
+        const char* name;
+        LatLng centre;
+        double radiusNm;
+    } places[] = {
+        {"mid-latitudes", {45.0, -100.0}, 60.0},
+        {"across the equator", {0.1, 20.0}, 45.0},
+        {"near the south pole", {-89.3, 0.0}, 30.0},
+    };
+    const struct {
+        const char* name;
+        const char* extraColumn;
+        bool banded;
+    } tables[] = {
+        {"every column held", "", true},
+        {"a column the index cannot hold", ", remarks TEXT", false},
+    };
+    for (const auto& table : tables) {
+        SCOPED_TRACE(table.name);
+        std::unique_ptr<Database> files[2];
+        for (int f = 0; f < 2; ++f) {
+            files[f] = Database::openInMemory();
+            files[f]->executeScript(QStringLiteral("CREATE TABLE fixes (id TEXT PRIMARY KEY, name TEXT, latitude REAL, longitude REAL, "
+                                                   "type TEXT, artcc_id TEXT, state TEXT%1)")
+                                        .arg(QLatin1String(table.extraColumn)));
+            int n = 0;
+            for (const auto& place : places) {
+                const LatLngBounds box = LatLngBounds::around(place.centre, place.radiusNm);
+                for (double edge = std::ceil(box.south * 4) / 4; edge <= box.north; edge += 0.25) {
+                    for (const double latitude :
+                        {edge, std::nextafter(edge, -100.0), std::nextafter(edge, 100.0), edge - 1e-9, edge + 1e-9, edge + 0.125}) {
+                        for (const double east : {0.0, 0.3, -0.45}) {
+                            ++n;
+                            const SqlValue stored = latitude == std::round(latitude) ? SqlValue(static_cast<long long>(latitude))
+                                                                                     : SqlValue(latitude);
+                            files[f]->execute(QStringLiteral("INSERT INTO fixes (id, name, latitude, longitude, type, artcc_id, state) "
+                                                             "VALUES (?, ?, ?, ?, 'RNAV', 'ZDV', 'CO')"),
+                                {QStringLiteral("F%1").arg(n), n % 2 ? SqlValue(QStringLiteral("F%1").arg(n)) : SqlValue(QStringLiteral("FIX")),
+                                    stored, place.centre.longitude + east});
+                        }
+                    }
+                }
+            }
+        }
+        Database& indexed = *files[0];
+        Database& plain = *files[1];
+        AviationQueryIndexes::ensureSpatialTrees(indexed);
+        const QString band = AviationQueryIndexes::spatialBandIndex(QStringLiteral("fixes"));
+        ASSERT_EQ(indexed.queryOne(QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?"), {band}).has_value(),
+            table.banded);
+        for (const auto& place : places) {
+            SCOPED_TRACE(place.name);
+            const auto distance = [&](LatLng position) { return Geodesy::distanceNm(position, place.centre); };
+            const auto fixes = [&](Database& db) {
+                return nearbyRecordTexts(
+                    NearbySearch::find<FixModel>(db, QStringLiteral("fixes"), place.centre, place.radiusNm, std::nullopt, distance));
+            };
+            const QStringList expected = fixes(plain);
+            EXPECT_GT(expected.size(), 20);
+            EXPECT_EQ(fixes(indexed), expected);
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace qm {
 
@@ -92,6 +93,36 @@ TEST(GeodesyTest, DistanceAgreesWithGeographicLib)
         // Within 1 m; in fact within the half metre of rounding, as Vincenty is good to a millimetre.
         EXPECT_LE(std::abs(meters - expected), 0.501) << meters << " vs " << expected;
         EXPECT_EQ(Geodesy::distanceNm(p.from, p.to), meters / 1852.0);
+    }
+}
+
+// The chord is the lower bound nearby queries leave rows out by: never longer than the geodesic
+// (so never more than half a metre above the rounded distance), and on short lines the same to a
+// millimetre, which only the ellipsoid's own surface gives. A small box's spread, at most its
+// height and width in radians times kMostMetersPerRadian, covers its longest lines anywhere.
+TEST(GeodesyTest, ChordIsNeverLongerThanTheGeodesic)
+{
+    for (const Pair& p : kPairs) {
+        SCOPED_TRACE(p.name);
+        double geodesic = 0.0;
+        geodesyWgs84().Inverse(p.from.latitude, p.from.longitude, p.to.latitude, p.to.longitude, geodesic);
+        const double chord = Geodesy::surfacePoint(p.from).chordMeters(Geodesy::surfacePoint(p.to));
+        EXPECT_LE(chord, geodesic + 1e-6);
+        EXPECT_LE(chord, Geodesy::distanceMeters(p.from, p.to) + 0.5);
+        if (geodesic < 2000.0) {
+            EXPECT_NEAR(chord, geodesic, 0.001);
+        }
+    }
+    for (const LatLng corner : {LatLng{0.0, 0.0}, LatLng{45.0, -120.0}, LatLng{89.999, 10.0}, LatLng{-89.9999, -179.9}}) {
+        SCOPED_TRACE(corner.latitude);
+        constexpr double step = 1e-4;
+        double meridian = 0.0;
+        double parallel = 0.0;
+        geodesyWgs84().Inverse(corner.latitude, corner.longitude, corner.latitude - step, corner.longitude, meridian);
+        geodesyWgs84().Inverse(corner.latitude, corner.longitude, corner.latitude, corner.longitude + step, parallel);
+        const double perRadian = Geodesy::kMostMetersPerRadian * step * std::numbers::pi / 180.0;
+        EXPECT_LE(meridian, perRadian);
+        EXPECT_LE(parallel, perRadian);
     }
 }
 
