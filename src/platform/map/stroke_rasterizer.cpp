@@ -15,6 +15,11 @@
 #include <limits>
 #include <vector>
 
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#include <immintrin.h>
+#define QM_STROKE_SSE2 1
+#endif
+
 namespace qm {
 namespace {
 
@@ -43,7 +48,7 @@ struct Scratch {
         // Whole groups of eight per row, so a row is read eight bytes at a time without running over.
         width = std::max((w + 7) / 8 * 8, width);
         height = std::max(rows, height);
-        coverage.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        coverage.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) + overrun, 0);
     }
 
     // Where a stroke's marks go: a stroke that reaches only a small box (a particle's trail, a
@@ -51,6 +56,9 @@ struct Scratch {
     // through the full one, each a fetch from memory. Pixel (x, y) of the box lies at
     // base[(y - top) * stride + x - left]; left and stride are multiples of eight.
     static constexpr int smallBytes = 16384;
+    // Bytes past the end of either map that a group of marks begun on the last row may reach:
+    // they are read and written back as they are.
+    static constexpr std::size_t overrun = 16;
     std::vector<std::uint8_t> small; // all zero between strokes, like the full map
     std::uint8_t* base = nullptr;
     int stride = 0;
@@ -75,7 +83,7 @@ struct Scratch {
             return;
         }
         if (small.empty()) {
-            small.assign(smallBytes, 0);
+            small.assign(smallBytes + overrun, 0);
         }
         base = small.data();
         stride = boxRight - boxLeft;
@@ -95,7 +103,8 @@ struct Scratch {
     struct Lut {
         double radius = -1.0;
         double scale = 0.0; // squared distance to index
-        std::uint8_t table[levels] = {};
+        // One more, always zero: where a pixel lies beyond reach, so a lane needs no branch.
+        std::uint8_t table[levels + 1] = {};
     };
     static constexpr int lutCount = 4;
     Lut luts[lutCount];
@@ -263,6 +272,175 @@ inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
     t &= 0x00ff00ff00ff00ffULL;
     return static_cast<std::uint32_t>(t) | static_cast<std::uint32_t>(t >> 24);
 }
+
+#ifdef QM_STROKE_SSE2
+// byteMul in 16-bit lanes, each channel times the factor in its lane.
+inline __m128i byteMulLanes(__m128i channels, __m128i factors)
+{
+    const __m128i t = _mm_mullo_epi16(channels, factors);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+}
+
+// Two pixels' worth of the source-over blend below: pixels (as 16-bit channels) take the source
+// (its four channels, twice) at the coverage in each pixel's four lanes.
+inline __m128i blendTwo(__m128i pixels, __m128i source, __m128i coverage)
+{
+    const __m128i src = byteMulLanes(source, coverage);
+    // 255 - the source's alpha, in each pixel's lanes: alpha is its fourth channel.
+    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF));
+    // No channel passes 255 (a premultiplied channel is at most its alpha), so adding lanes
+    // is adding the pixels.
+    return _mm_add_epi16(src, byteMulLanes(pixels, keep));
+}
+
+// Eight pixels take the source at the coverage in the eight bytes, each as the scalar loop does
+// it: a pixel without coverage takes a transparent source, which leaves it as it is (d * 255 / 255
+// rounds back to d), and full coverage blends the source itself (s * 255 / 255 is s).
+inline void blendEight(std::uint32_t* pixels, const std::uint8_t* eight, __m128i source)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i coverage = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(eight)), zero);
+    const __m128i pairs[2] = {_mm_unpacklo_epi16(coverage, coverage), _mm_unpackhi_epi16(coverage, coverage)};
+    auto* at = reinterpret_cast<__m128i*>(pixels);
+    for (int half = 0; half < 2; ++half) {
+        const __m128i four = _mm_loadu_si128(at + half);
+        const __m128i lo = blendTwo(_mm_unpacklo_epi8(four, zero), source, _mm_unpacklo_epi32(pairs[half], pairs[half]));
+        const __m128i hi = blendTwo(_mm_unpackhi_epi8(four, zero), source, _mm_unpackhi_epi32(pairs[half], pairs[half]));
+        _mm_storeu_si128(at + half, _mm_packus_epi16(lo, hi));
+    }
+}
+#endif
+
+#ifdef QM_STROKE_SSE2
+// What coverSegment measures a row of pixels by.
+struct RowShape {
+    double ax; // the segment's start
+    double dx; // and its run
+    double dy;
+    double inverse; // 1 / length squared, or 0
+    double reach2;
+    double lutScale;
+    const std::uint8_t* lut; // with its trailing zero at [levels]
+    int weight;
+};
+
+// Four marks take four coverages (bytes, lowest first) as coverSegment's scalar loop merges them,
+// in 16-bit lanes: n / 255 is (n * 0x8081) >> 23 for every n below 65536.
+inline void mergeFour(std::uint8_t* group, std::uint32_t four, int weight)
+{
+    std::int32_t marks = 0;
+    std::memcpy(&marks, group, sizeof marks);
+    const __m128i under8 = _mm_cvtsi32_si128(marks);
+    const __m128i cover8 = _mm_cvtsi32_si128(static_cast<std::int32_t>(four));
+    __m128i result;
+    if (weight > 255) {
+        result = _mm_max_epu8(under8, cover8);
+    } else {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i round = _mm_set1_epi16(127);
+        const __m128i by255 = _mm_set1_epi16(static_cast<short>(0x8081));
+        const __m128i c = _mm_unpacklo_epi8(cover8, zero);
+        const __m128i under = _mm_unpacklo_epi8(under8, zero);
+        const __m128i covered =
+            _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(static_cast<short>(weight))), round), by255), 7);
+        const __m128i both = _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(under, covered), round), by255), 7);
+        result = _mm_packus_epi16(_mm_sub_epi16(_mm_add_epi16(under, covered), both), zero);
+    }
+    marks = _mm_cvtsi128_si32(result);
+    std::memcpy(group, &marks, sizeof marks);
+}
+
+// The coverage of four pixels from the table, a lane at index `levels` (its zero) where `keep`
+// is clear.
+inline std::uint32_t lookUpFour(const std::uint8_t* lut, __m128i index, __m128i keep)
+{
+    alignas(16) std::int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(_mm_and_si128(keep, index), _mm_andnot_si128(keep, _mm_set1_epi32(Scratch::levels))));
+    return static_cast<std::uint32_t>(lut[at[0]]) | static_cast<std::uint32_t>(lut[at[1]]) << 8 | static_cast<std::uint32_t>(lut[at[2]]) << 16 |
+           static_cast<std::uint32_t>(lut[at[3]]) << 24;
+}
+
+// Marks pixels x0..x1 of a row (row points at x0's mark) four at a time, in lanes doing the
+// scalar loop's arithmetic in the same order, so the same doubles and the same coverage; a lane
+// past x1 or beyond reach reads the table's trailing zero, which leaves its mark as it is (the
+// last group may reach into the next row, or the map's spare bytes past its end).
+using CoverRow = void (*)(std::uint8_t* row, int x0, int x1, double py, double pyDy, const RowShape& shape);
+
+void coverRowSse2(std::uint8_t* row, int x0, int x1, double py, double pyDy, const RowShape& r)
+{
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d ax = _mm_set1_pd(r.ax);
+    const __m128d dx = _mm_set1_pd(r.dx);
+    const __m128d dy = _mm_set1_pd(r.dy);
+    const __m128d inverse = _mm_set1_pd(r.inverse);
+    const __m128d reach2 = _mm_set1_pd(r.reach2);
+    const __m128d scale = _mm_set1_pd(r.lutScale);
+    const __m128d top = _mm_set1_pd(static_cast<double>(Scratch::levels - 1));
+    const __m128d vpy = _mm_set1_pd(py);
+    const __m128d vpyDy = _mm_set1_pd(pyDy);
+    const __m128i last = _mm_set1_epi32(x1 + 1);
+    const auto distance2 = [&](__m128i x2) {
+        const __m128d px = _mm_sub_pd(_mm_add_pd(_mm_cvtepi32_pd(x2), half), ax);
+        // max(0, v) and min(1, v) choose as std::max(v, 0.0) and std::min(v, 1.0) do.
+        const __m128d t = _mm_min_pd(one, _mm_max_pd(zero, _mm_mul_pd(_mm_add_pd(_mm_mul_pd(px, dx), vpyDy), inverse)));
+        const __m128d ex = _mm_sub_pd(px, _mm_mul_pd(t, dx));
+        const __m128d ey = _mm_sub_pd(vpy, _mm_mul_pd(t, dy));
+        return _mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey));
+    };
+    for (int g = x0; g <= x1; g += 4) {
+        const __m128i xs = _mm_add_epi32(_mm_set1_epi32(g), lanes);
+        const __m128d lo = distance2(xs);
+        const __m128d hi = distance2(_mm_shuffle_epi32(xs, _MM_SHUFFLE(3, 2, 3, 2)));
+        const __m128i index = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_min_pd(top, _mm_mul_pd(lo, scale))),
+            _mm_cvttpd_epi32(_mm_min_pd(top, _mm_mul_pd(hi, scale))));
+        const __m128i within = _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castpd_ps(_mm_cmplt_pd(lo, reach2)), _mm_castpd_ps(_mm_cmplt_pd(hi, reach2)), _MM_SHUFFLE(2, 0, 2, 0)));
+        mergeFour(row + (g - x0), lookUpFour(r.lut, index, _mm_and_si128(within, _mm_cmplt_epi32(xs, last))), r.weight);
+    }
+}
+
+// The same with the four lanes in one register, where the processor has AVX2 (not FMA: a fused
+// multiply-add would round differently).
+__attribute__((target("avx2"))) void coverRowAvx2(std::uint8_t* row, int x0, int x1, double py, double pyDy, const RowShape& r)
+{
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d ax = _mm256_set1_pd(r.ax);
+    const __m256d dx = _mm256_set1_pd(r.dx);
+    const __m256d dy = _mm256_set1_pd(r.dy);
+    const __m256d inverse = _mm256_set1_pd(r.inverse);
+    const __m256d reach2 = _mm256_set1_pd(r.reach2);
+    const __m256d scale = _mm256_set1_pd(r.lutScale);
+    const __m256d top = _mm256_set1_pd(static_cast<double>(Scratch::levels - 1));
+    const __m256d vpy = _mm256_set1_pd(py);
+    const __m256d vpyDy = _mm256_set1_pd(pyDy);
+    const __m128i last = _mm_set1_epi32(x1 + 1);
+    for (int g = x0; g <= x1; g += 4) {
+        const __m128i xs = _mm_add_epi32(_mm_set1_epi32(g), lanes);
+        const __m256d px = _mm256_sub_pd(_mm256_add_pd(_mm256_cvtepi32_pd(xs), half), ax);
+        const __m256d t = _mm256_min_pd(one, _mm256_max_pd(zero, _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(px, dx), vpyDy), inverse)));
+        const __m256d ex = _mm256_sub_pd(px, _mm256_mul_pd(t, dx));
+        const __m256d ey = _mm256_sub_pd(vpy, _mm256_mul_pd(t, dy));
+        const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey));
+        const __m128i index = _mm256_cvttpd_epi32(_mm256_min_pd(top, _mm256_mul_pd(d2, scale)));
+        const __m256 inReach = _mm256_castpd_ps(_mm256_cmp_pd(d2, reach2, _CMP_LT_OQ));
+        const __m128i within =
+            _mm_castps_si128(_mm_shuffle_ps(_mm256_castps256_ps128(inReach), _mm256_extractf128_ps(inReach, 1), _MM_SHUFFLE(2, 0, 2, 0)));
+        mergeFour(row + (g - x0), lookUpFour(r.lut, index, _mm_and_si128(within, _mm_cmplt_epi32(xs, last))), r.weight);
+    }
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 // The first and last pixel indices in 0..last whose centres (i + 0.5) lie in [from, to]; the
 // caller checks first <= last. Plain conversions, as std::ceil and std::floor are calls here.
@@ -595,6 +773,10 @@ void StrokeRasterizer::coverSegment(QPointF a, QPointF b, double radius, int wei
     const std::uint8_t* lut = coverageLut.table;
     s.firstRow = std::min(s.firstRow, y0);
     s.lastRow = std::max(s.lastRow, y1);
+#ifdef QM_STROKE_SSE2
+    const CoverRow cover = hasAvx2() ? coverRowAvx2 : coverRowSse2;
+    const RowShape shape{a.x(), dx, dy, inverse, reach2, lutScale, lut, weight};
+#endif
     for (int y = y0; y <= y1; ++y) {
         const double cy = y + 0.5;
         // The part of the segment within reach of this row bounds the pixels worth measuring.
@@ -619,9 +801,12 @@ void StrokeRasterizer::coverSegment(QPointF a, QPointF b, double radius, int wei
         if (x0 > x1) {
             continue;
         }
-        std::uint8_t* row = s.marks(y, x0);
         const double py = cy - a.y();
         const double pyDy = py * dy;
+#ifdef QM_STROKE_SSE2
+        cover(s.marks(y, x0), x0, x1, py, pyDy, shape);
+#else
+        std::uint8_t* row = s.marks(y, x0);
         // Without a branch on the distance: a pixel beyond reach takes no coverage, and the
         // branch would be guessed wrong at every edge of a thin stroke.
         const auto coverageAt = [&](int x) {
@@ -648,6 +833,7 @@ void StrokeRasterizer::coverSegment(QPointF a, QPointF b, double radius, int wei
                 mark = static_cast<std::uint8_t>(under + covered - (under * covered + 127) / 255);
             }
         }
+#endif
         int& start = s.spanStart[static_cast<std::size_t>(y)];
         int& end = s.spanEnd[static_cast<std::size_t>(y)];
         start = std::min(start, x0);
@@ -660,6 +846,9 @@ void StrokeRasterizer::blendMarked(const QColor& color)
     Scratch& s = scratch();
     const std::uint32_t source = premultiplied(color);
     const int alpha = static_cast<int>(qAlpha(source));
+#ifdef QM_STROKE_SSE2
+    const __m128i sourceLanes = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(source)), _mm_setzero_si128());
+#endif
     for (int y = s.firstRow; y <= s.lastRow; ++y) {
         const int start = s.spanStart[static_cast<std::size_t>(y)];
         const int end = s.spanEnd[static_cast<std::size_t>(y)] + 1;
@@ -679,6 +868,13 @@ void StrokeRasterizer::blendMarked(const QColor& color)
             if (eight == 0) {
                 continue;
             }
+#ifdef QM_STROKE_SSE2
+            if (alpha != 0 && x8 + 8 <= m_width) {
+                blendEight(pixels + x8, group, sourceLanes);
+                std::memset(group, 0, sizeof eight);
+                continue;
+            }
+#endif
             for (int x = x8; alpha != 0 && x < std::min(end, x8 + 8); ++x) {
                 const std::uint32_t c = group[x - x8];
                 if (c != 0) {

@@ -1,5 +1,8 @@
 #include "presentation/weather_grids/wind_particle_simulator.h"
 
+#include "core/utils/band_workers.h"
+
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -52,9 +55,22 @@ bool WindParticleSimulator::advect(WindParticle& p, double seconds)
 
 void WindParticleSimulator::step(double seconds)
 {
-    for (WindParticle& p : m_particles) {
-        if (!advect(p, seconds)) {
-            respawn(p);
+    // The particles move on the frame's band threads, each run of them on its own: a particle's
+    // move reads the grid and writes only that particle. The dead are reborn afterwards, in
+    // order, so the random sequence goes to them as it would one particle after another.
+    const std::size_t count = m_particles.size();
+    m_died.assign(count, 0);
+    BandWorkers& workers = BandWorkers::forFrames();
+    const int runs = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(workers.threads()), count / kParticlesPerRun + 1));
+    workers.run(runs, [&](int run) {
+        const std::size_t end = count * static_cast<std::size_t>(run + 1) / static_cast<std::size_t>(runs);
+        for (std::size_t i = count * static_cast<std::size_t>(run) / static_cast<std::size_t>(runs); i < end; ++i) {
+            m_died[i] = advect(m_particles[i], seconds) ? 0 : 1;
+        }
+    });
+    for (std::size_t i = 0; i < count; ++i) {
+        if (m_died[i] != 0) {
+            respawn(m_particles[i]);
         }
     }
 }

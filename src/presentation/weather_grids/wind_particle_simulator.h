@@ -62,6 +62,9 @@ private:
     std::mt19937 m_random{1};
     std::uniform_real_distribution<double> m_uniform{0.0, 1.0};
     std::vector<WindParticle> m_particles;
+    // Fewer particles than this a thread are not worth handing over.
+    static constexpr std::size_t kParticlesPerRun = 256;
+    std::vector<char> m_died; // per particle, at the last step
 };
 
 } // namespace qm

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -434,6 +435,114 @@ TEST(StrokeRasterizerTest, BlendsAnImageAsQPainterDrawsItPixelForPixel)
             rasterizer.blendImage(shown, c.source, c.at);
         }
         EXPECT_EQ(drawn, expected);
+    }
+}
+
+TEST(StrokeRasterizerTest, DrawsTheSamePixelsItAlwaysHas)
+{
+    // Every pixel of these shapes, as a checksum of what the rasterizer has always drawn: a faster
+    // inner loop must leave each of them as it was. Over a background with every kind of pixel.
+    const auto background = [](QSize size, QImage::Format format) {
+        QImage image(size, format);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const int alpha = format == QImage::Format_RGB32 ? 255 : (x * 7 + y * 13) % 5 == 0 ? 0 : (x * 11 + y * 3) % 256;
+                image.setPixel(x, y, qPremultiply(qRgba((x * 29) % 256, (y * 17) % 256, (x * y) % 256, alpha)));
+            }
+        }
+        return image;
+    };
+    // FNV-1a over the pixels of each row.
+    const auto checksum = [](const QImage& image) {
+        std::uint64_t hash = 14695981039346656037ULL;
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar* line = image.constScanLine(y);
+            for (qsizetype i = 0; i < qsizetype(image.width()) * 4; ++i) {
+                hash = (hash ^ line[i]) * 1099511628211ULL;
+            }
+        }
+        return hash;
+    };
+    // Trails of many short segments at every opacity, as the wind particles draw them, from a
+    // fixed sequence of numbers.
+    const auto trails = [](StrokeRasterizer& r, QSizeF size, int count, double width) {
+        std::uint32_t seed = 12345;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) / double(1 << 24);
+        };
+        for (int i = 0; i < count; ++i) {
+            QPolygonF points{{next() * (size.width() + 20) - 10, next() * (size.height() + 20) - 10}};
+            std::vector<float> opacities;
+            for (int j = 0; j < 8; ++j) {
+                points << points.last() + QPointF((next() - 0.5) * 9, (next() - 0.5) * 9);
+                opacities.push_back(j == 2 ? 0.0f : float(next() * 1.2));
+            }
+            const QColor color(int(next() * 255), int(next() * 255), int(next() * 255), int(next() * 255));
+            r.strokeSegments(points.constData(), points.size(), width, color, opacities.data());
+            r.drawDots(&points.last(), 1, width * 1.5, QColor(255, 255, 255, int(next() * 255)));
+        }
+    };
+    const std::vector<float> ramp{0.0f, 0.004f, 0.1f, 0.33f, 0.5f, 0.77f, 0.999f, 1.0f, 1.5f};
+    const auto segments = [&](StrokeRasterizer& r, const QPolygonF& points, double width, QColor color) {
+        r.strokeSegments(points.constData(), points.size(), width, color, ramp.data());
+    };
+    struct Case {
+        const char* name;
+        QSize size;
+        QImage::Format format;
+        std::function<void(StrokeRasterizer&)> draw;
+        std::uint64_t checksum;
+    };
+    const std::vector<Case> cases{
+        {"steep, shallow, level and upright segments", {61, 47}, QImage::Format_ARGB32_Premultiplied,
+            [&](StrokeRasterizer& r) {
+                segments(r, {{3.2, 2.1}, {4.1, 44.7}, {40.3, 44.9}, {57.8, 3.3}, {57.8, 30.5}, {20.5, 30.5}, {21.25, 10.75}, {50.5, 12.5}, {10.1, 20.2}, {30.7, 5.5}},
+                    2.0, QColor(73, 182, 120));
+                segments(r, {{5.5, 5.5}, {55.5, 41.5}, {6.25, 40.25}, {54.9, 6.1}, {30, 23}, {31, 24}, {29, 22}, {33, 26}, {28, 21}, {34, 27}}, 3.3,
+                    QColor(255, 40, 0, 140));
+            },
+            16205540600086684866ULL},
+        {"clipped at every edge", {53, 41}, QImage::Format_ARGB32_Premultiplied,
+            [&](StrokeRasterizer& r) {
+                segments(r, {{-5, -4}, {20, 3}, {60, -2}, {51.7, 20}, {58, 45}, {25, 39.6}, {-3, 44}, {1.2, 20}, {-9, -9}, {70, 50}}, 2.0,
+                    QColor(250, 250, 250));
+                const QPolygonF around{{-1.4, 0.3}, {52.6, 0.7}, {52.9, 40.6}, {0.2, 40.9}, {-1.4, 0.3}};
+                r.strokePolyline(around.constData(), around.size(), 4.0, QColor(20, 90, 200, 180));
+            },
+            2356165354950803751ULL},
+        {"sub-pixel, zero length and dots", {37, 29}, QImage::Format_ARGB32_Premultiplied,
+            [&](StrokeRasterizer& r) {
+                segments(r, {{5, 5}, {5, 5}, {5.3, 5.1}, {5.31, 5.12}, {9.5, 9.5}, {9.5, 9.5}, {9.6, 9.4}, {20.01, 20}, {20.02, 20.01}, {20.02, 20.01}},
+                    2.0, QColor(200, 100, 50, 220));
+                const QPolygonF dots{{30.5, 5.5}, {30.2, 12.7}, {0.1, 28.9}, {36.9, 0.2}, {18, 24}};
+                r.drawDots(dots.constData(), dots.size(), 3.0, QColor(255, 255, 255, 230));
+                r.drawDots(dots.constData(), dots.size(), 1.6, QColor(0, 0, 0, 77));
+                const QPolygonF one{{12.4, 20.6}};
+                r.strokePolyline(one.constData(), one.size(), 5.0, QColor(10, 250, 10, 255));
+            },
+            7769179785242158643ULL},
+        {"wide strokes over an opaque image", {71, 53}, QImage::Format_RGB32,
+            [&](StrokeRasterizer& r) {
+                const QPolygonF line{{4, 6}, {66.5, 10.2}, {30.3, 48.7}, {8.8, 30.1}, {60, 49}};
+                r.strokePolyline(line.constData(), line.size(), 9.0, QColor(255, 200, 0, 120));
+                segments(r, {{2, 50}, {69, 2}, {35, 26}, {35.5, 26}, {10, 3}, {68, 51}, {1, 1}, {70, 30}, {40, 52}, {3, 25}}, 6.5, QColor(0, 160, 255, 255));
+            },
+            3529131750177989297ULL},
+        {"many short trails", {160, 90}, QImage::Format_ARGB32_Premultiplied, [&](StrokeRasterizer& r) { trails(r, {160, 90}, 120, 2.0); }, 10205056143091449425ULL},
+        {"many short trails, high density", {320, 180}, QImage::Format_ARGB32_Premultiplied,
+            [&](StrokeRasterizer& r) { trails(r, {320, 180}, 200, 4.0); }, 5776303213593636746ULL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image = background(c.size, c.format);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        StrokeRasterizer rasterizer(p);
+        ASSERT_TRUE(rasterizer.drawsDirectly());
+        c.draw(rasterizer);
+        p.end();
+        EXPECT_EQ(checksum(image), c.checksum) << std::hex << checksum(image);
     }
 }
 

@@ -90,6 +90,44 @@ TEST(WindParticleSimulatorTest, SeededAlikeMovesAlikeAndCapsLifeAtThreeSeconds)
     EXPECT_EQ(edge.trail.size(), 1u);
 }
 
+TEST(WindParticleSimulatorTest, StepsEveryParticleAsMovingThemOneAfterAnother)
+{
+    // Thousands of particles in a wind that blows many out of the bounds and over a gap of no
+    // wind, for steps long enough that many die: the step (which moves runs of them at once) ends
+    // where moving each in turn, and rebirthing the dead as they come, ends.
+    const WindBounds bounds{30, 40, -110, -90};
+    auto grid = steadyGrid(21, 11, 40, -25);
+    for (std::size_t i = 0; i < grid->u.size(); i += 7) {
+        grid->u[i] = std::nan("");
+    }
+    WindParticleSimulator stepped(bounds, 3000, grid);
+    // Its twin (the same random sequence) moves copies of its particles one by one.
+    WindParticleSimulator twin(bounds, 3000, grid);
+    std::vector<WindParticle> oneByOne = twin.particles();
+    stepped.setSpeedFactor(20000);
+    twin.setSpeedFactor(20000);
+    for (int round = 0; round < 30; ++round) {
+        stepped.step(0.2);
+        int died = 0;
+        for (WindParticle& particle : oneByOne) {
+            if (!twin.advect(particle, 0.2)) {
+                twin.respawn(particle);
+                ++died;
+            }
+        }
+        ASSERT_GT(died, 0);
+        for (std::size_t i = 0; i < 3000; ++i) {
+            const WindParticle& a = stepped.particles()[i];
+            const WindParticle& b = oneByOne[i];
+            ASSERT_EQ(a.lat, b.lat) << round << " " << i;
+            ASSERT_EQ(a.lon, b.lon);
+            ASSERT_EQ(a.age, b.age);
+            ASSERT_EQ(a.speedKt, b.speedKt);
+            ASSERT_EQ(a.trail, b.trail);
+        }
+    }
+}
+
 TEST(WindParticleLayerTest, ParticleCountFollowsThePhysicalScreen)
 {
     EXPECT_EQ(WindParticleLayer::targetParticleCount(1600, 900, 1), 576);
