@@ -3,6 +3,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <list>
 #include <QHash>
 #include <unordered_map>
@@ -229,11 +230,35 @@ void Database::bindAll(Statement& statement, const SqlParams& params)
     }
 }
 
-int RowCursor::columnCount() const { return sqlite3_column_count(m_statement); }
+RowCursor::RowCursor(sqlite3_stmt* statement, const std::shared_ptr<const RowColumns>& columns)
+    : m_statement(statement)
+    , m_columns(&columns)
+    , m_count(sqlite3_column_count(statement))
+    , m_cells(static_cast<std::size_t>(m_count), nullptr)
+{
+}
+
+void RowCursor::nextRow() const { std::fill(m_cells.begin(), m_cells.end(), nullptr); }
+
+// The value object of a result column stays the same until the next step, and a connection is
+// used by one thread only (it is opened without SQLite's mutex), so reading it through the value
+// calls is safe; it spares the two calls of SQLite's column readers' own lookup per read.
+sqlite3_value* RowCursor::cell(int column) const
+{
+    if (column < 0 || column >= m_count) {
+        return nullptr;
+    }
+    sqlite3_value*& cell = m_cells[static_cast<std::size_t>(column)];
+    if (!cell) {
+        cell = sqlite3_column_value(m_statement, column);
+    }
+    return cell;
+}
 
 StorageClass RowCursor::storageClass(int column) const
 {
-    switch (sqlite3_column_type(m_statement, column)) {
+    sqlite3_value* value = cell(column);
+    switch (value ? sqlite3_value_type(value) : SQLITE_NULL) {
     case SQLITE_INTEGER: return StorageClass::integer;
     case SQLITE_FLOAT: return StorageClass::real;
     case SQLITE_TEXT: return StorageClass::text;
@@ -242,30 +267,49 @@ StorageClass RowCursor::storageClass(int column) const
     }
 }
 
-qint64 RowCursor::integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+qint64 RowCursor::integer(int column) const
+{
+    sqlite3_value* value = cell(column);
+    return value ? sqlite3_value_int64(value) : 0;
+}
 
-double RowCursor::number(int column) const { return sqlite3_column_double(m_statement, column); }
+double RowCursor::number(int column) const
+{
+    sqlite3_value* value = cell(column);
+    return value ? sqlite3_value_double(value) : 0.0;
+}
 
 QByteArrayView RowCursor::utf8(int column) const
 {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-    return text ? QByteArrayView(text, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
+    sqlite3_value* value = cell(column);
+    if (!value) {
+        return {};
+    }
+    // The text first: converting a value to text may change its size in bytes.
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return text ? QByteArrayView(text, sqlite3_value_bytes(value)) : QByteArrayView();
 }
 
 QString RowCursor::text(int column) const
 {
     const QByteArrayView bytes = utf8(column);
-    if (column < 0) {
+    if (column < 0 || column >= m_count) {
         return QString::fromUtf8(bytes.data(), bytes.size());
     }
-    if (static_cast<std::size_t>(column) >= m_lastTexts.size()) {
-        m_lastTexts.resize(static_cast<std::size_t>(column) + 1);
+    if (m_recentTexts.empty()) {
+        m_recentTexts.resize(static_cast<std::size_t>(m_count));
     }
-    QString& last = m_lastTexts[static_cast<std::size_t>(column)];
-    if (last.isNull() || !sameAsciiText(last, bytes)) {
-        last = QString::fromUtf8(bytes.data(), bytes.size());
+    RecentTexts& recent = m_recentTexts[static_cast<std::size_t>(column)];
+    for (std::size_t i = 0; i < recent.size() && !recent[i].isNull(); ++i) {
+        if (sameAsciiText(recent[i], bytes)) {
+            // Latest first, so that a column holding one text throughout finds it at once.
+            std::rotate(recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(i), recent.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return recent.front();
+        }
     }
-    return last;
+    std::rotate(recent.begin(), recent.end() - 1, recent.end());
+    recent.front() = QString::fromUtf8(bytes.data(), bytes.size());
+    return recent.front();
 }
 
 SqlValue RowCursor::value(int column) const
@@ -278,8 +322,9 @@ SqlValue RowCursor::value(int column) const
         return SqlValue(QString::fromUtf8(bytes.data(), bytes.size()));
     }
     case StorageClass::blob: {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
-        return SqlValue(QByteArray(data, sqlite3_column_bytes(m_statement, column)));
+        sqlite3_value* blob = cell(column);
+        const auto* data = static_cast<const char*>(sqlite3_value_blob(blob));
+        return SqlValue(QByteArray(data, sqlite3_value_bytes(blob)));
     }
     case StorageClass::null: break;
     }
@@ -325,6 +370,7 @@ void Database::forEachRow(const QString& sql, const SqlParams& params, const std
     }
     const RowCursor cursor(statement.handle(), columns);
     while (statement.step()) {
+        cursor.nextRow();
         fn(cursor);
     }
 }
@@ -343,15 +389,16 @@ std::vector<Row> Database::query(const QString& sql, const SqlParams& params)
     entry.refreshColumns(handle);
     const RowCursor cursor(handle, entry.columns);
     while (statement.step()) {
+        cursor.nextRow();
         std::vector<SqlValue> columns;
         columns.reserve(count);
         for (int c = 0; c < count; ++c) {
-            switch (sqlite3_column_type(handle, c)) {
-            case SQLITE_INTEGER: columns.emplace_back(static_cast<long long>(sqlite3_column_int64(handle, c))); break;
-            case SQLITE_FLOAT: columns.emplace_back(sqlite3_column_double(handle, c)); break;
-            case SQLITE_TEXT: columns.emplace_back(cursor.text(c)); break;
-            case SQLITE_BLOB: columns.push_back(cursor.value(c)); break;
-            default: columns.emplace_back(); break;
+            switch (cursor.storageClass(c)) {
+            case StorageClass::integer: columns.emplace_back(static_cast<long long>(cursor.integer(c))); break;
+            case StorageClass::real: columns.emplace_back(cursor.number(c)); break;
+            case StorageClass::text: columns.emplace_back(cursor.text(c)); break;
+            case StorageClass::blob: columns.push_back(cursor.value(c)); break;
+            case StorageClass::null: columns.emplace_back(); break;
             }
         }
         rows.emplace_back(entry.columns, std::move(columns));

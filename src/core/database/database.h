@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace SQLite {
 class Database;
@@ -32,7 +34,7 @@ using SqlParams = std::vector<SqlValue>;
 // returns. Valid only inside the callback it is handed to.
 class RowCursor {
 public:
-    int columnCount() const;
+    int columnCount() const { return m_count; }
     StorageClass storageClass(int column) const;
     // Unchecked readers: call only after testing the storage class.
     qint64 integer(int column) const;
@@ -40,8 +42,8 @@ public:
     double number(int column) const;
     // A text column's UTF-8 bytes, valid until the next row.
     QByteArrayView utf8(int column) const;
-    // A text column's value decoded; a row that repeats the column's text of the row before (a
-    // country, a type, a yes/no) shares it instead of decoding and allocating it again.
+    // A text column's value decoded; a text the column held in one of the last few rows (a
+    // country, a type, a yes/no) is shared instead of decoded and allocated again.
     QString text(int column) const;
     // The value as query() reads it.
     SqlValue value(int column) const;
@@ -52,11 +54,21 @@ public:
 
 private:
     friend class Database;
-    RowCursor(sqlite3_stmt* statement, const std::shared_ptr<const RowColumns>& columns) : m_statement(statement), m_columns(&columns) {}
+    RowCursor(sqlite3_stmt* statement, const std::shared_ptr<const RowColumns>& columns);
+    // Forgets the row before: called after each step.
+    void nextRow() const;
+    // The column's value of the current row, looked up once per row; nullptr out of range.
+    sqlite3_value* cell(int column) const;
+
+    // Texts a column held lately, the latest first.
+    static constexpr std::size_t kRecentTexts = 4;
+    using RecentTexts = std::array<QString, kRecentTexts>;
+
     sqlite3_stmt* m_statement;
     const std::shared_ptr<const RowColumns>* m_columns;
-    // The last text read of each column, for text().
-    mutable std::vector<QString> m_lastTexts;
+    int m_count;
+    mutable std::vector<sqlite3_value*> m_cells;
+    mutable std::vector<RecentTexts> m_recentTexts;
 };
 
 // One SQLite connection. Values reach SQL only as bound parameters. Not thread-safe: one

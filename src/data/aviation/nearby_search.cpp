@@ -202,11 +202,12 @@ void NearbySearch::forEachRowById(Database& db, const QString& table, const QStr
     const std::function<void(std::size_t, const RowCursor&)>& read)
 {
     // A few fixed statement sizes, the unused marks null (which matches no rowid), so that the
-    // connection keeps three statements prepared whatever the number of rows.
-    constexpr std::size_t kBatchSizes[] = {8, 32, 128};
+    // connection keeps five statements prepared whatever the number of rows; SQLite sorts every
+    // mark of the list, the unused ones too.
+    constexpr std::size_t kBatchSizes[] = {8, 16, 32, 64, 128};
     for (std::size_t from = 0; from < rowids.size();) {
         const std::size_t remaining = rowids.size() - from;
-        std::size_t marks = kBatchSizes[2];
+        std::size_t marks = kBatchSizes[std::size(kBatchSizes) - 1];
         for (const std::size_t size : kBatchSizes) {
             if (size >= remaining) {
                 marks = size;

@@ -111,6 +111,8 @@ private:
                 // The exact position read with the row decides, as the box query's would.
                 std::vector<Place> kept;
                 std::vector<Model> models;
+                kept.reserve(rowids->size());
+                models.reserve(rowids->size());
                 BoxTest inBox{box};
                 forEachRowById(db, table, QStringLiteral("*"), *rowids, [&](std::size_t, const RowCursor& row) {
                     const std::optional<LatLng> position = inBox(row);

@@ -140,15 +140,17 @@ TEST(DatabaseTest, ForEachRowReusesItsStatementSafely)
     EXPECT_EQ(numbers(1), everyRow);
 }
 
-// A row read in place and whole gives what query() gives; texts that repeat from row to row are
-// still each row's own text, whatever their characters.
+// A row read in place and whole gives what query() gives; texts that repeat from row to row, or
+// from a few rows back, are still each row's own text, whatever their characters.
 TEST(DatabaseTest, RowsReadInPlaceAndWholeAlike)
 {
     auto db = Database::openInMemory();
     db->executeScript(QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, v, w TEXT)"));
     const std::vector<SqlValue> values = {QStringLiteral("US"), QStringLiteral("US"), QString::fromUtf8("\xc3\x83\xc2\xa9"),
         QString::fromUtf8("\xc3\xa9"), QString::fromUtf8("\xc3\xa9"), QStringLiteral(""), SqlValue(), QStringLiteral("US"),
-        QStringLiteral("USA"), 7, 2.5, QByteArray("US"), QStringLiteral("US")};
+        QStringLiteral("USA"), 7, 2.5, QByteArray("US"), QStringLiteral("US"), QStringLiteral("PU"), QStringLiteral("PR"),
+        QStringLiteral("PU"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+        QStringLiteral("E"), QStringLiteral("A"), QStringLiteral("PR")};
     for (std::size_t i = 0; i < values.size(); ++i) {
         db->execute(QStringLiteral("INSERT INTO t VALUES (?, ?, ?)"), {static_cast<int>(i), values[i], i % 2 ? QStringLiteral("Y") : QStringLiteral("N")});
     }
