@@ -1,6 +1,7 @@
 #include "core/database/database.h"
 #include "data/aviation/airport_local_data_source.h"
 #include "data/aviation/airport_model.h"
+#include "data/aviation/aviation_schema.h"
 #include "data/aviation/database_helper.h"
 #include "data/aviation/fix_local_data_source.h"
 #include "data/aviation/navaid_local_data_source.h"
@@ -31,7 +32,8 @@ struct SizedFixture {
     QTemporaryDir dir;
     QString download;
     std::unique_ptr<DatabaseHelper> helper;
-    // The downloaded file opened as it is: no index but the primary keys.
+    // The downloaded file opened as it is: no index but the primary keys. Its connection is tuned
+    // as the helper's is, so that a pair compares the indexes alone.
     std::unique_ptr<Database> bare;
     std::vector<LatLng> points;
     QStringList typedIds;
@@ -49,6 +51,7 @@ struct SizedFixture {
         download = dir.filePath(QStringLiteral("aviation.db"));
         bench::generateAviationDatabase(download, size);
         bare = Database::open(download, Database::OpenMode::readOnly);
+        AviationSchema::tuneConnection(*bare);
         helper = std::make_unique<DatabaseHelper>(dir.filePath(QStringLiteral("app")));
         QCoro::waitFor(helper->importDatabase(download));
         waitForIndexes();
