@@ -317,10 +317,7 @@ SqlValue RowCursor::value(int column) const
     switch (storageClass(column)) {
     case StorageClass::integer: return SqlValue(static_cast<long long>(integer(column)));
     case StorageClass::real: return SqlValue(number(column));
-    case StorageClass::text: {
-        const QByteArrayView bytes = utf8(column);
-        return SqlValue(QString::fromUtf8(bytes.data(), bytes.size()));
-    }
+    case StorageClass::text: return SqlValue(text(column));
     case StorageClass::blob: {
         sqlite3_value* blob = cell(column);
         const auto* data = static_cast<const char*>(sqlite3_value_blob(blob));
@@ -385,23 +382,11 @@ std::vector<Row> Database::query(const QString& sql, const SqlParams& params)
     bindAll(statement, params);
     sqlite3_stmt* handle = statement.handle();
     std::vector<Row> rows;
-    const int count = sqlite3_column_count(handle);
     entry.refreshColumns(handle);
     const RowCursor cursor(handle, entry.columns);
     while (statement.step()) {
         cursor.nextRow();
-        std::vector<SqlValue> columns;
-        columns.reserve(count);
-        for (int c = 0; c < count; ++c) {
-            switch (cursor.storageClass(c)) {
-            case StorageClass::integer: columns.emplace_back(static_cast<long long>(cursor.integer(c))); break;
-            case StorageClass::real: columns.emplace_back(cursor.number(c)); break;
-            case StorageClass::text: columns.emplace_back(cursor.text(c)); break;
-            case StorageClass::blob: columns.push_back(cursor.value(c)); break;
-            case StorageClass::null: columns.emplace_back(); break;
-            }
-        }
-        rows.emplace_back(entry.columns, std::move(columns));
+        rows.push_back(cursor.row());
     }
     sqlite3_reset(handle);
     return rows;
