@@ -1,6 +1,7 @@
 #include "core/database/database.h"
 #include "data/aviation/airport_local_data_source.h"
 #include "data/aviation/airport_model.h"
+#include "data/aviation/airport_record_store.h"
 #include "data/aviation/aviation_schema.h"
 #include "data/aviation/database_helper.h"
 #include "data/aviation/fix_local_data_source.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -205,6 +207,24 @@ void BM_FirstAirportSearchAfterImport(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FirstAirportSearchAfterImport)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// The airports read into memory as the helper reads them on a worker after an import; held_MB
+// is the heap the records hold.
+void BM_AirportRecordStoreBuild(benchmark::State& state)
+{
+    SizedFixture& f = sized(static_cast<int>(state.range(0)));
+    double heldMb = 0.0;
+    qsizetype records = 0;
+    for (auto _ : state) {
+        const std::size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+        std::shared_ptr<const AirportRecordStore> store = AirportRecordStore::build(*f.bare, 0);
+        heldMb = static_cast<double>(mallinfo2().uordblks + mallinfo2().hblkhd - before) / (1024.0 * 1024.0);
+        records = store ? store->size() : 0;
+    }
+    state.counters["held_MB"] = heldMb;
+    state.counters["airports"] = static_cast<double>(records);
+}
+BENCHMARK(BM_AirportRecordStoreBuild)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 
 } // namespace
 } // namespace qm

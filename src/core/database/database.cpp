@@ -48,14 +48,69 @@ bool sameAsciiText(const QString& text, QByteArrayView bytes)
     return true;
 }
 
+// A table's name as the write log keys it: SQLite's names ignore the case of ASCII letters.
+std::string foldedTableName(const char* name)
+{
+    std::string folded = name ? name : "";
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return folded;
+}
+
 } // namespace
+
+// The writes of the connection by table. SQLite's authorizer names each table a statement may
+// change while it prepares it (a trigger's statements and a truncating delete included, which
+// its update hook would miss); the statement keeps those names and counts them again at every
+// step.
+struct Database::WriteLog {
+    std::unordered_map<std::string, quint64> counts;
+    // The names noted for the statement being prepared, if one is.
+    std::vector<std::string>* preparing = nullptr;
+
+    void count(const std::vector<std::string>& tables)
+    {
+        for (const std::string& table : tables) {
+            ++counts[table];
+        }
+    }
+
+    static int authorize(void* self, int action, const char* first, const char* second, const char*, const char*)
+    {
+        const char* table = nullptr;
+        switch (action) {
+        case SQLITE_INSERT:
+        case SQLITE_UPDATE:
+        case SQLITE_DELETE:
+        case SQLITE_DROP_TABLE:
+        case SQLITE_DROP_TEMP_TABLE: table = first; break;
+        case SQLITE_ALTER_TABLE: table = second; break;
+        default: return SQLITE_OK;
+        }
+        auto* log = static_cast<WriteLog*>(self);
+        std::string name = foldedTableName(table);
+        // Also counted now: a statement run as it is prepared (a script) or prepared again
+        // within its step never reaches the statement's own count before it writes.
+        ++log->counts[name];
+        if (log->preparing && std::find(log->preparing->begin(), log->preparing->end(), name) == log->preparing->end()) {
+            log->preparing->push_back(std::move(name));
+        }
+        return SQLITE_OK;
+    }
+};
 
 // A prepared statement of the connection, finalised with it. Read through SQLite's own calls:
 // a wrapper object per column would cost two atomic operations a value, and a row of 37 columns
 // is read thousands of times a second while the map moves.
 class Database::Statement {
 public:
-    Statement(sqlite3* db, sqlite3_stmt* handle) : m_db(db), m_handle(handle) {}
+    Statement(sqlite3* db, sqlite3_stmt* handle, WriteLog& log, std::vector<std::string> writes)
+        : m_db(db), m_handle(handle), m_log(log), m_writes(std::move(writes))
+    {
+    }
     ~Statement() { sqlite3_finalize(m_handle); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -73,6 +128,9 @@ public:
     // True while a row is ready; throws on an error, leaving the statement reset.
     bool step()
     {
+        if (!m_writes.empty()) {
+            m_log.count(m_writes);
+        }
         const int code = sqlite3_step(m_handle);
         if (code == SQLITE_ROW) {
             return true;
@@ -89,6 +147,9 @@ public:
 private:
     sqlite3* m_db;
     sqlite3_stmt* m_handle;
+    WriteLog& m_log;
+    // The tables the statement may write.
+    std::vector<std::string> m_writes;
 };
 
 // Prepared statements by SQL text, least recently used dropped first: the aviation queries run
@@ -115,8 +176,10 @@ struct Database::Cache {
 };
 
 Database::Database(std::unique_ptr<SQLite::Database> db, QString path, bool readOnly)
-    : m_db(std::move(db)), m_cache(std::make_unique<Cache>()), m_path(std::move(path)), m_readOnly(readOnly)
+    : m_db(std::move(db)), m_cache(std::make_unique<Cache>()), m_writes(std::make_unique<WriteLog>()), m_path(std::move(path)),
+      m_readOnly(readOnly)
 {
+    sqlite3_set_authorizer(m_db->getHandle(), &WriteLog::authorize, m_writes.get());
 }
 
 Database::~Database()
@@ -201,14 +264,18 @@ Database::Prepared Database::prepare(const QString& sql)
     sqlite3* db = connection().getHandle();
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* handle = nullptr;
-    if (sqlite3_prepare_v3(db, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &handle, nullptr) != SQLITE_OK) {
+    std::vector<std::string> writes;
+    m_writes->preparing = &writes;
+    const int prepared = sqlite3_prepare_v3(db, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &handle, nullptr);
+    m_writes->preparing = nullptr;
+    if (prepared != SQLITE_OK) {
         throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
     }
     if (!handle) {
         // Only blanks or comments: nothing to run.
         throw DatabaseError(QStringLiteral("Statement was not prepared."));
     }
-    auto statement = std::make_shared<Statement>(db, handle);
+    auto statement = std::make_shared<Statement>(db, handle, *m_writes, std::move(writes));
     if (it != m_cache->statements.end()) {
         // The cached one is in use further up the stack.
         return {std::move(statement), nullptr};
@@ -419,6 +486,12 @@ void Database::executeScript(const QString& sql)
     } catch (const SQLite::Exception& e) {
         throw DatabaseError(sqliteMessage(e));
     }
+}
+
+quint64 Database::writesTo(const QString& table) const
+{
+    const auto it = m_writes->counts.find(foldedTableName(table.toUtf8().constData()));
+    return it == m_writes->counts.end() ? 0 : it->second;
 }
 
 qint64 Database::lastInsertRowId() const

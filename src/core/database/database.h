@@ -142,6 +142,13 @@ public:
 
     bool inTransaction() const { return m_transactionDepth > 0; }
 
+    // How often this connection prepared or ran a statement that may change the table's rows
+    // (an insert, update or delete, its triggers' included, or a drop or alter of the table),
+    // whether it took effect or not: values kept in memory from the table are still its rows
+    // while this stays the same. The table's name in any case; another connection's writes are
+    // not counted.
+    quint64 writesTo(const QString& table) const;
+
 private:
     Database(std::unique_ptr<SQLite::Database> db, QString path, bool readOnly);
     class Statement;
@@ -156,8 +163,10 @@ private:
     void rollback();
 
     struct Cache;
+    struct WriteLog;
     std::unique_ptr<SQLite::Database> m_db;
     std::unique_ptr<Cache> m_cache;
+    std::unique_ptr<WriteLog> m_writes;
     QString m_path;
     bool m_readOnly;
     int m_transactionDepth = 0;

@@ -1,5 +1,6 @@
 #include "data/aviation/airport_local_data_source.h"
 
+#include "data/aviation/airport_record_store.h"
 #include "data/aviation/database_helper.h"
 #include "data/aviation/nearby_search.h"
 #include "data/aviation/row_models.h"
@@ -98,8 +99,11 @@ QCoro::Task<QList<AirportModel>> AirportLocalDataSourceImpl::getAirportsNearby(
 {
     Database* db = co_await m_helper.database();
     // As Airport::distanceFrom measures it.
-    co_return NearbySearch::find<AirportModel>(*db, QStringLiteral("airports"), centre, radiusNm, limit,
-        [centre](LatLng position) { return Geodesy::distanceNm(position, centre); });
+    const auto distance = [centre](LatLng position) { return Geodesy::distanceNm(position, centre); };
+    if (const std::shared_ptr<const AirportRecordStore> records = m_helper.airportRecords(*db)) {
+        co_return records->nearest(centre, radiusNm, limit, distance);
+    }
+    co_return NearbySearch::find<AirportModel>(*db, QStringLiteral("airports"), centre, radiusNm, limit, distance);
 }
 
 QCoro::Task<QList<AirportModel>> AirportLocalDataSourceImpl::getIcaoAirportsInBounds(LatLngBounds bounds)

@@ -3,6 +3,7 @@
 #include "core/log/app_logger.h"
 #include "core/utils/app_directory.h"
 #include "core/utils/run_in_worker.h"
+#include "data/aviation/airport_record_store.h"
 #include "data/aviation/aviation_file_swap.h"
 #include "data/aviation/aviation_query_indexes.h"
 #include "data/aviation/text_search_index.h"
@@ -18,6 +19,8 @@ namespace qm {
 namespace {
 
 const QString kAviationDatabaseFileName = QStringLiteral("quillmarsh.db");
+const QString kAirportsTable = QStringLiteral("airports");
+const QString kAirportRecordsKey = QStringLiteral("records:airports");
 
 } // namespace
 
@@ -31,7 +34,7 @@ DatabaseHelper::DatabaseHelper(QString directory, QObject* parent)
               auto db = AviationSchema::open(databasePath());
               AviationSchema::tuneConnection(*db);
               // Made for the current generation: a retirement moves it on.
-              startIndexWork(m_connections.generation());
+              startIndexWork(m_connections.generation(), *db);
               return db;
           },
           // Called on a worker thread: only the captured text, no member.
@@ -51,14 +54,16 @@ DatabaseHelper::~DatabaseHelper()
     }
 }
 
-void DatabaseHelper::startIndexWork(quint64 generation)
+void DatabaseHelper::startIndexWork(quint64 generation, const Database& connection)
 {
     std::erase_if(m_indexWork, [](const QFuture<void>& work) { return work.isFinished(); });
     const QString path = databasePath();
+    // Counted before the worker reads: a write made meanwhile leaves its records unused.
+    const quint64 airportWrites = connection.writesTo(kAirportsTable);
     // One worker, trees first: the search reads would otherwise hold off the trees' commit, and
     // the pilot's reads with it. The trees need a connection that may write; a file that cannot
     // be written keeps the plain queries.
-    QFuture<SearchIndexes> built = startInWorker([path] {
+    QFuture<Derived> built = startInWorker([path, airportWrites] {
         try {
             auto db = Database::open(path, Database::OpenMode::readWrite);
             if (!db->isReadOnly()) {
@@ -67,36 +72,52 @@ void DatabaseHelper::startIndexWork(quint64 generation)
         } catch (const std::exception& e) {
             AppLogger::debug(QStringLiteral("DatabaseHelper"), QStringLiteral("Could not prepare the spatial trees: ") + QString::fromUtf8(e.what()));
         }
+        Derived derived;
         try {
             auto db = Database::open(path, Database::OpenMode::readOnly);
             AviationSchema::tuneConnection(*db);
-            return TextSearchIndex::buildAll(*db);
+            // The search first: the pilot's first keystroke waits for nothing, but it comes soon.
+            derived.searchIndexes = TextSearchIndex::buildAll(*db);
+            derived.airports = AirportRecordStore::build(*db, airportWrites);
         } catch (const std::exception& e) {
             AppLogger::debug(QStringLiteral("DatabaseHelper"), QStringLiteral("Could not build the search indexes: ") + QString::fromUtf8(e.what()));
-            return SearchIndexes();
         }
+        return derived;
     });
     const SearchWork work{built, generation};
     std::erase_if(m_searchWork, [](const SearchWork& w) { return w.built.isFinished(); });
     m_searchWork.push_back(work);
     m_indexWork.push_back(QFuture<void>(built));
     // Stored on this thread, as soon as they are ready.
-    auto* watcher = new QFutureWatcher<SearchIndexes>(this);
-    connect(watcher, &QFutureWatcher<SearchIndexes>::finished, this, [this, watcher, work] {
-        storeSearchIndexes(work);
+    auto* watcher = new QFutureWatcher<Derived>(this);
+    connect(watcher, &QFutureWatcher<Derived>::finished, this, [this, watcher, work] {
+        storeDerived(work);
         watcher->deleteLater();
     });
     watcher->setFuture(built);
 }
 
-void DatabaseHelper::storeSearchIndexes(const SearchWork& work)
+void DatabaseHelper::storeDerived(const SearchWork& work)
 {
     if (work.generation != m_connections.generation() || !work.built.isFinished() || work.built.resultCount() == 0) {
         return;
     }
-    for (const auto& [key, index] : work.built.result()) {
+    const Derived& derived = work.built.result();
+    for (const auto& [key, index] : derived.searchIndexes) {
         if (!m_connections.derived<TextSearchIndex>(key)) {
             setDerived<TextSearchIndex>(key, work.generation, index);
+        }
+    }
+    if (!m_connections.derived<AirportRecordStore>(kAirportRecordsKey)) {
+        setDerived<AirportRecordStore>(kAirportRecordsKey, work.generation, derived.airports);
+    }
+}
+
+void DatabaseHelper::takeUpFinishedWork()
+{
+    for (const SearchWork& work : m_searchWork) {
+        if (work.built.isFinished()) {
+            storeDerived(work);
         }
     }
 }
@@ -107,14 +128,21 @@ std::optional<std::shared_ptr<const TextSearchIndex>> DatabaseHelper::searchInde
     if (stored) {
         return stored;
     }
-    // A caller that never returns to the event loop between searches (a busy UI turn, a
-    // benchmark) would otherwise run every search in SQL although the index is ready.
-    for (const SearchWork& work : m_searchWork) {
-        if (work.built.isFinished()) {
-            storeSearchIndexes(work);
-        }
-    }
+    takeUpFinishedWork();
     return derived<TextSearchIndex>(key);
+}
+
+std::shared_ptr<const AirportRecordStore> DatabaseHelper::airportRecords(Database& db)
+{
+    std::optional<std::shared_ptr<const AirportRecordStore>> stored = derived<AirportRecordStore>(kAirportRecordsKey);
+    if (!stored) {
+        takeUpFinishedWork();
+        stored = derived<AirportRecordStore>(kAirportRecordsKey);
+    }
+    if (!stored || !*stored || (*stored)->writes() != db.writesTo(kAirportsTable) || !db.hasTable(kAirportsTable)) {
+        return nullptr;
+    }
+    return *stored;
 }
 
 QCoro::Task<> DatabaseHelper::waitForIndexWork()
@@ -132,9 +160,7 @@ QCoro::Task<> DatabaseHelper::indexesReady()
     auto work = waitForIndexWork();
     co_await std::move(work);
     // Without waiting for the watchers' turn in the event loop.
-    for (const SearchWork& search : m_searchWork) {
-        storeSearchIndexes(search);
-    }
+    takeUpFinishedWork();
 }
 
 QString DatabaseHelper::databaseDir() const
@@ -186,7 +212,7 @@ QCoro::Task<> DatabaseHelper::importDatabase(QString sourcePath)
             QStringLiteral(" airports"));
     AviationSchema::ensureWeatherCacheTables(*db);
     AppLogger::debug(logSource, QStringLiteral("Weather tables ensured after import"));
-    startIndexWork(m_connections.generation());
+    startIndexWork(m_connections.generation(), *db);
 }
 
 QCoro::Task<> DatabaseHelper::clearAllData()

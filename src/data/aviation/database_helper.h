@@ -18,6 +18,7 @@
 
 namespace qm {
 
+class AirportRecordStore;
 class TextSearchIndex;
 
 // The one connection of the process to the aviation database "quillmarsh.db", which also holds
@@ -32,9 +33,9 @@ class TextSearchIndex;
 //
 // When a file is opened or imported, work on worker threads prepares it for the map and the
 // search: the R*Trees of airports, navaids and fixes where the file lacks them and can take them
-// (AviationQueryIndexes::ensureSpatialTrees), and the in-memory search indexes
-// (TextSearchIndex). Queries do not wait for it: until it is done they run as on a file without
-// them. An import, a clear and the destructor wait for it to finish.
+// (AviationQueryIndexes::ensureSpatialTrees), the in-memory search indexes (TextSearchIndex) and
+// the airports' records (AirportRecordStore). Queries do not wait for it: until it is done they
+// run as on a file without them. An import, a clear and the destructor wait for it to finish.
 class DatabaseHelper : public QObject {
     Q_OBJECT
 public:
@@ -84,6 +85,10 @@ public:
     // not be indexed), or nullopt while it is not built yet. An index whose build has finished is
     // taken up here, without waiting for the event loop to deliver the build's end.
     std::optional<std::shared_ptr<const TextSearchIndex>> searchIndex(const QString& key);
+    // The airports' records of the file behind `db` (the open connection), or null while they
+    // are not read yet, when the table could not be read whole, or once the connection wrote the
+    // table since they were read: then the query on the file answers.
+    std::shared_ptr<const AirportRecordStore> airportRecords(Database& db);
     // The stored value (possibly null), or nullopt when none is stored for this connection.
     template <typename T>
     std::optional<std::shared_ptr<const T>> derived(const QString& key) const
@@ -106,16 +111,25 @@ public:
     QCoro::Task<> indexesReady();
 
 private:
-    // Starts the preparation of the file behind the connection of `generation`.
-    void startIndexWork(quint64 generation);
+    // Starts the preparation of the file behind `db`, the connection of `generation`.
+    void startIndexWork(quint64 generation, const Database& db);
     QCoro::Task<> waitForIndexWork();
     using SearchIndexes = std::vector<std::pair<QString, std::shared_ptr<const TextSearchIndex>>>;
+    // What a preparation made in memory.
+    struct Derived {
+        SearchIndexes searchIndexes;
+        std::shared_ptr<const AirportRecordStore> airports;
+    };
     struct SearchWork {
-        QFuture<SearchIndexes> built;
+        QFuture<Derived> built;
         quint64 generation;
     };
-    // Keeps finished search indexes made for the open connection.
-    void storeSearchIndexes(const SearchWork& work);
+    // Keeps what a finished preparation made for the open connection.
+    void storeDerived(const SearchWork& work);
+    // Takes up every finished preparation's values, without waiting for the event loop to
+    // deliver their end: a caller that never returns to it between queries (a busy UI turn, a
+    // benchmark) would otherwise keep answering from the file.
+    void takeUpFinishedWork();
 
     QString m_directory;
     DatabaseConnectionCoordinator m_connections;

@@ -91,6 +91,19 @@ public:
         return result;
     }
 
+    // A row of the box by its position: its rowid, exact latitude and longitude, (once measured)
+    // its distance, and its record's place in a list.
+    struct Place {
+        qint64 rowid = 0;
+        LatLng position;
+        double nm = 0.0;
+        std::size_t item = 0;
+    };
+    // Keeps the places within R, nearest first (equal distances by latitude, then longitude,
+    // then their order), at most `limit` (a negative limit keeps none). Rowid order before keeps
+    // the answer the table's scan would give, whatever order the tree handed the rows over in.
+    static void keepNearest(std::vector<Place>& places, double radiusNm, std::optional<int> limit);
+
 private:
     template <typename Model, bool positionsFirst, typename Distance>
     static QList<Model> findIn(
@@ -175,14 +188,6 @@ private:
         return result;
     }
 
-    // A row of the box by its position: its rowid, exact latitude and longitude, (once measured)
-    // its distance, and its record's place in a list.
-    struct Place {
-        qint64 rowid = 0;
-        LatLng position;
-        double nm = 0.0;
-        std::size_t item = 0;
-    };
     // The latitude and longitude of a row when both are numbers inside the box (bounds
     // included), as "latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?" tests them; the
     // columns are found by name once per result.
@@ -242,10 +247,6 @@ private:
     static std::optional<std::vector<Place>> positionsInBounds(Database& db, const QString& table, const LatLngBounds& box);
     // "rowid, latitude, longitude" of each row the statement answers.
     static std::vector<Place> readPlaces(Database& db, const QString& sql, const SqlParams& params);
-    // Keeps the places within R, nearest first (equal distances by latitude, then longitude,
-    // then their order), at most `limit` (a negative limit keeps none). Rowid order before keeps
-    // the answer the table's scan would give, whatever order the tree handed the rows over in.
-    static void keepNearest(std::vector<Place>& places, double radiusNm, std::optional<int> limit);
     // Hands each place's whole row (every column, then its rowid) to read with the place's index,
     // in no particular order; a row gone since its position was read is not handed over.
     static void readWholeRows(Database& db, const QString& table, const std::vector<Place>& places,

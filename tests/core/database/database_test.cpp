@@ -182,6 +182,50 @@ TEST(DatabaseTest, HasTableFindsTablesButNotViews)
     EXPECT_THROW(db->hasTable(QStringLiteral("t")), DatabaseError);
 }
 
+// Every way a statement of the connection can change a table's rows counts as a write of that
+// table, whatever case it names it in and whether it ran once or again from the cache; reads and
+// other tables' writes do not.
+TEST(DatabaseTest, WritesAreCountedByTable)
+{
+    auto db = Database::openInMemory();
+    db->executeScript(QStringLiteral("CREATE TABLE airports (id TEXT, latitude REAL); CREATE TABLE weather (id TEXT);"
+                                     "CREATE TABLE log (id TEXT);"
+                                     "CREATE TRIGGER log_to_airports AFTER INSERT ON log BEGIN INSERT INTO airports VALUES (new.id, 0); END;"
+                                     "INSERT INTO airports VALUES ('KAPA', 39.5), ('KBJC', 39.9);"));
+    const struct {
+        const char* name;
+        std::function<void(Database&)> run;
+        bool writesAirports;
+    } cases[] = {
+        {"insert", [](Database& d) { d.execute(QStringLiteral("INSERT INTO airports VALUES ('KDEN', 39.8)")); }, true},
+        {"the same insert again, prepared once",
+            [](Database& d) { d.execute(QStringLiteral("INSERT INTO airports VALUES ('KDEN', 39.8)")); }, true},
+        {"update in another case", [](Database& d) { d.execute(QStringLiteral("UPDATE AirPorts SET latitude = 40 WHERE id = ?"), {QStringLiteral("KDEN")}); }, true},
+        {"delete", [](Database& d) { d.execute(QStringLiteral("DELETE FROM airports WHERE id = 'KDEN'")); }, true},
+        {"through a trigger of another table", [](Database& d) { d.execute(QStringLiteral("INSERT INTO log VALUES ('KFNL')")); }, true},
+        {"a script", [](Database& d) { d.executeScript(QStringLiteral("INSERT INTO airports VALUES ('KEIK', 40.0)")); }, true},
+        {"an update that changes no row", [](Database& d) { d.execute(QStringLiteral("UPDATE airports SET latitude = 1 WHERE 0")); }, true},
+        {"a delete of every row (truncated)", [](Database& d) { d.execute(QStringLiteral("DELETE FROM airports")); }, true},
+        {"a rename", [](Database& d) { d.executeScript(QStringLiteral("ALTER TABLE airports RENAME TO fields; ALTER TABLE fields RENAME TO airports")); }, true},
+        {"a drop", [](Database& d) { d.executeScript(QStringLiteral("DROP TABLE airports; CREATE TABLE airports (id TEXT, latitude REAL)")); }, true},
+        {"a read", [](Database& d) { d.query(QStringLiteral("SELECT * FROM airports")); }, false},
+        {"a read in place", [](Database& d) { d.forEachRow(QStringLiteral("SELECT * FROM airports"), {}, [](const RowCursor&) {}); }, false},
+        {"another table's writes", [](Database& d) { d.execute(QStringLiteral("INSERT INTO weather VALUES ('METAR')")); d.execute(QStringLiteral("DELETE FROM weather")); }, false},
+        {"a transaction that reads", [](Database& d) { d.transaction([&] { d.query(QStringLiteral("SELECT COUNT(*) FROM airports")); }); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const quint64 before = db->writesTo(QStringLiteral("airports"));
+        const quint64 weatherBefore = db->writesTo(QStringLiteral("WEATHER"));
+        c.run(*db);
+        EXPECT_EQ(db->writesTo(QStringLiteral("airports")) != before, c.writesAirports);
+        if (c.writesAirports) {
+            EXPECT_EQ(db->writesTo(QStringLiteral("weather")), weatherBefore);
+        }
+    }
+    EXPECT_EQ(db->writesTo(QStringLiteral("no_such_table")), 0u);
+}
+
 TEST(DatabaseTest, OpeningAMissingFileReadOnlyFails)
 {
     test::TempDir dir;

@@ -120,6 +120,7 @@ TEST_F(AviationQueryIndexesPointsTest, IndexedAndPlainQueriesAnswerAlikeSecondHa
 void AviationQueryIndexesPointsTest::comparePoints(std::size_t begin, std::size_t end)
 {
     Database* db = runTask(helper().database());
+    ASSERT_TRUE(helper().airportRecords(*db)) << "the airports held in memory answer the nearby queries";
     for (const QString& table : {QStringLiteral("airports"), QStringLiteral("navaids"), QStringLiteral("fixes")}) {
         ASSERT_TRUE(db->tableExists(AviationQueryIndexes::spatialTreeTable(table))) << table.toStdString();
         ASSERT_FALSE(m_bare->tableExists(AviationQueryIndexes::spatialTreeTable(table)));
@@ -249,6 +250,8 @@ TEST_F(AviationQueryIndexesTest, SortedPositionsAndScanFindTheSameRows)
 TEST_F(AviationQueryIndexesTest, TreesFollowTheirTables)
 {
     Database* db = runTask(helper().database());
+    // The airports held in memory answer until the first write.
+    ASSERT_TRUE(helper().airportRecords(*db));
     AirportLocalDataSourceImpl airports(helper());
     const LatLng centre{20.0, -160.0};
     db->execute(QStringLiteral("INSERT INTO airports (id, name, latitude, longitude) VALUES ('QA1', 'Added', 20.1, -160.0), "

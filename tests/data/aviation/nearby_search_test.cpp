@@ -1,6 +1,7 @@
 #include "data/aviation/nearby_search.h"
 
 #include "data/aviation/airport_model.h"
+#include "data/aviation/airport_record_store.h"
 #include "data/aviation/aviation_query_indexes.h"
 #include "data/aviation/fix_model.h"
 #include "domain/common/geodesy.h"
@@ -28,8 +29,8 @@ QStringList nearbyRecordTexts(const QList<Record>& records)
 
 // Airports and fixes on rings around each centre a metre or less either side of the radius
 // (distances are whole metres), some sharing a position, in a file with trees and in one
-// without: airports read by positions first and read whole, and both kinds with and without the
-// tree, give the same records in the same order.
+// without: airports read by positions first and read whole, from the records held in memory, and
+// both kinds with and without the tree, give the same records in the same order.
 TEST(NearbySearchTest, PositionsFirstAndTreesAnswerAsTheWholeRowRead)
 {
     const struct {
@@ -78,6 +79,8 @@ TEST(NearbySearchTest, PositionsFirstAndTreesAnswerAsTheWholeRowRead)
         ASSERT_TRUE(withTrees.hasTable(AviationQueryIndexes::spatialTreeTable(table)));
         ASSERT_FALSE(plain.hasTable(AviationQueryIndexes::spatialTreeTable(table)));
     }
+    const std::shared_ptr<const AirportRecordStore> stored = AirportRecordStore::build(plain, 0);
+    ASSERT_TRUE(stored);
     for (const auto& place : places) {
         for (const std::optional<int> limit : {std::optional<int>(), std::optional<int>(0), std::optional<int>(7), std::optional<int>(-1)}) {
             SCOPED_TRACE(std::string(place.name) + ", limit " + (limit ? std::to_string(*limit) : std::string("none")));
@@ -94,6 +97,7 @@ TEST(NearbySearchTest, PositionsFirstAndTreesAnswerAsTheWholeRowRead)
             EXPECT_EQ(airports(plain, std::true_type()), expected);
             EXPECT_EQ(airports(withTrees, std::true_type()), expected);
             EXPECT_EQ(airports(withTrees, std::false_type()), expected);
+            EXPECT_EQ(nearbyRecordTexts(stored->nearest(place.centre, place.radiusNm, limit, distance)), expected);
             EXPECT_EQ(fixes(withTrees), fixes(plain));
             if (!limit) {
                 EXPECT_GT(expected.size(), 24) << "the rings must reach into the answer";

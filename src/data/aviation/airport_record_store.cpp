@@ -1,0 +1,139 @@
+#include "data/aviation/airport_record_store.h"
+
+#include "core/database/database.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qm {
+namespace {
+
+// Bands beyond a half turn either way hold no valid position; any such latitude lands in the
+// outermost ones, and the exact test decides.
+constexpr double kOutermostBand = 360.0;
+
+// One copy of each text among all the records: most repeat (a state, a country, a type, a
+// yes/no), and every copy costs a block of its own.
+class SharedTexts {
+public:
+    void share(QString& text)
+    {
+        if (text.isEmpty()) {
+            return;
+        }
+        const auto it = m_texts.constFind(text);
+        if (it == m_texts.cend()) {
+            m_texts.insert(text);
+        } else {
+            text = *it;
+        }
+    }
+    void share(std::optional<QString>& text)
+    {
+        if (text) {
+            share(*text);
+        }
+    }
+    void share(Airport& a)
+    {
+        for (QString* text : {&a.id, &a.name, &a.city, &a.state, &a.country}) {
+            share(*text);
+        }
+        for (std::optional<QString>* text : {&a.icaoId, &a.type, &a.ownership, &a.artccId, &a.fssId, &a.magneticVariation, &a.unicom,
+                 &a.ctaf, &a.managerPhone, &a.ownerPhone, &a.fuelTypes, &a.airframeRepair, &a.powerplantRepair, &a.bottledOxygen,
+                 &a.bulkOxygen, &a.transientStorage, &a.otherServices}) {
+            share(*text);
+        }
+    }
+
+private:
+    QSet<QString> m_texts;
+};
+
+} // namespace
+
+int AirportRecordStore::bandOf(double latitude)
+{
+    return static_cast<int>(std::clamp(std::floor(latitude / kBandDegrees), -kOutermostBand, kOutermostBand));
+}
+
+std::shared_ptr<const AirportRecordStore> AirportRecordStore::build(Database& db, quint64 writes)
+{
+    auto store = std::make_shared<AirportRecordStore>();
+    store->m_writes = writes;
+    SharedTexts texts;
+    const RowColumns* resolved = nullptr;
+    RowColumn latitude;
+    RowColumn longitude;
+    try {
+        db.transaction([&] {
+            db.forEachRow(QStringLiteral("SELECT *, rowid AS nearby_rowid FROM airports ORDER BY rowid"), {}, [&](const RowCursor& row) {
+                if (resolved != row.columnTable().get()) {
+                    resolved = row.columnTable().get();
+                    latitude = resolved->resolve(QLatin1StringView("latitude"));
+                    longitude = resolved->resolve(QLatin1StringView("longitude"));
+                    if (latitude.index < 0 || longitude.index < 0) {
+                        throw DatabaseError(QStringLiteral("The airports have no position columns"));
+                    }
+                }
+                const auto isNumber = [&row](RowColumn column) {
+                    const StorageClass kind = row.storageClass(column.index);
+                    return kind == StorageClass::integer || kind == StorageClass::real;
+                };
+                // A position that is not a number is never BETWEEN two numbers: no query on the
+                // file reads such a row.
+                if (!isNumber(latitude) || !isNumber(longitude)) {
+                    return;
+                }
+                const LatLng position{row.number(latitude.index), row.number(longitude.index)};
+                const std::size_t record = store->m_records.size();
+                store->m_records.push_back({row.integer(row.columnCount() - 1), AirportModel::fromCursor(row)});
+                texts.share(store->m_records.back().model);
+                store->m_spots.push_back({position.longitude, position.latitude, record});
+            });
+        });
+    } catch (const DatabaseError&) {
+        return nullptr;
+    } catch (const RowTypeError&) {
+        return nullptr;
+    }
+    // Held as long as the file is open: no room left over from the growth.
+    store->m_records.shrink_to_fit();
+    store->m_spots.shrink_to_fit();
+    store->sortSpots();
+    return store;
+}
+
+void AirportRecordStore::sortSpots()
+{
+    std::sort(m_spots.begin(), m_spots.end(), [](const Spot& a, const Spot& b) {
+        const int bandA = bandOf(a.latitude);
+        const int bandB = bandOf(b.latitude);
+        if (bandA != bandB) {
+            return bandA < bandB;
+        }
+        if (a.longitude != b.longitude) {
+            return a.longitude < b.longitude;
+        }
+        return a.record < b.record;
+    });
+    m_bandStarts.clear();
+    if (m_spots.empty()) {
+        return;
+    }
+    m_firstBand = bandOf(m_spots.front().latitude);
+    const int lastBand = bandOf(m_spots.back().latitude);
+    m_bandStarts.assign(static_cast<std::size_t>(lastBand - m_firstBand) + 2, 0);
+    std::size_t at = 0;
+    for (int band = m_firstBand; band <= lastBand; ++band) {
+        m_bandStarts[static_cast<std::size_t>(band - m_firstBand)] = at;
+        while (at < m_spots.size() && bandOf(m_spots[at].latitude) == band) {
+            ++at;
+        }
+    }
+    m_bandStarts.back() = m_spots.size();
+}
+
+} // namespace qm
