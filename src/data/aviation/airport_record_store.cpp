@@ -67,9 +67,13 @@ std::shared_ptr<const AirportRecordStore> AirportRecordStore::build(Database& db
     const RowColumns* resolved = nullptr;
     RowColumn latitude;
     RowColumn longitude;
+    // Read by band and longitude, so that neighbours' records and texts are made side by side.
+    const QString sql =
+        QStringLiteral("SELECT *, rowid AS nearby_rowid FROM airports ORDER BY CAST(latitude / %1 AS INTEGER), longitude, rowid")
+            .arg(kBandDegrees);
     try {
         db.transaction([&] {
-            db.forEachRow(QStringLiteral("SELECT *, rowid AS nearby_rowid FROM airports ORDER BY rowid"), {}, [&](const RowCursor& row) {
+            db.forEachRow(sql, {}, [&](const RowCursor& row) {
                 if (resolved != row.columnTable().get()) {
                     resolved = row.columnTable().get();
                     latitude = resolved->resolve(QLatin1StringView("latitude"));

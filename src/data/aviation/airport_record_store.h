@@ -54,8 +54,8 @@ public:
                 places.push_back({m_records[record].rowid, position, nm, record});
             }
         });
-        // Records are kept in rowid order: the order the file's queries put equal places in.
-        std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.item < b.item; });
+        // Rowid order first: the order the file's queries put equal places in.
+        std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.rowid < b.rowid; });
         NearbySearch::keepNearest(places, radiusNm, limit);
         QList<AirportModel> result;
         result.reserve(static_cast<qsizetype>(places.size()));
@@ -103,7 +103,8 @@ private:
     }
 
     quint64 m_writes = 0;
-    // In rowid order.
+    // Roughly by band, then longitude: a query's records lie close together in memory, their
+    // texts too, so that its cost follows the answer rather than the size of the file.
     std::vector<Record> m_records;
     // Band by band from m_firstBand, each band's run by longitude; m_bandStarts[b] is where band
     // m_firstBand + b begins, its last entry the end.
