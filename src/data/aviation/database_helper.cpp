@@ -223,6 +223,8 @@ QCoro::Task<> DatabaseHelper::clearAllData()
     auto indexWork = waitForIndexWork();
     co_await std::move(indexWork);
     m_connections.retire();
+    // Finished work holds what it made of the deleted file (the airports' records among it).
+    m_searchWork.clear();
     AviationFileSwap(databasePath()).removeAll();
 }
 
