@@ -15,18 +15,17 @@ namespace qm {
 
 class Database;
 
-// The airports of the file held in memory, as AirportModel::fromCursor reads them, with their
-// positions banded by latitude and sorted by longitude, for the nearby query the map and the
-// nearest-airport lists ask for several times a second. Reading some fifty wide rows from the
-// file by rowid costs more than everything else of that query; here it costs a copy of each
-// record, whose texts are shared.
+// The airports of the file held in memory, as AirportModel::fromCursor reads them, kept by
+// latitude band and longitude, for the nearby query that is asked again with every new
+// position. Reading some fifty wide rows from the file by rowid costs more than everything else
+// of that query; here it costs a copy of each record, whose texts are shared.
 //
-// The helper builds it on a worker when a file is opened or imported. It is the table's rows only
-// while the connection has not written the table since (Database::writesTo): the app never
-// does, only an import replaces the table, but a write of anyone else's on the connection leaves
-// the query to the file. A table a record cannot be read from whole (a value of the wrong kind,
-// a missing column, no rowids) gets no store, so that the query on the file gives its rows and
-// its errors as before.
+// The helper builds it on a worker when a file is opened or imported. It holds the table's rows
+// only while the connection has not written the table since (Database::writesTo). The app never
+// writes it (an import replaces the whole file), but after any write through the connection the
+// query goes back to the file. A table a record cannot be read from whole (a value of the wrong
+// kind, a missing column, no rowids) gets no store, so that the query on the file gives its rows
+// and its errors as before.
 class AirportRecordStore {
 public:
     // Latitude bands of this height hold the positions; a nearby box spans a few of them.
