@@ -64,38 +64,24 @@ std::shared_ptr<const AirportRecordStore> AirportRecordStore::build(Database& db
     auto store = std::make_shared<AirportRecordStore>();
     store->m_writes = writes;
     SharedTexts texts;
-    const RowColumns* resolved = nullptr;
-    RowColumn latitude;
-    RowColumn longitude;
-    // Read by band and longitude, so that neighbours' records and texts are made side by side.
+    NearbySearch::PositionReader positionOf;
+    // Read by band and longitude, so that neighbours' records and texts are made side by side; a
+    // table without the position columns fails here.
     const QString sql =
         QStringLiteral("SELECT *, rowid AS nearby_rowid FROM airports ORDER BY CAST(latitude / %1 AS INTEGER), longitude, rowid")
             .arg(kBandDegrees);
     try {
         db.transaction([&] {
             db.forEachRow(sql, {}, [&](const RowCursor& row) {
-                if (resolved != row.columnTable().get()) {
-                    resolved = row.columnTable().get();
-                    latitude = resolved->resolve(QLatin1StringView("latitude"));
-                    longitude = resolved->resolve(QLatin1StringView("longitude"));
-                    if (latitude.index < 0 || longitude.index < 0) {
-                        throw DatabaseError(QStringLiteral("The airports have no position columns"));
-                    }
-                }
-                const auto isNumber = [&row](RowColumn column) {
-                    const StorageClass kind = row.storageClass(column.index);
-                    return kind == StorageClass::integer || kind == StorageClass::real;
-                };
-                // A position that is not a number is never BETWEEN two numbers: no query on the
-                // file reads such a row.
-                if (!isNumber(latitude) || !isNumber(longitude)) {
+                // No query on the file reads a row whose position is not a number.
+                const std::optional<LatLng> position = positionOf(row);
+                if (!position) {
                     return;
                 }
-                const LatLng position{row.number(latitude.index), row.number(longitude.index)};
                 const std::size_t record = store->m_records.size();
                 store->m_records.push_back({row.integer(row.columnCount() - 1), AirportModel::fromCursor(row)});
                 texts.share(store->m_records.back().model);
-                store->m_spots.push_back({position.longitude, position.latitude, record});
+                store->m_spots.push_back({position->longitude, position->latitude, record});
             });
         });
     } catch (const DatabaseError&) {

@@ -175,9 +175,7 @@ void NearbySearch::keepNearest(std::vector<Place>& places, double radiusNm, std:
         }
         return a.position.longitude < b.position.longitude;
     });
-    if (limit) {
-        places.resize(std::min(places.size(), static_cast<std::size_t>(std::max(0, *limit))));
-    }
+    places.resize(keptCount(places.size(), limit));
 }
 
 void NearbySearch::readWholeRows(Database& db, const QString& table, const std::vector<Place>& places,
@@ -238,28 +236,31 @@ void NearbySearch::forEachRowById(Database& db, const QString& table, const QStr
     }
 }
 
-std::optional<LatLng> NearbySearch::BoxTest::operator()(const RowCursor& row)
+std::optional<LatLng> NearbySearch::PositionReader::operator()(const RowCursor& row)
 {
     if (m_resolved != row.columnTable().get()) {
         m_resolved = row.columnTable().get();
         m_latitude = m_resolved->resolve(QLatin1StringView("latitude"));
         m_longitude = m_resolved->resolve(QLatin1StringView("longitude"));
     }
-    // A value that is not a number is never BETWEEN two numbers.
-    const auto number = [&row](RowColumn column) -> std::optional<double> {
+    const auto isNumber = [&row](RowColumn column) {
         const StorageClass kind = column.index < 0 ? StorageClass::null : row.storageClass(column.index);
-        if (kind != StorageClass::integer && kind != StorageClass::real) {
-            return std::nullopt;
-        }
-        return row.number(column.index);
+        return kind == StorageClass::integer || kind == StorageClass::real;
     };
-    const std::optional<double> latitude = number(m_latitude);
-    const std::optional<double> longitude = number(m_longitude);
-    if (!latitude || !longitude || !(*latitude >= m_box.south && *latitude <= m_box.north) ||
-        !(*longitude >= m_box.west && *longitude <= m_box.east)) {
+    if (!isNumber(m_latitude) || !isNumber(m_longitude)) {
         return std::nullopt;
     }
-    return LatLng{*latitude, *longitude};
+    return LatLng{row.number(m_latitude.index), row.number(m_longitude.index)};
+}
+
+std::optional<LatLng> NearbySearch::BoxTest::operator()(const RowCursor& row)
+{
+    const std::optional<LatLng> position = m_position(row);
+    if (!position || !(position->latitude >= m_box.south && position->latitude <= m_box.north) ||
+        !(position->longitude >= m_box.west && position->longitude <= m_box.east)) {
+        return std::nullopt;
+    }
+    return position;
 }
 
 std::optional<std::vector<qint64>> NearbySearch::treeCandidates(

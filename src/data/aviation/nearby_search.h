@@ -79,10 +79,7 @@ public:
             }
         }
         std::sort(inRange.begin(), inRange.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::size_t count = inRange.size();
-        if (limit) {
-            count = std::min(count, static_cast<std::size_t>(std::max(0, *limit)));
-        }
+        const std::size_t count = keptCount(inRange.size(), limit);
         QList<T> result;
         result.reserve(static_cast<qsizetype>(count));
         for (std::size_t i = 0; i < count; ++i) {
@@ -103,6 +100,23 @@ public:
     // then their order), at most `limit` (a negative limit keeps none). Rowid order before keeps
     // the answer the table's scan would give, whatever order the tree handed the rows over in.
     static void keepNearest(std::vector<Place>& places, double radiusNm, std::optional<int> limit);
+    // How many of `found` records a limit keeps (a negative limit keeps none).
+    static std::size_t keptCount(std::size_t found, std::optional<int> limit)
+    {
+        return limit ? std::min(found, static_cast<std::size_t>(std::max(0, *limit))) : found;
+    }
+    // The latitude and longitude of a row when both are numbers: a value of another kind is
+    // never BETWEEN two numbers, so no box query reads that row. The columns are found by name
+    // once per result; a missing one reads as no number.
+    class PositionReader {
+    public:
+        std::optional<LatLng> operator()(const RowCursor& row);
+
+    private:
+        const RowColumns* m_resolved = nullptr;
+        RowColumn m_latitude;
+        RowColumn m_longitude;
+    };
 
 private:
     template <typename Model, bool positionsFirst, typename Distance>
@@ -112,7 +126,7 @@ private:
         const LatLngBounds box = LatLngBounds::around(centre, radiusNm);
         if constexpr (positionsFirst) {
             if (std::optional<std::vector<qint64>> rowids = treeCandidates(db, table, box, centre, radiusNm)) {
-                if (limit && rowids->size() > static_cast<std::size_t>(std::max(0, *limit))) {
+                if (keptCount(rowids->size(), limit) < rowids->size()) {
                     // Most of the rows fall to the limit: only the kept ones are read whole.
                     std::vector<Place> places = positionsOf(db, table, *rowids, box);
                     for (Place& place : places) {
@@ -176,10 +190,7 @@ private:
             }
         }
         sortByDistance(rows, columns, inRange);
-        std::size_t count = inRange.size();
-        if (limit) {
-            count = std::min(count, static_cast<std::size_t>(std::max(0, *limit)));
-        }
+        const std::size_t count = keptCount(inRange.size(), limit);
         QList<Model> result;
         result.reserve(static_cast<qsizetype>(count));
         for (std::size_t i = 0; i < count; ++i) {
@@ -189,8 +200,7 @@ private:
     }
 
     // The latitude and longitude of a row when both are numbers inside the box (bounds
-    // included), as "latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?" tests them; the
-    // columns are found by name once per result.
+    // included), as "latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?" tests them.
     class BoxTest {
     public:
         explicit BoxTest(const LatLngBounds& box) : m_box(box) {}
@@ -198,9 +208,7 @@ private:
 
     private:
         LatLngBounds m_box;
-        const RowColumns* m_resolved = nullptr;
-        RowColumn m_latitude;
-        RowColumn m_longitude;
+        PositionReader m_position;
     };
     // The rowids, ascending, of the table's tree entries whose 32-bit boxes meet the box and may
     // lie within R of the centre as Geodesy::distanceNm measures it (the callers' distance);
