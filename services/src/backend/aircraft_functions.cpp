@@ -39,13 +39,13 @@ ArgSchema aircraftSchema(bool forCreate)
     return schema;
 }
 
-const ArgSchema& createSchema()
+const ArgSchema& aircraftCreateSchema()
 {
     static const ArgSchema schema = aircraftSchema(true);
     return schema;
 }
 
-const ArgSchema& updateSchema()
+const ArgSchema& aircraftUpdateSchema()
 {
     static const ArgSchema schema = aircraftSchema(false);
     return schema;
@@ -65,8 +65,8 @@ void clearOtherDefaults(BackendCall& call, const QString& keptId)
 
 QJsonValue createAircraft(BackendCall& call)
 {
-    validateArgs(call.args, createSchema());
-    const QJsonObject fields = schemaFields(call.args, createSchema());
+    validateArgs(call.args, aircraftCreateSchema());
+    const QJsonObject fields = schemaFields(call.args, aircraftCreateSchema());
     const QString id = call.store.insert(call.userId, kAircraft, std::nullopt, fields, call.nowMs);
     if (fields.value(QStringLiteral("isDefault")).toBool()) {
         clearOtherDefaults(call, id);
@@ -76,9 +76,9 @@ QJsonValue createAircraft(BackendCall& call)
 
 QJsonValue updateAircraft(BackendCall& call)
 {
-    validateArgs(call.args, updateSchema());
+    validateArgs(call.args, aircraftUpdateSchema());
     const StoredRecord record = own(call, kAircraft, textArg(call.args, "id"), kAircraftNotFound);
-    const QJsonObject changes = schemaFields(call.args, updateSchema(), {"id"});
+    const QJsonObject changes = schemaFields(call.args, aircraftUpdateSchema(), {"id"});
     call.store.replaceFields(record, merged(record.fields, changes), call.nowMs);
     if (changes.value(QStringLiteral("isDefault")).toBool()) {
         clearOtherDefaults(call, record.id);

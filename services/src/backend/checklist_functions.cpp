@@ -13,14 +13,14 @@ const QString kRuns = QStringLiteral("checklistRuns");
 const QString kChecklistNotFound = QStringLiteral("Checklist not found");
 const QString kRunNotFound = QStringLiteral("Checklist run not found");
 
-const ArgSchema& createSchema()
+const ArgSchema& checklistCreateSchema()
 {
     static const ArgSchema schema = {required("name", ArgType::text), required("category", ArgType::text),
                                      required("items", ArgType::objectList), required("isTemplate", ArgType::boolean)};
     return schema;
 }
 
-const ArgSchema& updateSchema()
+const ArgSchema& checklistUpdateSchema()
 {
     static const ArgSchema schema = {required("id", ArgType::text), optional("name", ArgType::text), optional("category", ArgType::text),
                                      optional("items", ArgType::objectList), optional("isTemplate", ArgType::boolean)};
@@ -39,17 +39,17 @@ int nextSortOrder(BackendCall& call)
 
 QJsonValue createChecklist(BackendCall& call)
 {
-    validateArgs(call.args, createSchema());
-    QJsonObject fields = schemaFields(call.args, createSchema());
+    validateArgs(call.args, checklistCreateSchema());
+    QJsonObject fields = schemaFields(call.args, checklistCreateSchema());
     fields.insert(QStringLiteral("sortOrder"), nextSortOrder(call));
     return call.store.insert(call.userId, kChecklists, std::nullopt, fields, call.nowMs);
 }
 
 QJsonValue updateChecklist(BackendCall& call)
 {
-    validateArgs(call.args, updateSchema());
+    validateArgs(call.args, checklistUpdateSchema());
     const StoredRecord record = own(call, kChecklists, textArg(call.args, "id"), kChecklistNotFound);
-    call.store.replaceFields(record, merged(record.fields, schemaFields(call.args, updateSchema(), {"id"})), call.nowMs);
+    call.store.replaceFields(record, merged(record.fields, schemaFields(call.args, checklistUpdateSchema(), {"id"})), call.nowMs);
     return QJsonValue::Null;
 }
 

@@ -120,21 +120,19 @@ QJsonValue importBatch(BackendCall& call)
         throw ArgumentValidationError(QStringLiteral("A batch holds at most %1 entries, not %2").arg(LogbookFunctions::kMaxBatchEntries).arg(entries.size()));
     }
     const ArgSchema& schema = schemaFor(EntryArgs::batch);
-    // Every entry is checked before the first is written, and all are written in the call's one
-    // transaction: a bad entry fails the whole batch.
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        validateObject(entries.at(i).toObject(), schema, QStringLiteral(".entries[%1]").arg(i));
-    }
+    // All entries are written in the call's one transaction: a bad entry anywhere fails the whole
+    // batch and the entries before it are rolled back with it.
     QJsonArray results;
-    for (const QJsonValue& value : entries) {
-        const QJsonObject entry = value.toObject();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QJsonObject entry = entries.at(i).toObject();
+        validateObject(entry, schema, QStringLiteral(".entries[%1]").arg(i));
         const QString id = upsertEntry(call, entry, schema);
         results.append(QJsonObject{{QStringLiteral("clientId"), entry.value(QStringLiteral("clientId"))}, {QStringLiteral("id"), id}});
     }
     return QJsonObject{{QStringLiteral("results"), results}};
 }
 
-QJsonValue removeByClientId(BackendCall& call)
+QJsonValue removeEntryByClientId(BackendCall& call)
 {
     validateArgs(call.args, {required("clientId", ArgType::text)});
     if (const std::optional<StoredRecord> record = call.store.byClientId(call.userId, kLogbook, textArg(call.args, "clientId"))) {
@@ -155,7 +153,7 @@ void LogbookFunctions::registerInto(BackendRegistry& registry)
         validateArgs(call.args, {required("id", ArgType::text)});
         return removeOwn(call, kLogbook, textArg(call.args, "id"));
     });
-    registry.addMutation(QStringLiteral("logbook:removeByClientId"), removeByClientId);
+    registry.addMutation(QStringLiteral("logbook:removeByClientId"), removeEntryByClientId);
     registry.addMutation(QStringLiteral("logbook:importBatch"), importBatch);
 }
 

@@ -97,7 +97,7 @@ QJsonValue updatePad(BackendCall& call)
     return QJsonValue::Null;
 }
 
-QJsonValue removeByClientId(BackendCall& call, const QString& family, bool keepTombstone)
+QJsonValue removeFromFamilyByClientId(BackendCall& call, const QString& family, bool keepTombstone)
 {
     validateArgs(call.args, {required("clientId", ArgType::text)});
     if (const std::optional<StoredRecord> record = call.store.byClientId(call.userId, family, textArg(call.args, "clientId"))) {
@@ -146,7 +146,7 @@ void PersonalFunctions::registerInto(BackendRegistry& registry)
         validateArgs(call.args, {required("id", ArgType::text)});
         return removeOwn(call, kPads, textArg(call.args, "id"));
     });
-    registry.addMutation(QStringLiteral("scratchpads:removeByClientId"), [](BackendCall& call) { return removeByClientId(call, kPads, false); });
+    registry.addMutation(QStringLiteral("scratchpads:removeByClientId"), [](BackendCall& call) { return removeFromFamilyByClientId(call, kPads, false); });
 
     // Deleted waypoints stay listed with "deletedAt", so that every device learns of the deletion.
     registry.addQuery(QStringLiteral("userWaypoints:list"), [](BackendCall& call) -> QJsonValue {
@@ -154,7 +154,7 @@ void PersonalFunctions::registerInto(BackendRegistry& registry)
         return documents(call.store.list(call.userId, kWaypoints, true));
     });
     registry.addMutation(QStringLiteral("userWaypoints:upsert"), [](BackendCall& call) { return upsertByClientId(call, kWaypoints, waypointUpsertSchema()); });
-    registry.addMutation(QStringLiteral("userWaypoints:removeByClientId"), [](BackendCall& call) { return removeByClientId(call, kWaypoints, true); });
+    registry.addMutation(QStringLiteral("userWaypoints:removeByClientId"), [](BackendCall& call) { return removeFromFamilyByClientId(call, kWaypoints, true); });
 }
 
 } // namespace qm::services

@@ -89,8 +89,7 @@ TEST_F(BackendRecordsTest, AFailingMutationLeavesNothingHalfWritten)
     EXPECT_TRUE(answer.error().contains(".entries[499].totalTime")) << answer.error().toStdString();
     EXPECT_TRUE(list(kAlice, "logbook:list").isEmpty());
 
-    // A function that fails after it has written (a run of a checklist of another user's) rolls
-    // back too: deleting an aircraft removes its profile first, a failure afterwards undoes both.
+    // Calls refused on another user's checklist write nothing for either user.
     const QString checklist = ok(mutate(kAlice, "checklists:create", {{"name", "Preflight"}, {"category", "preflight"},
                                                                       {"items", QJsonArray{QJsonObject{{"id", "i1"}, {"text", "Fuel"}}}},
                                                                       {"isTemplate", false}}))
