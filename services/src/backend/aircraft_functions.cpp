@@ -155,19 +155,13 @@ QJsonValue saveWeightBalance(BackendCall& call)
 
 void AircraftFunctions::registerInto(BackendRegistry& registry)
 {
-    registry.addQuery(QStringLiteral("aircraft:list"), [](BackendCall& call) -> QJsonValue {
-        validateArgs(call.args, {});
-        return documents(call.store.list(call.userId, kAircraft));
-    });
+    registry.addQuery(QStringLiteral("aircraft:list"), listHandler(kAircraft));
     registry.addMutation(QStringLiteral("aircraft:create"), createAircraft);
     registry.addMutation(QStringLiteral("aircraft:update"), updateAircraft);
     registry.addMutation(QStringLiteral("aircraft:remove"), removeAircraft);
     registry.addQuery(QStringLiteral("weightBalance:get"), getWeightBalance);
     registry.addMutation(QStringLiteral("weightBalance:save"), saveWeightBalance);
-    registry.addMutation(QStringLiteral("weightBalance:remove"), [](BackendCall& call) -> QJsonValue {
-        validateArgs(call.args, {required("id", ArgType::text)});
-        return removeOwn(call, kWeightBalance, textArg(call.args, "id"));
-    });
+    registry.addMutation(QStringLiteral("weightBalance:remove"), removeByIdHandler(kWeightBalance));
 }
 
 } // namespace qm::services

@@ -122,10 +122,7 @@ QJsonValue completeRun(BackendCall& call)
 
 void ChecklistFunctions::registerInto(BackendRegistry& registry)
 {
-    registry.addQuery(QStringLiteral("checklists:list"), [](BackendCall& call) -> QJsonValue {
-        validateArgs(call.args, {});
-        return documents(call.store.list(call.userId, kChecklists));
-    });
+    registry.addQuery(QStringLiteral("checklists:list"), listHandler(kChecklists));
     registry.addMutation(QStringLiteral("checklists:create"), createChecklist);
     registry.addMutation(QStringLiteral("checklists:update"), updateChecklist);
     registry.addMutation(QStringLiteral("checklists:remove"), removeChecklist);

@@ -152,19 +152,13 @@ QJsonValue cleanupPending(BackendCall& call)
 
 void FlightFunctions::registerInto(BackendRegistry& registry)
 {
-    registry.addQuery(QStringLiteral("flightPlans:list"), [](BackendCall& call) -> QJsonValue {
-        validateArgs(call.args, {});
-        return documents(call.store.list(call.userId, kPlans));
-    });
+    registry.addQuery(QStringLiteral("flightPlans:list"), listHandler(kPlans));
     registry.addMutation(QStringLiteral("flightPlans:create"), [](BackendCall& call) -> QJsonValue {
         validateArgs(call.args, planCreateSchema());
         return call.store.insert(call.userId, kPlans, std::nullopt, schemaFields(call.args, planCreateSchema()), call.nowMs);
     });
     registry.addMutation(QStringLiteral("flightPlans:update"), updatePlan);
-    registry.addMutation(QStringLiteral("flightPlans:remove"), [](BackendCall& call) -> QJsonValue {
-        validateArgs(call.args, {required("id", ArgType::text)});
-        return removeOwn(call, kPlans, textArg(call.args, "id"));
-    });
+    registry.addMutation(QStringLiteral("flightPlans:remove"), removeByIdHandler(kPlans));
     registry.addQuery(QStringLiteral("pendingFlights:list"), listPending);
     registry.addMutation(QStringLiteral("pendingFlights:create"), createPending);
     registry.addMutation(QStringLiteral("pendingFlights:updateStatus"), updatePendingStatus);

@@ -149,10 +149,7 @@ void LogbookFunctions::registerInto(BackendRegistry& registry)
     registry.addQuery(QStringLiteral("logbook:getTrack"), getTrack);
     registry.addMutation(QStringLiteral("logbook:create"), createEntry);
     registry.addMutation(QStringLiteral("logbook:update"), updateEntry);
-    registry.addMutation(QStringLiteral("logbook:remove"), [](BackendCall& call) -> QJsonValue {
-        validateArgs(call.args, {required("id", ArgType::text)});
-        return removeOwn(call, kLogbook, textArg(call.args, "id"));
-    });
+    registry.addMutation(QStringLiteral("logbook:remove"), removeByIdHandler(kLogbook));
     registry.addMutation(QStringLiteral("logbook:removeByClientId"), removeEntryByClientId);
     registry.addMutation(QStringLiteral("logbook:importBatch"), importBatch);
 }

@@ -136,16 +136,10 @@ void PersonalFunctions::registerInto(BackendRegistry& registry)
         return QJsonValue::Null;
     });
 
-    registry.addQuery(QStringLiteral("scratchpads:list"), [](BackendCall& call) -> QJsonValue {
-        validateArgs(call.args, {});
-        return documents(call.store.list(call.userId, kPads));
-    });
+    registry.addQuery(QStringLiteral("scratchpads:list"), listHandler(kPads));
     registry.addMutation(QStringLiteral("scratchpads:upsert"), [](BackendCall& call) { return upsertByClientId(call, kPads, padUpsertSchema()); });
     registry.addMutation(QStringLiteral("scratchpads:update"), updatePad);
-    registry.addMutation(QStringLiteral("scratchpads:remove"), [](BackendCall& call) -> QJsonValue {
-        validateArgs(call.args, {required("id", ArgType::text)});
-        return removeOwn(call, kPads, textArg(call.args, "id"));
-    });
+    registry.addMutation(QStringLiteral("scratchpads:remove"), removeByIdHandler(kPads));
     registry.addMutation(QStringLiteral("scratchpads:removeByClientId"), [](BackendCall& call) { return removeFromFamilyByClientId(call, kPads, false); });
 
     // Deleted waypoints stay listed with "deletedAt", so that every device learns of the deletion.

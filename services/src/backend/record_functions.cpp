@@ -1,5 +1,7 @@
 #include "backend/record_functions.h"
 
+#include "backend/backend_args.h"
+
 namespace qm::services::record_functions {
 
 QJsonArray documents(const std::vector<StoredRecord>& records)
@@ -34,6 +36,22 @@ QJsonValue removeOwn(BackendCall& call, const QString& family, const QString& id
         call.store.remove(*record);
     }
     return QJsonValue::Null;
+}
+
+BackendHandler listHandler(const QString& family)
+{
+    return [family](BackendCall& call) -> QJsonValue {
+        validateArgs(call.args, {});
+        return documents(call.store.list(call.userId, family));
+    };
+}
+
+BackendHandler removeByIdHandler(const QString& family)
+{
+    return [family](BackendCall& call) -> QJsonValue {
+        validateArgs(call.args, {required("id", ArgType::text)});
+        return removeOwn(call, family, textArg(call.args, "id"));
+    };
 }
 
 } // namespace qm::services::record_functions

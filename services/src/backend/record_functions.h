@@ -19,5 +19,10 @@ QJsonObject merged(QJsonObject fields, const QJsonObject& changes);
 // Removes the caller's record of that id if there is one: a removal sent twice is no error.
 QJsonValue removeOwn(BackendCall& call, const QString& family, const QString& id);
 
+// The two functions most families have: a list of the caller's live records (no arguments) and
+// a removal by {"id"}.
+BackendHandler listHandler(const QString& family);
+BackendHandler removeByIdHandler(const QString& family);
+
 } // namespace record_functions
 } // namespace qm::services
