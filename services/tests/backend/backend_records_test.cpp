@@ -244,5 +244,21 @@ TEST_F(BackendRecordsTest, PendingFlightsListWaitingOnesNewestFirstAndKeepThePil
         << "cleanup removed the dismissed flight";
 }
 
+TEST_F(BackendRecordsTest, PurgeRemovesEveryRecordOfTheCallerAndNoOneElses)
+{
+    for (const QString& user : {kAlice, kBob}) {
+        ok(mutate(user, "logbook:create", entry("local_1", 1.0)));
+        ok(mutate(user, "preferences:update", {{"speedUnits", "kts"}}));
+        ok(mutate(user, "userWaypoints:upsert", {{"clientId", "w"}, {"name", "HOME"}, {"lat", 1.0}, {"lng", 2.0}, {"updatedAt", 1}}));
+    }
+    EXPECT_EQ(ok(mutate(kAlice, "account:purge")).toObject().value("deleted").toInt(), 3);
+    EXPECT_TRUE(list(kAlice, "logbook:list").isEmpty());
+    EXPECT_TRUE(list(kAlice, "userWaypoints:list").isEmpty());
+    EXPECT_TRUE(ok(query(kAlice, "preferences:get")).isNull());
+    EXPECT_EQ(list(kBob, "logbook:list").size(), 1);
+    EXPECT_EQ(list(kBob, "userWaypoints:list").size(), 1);
+    EXPECT_TRUE(ok(query(kBob, "preferences:get")).isObject());
+}
+
 } // namespace
 } // namespace qm::services::testing
