@@ -20,7 +20,8 @@ class RecordStore;
 // The hosted backend's half of the app's record calls: POST /api/query and /api/mutation with a
 // JSON body {"path": "module:function", "args": {...}}, answered with {"status": "success",
 // "value": ...} or {"status": "error", "errorMessage": ...}. Records live in one SQLite file;
-// each mutation is one transaction, so a failing one leaves nothing behind.
+// each mutation is one transaction, so a failing one leaves nothing behind. One database
+// connection: call it from one thread (the server's event loop).
 class BackendService {
 public:
     explicit BackendService(const QString& databasePath);
