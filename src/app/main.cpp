@@ -52,6 +52,7 @@ int main(int argc, char* argv[])
     qm::GuardedApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmarsh"));
     QApplication::setOrganizationName(QStringLiteral("Quillmarsh"));
+    qm::useApplicationLocale();
     // First after the names the data folder depends on, so everything after it is covered; kept for
     // the life of the process.
     const auto crashReporter =

@@ -5,9 +5,13 @@
 #include "core/utils/app_directory.h"
 #include "data/plates/plates_local_data_source_impl.h"
 
+#include <QLocale>
+
 namespace qm {
 
 void warmUpSqlite() { Database::openInMemory().reset(); }
+
+void useApplicationLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
 QCoro::Task<void> migrateDataFolders(QString documentsDirectory, QString appDataDirectory)
 {

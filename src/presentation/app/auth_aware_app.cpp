@@ -65,6 +65,12 @@ AuthAwareApp::AuthAwareApp(AuthGateContext context, QWidget* parent)
     connect(clerk, &ClerkClient::changed, this, &AuthAwareApp::onClerkAuthChanged);
     connect(clerk, &ClerkClient::errorOccurred, this, [this](const AuthError& error) {
         AppLogger::debug(QStringLiteral("Clerk"), error.toString());
+        // The login and main app views listen for the client's errors too; they only log them.
+        if (m_shown != Shown::splash) {
+            AppLogger::debug(QStringLiteral("Clerk auth error"), QStringLiteral("code=") + toString(error.kind) + QStringLiteral(" message=") +
+                                                                    error.message + QStringLiteral(" arg=") + error.argument.value_or(QString()) +
+                                                                    QStringLiteral(" full=") + error.toString());
+        }
         onClerkError(error);
     });
     onClerkAuthChanged();

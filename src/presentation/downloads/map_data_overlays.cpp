@@ -1,5 +1,6 @@
 #include "presentation/downloads/map_data_overlays.h"
 
+#include "core/log/app_logger.h"
 #include "presentation/common/holder_scope.h"
 #include "presentation/downloads/background_download_indicator.h"
 #include "presentation/downloads/data_bloc.h"
@@ -58,6 +59,7 @@ void MapDataOverlays::onState()
     }
     const bool pending = m_bloc->state().chartUpdatePending;
     if (pending && !m_pending) {
+        AppLogger::debug(QStringLiteral("MapScreen"), QStringLiteral("Chart update pending — releasing providers"));
         // Let go of every chart file, then tell the holder it may replace them.
         QPointer<DataBloc> bloc = m_bloc;
         m_map->charts().release([bloc] {
@@ -66,6 +68,7 @@ void MapDataOverlays::onState()
             }
         });
     } else if (!pending && m_pending) {
+        AppLogger::debug(QStringLiteral("MapScreen"), QStringLiteral("Chart update complete — reloading charts"));
         m_map->charts().refresh();
     }
     m_pending = pending;

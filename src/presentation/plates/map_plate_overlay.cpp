@@ -1,6 +1,7 @@
 #include "presentation/plates/map_plate_overlay.h"
 
 #include "core/log/app_logger.h"
+#include "core/utils/run_in_worker.h"
 #include "data/plates/plate_rasterizer.h"
 #include "platform/map/map_view.h"
 #include "presentation/common/adaptive_sheet.h"
@@ -102,9 +103,27 @@ QCoro::Task<void> MapPlateOverlay::loadPlateOverlayDirect(Plate plate, PlateGeor
         placeButton();
         co_return;
     }
+    auto decoding = runInWorker([png = std::move(*bytes)] {
+        QImage image;
+        image.loadFromData(png, "PNG");
+        return image;
+    });
+    QImage image = co_await std::move(decoding);
+    if (!self) {
+        co_return;
+    }
+    if (request != m_latestRequest) {
+        placeButton();
+        co_return;
+    }
+    if (image.isNull()) {
+        AppLogger::debug(kMapPlateLog, QStringLiteral("Failed to render plate"));
+        placeButton();
+        co_return;
+    }
     m_plate = std::move(plate);
     m_georef = std::move(georef);
-    m_image = std::move(bytes);
+    m_image = std::move(image);
     publish();
     centreOn(m_georef->getCenter());
 }
@@ -134,9 +153,7 @@ void MapPlateOverlay::publish()
     }
     std::shared_ptr<MapLayer> layer;
     if (m_image && m_georef && m_plate) {
-        QImage image;
-        image.loadFromData(*m_image, "PNG");
-        auto overlay = std::make_shared<PlateImageOverlayLayer>(QStringLiteral("plate_overlay_") + m_plate->id, image, *m_georef);
+        auto overlay = std::make_shared<PlateImageOverlayLayer>(QStringLiteral("plate_overlay_") + m_plate->id, *m_image, *m_georef);
         overlay->setOpacity(m_opacity);
         layer = overlay;
     }

@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QByteArray>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 
@@ -67,7 +68,8 @@ private:
     PlateOverlayService* m_handOff;
     std::optional<Plate> m_plate;
     std::optional<PlateGeoref> m_georef;
-    std::optional<QByteArray> m_image;
+    // Decoded once when it arrives: the opacity steps only draw it again.
+    std::optional<QImage> m_image;
     double m_opacity = 0.7;
     bool m_loading = false;
     quint64 m_latestRequest = 0;

@@ -248,7 +248,7 @@ QCoro::Task<> WeatherBloc::loadReports(ReportList<Report> list,
     }
     WeatherState next = state();
     if (result.isSuccess()) {
-        weatherLog(QStringLiteral("Load%1 SUCCESS - got %2 %1").arg(list.name).arg(result.value().size()));
+        weatherLog(QStringLiteral("Load%1 SUCCESS - got %2 %3").arg(list.name).arg(result.value().size()).arg(list.reportsName));
         next.*list.reports = result.value();
         next.*list.status = WeatherStatus::loaded;
         next.*list.updated = nowLocal();
@@ -261,7 +261,7 @@ QCoro::Task<> WeatherBloc::loadReports(ReportList<Report> list,
 
 QCoro::Task<> WeatherBloc::onLoadSigmets()
 {
-    return loadReports<Sigmet>({QStringLiteral("Sigmets"), &WeatherState::sigmets, &WeatherState::sigmetsStatus, &WeatherState::sigmetsUpdated},
+    return loadReports<Sigmet>({QStringLiteral("Sigmets"), QStringLiteral("SIGMETs"), &WeatherState::sigmets, &WeatherState::sigmetsStatus, &WeatherState::sigmetsUpdated},
                                [](WeatherRepository& repository) { return repository.getSigmets(); });
 }
 
@@ -272,7 +272,7 @@ QCoro::Task<> WeatherBloc::onLoadPireps(LoadPireps event)
     box.west = event.minLon;
     box.north = event.maxLat;
     box.east = event.maxLon;
-    return loadReports<Pirep>({QStringLiteral("Pireps"), &WeatherState::pireps, &WeatherState::pirepsStatus, &WeatherState::pirepsUpdated},
+    return loadReports<Pirep>({QStringLiteral("Pireps"), QStringLiteral("PIREPs"), &WeatherState::pireps, &WeatherState::pirepsStatus, &WeatherState::pirepsUpdated},
                               [box](WeatherRepository& repository) { return repository.getPireps(box); });
 }
 

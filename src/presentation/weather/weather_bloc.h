@@ -76,7 +76,9 @@ private:
     // a clear came meanwhile.
     template <typename Report>
     struct ReportList {
+        // The event's name and the reports' own ("Sigmets", "SIGMETs").
         QString name;
+        QString reportsName;
         std::vector<Report> WeatherState::*reports;
         WeatherStatus WeatherState::*status;
         std::optional<QDateTime> WeatherState::*updated;

@@ -142,7 +142,13 @@ TEST_F(AuthAwareAppTest, AFatalCodeMattersOnlyWithoutAnActiveSession)
     ASSERT_TRUE(w.signInDirectly());
     open();
     ASSERT_EQ(m_gate->shown(), AuthAwareApp::Shown::app);
-    Q_EMIT w.clerk->errorOccurred(serverErrorWithCode(QStringLiteral("session_revoked")));
+    test::LogCapture log;
+    AuthError withArgument = serverErrorWithCode(QStringLiteral("session_revoked"));
+    withArgument.argument = QStringLiteral("session");
+    Q_EMIT w.clerk->errorOccurred(withArgument);
+    EXPECT_TRUE(log.contains(QStringLiteral("Clerk auth error: code=") + toString(AuthErrorKind::serverErrorResponse) +
+                             QStringLiteral(" message=refused arg=session full=") + withArgument.toString()))
+        << log.lines().join(u'\n').toStdString();
     EXPECT_TRUE(w.persisted.wasSignedIn()) << "ignored while the client holds a session";
     EXPECT_EQ(m_gate->shown(), AuthAwareApp::Shown::app);
 }

@@ -2,6 +2,8 @@
 
 #include "data/adsb/fisb_service.h"
 #include "support/fake_weather_repository.h"
+#include "support/log_capture.h"
+#include "support/run_task.h"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +278,18 @@ TEST_F(WeatherBlocTest, SortsByDistanceFromTheCentreOrByIdentifierWithoutOne)
     state.lastUpdated = QDateTime::fromMSecsSinceEpoch(kHolderStartMs);
     EXPECT_FALSE(state.isStale(QDateTime::fromMSecsSinceEpoch(kHolderStartMs + 300'000)));
     EXPECT_TRUE(state.isStale(QDateTime::fromMSecsSinceEpoch(kHolderStartMs + 300'001)));
+}
+
+TEST_F(WeatherBlocTest, ReportLoadsLogTheReportsByTheirOwnNames)
+{
+    auto bloc = makeBloc(false);
+    test::LogCapture log;
+    bloc->add(LoadSigmets{});
+    bloc->add(LoadPireps{-100, 30, -90, 40});
+    ASSERT_TRUE(test::waitUntil([&] { return log.contains(QStringLiteral("LoadPireps SUCCESS")); }));
+    EXPECT_TRUE(log.contains(QStringLiteral("WeatherBloc: LoadSigmets SUCCESS - got 0 SIGMETs"))) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("WeatherBloc: LoadPireps SUCCESS - got 0 PIREPs"))) << log.lines().join(u'\n').toStdString();
+    bloc->close();
 }
 
 } // namespace
