@@ -52,6 +52,14 @@ QString FlightDetectorService::coordinateLabel(const LatLng& p)
 
 void FlightDetectorService::processPosition(const DetectorPosition& fix)
 {
+    // A receiver that keeps handing over its last fix (parked, or re-sent with an older time) is
+    // not moving: such a fix must not restart a dwell or flip a possible landing back into the
+    // air. A clock that jumped far back is taken as the new time rather than stalling detection.
+    const qint64 fixMs = fix.timestamp.toMSecsSinceEpoch();
+    if (m_lastFixMs && fixMs <= *m_lastFixMs && *m_lastFixMs - fixMs < kClockJumpMs) {
+        return;
+    }
+    m_lastFixMs = fixMs;
     if (m_manualMode) {
         if (m_state == FlightDetectorState::inFlight || m_state == FlightDetectorState::possibleLanding) {
             sampleStep(fix);
@@ -184,7 +192,7 @@ void FlightDetectorService::endManualFlight(const std::optional<DetectorPosition
         m_state = FlightDetectorState::onGround;
         m_pendingSince.reset();
         m_departurePosition.reset();
-        m_store.clear();
+        clearOwnRecoveryFiles();
         return;
     }
     LatLng landing;
@@ -206,8 +214,18 @@ void FlightDetectorService::reset()
     clearFlight();
     m_lastSampleMs.reset();
     m_trackPoints.clear();
+    m_lastFixMs.reset();
+    clearOwnRecoveryFiles();
     m_flightId.clear();
-    m_store.clear();
+}
+
+void FlightDetectorService::clearOwnRecoveryFiles()
+{
+    // Only the flight under way owns the files: a finished flight still waiting for the store, or
+    // one left by an earlier run and not yet recovered, keeps its files.
+    if (!m_flightId.isEmpty()) {
+        m_store.clearIfFlight(m_flightId);
+    }
 }
 
 void FlightDetectorService::finishFlight(const QDateTime& landingTime, const LatLng& landingPosition, PendingFlightSource source)

@@ -45,6 +45,8 @@ public:
     static constexpr double kAirportRadiusNm = 5.0;
     static constexpr int kMinRecoveredPoints = 2;
     static constexpr qint64 kMinRecoveredMs = 180'000;
+    // A fix this much older than the last one means the clock was set back, not a repeated fix.
+    static constexpr qint64 kClockJumpMs = 600'000;
 
     FlightDetectorService(AirportLocalDataSource& airports, QString dataDirectory, Clock& clock, ErrorReporter& errors,
                           QObject* parent = nullptr);
@@ -62,7 +64,7 @@ public:
     void processPosition(const DetectorPosition& fix);
     void startManualFlight(const DetectorPosition& fix);
     void endManualFlight(const std::optional<DetectorPosition>& fix);
-    // Back on the ground with nothing made; the recovery files go.
+    // Back on the ground with nothing made; the recovery files of the flight under way go.
     void reset();
     // Turns the recovery files of an interrupted run into a flight for the handler (the files stay
     // until flightStored); none when there are none, or they were too sparse or too short (those
@@ -98,6 +100,7 @@ private:
     void appendPoint(RecordedPoint point);
     void finishFlight(const QDateTime& landingTime, const LatLng& landingPosition, PendingFlightSource source);
     void clearFlight();
+    void clearOwnRecoveryFiles();
     QCoro::Task<void> lookupDeparture(QString flightId, LatLng position);
     QCoro::Task<void> completeFlight(FinishedFlight flight);
     QCoro::Task<std::optional<Airport>> nearestAirport(LatLng position);
@@ -119,6 +122,8 @@ private:
     std::optional<QString> m_departureAirportName;
     std::vector<RecordedPoint> m_trackPoints;
     std::optional<qint64> m_lastSampleMs;
+    // Time of the last fix taken; a fix not later than it is a repeat.
+    std::optional<qint64> m_lastFixMs;
     // The id chosen at takeoff, kept in the session file.
     QString m_flightId;
     // Flights handed over whose recovery files wait for the store: flight id → the session's id.

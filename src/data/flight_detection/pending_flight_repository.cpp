@@ -3,6 +3,7 @@
 #include "core/log/app_logger.h"
 #include "data/backend/convex_client_provider.h"
 #include "data/backend/convex_subscription.h"
+#include "data/sync/sync_operation.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/user_data_cache.h"
 
@@ -202,19 +203,27 @@ QCoro::Task<Result<QString>> PendingFlightRepository::createPendingFlight(Pendin
 
 QCoro::Task<Result<>> PendingFlightRepository::updateStatus(QString flightId, PendingFlightStatus status)
 {
-    QString firstError;
-    try {
-        const QJsonObject args{{QStringLiteral("clientId"), flightId}, {QStringLiteral("status"), enumName(status)}};
-        QCoro::Task<QJsonValue> updating = m_convex.mutation(QStringLiteral("pendingFlights:updateStatus"), args);
-        co_await std::move(updating);
-        logPendingRepository(QStringLiteral("Updated ") + flightId + QStringLiteral(" to ") + enumName(status));
-        co_return Result<>::success();
-    } catch (...) {
-        firstError = pendingErrorText(std::current_exception());
+    // With an earlier change of this flight still queued, this one queues behind it (taking its
+    // place): sent straight away it would reach the backend first and then be undone by the replay.
+    QCoro::Task<bool> checking = statusChangeQueued(flightId);
+    const bool queuedBehind = co_await std::move(checking);
+    QString firstError = QStringLiteral("an earlier status change is still queued");
+    if (!queuedBehind) {
+        try {
+            const QJsonObject args{{QStringLiteral("clientId"), flightId}, {QStringLiteral("status"), enumName(status)}};
+            QCoro::Task<QJsonValue> updating = m_convex.mutation(QStringLiteral("pendingFlights:updateStatus"), args);
+            co_await std::move(updating);
+            logPendingRepository(QStringLiteral("Updated ") + flightId + QStringLiteral(" to ") + enumName(status));
+            co_return Result<>::success();
+        } catch (...) {
+            firstError = pendingErrorText(std::current_exception());
+        }
+        logPendingRepository(QStringLiteral("status update failed, queueing: ") + firstError);
+    } else {
+        logPendingRepository(QStringLiteral("status of ") + flightId + QStringLiteral(" queued behind an earlier change"));
     }
-    logPendingRepository(QStringLiteral("status update failed, queueing: ") + firstError);
     try {
-        QCoro::Task<void> queueing = m_cache.queueSync(QStringLiteral("pending_flight_status"), flightId, QStringLiteral("update"),
+        QCoro::Task<void> queueing = m_cache.queueSync(sync_entity::pendingFlightStatus, flightId, QStringLiteral("update"),
                                                        QJsonObject{{QStringLiteral("status"), enumName(status)}});
         co_await std::move(queueing);
         m_sync.syncNow();
@@ -222,6 +231,18 @@ QCoro::Task<Result<>> PendingFlightRepository::updateStatus(QString flightId, Pe
     } catch (...) {
         logPendingRepository(QStringLiteral("queueing also failed: ") + pendingErrorText(std::current_exception()));
         co_return ServerFailure(QStringLiteral("Failed to update pending flight status: ") + firstError);
+    }
+}
+
+QCoro::Task<bool> PendingFlightRepository::statusChangeQueued(QString flightId)
+{
+    try {
+        QCoro::Task<std::vector<SyncOperation>> reading = m_cache.getPendingOperationsForType(sync_entity::pendingFlightStatus);
+        const std::vector<SyncOperation> queued = co_await std::move(reading);
+        co_return std::any_of(queued.begin(), queued.end(), [&](const SyncOperation& op) { return op.entityId == flightId; });
+    } catch (...) {
+        logPendingRepository(QStringLiteral("could not read the queue: ") + pendingErrorText(std::current_exception()));
+        co_return false;
     }
 }
 

@@ -54,6 +54,9 @@ public:
     static QJsonObject createArgs(const PendingFlight& flight, const std::optional<QString>& trackJson);
 
 private:
+    // Whether a status change of the flight waits in the offline queue.
+    QCoro::Task<bool> statusChangeQueued(QString flightId);
+
     ConvexClientProvider& m_convex;
     UserDataCache& m_cache;
     SyncService& m_sync;

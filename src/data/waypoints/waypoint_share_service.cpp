@@ -31,11 +31,9 @@ QCoro::Task<WaypointAcceptOutcome> WaypointShareService::acceptOne(SharedWaypoin
         && std::abs(existing->lng - waypoint.lng) < kSamePlaceDegrees) {
         co_return WaypointAcceptOutcome{waypoint, AcceptStatus::alreadyHave, existing->name};
     }
-    // A token may carry a longer note than the dialog lets a pilot type; keep what the dialog keeps.
-    std::optional<QString> note = waypoint.note;
-    if (note && note->size() > kMaxNoteLength) {
-        note = note->left(kMaxNoteLength).trimmed();
-    }
+    // The note is kept as the sender wrote it, even when longer than the save dialog lets a pilot
+    // type: the sender's words are not ours to cut.
+    const std::optional<QString> note = waypoint.note;
     for (const QString& candidate : nameCandidates(waypoint.name)) {
         const bool own = candidate == waypoint.name;
         if (!own && co_await m_repository.findByName(candidate)) {

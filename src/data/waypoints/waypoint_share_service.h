@@ -16,9 +16,6 @@ class WaypointShareService {
 public:
     // Same place: both coordinates differ by less than this (about 33 m of latitude).
     static constexpr double kSamePlaceDegrees = 0.0003;
-    // The save dialog's note limit; a longer received note is cut to it.
-    static constexpr int kMaxNoteLength = 120;
-
     explicit WaypointShareService(UserWaypointsRepository repository) : m_repository(std::move(repository)) {}
 
     // One outcome per waypoint, in order; each is stored before the next is looked at, so a name

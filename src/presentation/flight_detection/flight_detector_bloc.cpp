@@ -351,7 +351,7 @@ void FlightDetectorBloc::showMerged(const std::vector<PendingFlightWithTrack>& b
     } catch (const std::exception& e) {
         logDetectorBloc(QStringLiteral("failed to read the device's flights: ") + QString::fromUtf8(e.what()));
     }
-    sortPendingNewestFirst(merged);
+    applyUnsentStatuses(merged);
     FlightDetectorBlocState next = state();
     next.pendingFlights = std::move(merged);
     emit(next);
@@ -378,6 +378,7 @@ QCoro::Task<void> FlightDetectorBloc::loadPending()
         }
         FlightDetectorBlocState next = state();
         next.pendingFlights = m_services.store.getPendingFlights();
+        applyUnsentStatuses(next.pendingFlights);
         emit(next);
     } catch (const std::exception& e) {
         logDetectorBloc(QStringLiteral("failed to load pending flights: ") + QString::fromUtf8(e.what()));
@@ -390,23 +391,66 @@ QCoro::Task<void> FlightDetectorBloc::loadPending()
 QCoro::Task<void> FlightDetectorBloc::onStatusChange(QString flightId, PendingFlightStatus status)
 {
     auto self = guard();
-    QCoro::Task<Result<>> updating = m_repository.updateStatus(flightId, status);
-    const Result<> result = co_await std::move(updating);
-    if (!self || isClosed()) {
-        co_return;
-    }
-    if (result.isFailure()) {
-        static const char* const verbs[] = {"restore", "accept", "dismiss"};
-        logDetectorBloc(QStringLiteral("Convex %1 failed: ").arg(QLatin1String(verbs[static_cast<int>(status)])) +
-                        result.failure().message());
-    }
+    // The pilot's latest choice for a flight wins, whatever the network does: it is written and
+    // shown at once, and the backend is told one change at a time per flight, the latest last.
     try {
         m_services.store.updateStatus(flightId, status);
     } catch (const std::exception& e) {
         logDetectorBloc(QStringLiteral("failed to store the status of ") + flightId + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
+    const bool alreadySending = m_statusToSend.count(flightId) > 0;
+    m_statusToSend[flightId] = status;
+    FlightDetectorBlocState shown = state();
+    applyUnsentStatuses(shown.pendingFlights);
+    emit(shown);
+    if (alreadySending) {
+        co_return;
+    }
+    for (;;) {
+        const PendingFlightStatus sending = m_statusToSend.at(flightId);
+        QCoro::Task<Result<>> updating = m_repository.updateStatus(flightId, sending);
+        const Result<> result = co_await std::move(updating);
+        if (!self || isClosed()) {
+            co_return;
+        }
+        if (result.isFailure()) {
+            static const char* const verbs[] = {"restore", "accept", "dismiss"};
+            logDetectorBloc(QStringLiteral("Convex %1 failed: ").arg(QLatin1String(verbs[static_cast<int>(sending)])) +
+                            result.failure().message());
+        }
+        if (m_statusToSend.at(flightId) == sending) {
+            m_statusToSend.erase(flightId);
+            break;
+        }
+    }
     QCoro::Task<void> loading = loadPending();
     co_await std::move(loading);
+}
+
+void FlightDetectorBloc::applyUnsentStatuses(std::vector<PendingFlight>& flights) const
+{
+    // A list read while a change is on its way may not know it yet.
+    for (const auto& [flightId, status] : m_statusToSend) {
+        const auto listed = std::find_if(flights.begin(), flights.end(), [&](const PendingFlight& f) { return f.id == flightId; });
+        if (status != PendingFlightStatus::pending) {
+            if (listed != flights.end()) {
+                flights.erase(listed);
+            }
+            continue;
+        }
+        if (listed != flights.end()) {
+            continue;
+        }
+        try {
+            if (std::optional<PendingFlight> stored = m_services.store.getFlightById(flightId)) {
+                stored->status = PendingFlightStatus::pending;
+                flights.push_back(std::move(*stored));
+            }
+        } catch (const std::exception& e) {
+            logDetectorBloc(QStringLiteral("failed to read the device's flights: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    sortPendingNewestFirst(flights);
 }
 
 } // namespace qm

@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -66,6 +67,8 @@ private:
     QCoro::Task<void> onStatusChange(QString flightId, PendingFlightStatus status);
     QCoro::Task<void> loadPending();
     void showMerged(const std::vector<PendingFlightWithTrack>& backend);
+    // Shows each flight as the pilot's latest choice for it while that choice is being sent.
+    void applyUnsentStatuses(std::vector<PendingFlight>& flights) const;
     void startConvexSubscription();
     QCoro::Task<void> persistDetectedFlight(PendingFlight flight, std::vector<RecordedPoint> points);
     QCoro::Task<void> pushFlight(QString flightId, std::optional<PendingFlight> fallbackFlight, std::optional<QString> fallbackTrack);
@@ -80,6 +83,8 @@ private:
     QMetaObject::Connection m_locationConnection;
     std::unique_ptr<PendingFlightsSubscription> m_subscription;
     std::optional<DetectorPosition> m_lastKnownPosition;
+    // Flight id → the status the pilot chose last, while the backend is being told.
+    std::map<QString, PendingFlightStatus> m_statusToSend;
 };
 
 } // namespace qm

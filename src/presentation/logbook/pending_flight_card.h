@@ -21,6 +21,8 @@ public:
     QSize sizeHint() const override;
     // How far the card has been dragged (negative: towards the start edge).
     double dragOffset() const { return m_offset; }
+    // Swiped away, waiting for the holder's list.
+    bool isGone() const { return m_gone; }
 
     // The entry the editor is prefilled with (empty id: a new entry) and the one the track
     // screen shows.

@@ -80,7 +80,13 @@ void PendingFlightsSection::render()
     }
     const std::vector<PendingFlight>& flights = m_bloc->state().pendingFlights;
     setVisible(!flights.empty());
-    if (flights == m_shown) {
+    // A card swiped away is hidden here only; any list that still holds its flight brings it back.
+    bool anyGone = false;
+    for (int i = 0; i < m_cards->count(); ++i) {
+        const auto* card = qobject_cast<PendingFlightCard*>(m_cards->itemAt(i)->widget());
+        anyGone = anyGone || (card && card->isGone());
+    }
+    if (flights == m_shown && !anyGone) {
         return;
     }
     m_shown = flights;

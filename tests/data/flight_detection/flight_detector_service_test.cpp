@@ -130,6 +130,52 @@ TEST_F(FlightDetectorServiceTest, AFastFixDuringTheLandingDwellResumesTheFlight)
     EXPECT_FALSE(filesExist());
 }
 
+TEST_F(FlightDetectorServiceTest, AFixWhoseTimeDoesNotAdvanceIsNotNewMovement)
+{
+    at(45, 0);
+    at(90, 30);
+    at(90, 40);
+    at(20, 100);
+    ASSERT_EQ(m_detector->state(), FlightDetectorState::possibleLanding);
+    // The receiver keeps handing over its last fast fix between the fresh slow ones, and once a
+    // fast reading with the time of the slow fix before it.
+    for (int s = 110; s <= 160; s += 10) {
+        at(90, 40);
+        at(90, s - 10);
+        at(20, s);
+        at(20, s);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return m_flights.size() == 1; }));
+    EXPECT_EQ(m_flights[0].landingTime, QDateTime::fromMSecsSinceEpoch(kServiceT0 + 100'000));
+    EXPECT_EQ(m_detector->state(), FlightDetectorState::onGround);
+}
+
+TEST_F(FlightDetectorServiceTest, ResettingOrEndingWithoutAFlightKeepsTheFilesOfAFlightNotYetStored)
+{
+    std::vector<QString> delivered;
+    m_detector->setOnFlightDetected([&](const PendingFlight& f, const std::vector<RecordedPoint>&) { delivered.push_back(f.id); });
+    at(45, 0);
+    at(90, 30);
+    at(20, 100);
+    at(20, 160);
+    ASSERT_TRUE(test::waitUntil([&] { return delivered.size() == 1; }));
+    ASSERT_TRUE(filesExist());
+    m_detector->endManualFlight(std::nullopt);
+    EXPECT_TRUE(filesExist());
+    m_detector->reset();
+    EXPECT_TRUE(filesExist());
+    m_detector->flightStored(delivered[0]);
+    EXPECT_FALSE(filesExist());
+
+    // A flight under way is the one a reset drops, files and all.
+    at(45, 200);
+    at(90, 230);
+    ASSERT_EQ(m_detector->state(), FlightDetectorState::inFlight);
+    ASSERT_TRUE(filesExist());
+    m_detector->reset();
+    EXPECT_FALSE(filesExist());
+}
+
 TEST_F(FlightDetectorServiceTest, PointsAreAtLeastFiveSecondsApart)
 {
     struct Case {

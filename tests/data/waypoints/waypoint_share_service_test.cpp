@@ -73,15 +73,17 @@ TEST_F(WaypointShareServiceTest, AnEightCharacterNameAndAllVariantsTaken)
     EXPECT_FALSE(outcome.savedAs);
 }
 
-TEST_F(WaypointShareServiceTest, ATokenCarryingOneWaypointTwiceStoresItOnceAndCutsLongNotes)
+TEST_F(WaypointShareServiceTest, ATokenCarryingOneWaypointTwiceStoresItOnceAndKeepsLongNotesWhole)
 {
-    const QString longNote(300, QLatin1Char('n'));
+    // Long enough to pass the save dialog's 120-character limit, with an emoji (two UTF-16 units)
+    // straddling that limit, so any cut would also split its surrogate pair.
+    const QString longNote = QString(119, QLatin1Char('n')) + QString::fromUtf8("\xF0\x9F\x9B\xA9") + QString(2000, QLatin1Char('m'));
     WaypointShareService service(repository());
     const auto outcomes = run(service.acceptAll({shared("LAKE", 5, 5, longNote), shared("LAKE", 5, 5, longNote)}));
     ASSERT_EQ(outcomes.size(), 2u);
     EXPECT_EQ(outcomes[0].status, AcceptStatus::saved);
     EXPECT_EQ(outcomes[1].status, AcceptStatus::alreadyHave);
-    EXPECT_EQ(run(repository().findByName(QStringLiteral("LAKE")))->note->size(), WaypointShareService::kMaxNoteLength);
+    EXPECT_EQ(run(repository().findByName(QStringLiteral("LAKE")))->note, longNote);
 }
 
 } // namespace

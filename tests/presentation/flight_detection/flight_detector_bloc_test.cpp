@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <utility>
+
 namespace qm {
 namespace {
 
@@ -113,6 +115,56 @@ TEST_F(FlightDetectorBlocTest, AcceptThenDismissOfflineLeavesOneQueuedStatusAndT
     EXPECT_EQ(QJsonDocument::fromJson(statuses[0].dataJson->toUtf8()).object().value(QStringLiteral("status")).toString(),
               QStringLiteral("dismissed"));
     EXPECT_TRUE(bloc().state().pendingFlights.empty());
+}
+
+TEST_F(FlightDetectorBlocTest, AnUndoAfterAFailedDismissKeepsTheFlightOnTheBackendAndInTheList)
+{
+    useLiveBackend();
+    m_store->insertFlight(storedFlight(QStringLiteral("f1"), kDetectT0));
+    start();
+    ASSERT_TRUE(m_backendFlights.contains(QStringLiteral("f1")));
+    // The dismissal does not get through; the backend takes every change after it.
+    m_backend.handle(QStringLiteral("pendingFlights:updateStatus"), [this, first = true](const QJsonObject& args) mutable {
+        if (std::exchange(first, false)) {
+            return Answer::failure(QStringLiteral("offline"));
+        }
+        m_backendFlights[args.value(QStringLiteral("clientId")).toString()].insert(QStringLiteral("status"), args.value(QStringLiteral("status")));
+        return Answer::success();
+    });
+    bloc().add(DismissPendingFlight{QStringLiteral("f1")});
+    EXPECT_TRUE(bloc().state().pendingFlights.empty());
+    bloc().add(RestorePendingFlight{QStringLiteral("f1")});
+    EXPECT_EQ(detectorIdsOf(bloc().state().pendingFlights), (QStringList{"f1"}));
+    m_server.waitUntilQuiet();
+    syncAndWait();
+    m_server.waitUntilQuiet();
+    EXPECT_EQ(m_backendFlights.value(QStringLiteral("f1")).value(QStringLiteral("status")).toString(), QStringLiteral("pending"));
+    EXPECT_EQ(m_store->getFlightById(QStringLiteral("f1"))->status, PendingFlightStatus::pending);
+    EXPECT_EQ(detectorIdsOf(bloc().state().pendingFlights), (QStringList{"f1"}));
+    EXPECT_TRUE(queue().empty());
+}
+
+TEST_F(FlightDetectorBlocTest, ChangesOfOneFlightReachTheBackendInTheOrderThePilotMadeThem)
+{
+    useLiveBackend();
+    m_store->insertFlight(storedFlight(QStringLiteral("f1"), kDetectT0));
+    start();
+    m_backend.hold(QStringLiteral("pendingFlights:updateStatus"));
+    bloc().add(DismissPendingFlight{QStringLiteral("f1")});
+    bloc().add(RestorePendingFlight{QStringLiteral("f1")});
+    bloc().add(DismissPendingFlight{QStringLiteral("f1")});
+    bloc().add(RestorePendingFlight{QStringLiteral("f1")});
+    m_backend.hold(QStringLiteral("pendingFlights:updateStatus"), false);
+    m_server.releaseHeld();
+    m_server.waitUntilQuiet();
+    QStringList sent;
+    for (const QJsonObject& args : m_backend.callsTo(QStringLiteral("pendingFlights:updateStatus"))) {
+        sent.append(args.value(QStringLiteral("status")).toString());
+    }
+    // One at a time: the first, then the latest choice; never a stale one last.
+    EXPECT_EQ(sent, (QStringList{"dismissed", "pending"}));
+    EXPECT_EQ(m_backendFlights.value(QStringLiteral("f1")).value(QStringLiteral("status")).toString(), QStringLiteral("pending"));
+    EXPECT_EQ(detectorIdsOf(bloc().state().pendingFlights), (QStringList{"f1"}));
 }
 
 TEST_F(FlightDetectorBlocTest, ManualStartWithoutAPositionSaysSoAndStaysOnTheGround)

@@ -69,6 +69,25 @@ protected:
         return n;
     }
 
+    void swipeAway(const QString& flightId)
+    {
+        PendingFlightCard* card = m_window.findChild<PendingFlightCard*>(QStringLiteral("pending_flight_") + flightId);
+        ASSERT_NE(card, nullptr);
+        const QPoint from(card->width() - 120, card->height() / 2);
+        QTest::mousePress(card, Qt::LeftButton, {}, from);
+        for (int dx = 20; dx <= 400; dx += 20) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(from.x() - dx, from.y()), card->mapToGlobal(QPointF(from.x() - dx, from.y())),
+                             Qt::NoButton, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(card, &move);
+        }
+        QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(from.x() - 400, from.y()));
+    }
+    bool cardShown(const QString& flightId) const
+    {
+        const PendingFlightCard* card = m_window.findChild<PendingFlightCard*>(QStringLiteral("pending_flight_") + flightId);
+        return card && card->isVisible();
+    }
+
     QWidget m_window;
     MessageArea* m_messages = nullptr;
     PendingFlightsSection* m_section = nullptr;
@@ -115,19 +134,12 @@ TEST_F(PendingFlightsSectionTest, ACardShowsItsFlightAndItsReviewCarriesTheWhole
 TEST_F(PendingFlightsSectionTest, SwipingDismissesAndUndoRestoresOnce)
 {
     section({sectionFlight(QStringLiteral("a"), 50)});
-    PendingFlightCard* card = m_window.findChild<PendingFlightCard*>(QStringLiteral("pending_flight_a"));
-    ASSERT_NE(card, nullptr);
-    const QPoint from(card->width() - 120, card->height() / 2);
-    QTest::mousePress(card, Qt::LeftButton, {}, from);
-    for (int dx = 20; dx <= 400; dx += 20) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(from.x() - dx, from.y()), card->mapToGlobal(QPointF(from.x() - dx, from.y())),
-                         Qt::NoButton, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(card, &move);
-    }
-    QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(from.x() - 400, from.y()));
+    swipeAway(QStringLiteral("a"));
     EXPECT_EQ(m_messages->text(), QStringLiteral("Dismissed KPAO → KSQL"));
     ASSERT_TRUE(test::waitUntil([&] { return bloc().state().pendingFlights.empty(); }));
     EXPECT_FALSE(m_section->isVisible());
+    // The dismissal has reached the backend before the pilot lets a minute go by.
+    m_server.waitUntilQuiet();
     // The snack bar waits for the pilot.
     m_clock.advance(60'000);
     QTest::qWait(50);
@@ -140,6 +152,23 @@ TEST_F(PendingFlightsSectionTest, SwipingDismissesAndUndoRestoresOnce)
     EXPECT_EQ(statusCalls(QStringLiteral("dismissed")), 1);
     EXPECT_EQ(statusCalls(QStringLiteral("pending")), 1);
     EXPECT_TRUE(m_section->isVisible());
+}
+
+TEST_F(PendingFlightsSectionTest, AnUndoBeforeTheDismissalIsAnsweredBringsTheCardBack)
+{
+    section({sectionFlight(QStringLiteral("a"), 50)});
+    m_backend.hold(QStringLiteral("pendingFlights:updateStatus"));
+    swipeAway(QStringLiteral("a"));
+    QPushButton* undo = m_window.findChild<QPushButton*>(QStringLiteral("message_area_action"));
+    ASSERT_TRUE(undo && undo->isVisible());
+    undo->click();
+    m_backend.hold(QStringLiteral("pendingFlights:updateStatus"), false);
+    m_server.releaseHeld();
+    m_server.waitUntilQuiet();
+    QTest::qWait(20);
+    EXPECT_TRUE(cardShown(QStringLiteral("a")));
+    EXPECT_EQ(header(), QStringLiteral("1 Pending Flight"));
+    EXPECT_EQ(m_backendFlights.value(QStringLiteral("a")).value(QStringLiteral("status")).toString(), QStringLiteral("pending"));
 }
 
 TEST_F(PendingFlightsSectionTest, AShortDragSnapsBackAndAClickIsNoDismiss)
