@@ -1,6 +1,7 @@
 #include "presentation/airport/airport_header.h"
 
 #include "domain/navigation/unit_formatter.h"
+#include "presentation/common/circular_progress_indicator.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/weather/flight_category_badge.h"
 
@@ -129,10 +130,19 @@ AirportHeader::AirportHeader(const Airport& airport, const QString& displayId, c
         row->addWidget(refresh);
         column->addLayout(row);
     } else if (weather.status == WeatherStatus::loading) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto* ring = new CircularProgressIndicator(QColor::fromRgba(0xFF94A3B8));
+        ring->setObjectName(QStringLiteral("airport_header_loading_ring"));
+        ring->setFixedSize(14, 14);
+        ring->setStrokeWidth(2);
+        row->addWidget(ring);
         auto* loading = new QLabel(QStringLiteral("Loading weather..."));
         loading->setObjectName(QStringLiteral("airport_header_loading"));
         loading->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 12px;"));
-        column->addWidget(loading);
+        row->addWidget(loading);
+        row->addStretch(1);
+        column->addLayout(row);
     }
 
     QStringList parts;

@@ -18,6 +18,7 @@
 #include "presentation/airport/airport_weather_tab.h"
 #include "presentation/common/app_router.h"
 #include "presentation/common/circular_progress_indicator.h"
+#include "presentation/common/elided_label.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/common/message_area.h"
 #include "presentation/common/responsive.h"
@@ -835,11 +836,9 @@ void PlatesScreen::refreshSelectedBar()
     }
     top->addStretch(1);
     texts->addLayout(top);
-    auto* name = new QLabel(airport->name);
+    auto* name = new ElidedLabel(airport->name);
     name->setObjectName(QStringLiteral("plates_selected_name"));
     name->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 12px;"));
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    name->setToolTip(airport->name);
     texts->addWidget(name);
     row->addLayout(texts, 1);
     QToolButton* route = platesIconButton(QStringLiteral("plates_add_to_route"), QStringLiteral("alt_route"), QStringLiteral("Add to route on the map"),

@@ -31,6 +31,16 @@ AppLifecycleWrapper::~AppLifecycleWrapper()
     m_wakeLock->release();
 }
 
+AppLifecycleWrapper* AppLifecycleWrapper::around(const QWidget* widget)
+{
+    for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto* wrapper = qobject_cast<AppLifecycleWrapper*>(w)) {
+            return wrapper;
+        }
+    }
+    return nullptr;
+}
+
 bool AppLifecycleWrapper::event(QEvent* event)
 {
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
@@ -80,6 +90,7 @@ void AppLifecycleWrapper::updatePaused()
     m_paused = paused;
     if (paused) {
         m_wakeLock->release();
+        Q_EMIT this->paused();
         return;
     }
     AppLogger::debug(QStringLiteral("AppLifecycleWrapper"), QStringLiteral("App resumed - reconciling background downloads"));

@@ -19,6 +19,8 @@ public:
 
     QWidget* content() const { return m_content; }
     bool isPaused() const { return m_paused; }
+    // The wrapper the widget sits in, or null (a widget not yet placed, a test's own window).
+    static AppLifecycleWrapper* around(const QWidget* widget);
 
 Q_SIGNALS:
     // Once per resume. Whoever builds the wrapper connects it to the data holder, which sends
@@ -26,6 +28,8 @@ Q_SIGNALS:
     void reconcileBackgroundDownloadsRequested();
     // Once per return from a pause (minimised or suspended; not a return of the focus).
     void resumed();
+    // Once per pause: the window minimised or the application suspended.
+    void paused();
 
 protected:
     bool event(QEvent* event) override;

@@ -46,11 +46,6 @@ MapHitTests::Shapes MapHitTests::airspaceShapes(const std::vector<Airspace>& air
     return shapes;
 }
 
-bool MapHitTests::isTfrActive(const Tfr& tfr, const QDateTime& nowUtc)
-{
-    return nowUtc > tfr.effectiveDate && nowUtc < tfr.expireDate;
-}
-
 bool MapHitTests::isPointInTfrGeometry(LatLng point, const QJsonObject& geometry)
 {
     return GeoJsonGeometry::outerRingContains(geometry, point, true);
@@ -75,8 +70,8 @@ const Tfr* MapHitTests::findTfrAtPoint(const std::vector<Tfr>& tfrs, LatLng poin
     std::stable_sort(order.begin(), order.end(), [&tfrs, &nowUtc](std::size_t ia, std::size_t ib) {
         const Tfr& a = tfrs[ia];
         const Tfr& b = tfrs[ib];
-        const bool activeA = isTfrActive(a, nowUtc);
-        const bool activeB = isTfrActive(b, nowUtc);
+        const bool activeA = a.isActive(nowUtc);
+        const bool activeB = b.isActive(nowUtc);
         if (activeA != activeB) {
             return activeA;
         }
@@ -104,11 +99,6 @@ bool MapHitTests::isSurfaceBasedHazard(const QString& hazard)
            upper.contains(QLatin1String("LLWS")) || upper.contains(QLatin1String("VIS"));
 }
 
-bool MapHitTests::isSigmetValid(const Sigmet& sigmet, const QDateTime& nowUtc)
-{
-    return nowUtc >= sigmet.validFrom && nowUtc <= sigmet.validTo;
-}
-
 std::vector<const Sigmet*> MapHitTests::findSigmetsAtPoint(const std::vector<Sigmet>& sigmets, LatLng point, const QDateTime& nowUtc,
     const Shapes* shapes)
 {
@@ -130,8 +120,8 @@ std::vector<const Sigmet*> MapHitTests::findSigmetsAtPoint(const std::vector<Sig
         if (a->isSigmet() != b->isSigmet()) {
             return a->isSigmet();
         }
-        const bool validA = isSigmetValid(*a, nowUtc);
-        const bool validB = isSigmetValid(*b, nowUtc);
+        const bool validA = a->isValid(nowUtc);
+        const bool validB = b->isValid(nowUtc);
         return validA && !validB;
     });
     return hits;

@@ -32,14 +32,12 @@ public:
     static bool isPointInTfrGeometry(LatLng point, const QJsonObject& geometry);
     // On the circle counts as inside (Vincenty, whole metres, against radius x 1852).
     static bool isPointInTfrRadius(LatLng point, const Tfr& tfr);
-    static bool isTfrActive(const Tfr& tfr, const QDateTime& nowUtc);
 
     // Every drawn SIGMET or AIRMET holding the point: SIGMETs first, valid ones first within
     // each kind, list order otherwise. Only what the SIGMET layer draws can be hit.
     static std::vector<const Sigmet*> findSigmetsAtPoint(const std::vector<Sigmet>& sigmets, LatLng point, const QDateTime& nowUtc,
         const Shapes* shapes = nullptr);
     static bool isSurfaceBasedHazard(const QString& hazard);
-    static bool isSigmetValid(const Sigmet& sigmet, const QDateTime& nowUtc);
 
     // The airspace of best priority (restricted and prohibited, class B, MOA, C, D, E, other).
     static const Airspace* findAirspaceAtPoint(const std::vector<Airspace>& airspaces, LatLng point, const Shapes* shapes = nullptr);

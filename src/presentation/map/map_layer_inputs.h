@@ -126,6 +126,8 @@ struct MapLayerInputs {
     std::shared_ptr<TileProvider> weatherTiles;
     const TrackHistory* track = nullptr;
     MapFeatureLayers features;
+    // The METAR markers are labels drawn without a sampled station set: they show from zoom 6.5.
+    bool metarsNeedZoom = false;
     // The live camera, for the zoom-gated layers; none before the view is laid out.
     std::optional<MapCamera> camera;
     QDateTime nowUtc;

@@ -138,7 +138,7 @@ std::vector<std::shared_ptr<MapLayer>> MapLayerStack::build(const MapLayerInputs
     if (on.showPireps && zoom && *zoom >= 5) {
         add(in.pireps ? pirepLayer(in) : in.features.pireps);
     }
-    if (on.showMetars) {
+    if (on.showMetars && (!in.metarsNeedZoom || (zoom && *zoom >= kMetarLabelMinZoom))) {
         add(in.features.metars);
     }
     if (on.showFuelPrices) {

@@ -33,6 +33,8 @@ struct MapLayerCallbacks {
 // their inputs change, PIREP markers only when their list changes; a camera move parses nothing.
 class MapLayerStack {
 public:
+    // Label-type METAR markers without a sampled station set start at this zoom.
+    static constexpr double kMetarLabelMinZoom = 6.5;
     MapLayerStack(std::shared_ptr<TileLayer> streetMap, MapLayerCallbacks callbacks);
 
     std::vector<std::shared_ptr<MapLayer>> build(const MapLayerInputs& inputs);

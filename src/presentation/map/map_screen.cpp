@@ -584,8 +584,9 @@ void MapScreen::onCameraChanged(const MapCamera& camera)
     if (qualityChanged) {
         m_inputs.chart = m_charts->inputs();
     }
-    // Zoom-gated layers (obstacles, PIREPs) come and go with whole zoom steps.
-    const int step = static_cast<int>(std::floor(camera.zoom()));
+    // Zoom-gated layers (PIREPs from 5, METAR labels from 6.5, obstacles from 9) come and go
+    // with half zoom steps.
+    const int step = static_cast<int>(std::floor(camera.zoom() * 2));
     if (qualityChanged || step != m_lastZoomStep) {
         m_lastZoomStep = step;
         rebuildLayers();
@@ -890,7 +891,7 @@ void MapScreen::refreshWeatherInputs()
         if (taps) {
             taps->showMetarSheet(metar);
         }
-    });
+    }, m_layers->significantStations());
 }
 
 void MapScreen::refreshFuelPriceMarkers()
@@ -1199,15 +1200,28 @@ void MapScreen::resizeEvent(QResizeEvent* event)
     placeChrome();
 }
 
-void MapScreen::showTrafficDetails(const Traffic& target, std::optional<double> ownAltitudeFt)
+QCoro::Task<> MapScreen::showTrafficDetails(Traffic target, std::optional<double> ownAltitudeFt)
 {
+    // The registry answers first, so a target that sends a call sign still shows its registration.
+    QPointer<MapScreen> self(this);
+    std::optional<AircraftRegistration> registration;
+    try {
+        registration = co_await m_registry->lookupByIcao(target.icaoAddress);
+    } catch (const std::exception& error) {
+        AppLogger::debug(QStringLiteral("MapScreen"), QStringLiteral("Registry lookup failed: ") + QString::fromUtf8(error.what()));
+    }
+    if (!self) {
+        co_return;
+    }
     const UserPreferences prefs = m_preferences ? m_preferences->state().preferences : UserPreferences::defaults(0);
-    const std::optional<AircraftRegistration> registration = m_tails->registrationFor(target.icaoAddress);
-    AdaptiveSheet::open(this, [=](AdaptiveSheet& sheet) -> QWidget* {
+    AdaptiveSheetOptions options;
+    options.dialogMaxWidth = 500;
+    options.dialogMaxHeight = 600;
+    AdaptiveSheet::open(this, [target, ownAltitudeFt, registration, prefs](AdaptiveSheet& sheet) -> QWidget* {
         auto* details = new TrafficDetailsSheet(target, ownAltitudeFt, 0, registration, prefs.altitudeUnits, prefs.speedUnits);
         QObject::connect(details, &TrafficDetailsSheet::closeRequested, &sheet, [&sheet] { sheet.dismiss(); });
         return details;
-    });
+    }, options);
 }
 
 } // namespace qm

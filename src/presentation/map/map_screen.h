@@ -210,7 +210,8 @@ private:
     void refreshChrome();
     void placeChrome();
     int chromeClearance() const;
-    void showTrafficDetails(const Traffic& target, std::optional<double> ownAltitudeFt);
+    // Opens once the registry has answered for the target (none: no registration rows).
+    QCoro::Task<> showTrafficDetails(Traffic target, std::optional<double> ownAltitudeFt);
     std::optional<double> currentZoom() const;
     void onTfrs();
     void onWeather();

@@ -67,7 +67,7 @@ void MapWeather::writeHolderStates(MapHolderStates& holders) const
 }
 
 void MapWeather::writeInputs(MapLayerInputs& inputs, std::optional<MetarOverlayType> metarType, TemperatureUnits units,
-                             const std::function<void(const Metar&)>& onMetarTap)
+                             const std::function<void(const Metar&)>& onMetarTap, const std::optional<QSet<QString>>& significantStations)
 {
     const WeatherState& state = m_bloc->state();
     if (!m_sigmets || *m_sigmets != state.sigmets) {
@@ -85,12 +85,23 @@ void MapWeather::writeInputs(MapLayerInputs& inputs, std::optional<MetarOverlayT
         m_metarsDrawn.clear();
         m_metarTypeDrawn.reset();
         inputs.features.metars.reset();
+        inputs.metarsNeedZoom = false;
         return;
     }
+    inputs.metarsNeedZoom = *metarType != MetarOverlayType::flightCategories && !significantStations;
     std::vector<Metar> metars;
     metars.reserve(state.metars.size());
+    const bool sampled = significantStations && !significantStations->isEmpty();
     for (const auto& [station, metar] : state.metars) {
-        metars.push_back(metar);
+        if (!sampled || significantStations->contains(metar.stationId.toUpper())) {
+            metars.push_back(metar);
+        }
+    }
+    if (sampled && metars.empty()) {
+        // The holder merges across requests: a set that matches nothing loaded yet shows them all.
+        for (const auto& [station, metar] : state.metars) {
+            metars.push_back(metar);
+        }
     }
     if (!m_metarLayer || metars != m_metarsDrawn || metarType != m_metarTypeDrawn || units != m_unitsDrawn) {
         m_metarLayer = MetarOverlayMarker::mapLayer(metars, *metarType, units, onMetarTap);

@@ -7,6 +7,7 @@
 #include "domain/weather/metar_overlay_type.h"
 
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -36,9 +37,10 @@ public:
     // The holder's statuses as the layer health rules read them.
     void writeHolderStates(MapHolderStates& holders) const;
     // SIGMETs, PIREPs and the METAR overlay of the chosen type into the inputs. Lists that did not
-    // change keep their objects, so the stack reuses what it drew.
+    // change keep their objects, so the stack reuses what it drew. With a sampled station set only
+    // its stations are drawn (all of them when none of the loaded ones is in it).
     void writeInputs(MapLayerInputs& inputs, std::optional<MetarOverlayType> metarType, TemperatureUnits units,
-                     const std::function<void(const Metar&)>& onMetarTap);
+                     const std::function<void(const Metar&)>& onMetarTap, const std::optional<QSet<QString>>& significantStations = {});
 
 Q_SIGNALS:
     void changed();

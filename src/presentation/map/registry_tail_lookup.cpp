@@ -27,11 +27,6 @@ std::optional<QString> RegistryTailLookup::tailFor(const QString& icaoAddress)
     return std::nullopt;
 }
 
-std::optional<AircraftRegistration> RegistryTailLookup::registrationFor(const QString& icaoAddress) const
-{
-    return m_cache.value(icaoAddress, std::nullopt);
-}
-
 QCoro::Task<void> RegistryTailLookup::lookUp(QString icaoAddress)
 {
     QPointer<RegistryTailLookup> self(this);

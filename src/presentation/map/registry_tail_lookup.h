@@ -30,8 +30,6 @@ public:
 
     // The cached tail (or none), starting a lookup when the address was never asked for.
     std::optional<QString> tailFor(const QString& icaoAddress);
-    // The cached registration of an address, for the traffic details.
-    std::optional<AircraftRegistration> registrationFor(const QString& icaoAddress) const;
 
     int cachedCount() const { return static_cast<int>(m_cache.size()); }
     bool isInFlight(const QString& icaoAddress) const { return m_inFlight.contains(icaoAddress); }

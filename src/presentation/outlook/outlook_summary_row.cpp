@@ -1,6 +1,7 @@
 #include "presentation/outlook/outlook_summary_row.h"
 
 #include "presentation/common/app_theme.h"
+#include "presentation/common/elided_label.h"
 
 #include "domain/common/enum_names.h"
 #include "presentation/weather/weather_colors.h"
@@ -9,38 +10,6 @@
 #include <QLabel>
 
 namespace qm {
-namespace {
-
-// A label that shortens its text with an ellipsis instead of growing the row.
-class ElidedSummaryLabel : public QLabel {
-public:
-    ElidedSummaryLabel(const QString& text, Qt::Alignment alignment, QWidget* parent) : QLabel(parent), m_full(text)
-    {
-        setAlignment(alignment | Qt::AlignVCenter);
-        setToolTip(text);
-        setMinimumWidth(0);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    QSize sizeHint() const override
-    {
-        const QMargins m = contentsMargins();
-        return {fontMetrics().horizontalAdvance(m_full) + m.left() + m.right() + 2, QLabel::sizeHint().height()};
-    }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        const QMargins m = contentsMargins();
-        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width() - m.left() - m.right())));
-    }
-
-private:
-    QString m_full;
-};
-
-} // namespace
 
 QString OutlookSummaryRow::validityText(const ConvectiveOutlook& outlook)
 {
@@ -64,7 +33,7 @@ OutlookSummaryRow::OutlookSummaryRow(const ConvectiveOutlook& outlook, QWidget* 
     fill.setAlphaF(color.alphaF() * 0.2);
     // No risk has no colour: its text would vanish, so "None" reads in the muted grey instead.
     const QColor text = risk == ConvectiveRisk::none ? QColor::fromRgba(0xFF94A3B8) : color;
-    auto* badge = new ElidedSummaryLabel(enumLabel(risk), Qt::AlignLeft, this);
+    auto* badge = new ElidedLabel(enumLabel(risk), Qt::AlignLeft, this);
     badge->setObjectName(QStringLiteral("outlook_summary_badge"));
     badge->setContentsMargins(8, 2, 8, 2);
     badge->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -78,7 +47,7 @@ OutlookSummaryRow::OutlookSummaryRow(const ConvectiveOutlook& outlook, QWidget* 
     row->addWidget(day, 0);
     const QString validity = validityText(outlook);
     if (!validity.isEmpty()) {
-        auto* valid = new ElidedSummaryLabel(validity, Qt::AlignRight, this);
+        auto* valid = new ElidedLabel(validity, Qt::AlignRight, this);
         valid->setObjectName(QStringLiteral("outlook_summary_validity"));
         valid->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 11px; font-family: monospace; background: transparent;"));
         row->addWidget(valid, 1);

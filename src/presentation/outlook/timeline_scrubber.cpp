@@ -1,5 +1,7 @@
 #include "presentation/outlook/timeline_scrubber.h"
 
+#include "presentation/app/app_lifecycle_wrapper.h"
+
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -229,6 +231,9 @@ protected:
     {
         if (event->buttons() & Qt::LeftButton) {
             m_owner.dragTo(event->position().x());
+        } else if (m_owner.dragOffset()) {
+            // The release went elsewhere (a popup took the mouse): the drag is over, unreported.
+            m_owner.cancelDrag();
         }
     }
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -498,12 +503,31 @@ void TimelineScrubber::refresh()
     m_track->update();
 }
 
+bool TimelineScrubber::event(QEvent* event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
+        // A minimised window is only "inactive" to Qt on the desktop: the app's own wrapper
+        // tells a pause from a loss of focus.
+        if (AppLifecycleWrapper* lifecycle = AppLifecycleWrapper::around(this)) {
+            connect(lifecycle, &AppLifecycleWrapper::paused, this, &TimelineScrubber::stopPlay, Qt::UniqueConnection);
+        }
+    }
+    return QWidget::event(event);
+}
+
 void TimelineScrubber::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Left: stepFrame(-1); break;
     case Qt::Key_Right: stepFrame(1); break;
     case Qt::Key_Space: togglePlay(); break;
+    case Qt::Key_Escape:
+        if (!m_dragOffset) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        cancelDrag();
+        break;
     default: QWidget::keyPressEvent(event); return;
     }
     event->accept();

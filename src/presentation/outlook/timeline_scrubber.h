@@ -73,6 +73,7 @@ Q_SIGNALS:
     void changed(int offsetMinutes);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

@@ -531,7 +531,7 @@ QWidget* RouteBriefingCards::arrivalCard(const RouteBriefingState& state, const 
         inputs.patternAltitudeAgl = info.airport.trafficPatternAltitude;
         inputs.fieldElevation = info.airport.elevation;
         inputs.size = 220;
-        v->addWidget(new RunwayDiagram(inputs), 0, Qt::AlignHCenter);
+        v->addWidget(new RunwayDiagram(inputs));
         for (const RunwayModel& runway : info.runways) {
             const bool recommended = rec && ((runway.baseEndId && *runway.baseEndId == rec->endId) || (runway.recipEndId && *runway.recipEndId == rec->endId));
             auto* row = new QWidget;

@@ -55,6 +55,12 @@ MapUserWaypoints::MapUserWaypoints(MapScreen& map, UserWaypointsRepository repos
             }
         };
         sheets.showUserWaypointActions = [](QWidget* context, const UserWaypoint& waypoint, UserWaypointActions offered) {
+            AdaptiveSheetOptions options;
+            options.dialogMaxWidth = 440;
+            options.dialogMaxHeight = 480;
+            options.initialChildSize = 0.4;
+            options.minChildSize = 0.25;
+            options.maxChildSize = 0.6;
             AdaptiveSheet::open(context, [waypoint, offered](AdaptiveSheet& sheet) -> QWidget* {
                 QPointer<AdaptiveSheet> open(&sheet);
                 // Each action closes the sheet first, then acts.
@@ -76,7 +82,7 @@ MapUserWaypoints::MapUserWaypoints(MapScreen& map, UserWaypointsRepository repos
                 actions.onEdit = closing(offered.edit);
                 actions.onDelete = closing(offered.remove);
                 return new UserWaypointActionsSheet(waypoint, offered.distanceText, std::move(actions));
-            });
+            }, options);
         };
         // Route planning's add-waypoint sheet takes this hook over when it is connected.
         if (!sheets.showAddWaypointSheet) {

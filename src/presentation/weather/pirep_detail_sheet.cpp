@@ -259,6 +259,8 @@ PirepDetailSheet::PirepDetailSheet(Pirep pirep, QDateTime now, QWidget* parent) 
 AdaptiveSheet* PirepDetailSheet::open(QWidget* context, const Pirep& pirep, const QDateTime& now)
 {
     AdaptiveSheetOptions options;
+    options.dialogMaxWidth = 500;
+    options.dialogMaxHeight = 600;
     options.initialChildSize = 0.75;
     options.maxChildSize = 0.75;
     return AdaptiveSheet::open(

@@ -37,6 +37,9 @@ std::vector<RunwayDiagram::InfoText> RunwayDiagram::infoTexts(const Inputs& inpu
 RunwayDiagram::RunwayDiagram(Inputs inputs, QWidget* parent) : QWidget(parent), m_inputs(std::move(inputs)), m_painter(m_inputs.picture)
 {
     setObjectName(QStringLiteral("runway_diagram"));
+    // The picture takes the width it is given, whatever the info row under it holds (often nothing).
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMinimumWidth(m_inputs.size / 2);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);

@@ -128,6 +128,8 @@ SigmetDetailSheet::SigmetDetailSheet(Sigmet sigmet, QDateTime now, QWidget* pare
 AdaptiveSheet* SigmetDetailSheet::open(QWidget* context, const Sigmet& sigmet, const QDateTime& now)
 {
     AdaptiveSheetOptions options;
+    options.dialogMaxWidth = 500;
+    options.dialogMaxHeight = 600;
     options.initialChildSize = 0.75;
     options.maxChildSize = 0.75;
     return AdaptiveSheet::open(

@@ -1,5 +1,7 @@
 #include "presentation/weather_grids/wind_particle_layer.h"
 
+#include "presentation/app/app_lifecycle_wrapper.h"
+
 #include "core/utils/band_workers.h"
 #include "core/utils/run_in_worker.h"
 #include "platform/map/map_view.h"
@@ -88,6 +90,7 @@ WindParticleLayer::WindParticleLayer(std::shared_ptr<const WindGrid> grid, doubl
 WindParticleLayer::~WindParticleLayer()
 {
     *m_alive = false;
+    QObject::disconnect(m_resumed);
     stopTicker();
 }
 
@@ -141,6 +144,8 @@ void WindParticleLayer::detach(MapView* view)
 {
     if (m_view == view) {
         m_view = nullptr;
+        QObject::disconnect(m_resumed);
+        m_lifecycle = nullptr;
     }
     m_attached = false;
     stopTicker();
@@ -170,8 +175,36 @@ void WindParticleLayer::stopTicker()
     }
 }
 
+bool WindParticleLayer::tickersEnabledHere()
+{
+    if (!m_attached) {
+        return false;
+    }
+    if (!m_view) {
+        return true;
+    }
+    if (!m_lifecycle) {
+        m_lifecycle = AppLifecycleWrapper::around(m_view);
+        if (m_lifecycle) {
+            QPointer<MapView> view = m_view;
+            m_resumed = QObject::connect(m_lifecycle, &AppLifecycleWrapper::resumed, m_view, [view] {
+                if (view) {
+                    view->update();
+                }
+            });
+        }
+    }
+    return m_view->isVisible() && !(m_lifecycle && m_lifecycle->isPaused());
+}
+
 void WindParticleLayer::tick(qint64 elapsedMs)
 {
+    if (!tickersEnabledHere()) {
+        // A hidden tab or a minimised window: nothing is drawn, so nothing is stepped. Showing
+        // the view again paints it, and painting starts a new ticker.
+        stopTicker();
+        return;
+    }
     const double dt = std::clamp((elapsedMs - m_lastElapsedMs) / 1000.0, 0.0, kMaxStepSeconds);
     m_lastElapsedMs = elapsedMs;
     if (!(dt > 0)) {
@@ -252,7 +285,7 @@ void WindParticleLayer::prepare(const MapPaintContext& context)
         stopTicker();
         return;
     }
-    const bool animate = !m_reduceMotion && m_attached;
+    const bool animate = !m_reduceMotion && tickersEnabledHere();
     const double ratio = context.devicePixelRatio > 0 ? context.devicePixelRatio : 1.0;
     const int target = targetParticleCount(camera.size().width(), camera.size().height(), ratio);
     ensureSim(bounds, animate, target);

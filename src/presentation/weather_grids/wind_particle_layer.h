@@ -6,6 +6,7 @@
 #include "presentation/weather_grids/wind_particle_simulator.h"
 
 #include <QImage>
+#include <QObject>
 #include <QPointer>
 
 #include <functional>
@@ -15,6 +16,7 @@
 
 namespace qm {
 
+class AppLifecycleWrapper;
 class StrokeRasterizer;
 
 // The animated wind overlay ("key_overlay_wind_layer"): a translucent speed fill of the grid and
@@ -66,6 +68,8 @@ private:
     void ensureFill();
     void startTicker();
     void stopTicker();
+    // Attached, and its view on show: not on a hidden tab nor in a minimised or suspended app.
+    bool tickersEnabledHere();
     // The fill drawn for the camera into m_fillFrame (kept while the camera holds) and the part
     // of it the grid covers; nothing when there is no fill to show.
     std::optional<QRect> fillFrame(const MapCamera& camera, double ratio) const;
@@ -91,6 +95,9 @@ private:
     double m_metresPerPixel = 100.0;
     QPointer<MapView> m_view;
     bool m_attached = false;
+    // The app's lifecycle around the view: a return from a pause repaints, which starts the ticker again.
+    QPointer<AppLifecycleWrapper> m_lifecycle;
+    QMetaObject::Connection m_resumed;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::optional<int> m_bands;
     mutable int m_lastFrameBands = 0;

@@ -410,6 +410,31 @@ TEST_F(PlatesScreenTest, TheSameRouteHandOffSelectsOnce)
     EXPECT_FALSE(screen.airportBloc().state().selectedAirport);
 }
 
+TEST_F(PlatesScreenTest, ALongAirportNameIsCutWithAnEllipsisAndLoadingWeatherShowsItsRing)
+{
+    AirportModel airport = seattle();
+    airport.name = QStringLiteral("Seattle-Tacoma International Airport And Its Many Very Long Named Terminals Far Away");
+    m_rig.world->airports = {airport};
+    m_rig.window.resize(400, 700);
+    PlatesScreen& screen = m_rig.open(QStringLiteral("KSEA"));
+    ASSERT_TRUE(waitUntil([&] { return screen.airportBloc().state().selectedAirport.has_value(); }));
+    QCoreApplication::processEvents();
+    auto* name = find<QLabel>("plates_selected_name");
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+    EXPECT_TRUE(airport.name.startsWith(name->text().chopped(1)));
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width());
+    EXPECT_EQ(name->toolTip(), airport.name);
+
+    WeatherState loading;
+    loading.status = WeatherStatus::loading;
+    AirportHeader header(airport, QStringLiteral("KSEA"), loading, WeatherDisplayUnits{}, {});
+    auto* ring = header.findChild<QWidget*>(QStringLiteral("airport_header_loading_ring"));
+    ASSERT_TRUE(ring) << "the ring beside \"Loading weather...\"";
+    EXPECT_EQ(ring->size(), QSize(14, 14));
+    EXPECT_TRUE(header.findChild<QLabel*>(QStringLiteral("airport_header_loading")));
+}
+
 TEST_F(PlatesScreenTest, TwoPanesFromSixHundredPixels)
 {
     useSeattle();

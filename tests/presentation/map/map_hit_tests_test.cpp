@@ -43,6 +43,20 @@ TEST(MapHitTestsTest, SigmetsSortSigmetFirstAndOnlyDrawnHazardsAreHit)
     EXPECT_EQ(hits[2], &list[0]);
     EXPECT_EQ(hits[3], &list[4]);
     EXPECT_TRUE(MapHitTests::findSigmetsAtPoint(list, {45, -99}, kHitNow).empty());
+
+    // At the very instant a window opens or closes the advisory is not valid yet, or no longer,
+    // here as everywhere else in the app: the one strictly inside sorts first.
+    for (const auto& [from, to] : {std::pair{0, 3600}, std::pair{-3600, 0}}) {
+        SCOPED_TRACE(from);
+        Sigmet edge = hitSigmet("SIGMET", "CONVECTIVE", 1000, true);
+        edge.validFrom = kHitNow.addSecs(from);
+        edge.validTo = kHitNow.addSecs(to);
+        ASSERT_FALSE(edge.isValid(kHitNow));
+        const std::vector<Sigmet> pair = {edge, hitSigmet("SIGMET", "CONVECTIVE", 1000, true)};
+        const auto sorted = MapHitTests::findSigmetsAtPoint(pair, {41, -99}, kHitNow);
+        ASSERT_EQ(sorted.size(), 2u);
+        EXPECT_EQ(sorted[0], &pair[1]);
+    }
 }
 
 TEST(MapHitTestsTest, AirspacePriorityAndRiskSeverityPickTheReportedShape)

@@ -18,6 +18,7 @@
 #include "presentation/map/map_chart_controller.h"
 #include "presentation/map/map_layer_error_indicator.h"
 #include "presentation/map/map_screen.h"
+#include "presentation/common/adaptive_sheet.h"
 #include "presentation/map/map_waypoint_search.h"
 #include "presentation/route/waypoint_result_tile.h"
 #include "presentation/route/waypoint_search_content.h"
@@ -27,6 +28,7 @@
 #include "support/fake_position_source.h"
 #include "support/mbtiles_fixture.h"
 #include "support/run_task.h"
+#include "support/sqlite_fixture.h"
 #include "support/temp_dir.h"
 
 #include <QCheckBox>
@@ -396,6 +398,66 @@ TEST_F(MapScreenTest, TheTfrLayerRestoredOnLoadsTheScreensOwnHolderAndATfrOpensI
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("tfr_detail_line_0"))->text(), QStringLiteral("Seattle, WA"));
+}
+
+TEST_F(MapScreenTest, ATrafficTapWaitsForTheRegistrySoACallSignStillShowsItsRegistration)
+{
+    QDir().mkpath(m_dir.filePath(QStringLiteral("registry")));
+    test::buildSqliteFile(m_dir.filePath(QStringLiteral("registry/registry.db")), QStringLiteral(R"(
+        CREATE TABLE aircraft_registry (icao24 INTEGER, n_number TEXT, registrant, mfr TEXT, model TEXT,
+                                        type_aircraft TEXT, year_mfr INTEGER, registrant_type TEXT);
+        INSERT INTO aircraft_registry VALUES (10597059, '172SP', 'SKYHAWK FLYERS LLC', 'CESSNA', '172S ', '4', 2005, '3');
+    )"));
+    open(at(47.5, -122.3, 9));
+    Traffic target;
+    target.icaoAddress = QStringLiteral("A1B2C3");
+    target.callsign = QStringLiteral("SKY12");
+    target.position = {47.5, -122.3};
+    target.altitude = 3000;
+    m_screen->updateInputs([&target](MapLayerInputs& in) {
+        in.switches.showTraffic = true;
+        in.traffic.interpolatedActiveTraffic = {target};
+    });
+    ASSERT_TRUE(test::waitUntil([this] { return m_screen->mapView()->layer(QStringLiteral("traffic")) != nullptr; }));
+    const auto* traffic = dynamic_cast<const MarkerLayer*>(m_screen->mapView()->layer(QStringLiteral("traffic")).get());
+    ASSERT_TRUE(traffic);
+    ASSERT_EQ(traffic->markers().size(), 1u);
+    traffic->markers().front().onTap();
+
+    ASSERT_TRUE(test::waitUntil([this] { return m_host->findChild<QWidget*>(QStringLiteral("traffic_details_sheet")) != nullptr; }));
+    auto* details = m_host->findChild<QWidget*>(QStringLiteral("traffic_details_sheet"));
+    auto* registration = details->findChild<QWidget*>(QStringLiteral("traffic_card_registration"));
+    ASSERT_TRUE(registration) << "a target that sends a call sign is looked up all the same";
+    EXPECT_EQ(registration->findChild<QLabel*>(QStringLiteral("value"))->text(), QStringLiteral("N172SP"));
+    EXPECT_TRUE(details->findChild<QWidget*>(QStringLiteral("traffic_card_owner")));
+    auto* sheet = m_host->findChild<AdaptiveSheet*>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->options().dialogMaxWidth, 500);
+    EXPECT_EQ(sheet->options().dialogMaxHeight, 600);
+}
+
+TEST_F(MapScreenTest, SigmetAndPirepDetailsOpenAsDialogsOfFiveHundredBySixHundred)
+{
+    open(at(47.5, -122.3, 9));
+    Sigmet sigmet;
+    sigmet.rawText = QStringLiteral("SIGMET TURB");
+    sigmet.sigmetType = QStringLiteral("SIGMET");
+    sigmet.hazard = QStringLiteral("TURB");
+    sigmet.validFrom = m_clock.now().addSecs(-600);
+    sigmet.validTo = m_clock.now().addSecs(3600);
+    Pirep pirep;
+    pirep.rawText = QStringLiteral("UA /OV SEA/TM 1800/FL080/TP C172/TB LGT");
+    pirep.receiptTime = m_clock.now();
+    for (const auto& show : std::vector<std::function<void()>>{[&] { m_screen->showSigmetDetail(sigmet); },
+                                                               [&] { m_screen->showPirepDetail(pirep); }}) {
+        show();
+        auto* sheet = m_host->findChild<AdaptiveSheet*>();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->form(), AdaptiveSheet::Form::dialog);
+        EXPECT_EQ(sheet->options().dialogMaxWidth, 500);
+        EXPECT_EQ(sheet->options().dialogMaxHeight, 600);
+        delete sheet;
+    }
 }
 
 TEST_F(MapScreenTest, TheMapsOwnWeatherHolderFeedsTheMetarPillsAndSigmetsAndATapOpensTheMetar)

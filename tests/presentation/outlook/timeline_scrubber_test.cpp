@@ -1,9 +1,13 @@
 #include "presentation/outlook/timeline_scrubber.h"
 
 #include "domain/weather/weather_overlay.h"
+#include "presentation/app/app_lifecycle_wrapper.h"
+#include "support/fake_wake_lock.h"
 
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -181,6 +185,53 @@ TEST_F(TimelineScrubberTest, ArrowKeysStepAndDragsShowTheFrameUnderThePointer)
     EXPECT_EQ(m_scrubber.displayedOffset(), 90);
     m_scrubber.cancelDrag();
     EXPECT_EQ(m_scrubber.displayedOffset(), 30);
+    EXPECT_EQ(m_changes.count(), 0);
+}
+
+TEST(TimelineScrubberLifecycleTest, MinimisingTheWindowStopsPlaybackThoughTheDesktopOnlySaysInactive)
+{
+    ManualClock clock{kNoonUtc.toMSecsSinceEpoch()};
+    test::FakeWakeLock wakeLock;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* scrubber = new TimelineScrubber(clock);
+    column->addWidget(scrubber);
+    layout->addWidget(new AppLifecycleWrapper(content, wakeLock));
+    window.resize(480, 120);
+    window.show();
+    QCoreApplication::processEvents();
+    scrubber->setInputs({0, 30, 60, 90}, 0, std::nullopt, false);
+    QSignalSpy changes(scrubber, &TimelineScrubber::changed);
+    scrubber->togglePlay();
+    ASSERT_TRUE(scrubber->isPlaying());
+
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive); // focus elsewhere: plays on
+    EXPECT_TRUE(scrubber->isPlaying());
+    window.setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(scrubber->isPlaying());
+    clock.advance(10'000);
+    EXPECT_EQ(changes.count(), 0);
+    window.setWindowState(Qt::WindowNoState);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_FALSE(scrubber->isPlaying()) << "it does not start again on return";
+}
+
+TEST_F(TimelineScrubberTest, EscapeOrAMoveWithoutTheButtonCancelsADragUnreported)
+{
+    QTest::mousePress(m_scrubber.track(), Qt::LeftButton, {}, QPoint(static_cast<int>(trackWidth() - TimelineScrubber::kTrackInset), 26));
+    ASSERT_EQ(m_scrubber.dragOffset(), 90);
+    QTest::keyClick(&m_scrubber, Qt::Key_Escape);
+    EXPECT_FALSE(m_scrubber.dragOffset());
+    EXPECT_EQ(m_scrubber.displayedOffset(), 0);
+
+    m_scrubber.pressAt(trackWidth() - TimelineScrubber::kTrackInset);
+    ASSERT_EQ(m_scrubber.dragOffset(), 90);
+    QMouseEvent move(QEvent::MouseMove, QPointF(40, 26), m_scrubber.track()->mapToGlobal(QPointF(40, 26)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_scrubber.track(), &move);
+    EXPECT_FALSE(m_scrubber.dragOffset());
     EXPECT_EQ(m_changes.count(), 0);
 }
 

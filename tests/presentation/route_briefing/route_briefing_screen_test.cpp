@@ -2,6 +2,7 @@
 #include "presentation/route_briefing/route_briefing_screen.h"
 
 #include "presentation/route_briefing/route_briefing_bloc.h"
+#include "presentation/weather/runway_diagram.h"
 #include "support/approach_briefing_fakes.h"
 #include "support/filing_world.h"
 
@@ -184,6 +185,36 @@ TEST_F(RouteBriefingScreenStateTest, NotamsCountOverTheirLocations)
     EXPECT_TRUE(nine->property("highlighted").toBool());
     EXPECT_FALSE(screen.findChild<QWidget*>("key_route_briefing_wind_row_12K")->property("highlighted").toBool());
     bloc.close();
+}
+
+TEST_F(RouteBriefingScreenStateTest, TheArrivalDiagramTakesTheCardsWidthEvenWithCalmWindAndNoPatternAltitude)
+{
+    RunwayModel runway;
+    runway.designation = QStringLiteral("09/27");
+    runway.baseEndId = QStringLiteral("09");
+    runway.recipEndId = QStringLiteral("27");
+    runway.baseHeading = 90;
+    Metar calm;
+    calm.stationId = QStringLiteral("KDST");
+    calm.windSpeedKt = 0;
+    calm.observationTime = kRbNow;
+    for (const std::optional<Metar>& metar : {std::optional<Metar>(calm), std::optional<Metar>()}) {
+        ArrivalInfo info;
+        info.airport.id = QStringLiteral("KDST");
+        info.runways = {runway};
+        info.metar = metar;
+        RouteBriefingState s = loaded();
+        s.arrival = decltype(s.arrival)::loaded(info);
+        std::unique_ptr<QWidget> card(RouteBriefingCards::arrivalCard(s, plan()));
+        card->resize(480, 600);
+        card->show();
+        QApplication::processEvents();
+        auto* diagram = card->findChild<RunwayDiagram*>(QStringLiteral("runway_diagram"));
+        ASSERT_TRUE(diagram);
+        EXPECT_TRUE(diagram->findChild<QWidget*>(QStringLiteral("runway_diagram_info"))->findChildren<QLabel*>().isEmpty());
+        EXPECT_GT(diagram->width(), 300) << "as wide as the card, not as its (empty) info row";
+        EXPECT_EQ(diagram->findChild<QWidget*>(QStringLiteral("runway_diagram_drawing"))->height(), 220);
+    }
 }
 
 } // namespace

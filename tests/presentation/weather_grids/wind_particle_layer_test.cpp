@@ -1,4 +1,11 @@
 #include "presentation/weather_grids/wind_particle_layer.h"
+
+#include "core/utils/clock.h"
+#include "platform/map/map_view.h"
+#include "platform/map/tile_image_cache.h"
+#include "platform/map/tile_network.h"
+#include "presentation/app/app_lifecycle_wrapper.h"
+#include "support/fake_wake_lock.h"
 #include "presentation/weather_grids/wind_particle_simulator.h"
 #include "presentation/weather_grids/wind_speed_scale.h"
 
@@ -11,6 +18,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPolygonF>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <optional>
@@ -294,6 +303,48 @@ TEST_F(WindParticleLayerFixture, DrawsThroughThePainterWhereBandsWouldDrawOtherw
     EXPECT_FALSE(drawnInBands(contextFor(camera), [](QPainter& p) { p.setClipRect(QRect(0, 0, 800, 900)); }));
     EXPECT_FALSE(drawnInBands(contextFor(camera), [](QPainter& p) { p.setOpacity(0.5); }));
     EXPECT_FALSE(drawnInBands(contextFor(camera), [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Plus); }));
+}
+
+TEST_F(WindParticleLayerFixture, TheTickerStopsWhileTheMapTabIsHiddenOrTheWindowMinimisedAndStartsAgainWhenShown)
+{
+    ManualClock clock;
+    TileNetwork network;
+    TileImageCache cache;
+    test::FakeWakeLock wakeLock;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* tabs = new QStackedWidget;
+    auto* view = new MapView(network, cache, clock);
+    tabs->addWidget(view);
+    auto* other = new QWidget;
+    tabs->addWidget(other);
+    layout->addWidget(new AppLifecycleWrapper(tabs, wakeLock));
+    window.resize(640, 480);
+    window.show();
+    QCoreApplication::processEvents();
+
+    WindParticleLayer layer(steadyGrid(5, 5, 10, 0), 0.85, false, m_tickers);
+    layer.attach(view);
+    layer.prepare(contextFor(overGrid()));
+    ASSERT_TRUE(layer.tickerActive());
+    test::ManualFrameTicker::tick(*m_ticks, 0);
+
+    tabs->setCurrentWidget(other); // another tab in front
+    test::ManualFrameTicker::tick(*m_ticks, 16);
+    EXPECT_FALSE(layer.tickerActive()) << "nothing is stepped for a map no one sees";
+    tabs->setCurrentWidget(view);
+    layer.prepare(contextFor(overGrid()));
+    EXPECT_TRUE(layer.tickerActive());
+
+    window.setWindowState(Qt::WindowMinimized);
+    test::ManualFrameTicker::tick(*m_ticks, 16);
+    EXPECT_FALSE(layer.tickerActive());
+    layer.prepare(contextFor(overGrid()));
+    EXPECT_FALSE(layer.tickerActive()) << "a paint while minimised starts nothing";
+    window.setWindowState(Qt::WindowNoState);
+    layer.prepare(contextFor(overGrid()));
+    EXPECT_TRUE(layer.tickerActive());
+    layer.detach(view);
 }
 
 } // namespace
