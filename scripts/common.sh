@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-material-design-icons-iconfont
   libgtest-dev libgmock-dev libbenchmark-dev libgeographiclib-dev
   libxml2-utils
+  libcpp-httplib-dev
 )
 
 install_missing_packages() {

@@ -2,6 +2,27 @@
 
 namespace qm {
 
+#if defined(QM_LOCAL_SERVICES)
+// quillmarsh-services' fixed ports, one per service, so that one can be stopped alone.
+const Endpoints& Endpoints::builtIn()
+{
+    static const Endpoints endpoints{
+        .dataHost = QStringLiteral("http://127.0.0.1:47812"),
+        .weatherApiHost = QStringLiteral("http://127.0.0.1:47813"),
+        .backendUrl = QStringLiteral("http://127.0.0.1:47811"),
+        .authFrontendApi = QStringLiteral("http://127.0.0.1:47810"),
+        .authPublishableKey = QStringLiteral("pk_test_bG9jYWwucXVpbGxtYXJzaC5zZXJ2aWNlcyQ"),
+        .errorTrackingDsn = QStringLiteral("http://public@127.0.0.1:47814/1"),
+        .shareLinkHost = QStringLiteral("https://quillmarsh.app"),
+        .streetMapTiles = QStringLiteral("http://127.0.0.1:47815/{z}/{x}/{y}.png"),
+        // No imagery is served here: the path answers 404 and the replay keeps its plain ground.
+        .worldImageryTiles = QStringLiteral("http://127.0.0.1:47815/imagery/{z}/{y}/{x}"),
+        .reachabilityProbeHost = QStringLiteral("localhost"),
+        .flightServiceBriefingHost = QStringLiteral("www.1800wxbrief.com"),
+    };
+    return endpoints;
+}
+#else
 const Endpoints& Endpoints::builtIn()
 {
     static const Endpoints endpoints{
@@ -19,5 +40,6 @@ const Endpoints& Endpoints::builtIn()
     };
     return endpoints;
 }
+#endif
 
 } // namespace qm

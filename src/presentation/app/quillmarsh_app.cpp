@@ -4,8 +4,14 @@
 #include "presentation/app/auth_aware_app.h"
 #include "presentation/app/clerk_bootstrap_splash.h"
 
+#if defined(QM_LOCAL_SERVICES)
+#include "presentation/common/app_theme.h"
+
+#include <QLabel>
+#endif
 #include <QStackedLayout>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace qm {
 namespace {
@@ -22,11 +28,33 @@ QCoro::Task<void> restoreClerkSession(QPointer<ClerkClient> clerk)
     }
 }
 
+#if defined(QM_LOCAL_SERVICES)
+// The local flavour says on every page, and for good, that what it shows is not real.
+QLabel* localServicesStrip()
+{
+    QLabel* strip = AppTheme::label(QStringLiteral("Local services \u2014 demonstration data, not for navigation"),
+                                    AppTheme::pixelSize(AppTheme::TextStyle::bodySmall), AppTheme::secondary, true, false);
+    strip->setObjectName(QStringLiteral("local_services_strip"));
+    strip->setAlignment(Qt::AlignCenter);
+    strip->setContentsMargins(8, 3, 8, 3);
+    strip->setStyleSheet(QStringLiteral("background: %1; border-bottom: 1px solid %2;")
+                             .arg(AppTheme::rgba(QColor::fromRgba(AppTheme::surface)), AppTheme::rgba(QColor::fromRgba(AppTheme::raised))));
+    return strip;
+}
+#endif
+
 } // namespace
 
 QuillmarshApp::QuillmarshApp(AuthGateContext context, QWidget* parent)
-    : QWidget(parent), m_context(std::move(context)), m_stack(new QStackedLayout(this)), m_splash(new ClerkBootstrapSplash)
+    : QWidget(parent), m_context(std::move(context)), m_stack(new QStackedLayout), m_splash(new ClerkBootstrapSplash)
 {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+#if defined(QM_LOCAL_SERVICES)
+    column->addWidget(localServicesStrip());
+#endif
+    column->addLayout(m_stack);
     setObjectName(QStringLiteral("quillmarsh_app"));
     setWindowTitle(QStringLiteral("Quillmarsh"));
     resize(1280, 800);
