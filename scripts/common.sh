@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-material-design-icons-iconfont
   libgtest-dev libgmock-dev libbenchmark-dev libgeographiclib-dev
   libxml2-utils
+  libgdal-dev npm
 )
 
 install_missing_packages() {
