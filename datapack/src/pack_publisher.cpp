@@ -165,9 +165,13 @@ void PackPublisher::build(const PackOptions& options, const PackBuilder::Progres
     QElapsedTimer timer;
     timer.start();
     QHash<QString, QString> hashes;
-    for (const auto& [key, path] : std::initializer_list<std::pair<const char*, QString>>{{"apt", sources.apt}, {"nav", sources.nav},
-             {"fix", sources.fix}, {"awy", sources.awy}, {"metar", sources.metar}, {"states", sources.states},
-             {"coastline", sources.coastline}, {"lakes", sources.lakes}, {"rivers", sources.rivers}, {"urban", sources.urban}}) {
+    std::vector<std::pair<const char*, QString>> inputs{{"apt", sources.apt}, {"nav", sources.nav}, {"fix", sources.fix},
+        {"awy", sources.awy}, {"metar", sources.metar}, {"states", sources.states}};
+    if (options.charts) {
+        inputs.insert(inputs.end(), {{"coastline", sources.coastline}, {"lakes", sources.lakes}, {"rivers", sources.rivers},
+                                        {"urban", sources.urban}});
+    }
+    for (const auto& [key, path] : inputs) {
         hashes.insert(QString::fromLatin1(key), sha256Of(path));
     }
     progress(QStringLiteral("inputs hashed in %1 s").arg(timer.elapsed() / 1000.0, 0, 'f', 1));

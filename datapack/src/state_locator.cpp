@@ -7,6 +7,7 @@
 
 #include <gdal/ogrsf_frmts.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -115,7 +116,12 @@ StateLocator StateLocator::fromStates(std::vector<State> states)
     for (State& s : states) {
         s.south = s.west = 1000;
         s.north = s.east = -1000;
-        for (const Ring& r : s.rings) {
+        for (Ring& r : s.rings) {
+            r.south = r.west = 1000;
+            r.north = r.east = -1000;
+            for (const GeoPoint& p : r.points) {
+                grow(r.south, r.north, r.west, r.east, p);
+            }
             s.south = std::min(s.south, r.south);
             s.north = std::max(s.north, r.north);
             s.west = std::min(s.west, r.west);
@@ -158,11 +164,20 @@ std::optional<QString> StateLocator::stateNear(const GeoPoint& p, double maxDegr
                 p.longitude < r.west - maxDegrees / cosLat || p.longitude > r.east + maxDegrees / cosLat) {
                 continue;
             }
-            for (const GeoPoint& q : r.points) {
-                const double dy = q.latitude - p.latitude;
-                const double dx = (q.longitude - p.longitude) * cosLat;
-                if (dx * dx + dy * dy < best) {
-                    best = dx * dx + dy * dy;
+            // Distance to each edge, in degrees of latitude with longitude scaled.
+            for (std::size_t i = 0, j = r.points.size() - 1; i < r.points.size(); j = i++) {
+                const double ax = (r.points[j].longitude - p.longitude) * cosLat;
+                const double ay = r.points[j].latitude - p.latitude;
+                const double bx = (r.points[i].longitude - p.longitude) * cosLat;
+                const double by = r.points[i].latitude - p.latitude;
+                const double ex = bx - ax;
+                const double ey = by - ay;
+                const double length = ex * ex + ey * ey;
+                const double t = length > 0 ? std::clamp(-(ax * ex + ay * ey) / length, 0.0, 1.0) : 0.0;
+                const double cx = ax + t * ex;
+                const double cy = ay + t * ey;
+                if (cx * cx + cy * cy < best) {
+                    best = cx * cx + cy * cy;
                     found = s.code;
                 }
             }
