@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fetches the public sources (once, into build/local-data-cache), builds quillmarsh-datapack
 # optimised and runs it: the data host's files land in build/local-data. Extra arguments go to
-# the builder (for example: scripts/datapack.sh --detail-region 33,35,-119,-116).
+# the builder (for example: scripts/datapack.sh --out /tmp/pack).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_missing_packages
 "$ROOT/datapack/fetch_sources.sh" "$ROOT/build/local-data-cache"

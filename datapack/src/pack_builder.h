@@ -16,7 +16,8 @@ struct PackOptions {
     int chartMaxZoom = 9;
     int detailMaxZoom = 11;
     int baseMaxZoom = 10;
-    bool charts = true;
+    // The chart and base-tile stage; its drawing is not written yet, so packs hold the database.
+    bool charts = false;
     int malformedBound = 100;
 };
 

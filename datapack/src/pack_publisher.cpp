@@ -24,7 +24,7 @@ namespace qm::datapack {
 namespace {
 
 // Raised when a part's output changes for the same inputs: a rebuild of that part follows.
-constexpr const char* kAviationPartVersion = "aviation-1";
+constexpr const char* kAviationPartVersion = "aviation-2";
 constexpr const char* kChartsPartVersion = "charts-1";
 constexpr const char* kBasePartVersion = "base-1";
 
