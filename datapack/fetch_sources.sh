@@ -50,6 +50,7 @@ fi
 
 if [ ! -s "$CACHE/us-atlas/states-10m.json" ]; then
   echo "fetch: us-atlas $US_ATLAS_VERSION (state outlines)"
+  command -v npm >/dev/null || { echo "fetch: npm is needed for us-atlas (apt-get install npm, or Node.js's own)" >&2; exit 1; }
   work="$(mktemp -d "$CACHE/.fetch.XXXXXX")"
   trap 'rm -rf "$work"' EXIT
   (cd "$work" && npm pack --silent "us-atlas@$US_ATLAS_VERSION" >/dev/null)

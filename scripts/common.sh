@@ -11,7 +11,7 @@ PACKAGES=(
   fonts-material-design-icons-iconfont
   libgtest-dev libgmock-dev libbenchmark-dev libgeographiclib-dev
   libxml2-utils
-  libgdal-dev npm
+  libgdal-dev
 )
 
 install_missing_packages() {

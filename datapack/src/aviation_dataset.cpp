@@ -298,6 +298,16 @@ AviationDataset AviationAssembler::assemble(const Sources& sources, const StateL
     // Navaids first: the airports take their variation from the nearest VOR.
     QHash<QString, std::size_t> navaidIndex; // id + type
     std::vector<const NavaidRecord*> dmes;
+    // One navaid of an identifier and type (the table's key); a second is the source's duplicate.
+    const auto addNavaid = [&](PackNavaid p) {
+        const QString key = p.id + QLatin1Char('/') + p.type;
+        if (navaidIndex.contains(key)) {
+            problems.leftOut(QStringLiteral("duplicate navaids"));
+            return;
+        }
+        navaidIndex.insert(key, out.navaids.size());
+        out.navaids.push_back(std::move(p));
+    };
     for (const NavaidRecord& n : sources.navaids) {
         if (n.kind == NavaidKind::dme) {
             dmes.push_back(&n);
@@ -322,13 +332,7 @@ AviationDataset AviationAssembler::assemble(const Sources& sources, const StateL
             p.variationDegrees = n.slavedVariation;
         }
         p.state = *state;
-        const QString key = p.id + QLatin1Char('/') + p.type;
-        if (navaidIndex.contains(key)) {
-            problems.leftOut(QStringLiteral("duplicate navaids"));
-            continue;
-        }
-        navaidIndex.insert(key, out.navaids.size());
-        out.navaids.push_back(std::move(p));
+        addNavaid(std::move(p));
     }
     // A DME beside a VOR or NDB of its identifier gives that aid its channel; one alone is a
     // DME or TACAN of its own. Those of landing systems are left out.
@@ -366,13 +370,7 @@ AviationDataset AviationAssembler::assemble(const Sources& sources, const StateL
         p.channel = tacanChannel(d->frequency);
         p.elevationFeet = d->elevationFeet;
         p.state = *state;
-        const QString key = p.id + QLatin1Char('/') + p.type;
-        if (navaidIndex.contains(key)) {
-            problems.leftOut(QStringLiteral("duplicate navaids"));
-            continue;
-        }
-        navaidIndex.insert(key, out.navaids.size());
-        out.navaids.push_back(std::move(p));
+        addNavaid(std::move(p));
     }
     std::vector<const PackNavaid*> vors;
     for (const PackNavaid& n : out.navaids) {

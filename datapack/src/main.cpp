@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace qm::datapack;
@@ -23,12 +24,17 @@ int main(int argc, char** argv)
         QStringLiteral("dir"), QStringLiteral("build/local-data-cache"));
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Data host folder to write."), QStringLiteral("dir"),
         QStringLiteral("build/local-data"));
-    parser.addOptions({sources, out});
+    const QCommandLineOption noCharts(QStringLiteral("no-charts"), QStringLiteral("Build the database and manifests only."));
+    const QCommandLineOption chartZoom(QStringLiteral("chart-max-zoom"), QStringLiteral("Highest chart zoom over the 48 states (4 to 9)."),
+        QStringLiteral("z"), QStringLiteral("9"));
+    parser.addOptions({sources, out, noCharts, chartZoom});
     parser.process(app);
 
     PackOptions options;
     options.sourcesDir = parser.value(sources);
     options.outputDir = parser.value(out);
+    options.charts = !parser.isSet(noCharts);
+    options.chartMaxZoom = std::clamp(parser.value(chartZoom).toInt(), 4, 9);
     QTextStream console(stdout);
     try {
         PackPublisher::build(options, [&](const QString& line) { console << "datapack: " << line << Qt::endl; });

@@ -16,8 +16,7 @@ struct PackOptions {
     int chartMaxZoom = 9;
     int detailMaxZoom = 11;
     int baseMaxZoom = 10;
-    // The chart and base-tile stage; its drawing is not written yet, so packs hold the database.
-    bool charts = false;
+    bool charts = true;
     int malformedBound = 100;
 };
 
