@@ -11,7 +11,7 @@ PACKAGES=(
   fonts-material-design-icons-iconfont
   libgtest-dev libgmock-dev libbenchmark-dev libgeographiclib-dev
   libxml2-utils
-  libcpp-httplib-dev
+  libcpp-httplib-dev libgdal-dev
 )
 
 install_missing_packages() {
