@@ -51,6 +51,7 @@ public:
                                                                          std::make_unique<PlatesLocalDataSourceImpl>(dir.path()), clock);
         services.background = &background;
         services.terrain = &terrain;
+        services.fbo = fbo;
         services.isOffline = [this] { return offline; };
         services.dataHost = server.baseUrl();
         services.appDataDirectory = dir.path();
@@ -87,6 +88,8 @@ public:
     BackgroundDownloadService background{downloader, preferences, clock, dir.path()};
     TerrainService terrain{dir.path()};
     bool offline = false;
+    // The process's FBO repository, when a test has one.
+    FboRepository* fbo = nullptr;
     std::unique_ptr<DataBloc> bloc;
     std::vector<DataState> states;
 };
