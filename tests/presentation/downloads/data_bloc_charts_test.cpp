@@ -69,7 +69,10 @@ QByteArray fileBytes(const QString& path)
 void downloadVfr(DataBlocRig& rig, const QByteArray& bytes)
 {
     DataBloc& bloc = *rig.bloc;
-    bloc.add(EnqueueDownload{DownloadType::vfrCharts, std::nullopt});
+    if (!bloc.state().latestChartsManifest) {
+            rig.publishCharts();
+        }
+        bloc.add(EnqueueDownload{DownloadType::vfrCharts, std::nullopt});
     ASSERT_TRUE(rig.settle([&] { return bloc.activeTaskId().has_value(); }));
     const QString task = *bloc.activeTaskId();
     rig.writeTaskFile(task, bytes);

@@ -60,6 +60,18 @@ public:
         return *bloc;
     }
 
+    // Publishes a charts manifest (VFR sectionals, version 12) and lets the holder read it, so
+    // that chart downloads can start.
+    void publishCharts()
+    {
+        server.on("GET", "/quillmarsh-data/charts/charts-manifest.json",
+                  FakeHttpServer::Response::json(R"({"version":"12","generated":"2025-01-10T06:30:00Z","effective_date":"2025-01-23T09:00:00Z",)"
+                                                 R"("charts":{"vfr_sectionals":{"filename":"vfr_sectionals.mbtiles","size_bytes":4,"sha256":""}}})"));
+        server.on("GET", "/quillmarsh-data/charts/LATEST_CHARTS_VERSION", FakeHttpServer::Response::text("12"));
+        bloc->add(CheckForUpdates{});
+        settle([this] { return bloc->state().status == DataStatus::success && bloc->state().latestChartsManifest; });
+    }
+
     // The task the holder started last.
     QString lastTask() const { return downloader.records.empty() ? QString() : downloader.records.back().task.taskId; }
     // Puts the bytes where the downloader would have written the task's file.

@@ -62,6 +62,9 @@ protected:
     void downloadVfrChart()
     {
         DataBloc& bloc = *m_rig.bloc;
+        if (!bloc.state().latestChartsManifest) {
+            m_rig.publishCharts();
+        }
         bloc.add(EnqueueDownload{DownloadType::vfrCharts, std::nullopt});
         ASSERT_TRUE(m_rig.settle([&] { return bloc.activeTaskId().has_value(); }));
         const QString task = *bloc.activeTaskId();
