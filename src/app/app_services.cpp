@@ -43,7 +43,8 @@ AppServices::Platform AppServices::Platform::system()
     return {[] { return std::make_unique<QtNetworkInterfaceMonitor>(); }, [] { return std::make_unique<SystemHostResolver>(); },
             [] { return std::make_unique<SystemWakeLock>(); }, [](Clock& clock) { return std::make_unique<LocationService>(clock); },
             [] { return Gdl90ServiceOptions{}; },
-            [] { return QStandardPaths::writableLocation(QStandardPaths::CacheLocation); }};
+            [] { return QStandardPaths::writableLocation(QStandardPaths::CacheLocation); },
+            [] { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }};
 }
 
 template <typename T>
@@ -59,7 +60,9 @@ T& AppServices::build(std::unique_ptr<T>& slot, const QString& name, std::unique
 }
 
 AppServices::AppServices(Endpoints endpoints, QString dataDirectory, Clock& clock, Platform platform)
-    : m_endpoints(std::move(endpoints)), m_dataDirectory(std::move(dataDirectory)), m_clock(&clock),
+    : m_endpoints(std::move(endpoints)), m_dataDirectory(std::move(dataDirectory)),
+      m_documentsDirectory(platform.documentsDirectory ? platform.documentsDirectory() : QDir(m_dataDirectory).filePath(QStringLiteral("documents"))),
+      m_clock(&clock),
       m_receiverOptions(platform.receiver ? platform.receiver() : Gdl90ServiceOptions::machineLocal())
 {
     try {

@@ -61,6 +61,9 @@ public:
         std::function<Gdl90ServiceOptions()> receiver;
         // The platform's cache folder (weather tiles); empty: "cache" in the data folder.
         std::function<QString()> cacheDirectory;
+        // The platform's documents folder (flight-service briefings); empty: "documents" in the
+        // data folder.
+        std::function<QString()> documentsDirectory;
 
         static Platform system();
     };
@@ -73,6 +76,7 @@ public:
 
     const Endpoints& endpoints() const { return m_endpoints; }
     const QString& dataDirectory() const { return m_dataDirectory; }
+    const QString& documentsDirectory() const { return m_documentsDirectory; }
     Clock& clock() const { return *m_clock; }
 
     PreferencesStore& preferences() const { return *m_preferences; }
@@ -124,6 +128,7 @@ private:
 
     Endpoints m_endpoints;
     QString m_dataDirectory;
+    QString m_documentsDirectory;
     Clock* m_clock;
     Gdl90ServiceOptions m_receiverOptions;
 

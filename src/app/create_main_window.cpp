@@ -119,7 +119,7 @@ FilingServices filingServices(AppServices& services)
         return FilingService(services.endpoints().weatherApiHost, services.authenticatedHttpClient(), services.clock());
     };
     out.convex = &services.convexClient();
-    out.briefingFolder = services.dataDirectory();
+    out.briefingFolder = services.documentsDirectory();
     out.announcer = &services.container().get<FiledPlanAnnouncer>();
     out.icaoIdOf = [&services](QString id) {
         return filingIcaoIdOf(std::make_shared<AirportLocalDataSourceImpl>(services.database()), std::move(id));

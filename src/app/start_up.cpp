@@ -3,6 +3,8 @@
 #include "core/database/database.h"
 #include "core/log/app_logger.h"
 #include "core/utils/app_directory.h"
+#include "core/utils/clock.h"
+#include "data/filing/fss_briefing_cache.h"
 #include "data/plates/plates_local_data_source_impl.h"
 
 #include <QLocale>
@@ -15,6 +17,8 @@ void useApplicationLocale() { QLocale::setDefault(QLocale(QLocale::English, QLoc
 
 QCoro::Task<void> migrateDataFolders(QString documentsDirectory, QString appDataDirectory)
 {
+    // Briefings go the other way: releases before this one kept them in the application folder.
+    FssBriefingCache(documentsDirectory, Clock::system()).adoptFilesFrom(appDataDirectory);
     const std::optional<QString> oldRoot = migrateFromDocumentsDirectory(documentsDirectory, appDataDirectory);
     if (!oldRoot) {
         co_return;

@@ -18,7 +18,8 @@ void useApplicationLocale();
 // Moves the data folders of older releases from the documents directory into the application
 // directory and, when any moved, rebases the plate file paths stored under the old root. A failed
 // rebase is logged: the plates it names stay unreadable until their bundle is downloaded again,
-// which is no reason to keep the pilot out of the app.
+// which is no reason to keep the pilot out of the app. Flight-service briefings saved in the
+// application directory move to the documents directory, where they belong.
 QCoro::Task<void> migrateDataFolders(QString documentsDirectory, QString appDataDirectory);
 
 } // namespace qm

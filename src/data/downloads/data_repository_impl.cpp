@@ -346,15 +346,17 @@ QCoro::Task<Result<QStringList>> DataRepositoryImpl::cleanupExpiredData()
 
 QCoro::Task<Result<void>> DataRepositoryImpl::deleteAllData()
 {
+    // Before the record's lock: the map's answer may take its time, and every other writer of
+    // the record would wait behind it.
+    if (m_chartReleaseHook) {
+        auto releasing = m_chartReleaseHook();
+        co_await std::move(releasing);
+    }
     auto locking = m_installed->lock();
     auto lock = co_await locking;
     try {
         auto clearing = m_database->clearAllData();
         co_await std::move(clearing);
-        if (m_chartReleaseHook) {
-            auto releasing = m_chartReleaseHook();
-            co_await std::move(releasing);
-        }
         auto chartsRemoval = removeFolderOnWorker(m_downloads->getChartsDirectory());
         co_await std::move(chartsRemoval);
         auto dataRemoval = removeFolderOnWorker(m_downloads->getDataDirectory());

@@ -28,8 +28,8 @@ public:
                        Clock& clock);
     ~DataRepositoryImpl() override;
 
-    // Asked by deleteAllData before it deletes the chart files, so that the holder can make the map
-    // let go of them; none means no chart file is open.
+    // Asked by deleteAllData before it takes the record's lock and deletes anything, so that the
+    // holder can make the map let go of the chart files; none means no chart file is open.
     void setChartReleaseHook(std::function<QCoro::Task<void>()> hook) { m_chartReleaseHook = std::move(hook); }
 
     QCoro::Task<Result<InstalledData>> getInstalledData() override;

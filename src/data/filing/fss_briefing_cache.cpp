@@ -142,6 +142,36 @@ std::optional<CachedFssPdf> FssBriefingCache::loadPdf(const QString& departure, 
     }
 }
 
+int FssBriefingCache::adoptFilesFrom(const QString& oldBaseDirectory) const
+{
+    const QDir old(QDir(oldBaseDirectory).filePath(QStringLiteral("fss_briefings")));
+    if (!old.exists() || QDir(old.absolutePath()) == QDir(folder())) {
+        return 0;
+    }
+    int moved = 0;
+    try {
+        const QDir dir(ensureFolder());
+        for (const QFileInfo& info : old.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
+            const QString target = dir.filePath(info.fileName());
+            if (QFileInfo::exists(target)) {
+                AppLogger::debug(kFssCacheLog, QStringLiteral("FssBriefingCache kept ") + info.absoluteFilePath() +
+                                                   QStringLiteral(": the new folder holds one of that name"));
+                continue;
+            }
+            // QFile::rename copies across volumes and never replaces a file.
+            if (QFile::rename(info.absoluteFilePath(), target)) {
+                ++moved;
+            } else {
+                AppLogger::debug(kFssCacheLog, QStringLiteral("FssBriefingCache could not move ") + info.absoluteFilePath());
+            }
+        }
+        QDir().rmdir(old.absolutePath());
+    } catch (const std::exception& e) {
+        AppLogger::debug(kFssCacheLog, QStringLiteral("FssBriefingCache move failed: ") + QString::fromStdString(e.what()));
+    }
+    return moved;
+}
+
 void FssBriefingCache::prune(const QString& dir, const QString& extension) const
 {
     QFileInfoList files;

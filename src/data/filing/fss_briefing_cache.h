@@ -39,6 +39,11 @@ public:
     std::optional<CachedFssPdf> loadPdf(const QString& departure, const QString& destination) const;
 
     QString folder() const;
+    // Moves the files of an "fss_briefings" folder below `oldBaseDirectory` into this cache's
+    // folder. A file whose name is taken here already stays where it is, so nothing is lost and
+    // a second run moves nothing more; the old folder goes once it is empty. Answers how many
+    // files moved.
+    int adoptFilesFrom(const QString& oldBaseDirectory) const;
     // "fss_" + upper-cased DEP_DEST with anything outside A–Z, 0–9 and "_" removed + ".json".
     static QString fileName(const QString& departure, const QString& destination);
     static QString cleanedRoute(const QString& departure, const QString& destination);

@@ -11,6 +11,7 @@
 #include "data/plates/plates_download_service.h"
 #include "data/terrain/terrain_service.h"
 #include "platform/downloader/gunzip_file.h"
+#include "presentation/downloads/chart_release_hand_off.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -142,7 +143,8 @@ QJsonObject kindMetadata(DownloadType kind, const std::optional<QString>& versio
 } // namespace
 
 DataBloc::DataBloc(DataBlocServices services, Clock& clock, QObject* parent)
-    : Bloc(DataState{}, clock, parent), m_services(std::move(services)), m_downloads(&m_services.updateService->downloadService())
+    : Bloc(DataState{}, clock, parent), m_services(std::move(services)), m_downloads(&m_services.updateService->downloadService()),
+      m_chartRelease(new ChartReleaseHandOff(clock, kChartReleaseTimeoutMs, this))
 {
     on<EnqueueDownload>([this](EnqueueDownload e) { onEnqueue(std::move(e)); });
     on<RemoveFromQueue>([this](RemoveFromQueue e) { onRemoveFromQueue(e); });
@@ -178,7 +180,7 @@ DataBloc::DataBloc(DataBlocServices services, Clock& clock, QObject* parent)
     on<ExtractPlatesBundle>([this](ExtractPlatesBundle e) { return onExtractPlatesBundle(std::move(e)); });
     on<CheckAndAutoSyncFbo>([this](CheckAndAutoSyncFbo) { return onAutoSync(DownloadType::fboData); });
     on<CheckAndAutoSyncRegistry>([this](CheckAndAutoSyncRegistry) { return onAutoSync(DownloadType::registryData); });
-    on<ChartProvidersReleased>([this](ChartProvidersReleased) { return onChartProvidersReleased(); });
+    on<ChartProvidersReleased>([this](ChartProvidersReleased) { onChartProvidersReleased(); });
 
     subscribe(m_services.updateService.get(), &DataUpdateService::updateEvent, [this](const DataUpdateEvent& e) { handleUpdateEvent(e); });
     subscribe(m_services.background, &BackgroundDownloadService::progress, [this](const BackgroundDownloadProgress& r) { route(r); });
@@ -210,16 +212,12 @@ void DataBloc::close()
     if (isClosed()) {
         return;
     }
-    if (m_chartTimer) {
-        cancelTimer(*m_chartTimer);
-        m_chartTimer.reset();
-    }
     m_services.repository->setChartReleaseHook({});
     m_services.updateService->dispose();
     m_services.background->dispose();
     Bloc::close();
-    // A delete-all waiting for the map goes on.
-    Q_EMIT chartReleaseForDeleteDone();
+    // After the close, so the installs and the delete-all that waited for the map stop there.
+    m_chartRelease->abandon();
 }
 
 void DataBloc::update(const std::function<void(DataState&)>& change)
@@ -344,11 +342,26 @@ void DataBloc::onCancelDownload()
     // The foreground downloads stop at their next piece and import nothing.
     m_cancelledForegroundRun = m_foregroundRun;
     m_services.repository->cancelAviationDownload();
-    update([](DataState& s) {
+    // A chart install waiting for the map is dropped, so a late answer moves nothing; one whose
+    // file is already moving finishes its record but leaves the download state to the next one.
+    bool droppedWait = false;
+    if (m_pendingChart) {
+        if (m_pendingChart->moving) {
+            m_pendingChart->cancelled = true;
+        } else {
+            dataLog(QStringLiteral("Chart install cancelled while waiting for the map"));
+            m_pendingChart.reset();
+            droppedWait = true;
+        }
+    }
+    update([droppedWait](DataState& s) {
         s.status = DataStatus::success;
         s.currentDownload = DownloadType::none;
         s.currentDownloadState.reset();
         s.downloadProgress = 0.0;
+        if (droppedWait) {
+            s.chartUpdatePending = false;
+        }
     });
     pumpQueue();
 }
@@ -1399,6 +1412,9 @@ QCoro::Task<void> DataBloc::installDatabase(BackgroundDownloadProgress report, D
         if (kind == DownloadType::terrainData && m_services.terrain) {
             m_services.terrain->invalidate();
         }
+        if (kind == DownloadType::fboData && m_services.fbo) {
+            m_services.fbo->directory().release();
+        }
         if (kind == DownloadType::registryData && m_services.releaseRegistry) {
             auto releasing = m_services.releaseRegistry();
             co_await std::move(releasing);
@@ -1414,8 +1430,12 @@ QCoro::Task<void> DataBloc::installDatabase(BackgroundDownloadProgress report, D
         if (!self || isClosed()) {
             co_return;
         }
+        // And again once it is: a read during the move may have opened the old file.
         if (kind == DownloadType::terrainData && m_services.terrain) {
             m_services.terrain->invalidate();
+        }
+        if (kind == DownloadType::fboData && m_services.fbo) {
+            m_services.fbo->directory().release();
         }
         dataLog(QString::fromUtf8(facts.decompressedLog) + QString::number(bytes / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB"));
 
@@ -1507,15 +1527,29 @@ QCoro::Task<void> DataBloc::installDatabase(BackgroundDownloadProgress report, D
 QCoro::Task<bool> DataBloc::moveChartIntoPlace(QString source, QString target)
 {
     auto moving = runInWorker([source, target] {
+        // Checked first: the chart in place is never touched for a file that is gone.
+        if (!QFileInfo::exists(source)) {
+            throw DataInstallError(QStringLiteral("the downloaded file ") + QFileInfo(source).fileName() + QStringLiteral(" is gone"));
+        }
         QDir().mkpath(QFileInfo(target).absolutePath());
         std::error_code ec;
         std::filesystem::rename(std::filesystem::path(source.toStdU16String()), std::filesystem::path(target.toStdU16String()), ec);
         if (!ec) {
             return;
         }
-        QFile::remove(target);
-        if (!QFile::copy(source, target)) {
+        // Another volume: a whole copy beside the target replaces it, so a failed copy leaves the
+        // chart in place.
+        const QString staging = target + QStringLiteral(".part");
+        QFile::remove(staging);
+        if (!QFile::copy(source, staging)) {
+            QFile::remove(staging);
             throw DataInstallError(QStringLiteral("cannot move ") + QFileInfo(source).fileName() + QStringLiteral(" into the charts folder"));
+        }
+        try {
+            renameOver(staging, target);
+        } catch (...) {
+            QFile::remove(staging);
+            throw;
         }
         QFile::remove(source);
     });
@@ -1560,82 +1594,65 @@ QCoro::Task<void> DataBloc::installChart(BackgroundDownloadProgress report, Down
     auto self = guard();
     const QString chartsDir = QDir(m_services.appDataDirectory).filePath(QStringLiteral("charts"));
     const QString target = QDir(chartsDir).filePath(QFileInfo(report.filePath).fileName());
-    if (QFileInfo::exists(target)) {
-        dataLog(QStringLiteral("Chart file exists, requesting provider release before move"));
-        m_pendingChart = PendingChartInstall{report.filePath, target, kind};
-        update([](DataState& s) { s.chartUpdatePending = true; });
-        if (m_chartTimer) {
-            cancelTimer(*m_chartTimer);
-        }
-        m_chartTimer = after(kChartReleaseTimeoutMs, [this] {
-            m_chartTimer.reset();
-            dataLog(QStringLiteral("Chart install timeout — forcing move attempt"));
-            add(ChartProvidersReleased{});
-        });
+    const quint64 run = ++m_chartRun;
+    m_pendingChart = PendingChartInstall{report.filePath, target, kind, run};
+    if (!QFileInfo::exists(target)) {
+        dataLog(QStringLiteral("First-time chart download, moving directly"));
+        auto placing = placeChart(run, false);
+        co_await std::move(placing);
         co_return;
     }
-    dataLog(QStringLiteral("First-time chart download, moving directly"));
-    try {
-        auto moving = moveChartIntoPlace(report.filePath, target);
-        co_await std::move(moving);
-        if (!self || isClosed()) {
-            co_return;
-        }
-        auto recording = recordChart(kind);
-        std::optional<InstalledData> record = co_await std::move(recording);
-        if (!self || isClosed()) {
-            co_return;
-        }
-        dataLog(QStringLiteral("Saved installed data, emitting success state"));
-        update([&](DataState& s) {
-            s.status = DataStatus::success;
-            s.currentDownload = DownloadType::none;
-            s.downloadProgress = 0.0;
-            s.installedData = *record;
-            s.errorMessage.reset();
-        });
-        pumpQueue();
-    } catch (const std::exception& ex) {
-        if (!self || isClosed()) {
-            co_return;
-        }
-        dataLog(QStringLiteral("Failed to move chart file: ") + dataErrorText(ex));
-        failDownload(QStringLiteral("Failed to install chart: ") + dataErrorText(ex));
+    dataLog(QStringLiteral("Chart file exists, requesting provider release before move"));
+    auto waiting = m_chartRelease->wait([this] { update([](DataState& s) { s.chartUpdatePending = true; }); });
+    const ChartReleaseHandOff::Outcome outcome = co_await std::move(waiting);
+    if (!self || isClosed() || outcome == ChartReleaseHandOff::Outcome::abandoned) {
+        co_return;
     }
+    if (outcome == ChartReleaseHandOff::Outcome::timedOut) {
+        dataLog(QStringLiteral("Chart install timeout — forcing move attempt"));
+    }
+    if (!m_pendingChart || m_pendingChart->run != run) {
+        // Cancelled while it waited.
+        co_return;
+    }
+    dataLog(QStringLiteral("Providers released, moving chart file into place"));
+    auto placing = placeChart(run, true);
+    co_await std::move(placing);
 }
 
-QCoro::Task<void> DataBloc::onChartProvidersReleased()
+QCoro::Task<void> DataBloc::placeChart(quint64 run, bool afterRelease)
 {
     auto self = guard();
-    if (m_chartTimer) {
-        cancelTimer(*m_chartTimer);
-        m_chartTimer.reset();
-    }
-    if (m_releasingForDelete) {
-        m_releasingForDelete = false;
-        Q_EMIT chartReleaseForDeleteDone();
-        co_return;
-    }
-    if (!m_pendingChart) {
-        dataLog(QStringLiteral("ChartProvidersReleased but no pending chart install"));
-        update([](DataState& s) { s.chartUpdatePending = false; });
-        co_return;
-    }
+    m_pendingChart->moving = true;
     const PendingChartInstall pending = *m_pendingChart;
-    dataLog(QStringLiteral("Providers released, moving chart file into place"));
+    // Whether a cancel came while the file moved: then the next download owns the state.
+    const auto cancelledMeanwhile = [this, run] { return !m_pendingChart || m_pendingChart->run != run || m_pendingChart->cancelled; };
     try {
         auto moving = moveChartIntoPlace(pending.source, pending.target);
         co_await std::move(moving);
         if (!self || isClosed()) {
             co_return;
         }
-        dataLog(QStringLiteral("Chart file moved successfully to ") + pending.target);
+        if (afterRelease) {
+            dataLog(QStringLiteral("Chart file moved successfully to ") + pending.target);
+        }
         auto recording = recordChart(pending.kind);
         std::optional<InstalledData> record = co_await std::move(recording);
         if (!self || isClosed()) {
             co_return;
         }
+        const bool cancelled = cancelledMeanwhile();
         m_pendingChart.reset();
+        if (cancelled) {
+            update([&](DataState& s) {
+                s.installedData = *record;
+                s.chartUpdatePending = false;
+            });
+            co_return;
+        }
+        if (!afterRelease) {
+            dataLog(QStringLiteral("Saved installed data, emitting success state"));
+        }
         update([&](DataState& s) {
             s.status = DataStatus::success;
             s.currentDownload = DownloadType::none;
@@ -1648,8 +1665,13 @@ QCoro::Task<void> DataBloc::onChartProvidersReleased()
         if (!self || isClosed()) {
             co_return;
         }
+        const bool cancelled = cancelledMeanwhile();
         m_pendingChart.reset();
         dataLog(QStringLiteral("Failed to move chart file: ") + dataErrorText(ex));
+        if (cancelled) {
+            update([](DataState& s) { s.chartUpdatePending = false; });
+            co_return;
+        }
         update([&](DataState& s) {
             s.status = DataStatus::failure;
             s.currentDownload = DownloadType::none;
@@ -1661,24 +1683,29 @@ QCoro::Task<void> DataBloc::onChartProvidersReleased()
     pumpQueue();
 }
 
+void DataBloc::onChartProvidersReleased()
+{
+    if (m_chartRelease->answer()) {
+        return;
+    }
+    if (m_pendingChart) {
+        // A second answer while the file moves: the move under way finishes the install.
+        dataLog(QStringLiteral("ChartProvidersReleased while the chart file moves, ignored"));
+        return;
+    }
+    dataLog(QStringLiteral("ChartProvidersReleased but no pending chart install"));
+    update([](DataState& s) { s.chartUpdatePending = false; });
+}
+
 // ---- Delete all ----
 
 QCoro::Task<void> DataBloc::releaseChartsForDelete()
 {
-    auto self = guard();
     if (isClosed()) {
         co_return;
     }
-    m_releasingForDelete = true;
-    update([](DataState& s) { s.chartUpdatePending = true; });
-    if (m_chartTimer) {
-        cancelTimer(*m_chartTimer);
-    }
-    m_chartTimer = after(kChartReleaseTimeoutMs, [this] {
-        m_chartTimer.reset();
-        add(ChartProvidersReleased{});
-    });
-    co_await qCoro(this, &DataBloc::chartReleaseForDeleteDone);
+    auto waiting = m_chartRelease->wait([this] { update([](DataState& s) { s.chartUpdatePending = true; }); });
+    co_await std::move(waiting);
 }
 
 QCoro::Task<void> DataBloc::onDeleteAllData()
@@ -1690,7 +1717,6 @@ QCoro::Task<void> DataBloc::onDeleteAllData()
     if (!self || isClosed()) {
         co_return;
     }
-    m_releasingForDelete = false;
     if (!result.isSuccess()) {
         update([&](DataState& s) {
             s.status = DataStatus::failure;

@@ -14,6 +14,7 @@
 
 namespace qm {
 
+class ChartReleaseHandOff;
 class DataRepositoryImpl;
 class DataUpdateService;
 class DataDownloadService;
@@ -60,10 +61,6 @@ public:
     // The background task the holder waits for, if any.
     const std::optional<QString>& activeTaskId() const { return m_activeTaskId; }
 
-Q_SIGNALS:
-    // The map let go of its chart files (or nobody answered in time): delete-all may go on.
-    void chartReleaseForDeleteDone();
-
 private:
     void onEnqueue(EnqueueDownload e);
     void onRemoveFromQueue(const RemoveFromQueue& e);
@@ -94,7 +91,7 @@ private:
     QCoro::Task<void> onProcessPendingExtractions();
     QCoro::Task<void> onExtractPlatesBundle(ExtractPlatesBundle e);
     QCoro::Task<void> onAutoSync(DownloadType kind);
-    QCoro::Task<void> onChartProvidersReleased();
+    void onChartProvidersReleased();
 
     void route(const BackgroundDownloadProgress& report);
     void handleUpdateEvent(const DataUpdateEvent& event);
@@ -108,6 +105,9 @@ private:
     QCoro::Task<void> installDatabase(BackgroundDownloadProgress report, DownloadType kind);
     QCoro::Task<void> installChart(BackgroundDownloadProgress report, DownloadType kind);
     QCoro::Task<bool> moveChartIntoPlace(QString source, QString target);
+    // Moves the pending chart file into place, records it and ends the download with success or
+    // failure. `afterRelease`: the map had let go of the files first.
+    QCoro::Task<void> placeChart(quint64 run, bool afterRelease);
     // Marks the chart kind installed with the held manifest's version; answers the new record.
     QCoro::Task<std::optional<InstalledData>> recordChart(DownloadType kind);
     QCoro::Task<void> releaseChartsForDelete();
@@ -117,14 +117,20 @@ private:
     DataBlocServices m_services;
     DataDownloadService* m_downloads;
     std::optional<QString> m_activeTaskId;
+    // The chart install that waits for the map or moves its file; cleared by a cancel, so a wait
+    // that ends after it moves nothing.
     struct PendingChartInstall {
         QString source;
         QString target;
         DownloadType kind = DownloadType::none;
+        quint64 run = 0;
+        bool moving = false;
+        // Cancelled while its file was moving: records the chart, leaves the download state alone.
+        bool cancelled = false;
     };
     std::optional<PendingChartInstall> m_pendingChart;
-    std::optional<Clock::TimerId> m_chartTimer;
-    bool m_releasingForDelete = false;
+    quint64 m_chartRun = 0;
+    ChartReleaseHandOff* m_chartRelease;
     // Foreground downloads (aviation database, pre-release) a cancel has dropped.
     quint64 m_foregroundRun = 0;
     quint64 m_cancelledForegroundRun = 0;

@@ -8,9 +8,18 @@
 #include "presentation/map/map_chart_controller.h"
 #include "presentation/map/map_screen.h"
 
+#include "core/log/app_logger.h"
+
 #include <QEvent>
 
+#include <utility>
+
 namespace qm {
+namespace {
+
+void mapLog(const QString& message) { AppLogger::debug(QStringLiteral("MapScreen"), message); }
+
+} // namespace
 
 MapDataOverlays::MapDataOverlays(MapScreen& map)
     : QObject(&map), m_map(&map), m_indicator(new BackgroundDownloadIndicator(&map)), m_cta(new MapAviationDataCta(&map))
@@ -31,6 +40,7 @@ void MapDataOverlays::tryAttach()
         return;
     }
     m_pending = m_bloc->state().chartUpdatePending;
+    m_download = m_bloc->state().currentDownload;
     connect(m_bloc, &DataBloc::stateChanged, this, &MapDataOverlays::onState);
     m_indicator->attach(m_bloc);
     m_cta->attach(m_bloc);
@@ -57,21 +67,37 @@ void MapDataOverlays::onState()
     if (!m_bloc) {
         return;
     }
-    const bool pending = m_bloc->state().chartUpdatePending;
-    if (pending && !m_pending) {
-        AppLogger::debug(QStringLiteral("MapScreen"), QStringLiteral("Chart update pending — releasing providers"));
+    const DataState& state = m_bloc->state();
+    const bool pending = state.chartUpdatePending;
+    const bool wasPending = m_pending;
+    const DownloadType lastDownload = std::exchange(m_download, state.currentDownload);
+    // Set before anything is asked: the holder may answer and emit again inside the release.
+    m_pending = pending;
+    if (pending && !wasPending) {
         // Let go of every chart file, then tell the holder it may replace them.
+        mapLog(QStringLiteral("Chart update pending — releasing providers"));
         QPointer<DataBloc> bloc = m_bloc;
         m_map->charts().release([bloc] {
             if (bloc) {
                 bloc->add(ChartProvidersReleased{});
             }
         });
-    } else if (!pending && m_pending) {
-        AppLogger::debug(QStringLiteral("MapScreen"), QStringLiteral("Chart update complete — reloading charts"));
-        m_map->charts().refresh();
+        return;
     }
-    m_pending = pending;
+    if (!pending && wasPending) {
+        // The files were let go: they are opened again whether or not a new one came.
+        mapLog(state.status == DataStatus::success ? QStringLiteral("Chart update complete — reloading charts")
+                                                   : QStringLiteral("Chart update ended without a new file — reopening charts"));
+        m_map->charts().refresh();
+        return;
+    }
+    const bool chartDownloadEnded = (lastDownload == DownloadType::vfrCharts || lastDownload == DownloadType::ifrLowCharts ||
+                                     lastDownload == DownloadType::ifrHighCharts) &&
+                                    state.currentDownload == DownloadType::none;
+    if (chartDownloadEnded && state.status == DataStatus::success && !pending) {
+        mapLog(QStringLiteral("First-time chart download complete — checking for new charts"));
+        m_map->charts().checkForNewCharts();
+    }
 }
 
 void MapDataOverlays::place()

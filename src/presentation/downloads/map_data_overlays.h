@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/downloads/download_type.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -12,7 +14,8 @@ class MapScreen;
 
 // What the data holder adds to the map screen: the download chip and the "Get started" card over
 // the map, and the chart hand-off: when a chart file waits to be replaced the map closes its
-// chart files and answers ChartProvidersReleased; when the wait ends it reloads its charts.
+// chart files and answers ChartProvidersReleased; when the wait ends it opens its charts again,
+// and when a first chart download ends it looks for the new chart file.
 // Finds the session's holder once the map sits in the window.
 class MapDataOverlays : public QObject {
     Q_OBJECT
@@ -36,6 +39,7 @@ private:
     BackgroundDownloadIndicator* m_indicator;
     MapAviationDataCta* m_cta;
     bool m_pending = false;
+    DownloadType m_download = DownloadType::none;
 };
 
 } // namespace qm

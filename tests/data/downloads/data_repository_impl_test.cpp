@@ -253,8 +253,11 @@ TEST_F(DataRepositoryImplTest, CleanupDeletesOnlyVersionsNothingNames)
 TEST_F(DataRepositoryImplTest, DeleteAllFreesChartsAndKeepsRecordsOfFilesThatStay)
 {
     bool released = false;
-    repository.setChartReleaseHook([&released]() -> QCoro::Task<void> {
+    bool lockedWhileReleasing = true;
+    // The map's answer may take its time: the record's other writers must not wait behind it.
+    repository.setChartReleaseHook([this, &released, &lockedWhileReleasing]() -> QCoro::Task<void> {
         released = true;
+        lockedWhileReleasing = installed.mutex().isLocked();
         co_return;
     });
     QFile chart(QDir(downloads.getChartsDirectory()).filePath(QStringLiteral("vfr_sectionals.mbtiles")));
@@ -269,6 +272,7 @@ TEST_F(DataRepositoryImplTest, DeleteAllFreesChartsAndKeepsRecordsOfFilesThatSta
 
     ASSERT_TRUE(test::runTask(repository.deleteAllData()).isSuccess());
     EXPECT_TRUE(released);
+    EXPECT_FALSE(lockedWhileReleasing);
     EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("charts"))).exists());
     EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("aviation_data"))).exists());
     InstalledData kept;

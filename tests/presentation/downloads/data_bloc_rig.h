@@ -51,12 +51,25 @@ public:
                                                                          std::make_unique<PlatesLocalDataSourceImpl>(dir.path()), clock);
         services.background = &background;
         services.terrain = &terrain;
+        services.fbo = fbo;
         services.isOffline = [this] { return offline; };
         services.dataHost = server.baseUrl();
         services.appDataDirectory = dir.path();
         bloc = std::make_unique<DataBloc>(std::move(services), clock);
         QObject::connect(bloc.get(), &DataBloc::stateChanged, [this] { states.push_back(bloc->state()); });
         return *bloc;
+    }
+
+    // Publishes a charts manifest (VFR sectionals, version 12) and lets the holder read it, so
+    // that chart downloads can start.
+    void publishCharts()
+    {
+        server.on("GET", "/quillmarsh-data/charts/charts-manifest.json",
+                  FakeHttpServer::Response::json(R"({"version":"12","generated":"2025-01-10T06:30:00Z","effective_date":"2025-01-23T09:00:00Z",)"
+                                                 R"("charts":{"vfr_sectionals":{"filename":"vfr_sectionals.mbtiles","size_bytes":4,"sha256":""}}})"));
+        server.on("GET", "/quillmarsh-data/charts/LATEST_CHARTS_VERSION", FakeHttpServer::Response::text("12"));
+        bloc->add(CheckForUpdates{});
+        settle([this] { return bloc->state().status == DataStatus::success && bloc->state().latestChartsManifest; });
     }
 
     // The task the holder started last.
@@ -87,6 +100,8 @@ public:
     BackgroundDownloadService background{downloader, preferences, clock, dir.path()};
     TerrainService terrain{dir.path()};
     bool offline = false;
+    // The process's FBO repository, when a test has one.
+    FboRepository* fbo = nullptr;
     std::unique_ptr<DataBloc> bloc;
     std::vector<DataState> states;
 };

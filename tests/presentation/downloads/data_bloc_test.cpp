@@ -1,5 +1,12 @@
 #include "presentation/downloads/data_bloc.h"
 
+#include "data/backend/convex_client_provider.h"
+#include "data/connectivity/connectivity_service.h"
+#include "data/fbo/fbo_repository.h"
+#include "data/sync/sync_service.h"
+#include "data/sync/user_data_cache.h"
+#include "support/fake_network.h"
+#include "support/fbo_fixture.h"
 #include "support/gzip_fixture.h"
 #include "support/log_capture.h"
 #include "support/sqlite_fixture.h"
@@ -219,6 +226,68 @@ TEST(DataBlocTest, AFinishedFboTaskLeftInTheStoreIsInstalledOnceByANewHolder)
     test::waitUntil([] { return false; }, 300);
     EXPECT_EQ(log.count(QStringLiteral("DataBloc: FBO download complete, decompressing...")), 1);
     EXPECT_EQ(bloc.state().currentDownload, DownloadType::none);
+}
+
+// A finished FBO task of an earlier run, as the downloader keeps it, holding `gz`.
+void storeFinishedFboTask(DataBlocRig& rig, const QString& taskId, const QByteArray& gz)
+{
+    DownloaderTask task;
+    task.taskId = taskId;
+    task.url = rig.server.baseUrl() + QStringLiteral("/quillmarsh-data/fbo/fbo_latest.sqlite.gz");
+    task.directory = rig.dir.filePath(QStringLiteral("fbo"));
+    task.filename = QStringLiteral("fbo_latest.sqlite.gz");
+    task.displayName = QStringLiteral("FBO & Fuel Data");
+    task.kind = QStringLiteral("simple");
+    task.metadata = QJsonObject{{QStringLiteral("kind"), QStringLiteral("fboData")}, {QStringLiteral("version"), taskId}};
+    rig.downloader.records.push_back(DownloaderTaskRecord{task, DownloaderTaskStatus::complete, 1.0});
+    QDir().mkpath(task.directory);
+    QFile file(task.filePath());
+    file.open(QIODevice::WriteOnly);
+    file.write(gz);
+    file.close();
+}
+
+// A new directory without a corrections watermark still replaces what the app-wide repository
+// reads: its held connection to the old file is let go.
+TEST(DataBlocTest, AnFboUpdateWithoutAWatermarkIsReadAtOnceByTheSharedRepository)
+{
+    DataBlocRig rig;
+    ConnectivityService connectivity{QStringLiteral("probe.invalid"), std::make_unique<test::FakeMonitor>(),
+                                     std::make_unique<test::FakeResolver>(), rig.clock};
+    ConvexClientProvider convex{QStringLiteral("http://127.0.0.1:9"), rig.clock};
+    UserDataCache cache{rig.dir.path(), rig.clock};
+    SyncService sync{cache, connectivity, convex, rig.clock};
+    FboRepository repository{std::make_unique<FboLocalDataSourceImpl>(rig.dir.path()), cache, sync, FuelCorrectionsRemoteDataSource(convex),
+                             rig.preferences, rig.clock};
+    rig.fbo = &repository;
+    const auto namesAtKsea = [&] {
+        QStringList names;
+        for (const Fbo& fbo : test::runTask(repository.getFbosForAirport(QStringLiteral("KSEA")))) {
+            names << fbo.name;
+        }
+        return names;
+    };
+    test::FboFixture previous(test::FboFixture::pathIn(rig.dir.path()), false);
+    previous.addFbo(1, QStringLiteral("KSEA"), QStringLiteral("Old Aero"));
+    previous.close();
+    ASSERT_EQ(namesAtKsea(), QStringList{QStringLiteral("Old Aero")});
+
+    const QString fresh = rig.temp.filePath(QStringLiteral("fresh/fbo.db"));
+    {
+        test::FboFixture next(fresh, false);
+        next.addFbo(1, QStringLiteral("KSEA"), QStringLiteral("New Aero"));
+        next.close();
+    }
+    QFile file(fresh);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    storeFinishedFboTask(rig, QStringLiteral("2025-01-21"), test::gzipBytes(file.readAll()));
+    test::LogCapture log;
+    DataBloc& bloc = rig.make();
+    bloc.add(ReconcileBackgroundDownloads{});
+    ASSERT_TRUE(rig.settle([&] { return bloc.state().installedData.activeFboData.has_value(); }));
+    EXPECT_EQ(bloc.state().status, DataStatus::success);
+    EXPECT_FALSE(log.contains(QStringLiteral("DataBloc: corrections watermark -> ")));
+    EXPECT_EQ(namesAtKsea(), QStringList{QStringLiteral("New Aero")});
 }
 
 TEST(DataBlocTest, ASecondChartWaitsForTheMapOrTenSeconds)

@@ -1,0 +1,164 @@
+#include "presentation/downloads/map_data_overlays.h"
+
+#include "platform/location/location_service.h"
+#include "platform/map/map_view.h"
+#include "platform/map/tile_image_cache.h"
+#include "platform/map/tile_network.h"
+#include "presentation/common/holder_scope.h"
+#include "presentation/location/location_bloc.h"
+#include "presentation/map/map_chart_controller.h"
+#include "presentation/map/map_screen.h"
+#include "support/fake_position_source.h"
+#include "support/log_capture.h"
+#include "support/mbtiles_fixture.h"
+
+#include "data_bloc_rig.h"
+
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+// The session's data holder over real services with a map screen in the same scope, as in the
+// main window: the map answers the chart hand-off itself.
+class MapDataOverlaysTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_rig.listening);
+        m_endpoints.streetMapTiles = QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png");
+        m_service = std::make_unique<LocationService>(m_mapClock, [](QObject* parent) {
+            auto* source = new test::FakePositionSource(parent);
+            source->answer = test::FakePositionSource::Answer::pending;
+            return source;
+        });
+        m_location = std::make_unique<LocationBloc>(*m_service, m_mapClock);
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(800, 600);
+        auto* scope = new HolderScope(m_host.get());
+        scope->adopt(*m_location);
+        scope->adopt(m_rig.make());
+    }
+
+    void TearDown() override
+    {
+        m_host.reset();
+        m_location->close();
+    }
+
+    MapScreen& open()
+    {
+        MapScreenServices services{m_network, m_cache, m_mapClock, m_rig.preferences, m_endpoints, m_rig.dir.path()};
+        m_screen = new MapScreen(services, MapRouteArgs{}, m_host.get());
+        m_screen->setGeometry(0, 0, 800, 600);
+        m_host->show();
+        EXPECT_TRUE(test::waitUntil([this] { return m_screen->mapView()->isReady() && !m_screen->charts().isLoading(); }));
+        return *m_screen;
+    }
+
+    QString chartPath() const { return m_rig.dir.filePath(QStringLiteral("charts/vfr_sectionals.mbtiles")); }
+
+    // Starts a VFR chart download and lets it finish with an MBTiles file.
+    void downloadVfrChart()
+    {
+        DataBloc& bloc = *m_rig.bloc;
+        if (!bloc.state().latestChartsManifest) {
+            m_rig.publishCharts();
+        }
+        bloc.add(EnqueueDownload{DownloadType::vfrCharts, std::nullopt});
+        ASSERT_TRUE(m_rig.settle([&] { return bloc.activeTaskId().has_value(); }));
+        const QString task = *bloc.activeTaskId();
+        const QString path = m_rig.writeTaskFile(task, QByteArray());
+        test::writeMbtiles(path, {}, {{QStringLiteral("name"), QStringLiteral("Seattle")}});
+        m_rig.downloader.setStatus(task, DownloaderTaskStatus::complete);
+    }
+
+    bool showsVfr() const
+    {
+        for (const ChartType& chart : m_screen->charts().availableCharts()) {
+            if (chart.id == QStringLiteral("vfr_sectionals")) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    test::DataBlocRig m_rig;
+    ManualClock m_mapClock;
+    TileNetwork m_network;
+    TileImageCache m_cache;
+    Endpoints m_endpoints;
+    std::unique_ptr<LocationService> m_service;
+    std::unique_ptr<LocationBloc> m_location;
+    std::unique_ptr<QWidget> m_host;
+    MapScreen* m_screen = nullptr;
+};
+
+// The idle map lets go of its charts inside the holder's ask; the delete must not miss that.
+TEST_F(MapDataOverlaysTest, DeleteAllWithTheMapOpenFinishesAndFreesTheRecord)
+{
+    test::writeMbtiles(chartPath(), {}, {});
+    m_rig.preferences.setString(QStringLiteral("selected_chart_type"), QStringLiteral("vfr_sectionals"));
+    InstalledData record;
+    record.vfrChartsVersion = QStringLiteral("12");
+    record.aviationDataVersion = QStringLiteral("2501");
+    m_rig.installed.write(record);
+    MapScreen& map = open();
+    ASSERT_EQ(map.charts().selectedKey(), QStringLiteral("vfr_sectionals"));
+    DataBloc& bloc = *m_rig.bloc;
+    bloc.add(LoadInstalledData{});
+    ASSERT_TRUE(m_rig.settle([&] { return bloc.state().installedData.vfrChartsVersion.has_value(); }));
+
+    test::LogCapture log;
+    bloc.add(DeleteAllData{});
+    ASSERT_TRUE(test::waitUntil([&] { return bloc.state().status == DataStatus::success; }, 5'000)) << "the delete never ended";
+    EXPECT_TRUE(log.contains(QStringLiteral("MapScreen: Chart update pending — releasing providers")));
+    EXPECT_FALSE(bloc.state().chartUpdatePending);
+    EXPECT_FALSE(bloc.state().installedData.vfrChartsVersion.has_value());
+    EXPECT_FALSE(bloc.state().installedData.aviationDataVersion.has_value());
+    EXPECT_FALSE(QFile::exists(chartPath()));
+    EXPECT_FALSE(m_rig.installed.mutex().isLocked());
+    // The map reopened what is left: no chart.
+    ASSERT_TRUE(test::waitUntil([&] { return !map.charts().isLoading() && !showsVfr(); }));
+
+    // The next install records its chart.
+    downloadVfrChart();
+    ASSERT_TRUE(m_rig.settle([&] { return bloc.state().installedData.vfrChartsInstalled.has_value(); }));
+    EXPECT_EQ(bloc.state().status, DataStatus::success);
+}
+
+TEST_F(MapDataOverlaysTest, AFirstChartDownloadShowsOnTheMapWithoutOpeningTheSelector)
+{
+    MapScreen& map = open();
+    ASSERT_FALSE(showsVfr());
+    test::LogCapture log;
+    downloadVfrChart();
+    ASSERT_TRUE(m_rig.settle([&] { return m_rig.bloc->state().installedData.vfrChartsInstalled.has_value(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return showsVfr(); }, 5'000));
+    EXPECT_TRUE(log.contains(QStringLiteral("MapScreen: First-time chart download complete — checking for new charts")));
+    EXPECT_FALSE(map.charts().isLoading());
+}
+
+// A replaced chart: the map lets go, the holder moves the file, the map opens it again.
+TEST_F(MapDataOverlaysTest, ASecondChartIsSwappedUnderTheOpenMap)
+{
+    test::writeMbtiles(chartPath(), {}, {});
+    m_rig.preferences.setString(QStringLiteral("selected_chart_type"), QStringLiteral("vfr_sectionals"));
+    MapScreen& map = open();
+    ASSERT_EQ(map.charts().selectedKey(), QStringLiteral("vfr_sectionals"));
+    test::LogCapture log;
+    downloadVfrChart();
+    ASSERT_TRUE(m_rig.settle([&] { return m_rig.bloc->state().installedData.vfrChartsInstalled.has_value(); }));
+    EXPECT_EQ(m_rig.bloc->state().status, DataStatus::success);
+    EXPECT_FALSE(m_rig.bloc->state().chartUpdatePending);
+    EXPECT_TRUE(log.contains(QStringLiteral("MapScreen: Chart update complete — reloading charts")));
+    EXPECT_FALSE(QFile::exists(m_rig.dir.filePath(QStringLiteral("charts_download/vfr_sectionals.mbtiles"))));
+    ASSERT_TRUE(test::waitUntil([&] { return !map.charts().isLoading() && showsVfr(); }));
+    EXPECT_EQ(map.charts().selectedKey(), QStringLiteral("vfr_sectionals"));
+    // No stray time-out later.
+    m_rig.clock.advance(DataBloc::kChartReleaseTimeoutMs);
+    EXPECT_FALSE(log.contains(QStringLiteral("DataBloc: Chart install timeout — forcing move attempt")));
+}
+
+} // namespace
+} // namespace qm
