@@ -6,7 +6,6 @@
 #include <QBuffer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QMetaObject>
 #include <QPointer>
 
 #include <coroutine>
@@ -79,22 +78,17 @@ namespace detail {
 
 // Waits for the reply's end. Qt can emit finished() twice for an aborted reply, and an awaiter
 // that resumes on each emission would resume a coroutine that has already returned: this one
-// resumes on the first only. It resumes from the event loop, never inside finished() itself: the
-// caller runs on from there and may delete the reply's manager, and with it the reply, while
-// Qt is still inside the reply's emission (an abort from the time limit emits finished()
-// synchronously). A reply deleted first (its manager went away with its owner) resumes nothing,
-// so no caller runs on after its owner is gone.
+// resumes on the first only. A reply deleted unfinished (its manager went away with its owner)
+// resumes nothing, so no caller runs on after its owner is gone.
 class ReplyEnd {
 public:
     explicit ReplyEnd(QPointer<QNetworkReply> reply) : m_reply(std::move(reply)) {}
+
     bool await_ready() const noexcept { return !m_reply || m_reply->isFinished(); }
     void await_suspend(std::coroutine_handle<> waiter)
     {
-        QNetworkReply* reply = m_reply.data();
-        QObject::connect(
-            reply, &QNetworkReply::finished, reply,
-            [reply, waiter] { QMetaObject::invokeMethod(reply, [waiter] { waiter.resume(); }, Qt::QueuedConnection); },
-            Qt::SingleShotConnection);
+        QObject::connect(m_reply.data(), &QNetworkReply::finished, m_reply.data(), [waiter] { waiter.resume(); },
+                         Qt::SingleShotConnection);
     }
     void await_resume() const noexcept {}
 

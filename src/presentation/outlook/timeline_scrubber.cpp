@@ -156,6 +156,8 @@ public:
         setFixedHeight(TimelineScrubber::kTrackHeight);
         setMinimumWidth(40);
         setCursor(Qt::PointingHandCursor);
+        // Moves without a button must arrive too: they tell that a release went elsewhere.
+        setMouseTracking(true);
         setAccessibleName(QStringLiteral("Forecast time"));
         m_dayFont.setPixelSize(9);
         m_dayFont.setWeight(QFont::DemiBold);

@@ -51,7 +51,8 @@ TEST(MapWeatherTest, ASampledStationSetChoosesTheMetarsDrawnAndLabelsWithoutOneN
         {QSet<QString>{QStringLiteral("KSEA")}, MetarOverlayType::flightCategories, 1, false},
         {QSet<QString>{QStringLiteral("KXYZ")}, MetarOverlayType::flightCategories, 3, false},
         {std::nullopt, MetarOverlayType::flightCategories, 3, false},
-        {std::nullopt, MetarOverlayType::temperature, 3, true},
+        // The stations carry no temperature, so this kind draws none of them; its gate is the point.
+        {std::nullopt, MetarOverlayType::temperature, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.drawn * 10 + static_cast<int>(c.type));
