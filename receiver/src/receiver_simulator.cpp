@@ -142,17 +142,7 @@ void ReceiverSimulator::sendOwnship()
     if (m_ownshipStopped)
         return;
     const OwnAircraft::State& own = m_aircraft.state();
-    PositionReport ownship;
-    ownship.address = TrafficScene::kOwnAddress;
-    ownship.callSign = QString::fromLatin1(TrafficScene::kOwnCallSign);
-    ownship.latitude = own.position.latitude;
-    ownship.longitude = own.position.longitude;
-    ownship.pressureAltitudeFt = own.altitudeFt;
-    ownship.airborne = !own.onGround;
-    ownship.groundSpeedKt = own.groundSpeedKt;
-    ownship.verticalSpeedFpm = own.verticalSpeedFpm;
-    ownship.trackDeg = own.trackDeg;
-    QByteArray datagram = framed(Gdl90Encoder::kOwnship, Gdl90Encoder::positionReport(ownship));
+    QByteArray datagram = framed(Gdl90Encoder::kOwnship, Gdl90Encoder::positionReport(TrafficScene::ownReport(own)));
     datagram += framed(Gdl90Encoder::kOwnshipGeometricAltitude, Gdl90Encoder::geometricAltitude(own.altitudeFt, 10.0));
     send(datagram);
 }

@@ -106,20 +106,23 @@ std::vector<PositionReport> TrafficScene::at(double seconds, const OwnAircraft::
         out.push_back(r);
     }
 
-    {
-        PositionReport r;
-        r.address = kOwnAddress;
-        r.callSign = QString::fromLatin1(kOwnCallSign);
-        r.latitude = own.position.latitude;
-        r.longitude = own.position.longitude;
-        r.pressureAltitudeFt = own.altitudeFt;
-        r.airborne = !own.onGround;
-        r.groundSpeedKt = own.groundSpeedKt;
-        r.verticalSpeedFpm = own.verticalSpeedFpm;
-        r.trackDeg = own.trackDeg;
-        out.push_back(r);
-    }
+    out.push_back(ownReport(own));
     return out;
+}
+
+PositionReport TrafficScene::ownReport(const OwnAircraft::State& own)
+{
+    PositionReport r;
+    r.address = kOwnAddress;
+    r.callSign = QString::fromLatin1(kOwnCallSign);
+    r.latitude = own.position.latitude;
+    r.longitude = own.position.longitude;
+    r.pressureAltitudeFt = own.altitudeFt;
+    r.airborne = !own.onGround;
+    r.groundSpeedKt = own.groundSpeedKt;
+    r.verticalSpeedFpm = own.verticalSpeedFpm;
+    r.trackDeg = own.trackDeg;
+    return r;
 }
 
 } // namespace qm::receiver

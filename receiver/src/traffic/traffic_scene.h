@@ -20,6 +20,8 @@ public:
     TrafficScene(const std::vector<RoutePoint>& route);
 
     std::vector<PositionReport> at(double seconds, const OwnAircraft::State& own) const;
+    // The own aircraft as its ownship report (and its echo) carries it.
+    static PositionReport ownReport(const OwnAircraft::State& own);
 
 private:
     LatLng m_patternCentre;
