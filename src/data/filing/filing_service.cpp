@@ -155,6 +155,10 @@ QCoro::Task<QByteArray> FilingService::send(QByteArray method, QString path, Lmf
     } catch (const TimeoutException& e) {
         transportError = QStringLiteral("no answer within %1 ms").arg(e.limitMs());
     }
+    // An abort at the time limit resumes this call inside the reply's own abort(): deleting the
+    // manager (and the reply with it) here would free the reply while Qt is still in it. It goes
+    // once the event loop is back.
+    network.release()->deleteLater();
     if (answered && response.status >= 200 && response.status <= 299) {
         tokens->notifyAuthSuccess();
         co_return response.body;
