@@ -23,6 +23,12 @@ RouteLocation RouteLocation::parse(const QString& text)
     return location;
 }
 
+QString RouteLocation::withQuery(const QString& path, const QString& name, const QString& value)
+{
+    return path + QLatin1Char('?') + QString::fromLatin1(QUrl::toPercentEncoding(name)) + QLatin1Char('=') +
+           QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
 std::optional<QString> RouteLocation::queryValue(const QString& name) const
 {
     if (!m_query.hasQueryItem(name)) {

@@ -14,6 +14,9 @@ class RouteLocation {
 public:
     RouteLocation() = default;
     static RouteLocation parse(const QString& text);
+    // A location with one query item, the value percent-encoded: an id or name such as "A&B"
+    // or "R#2" reaches the screen whole.
+    static QString withQuery(const QString& path, const QString& name, const QString& value);
 
     const QString& text() const { return m_text; }
     const QString& path() const { return m_path; }

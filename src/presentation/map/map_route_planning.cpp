@@ -1,6 +1,7 @@
 #include "presentation/map/map_route_planning.h"
 
 #include "core/log/app_logger.h"
+#include "presentation/common/route_location.h"
 #include "core/utils/lat_lng_bounds.h"
 #include "data/aviation/route_advisor_local_data_source.h"
 #include "data/flight_plan/route_string_resolver.h"
@@ -226,7 +227,7 @@ void MapRoutePlanning::onFlightPlans()
         };
         callbacks.row.onAirportInfo = [self](const QString& id) {
             if (AppRouter* router = self && self->m_map ? AppRouter::of(self->m_map) : nullptr) {
-                router->go(QStringLiteral("/plates?airport=") + id);
+                router->go(RouteLocation::withQuery(QStringLiteral("/plates"), QStringLiteral("airport"), id));
             }
         };
         callbacks.actions.onClear = [send] { send(ClearRoute{}); };

@@ -1,5 +1,6 @@
 #include "presentation/map/map_screen.h"
 #include "presentation/common/message_area.h"
+#include "presentation/common/route_location.h"
 
 #include "presentation/weather_grids/map_weather_grids.h"
 
@@ -908,7 +909,7 @@ void MapScreen::refreshFuelPriceMarkers()
         // A tapped price opens the airport's information (its FBOs and their prices).
         markers.push_back(FuelPriceMarker::marker(price.airportId, price.location, price.price, [self, id = price.airportId] {
             if (AppRouter* router = self ? AppRouter::of(self) : nullptr) {
-                router->go(QStringLiteral("/plates?airport=") + id);
+                router->go(RouteLocation::withQuery(QStringLiteral("/plates"), QStringLiteral("airport"), id));
             }
         }));
     }

@@ -1,6 +1,7 @@
 #include "presentation/map/map_tap_handler.h"
 
 #include "domain/weather/cloud_vis_grid.h"
+#include "presentation/common/route_location.h"
 
 #include "core/log/app_logger.h"
 #include "data/share/share_service.h"
@@ -362,7 +363,7 @@ void MapTapHandler::onMapLongPress(LatLng point)
     request.ownPosition = ownPosition();
     QPointer<QWidget> screen(m_context.screen);
     request.onAirport = [screen, navigate = m_sheets.navigate](const QString& airportId) {
-        const QString location = QStringLiteral("/plates?airport=") + airportId;
+        const QString location = RouteLocation::withQuery(QStringLiteral("/plates"), QStringLiteral("airport"), airportId);
         if (navigate) {
             navigate(location);
         } else if (AppRouter* router = screen ? AppRouter::of(screen) : nullptr) {

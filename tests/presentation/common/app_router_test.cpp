@@ -235,3 +235,21 @@ TEST_F(AppRouterTest, TappingTheCurrentTabReturnsItToItsFirstPage)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+
+// Ids and names go into locations as query values: one holding "&", "#", "%", "+" or a space
+// must reach the screen whole, where plain concatenation cut it.
+TEST(RouteLocationTest, AQueryValueWithUrlCharactersReachesTheScreenWhole)
+{
+    for (const char* value : {"KSEA", "A&B", "R#2", "50% off", "N1+2", "É=1?"}) {
+        const QString id = QString::fromUtf8(value);
+        const RouteLocation parsed = RouteLocation::parse(RouteLocation::withQuery(QStringLiteral("/plates"), QStringLiteral("airport"), id));
+        EXPECT_EQ(parsed.path(), QStringLiteral("/plates")) << value;
+        EXPECT_EQ(parsed.queryValue(QStringLiteral("airport")).value_or(QString()), id) << value;
+    }
+    // What the map built before: the value stops at the "&".
+    EXPECT_EQ(RouteLocation::parse(QStringLiteral("/plates?airport=A&B")).queryValue(QStringLiteral("airport")), QStringLiteral("A"));
+}
+
+} // namespace qm
