@@ -118,10 +118,13 @@ void PendingFlightsSection::dismiss(const PendingFlight& flight)
     if (!bloc) {
         return;
     }
+    // Copied first: the holder shows the dismissal at once, and the flight given here lives in
+    // the state it replaces.
     const QString id = flight.id;
+    const QString route = flight.routeString();
     bloc->add(DismissPendingFlight{id});
     if (MessageArea* messages = MessageArea::of(this)) {
-        messages->showAction(QStringLiteral("Dismissed ") + flight.routeString(), QStringLiteral("Undo"), [bloc, id] {
+        messages->showAction(QStringLiteral("Dismissed ") + route, QStringLiteral("Undo"), [bloc, id] {
             if (bloc) {
                 bloc->add(RestorePendingFlight{id});
             }
