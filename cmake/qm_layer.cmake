@@ -23,6 +23,16 @@ function(qm_add_test_suite target folder)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE qm_test_support ${ARG_LIBS})
+  qm_register_tests(${target})
+endfunction()
+
+# Registers a GoogleTest executable's tests with CTest, offscreen and with the sanitizers'
+# options; the local stack's programs register theirs the same way. TIMEOUT (seconds) per test.
+function(qm_register_tests target)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   # A list in the discovered tests' ENVIRONMENT keeps only its first entry, so the sanitizers'
   # options reach each test through env, run before it (and before the discovery).
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR env
@@ -34,7 +44,7 @@ function(qm_add_test_suite target folder)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-      TIMEOUT 120)
+      TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # Keeps the given files (relative to the calling folder) out of the batched compilation.
