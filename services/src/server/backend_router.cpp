@@ -2,15 +2,7 @@
 
 #include "common/json_reply.h"
 
-#if __has_include("backend/backend_service.h")
 #include "backend/backend_service.h"
-#define QMS_WITH_BACKEND 1
-#else
-#define QMS_WITH_BACKEND 0
-namespace qm::services {
-class BackendService {};
-} // namespace qm::services
-#endif
 
 namespace qm::services {
 namespace {
@@ -31,18 +23,12 @@ bool namesBatchImport(const QByteArray& body)
 
 } // namespace
 
-BackendRouter::BackendRouter(const QString& databasePath, const SessionTokens& tokens) : m_tokens(tokens)
+BackendRouter::BackendRouter(const QString& databasePath, const SessionTokens& tokens)
+    : m_tokens(tokens), m_backend(std::make_unique<BackendService>(databasePath))
 {
-#if QMS_WITH_BACKEND
-    m_backend = std::make_unique<BackendService>(databasePath);
-#else
-    Q_UNUSED(databasePath);
-#endif
 }
 
 BackendRouter::~BackendRouter() = default;
-
-bool BackendRouter::hasBackend() { return QMS_WITH_BACKEND != 0; }
 
 ServiceReply BackendRouter::error(int status, const QString& message)
 {
@@ -63,12 +49,7 @@ HostReply BackendRouter::handle(const HttpRequest& request)
         return error(413, QStringLiteral("The request body is too large"));
     }
     const Caller caller = m_tokens.verifyHeader(request.header("authorization"), nowMs() / 1000);
-#if QMS_WITH_BACKEND
     return m_backend->handle(mutation, caller, request.body);
-#else
-    Q_UNUSED(caller);
-    return error(503, QStringLiteral("The backend's functions are not part of this build"));
-#endif
 }
 
 } // namespace qm::services

@@ -26,8 +26,6 @@ public:
 
     HostReply handle(const HttpRequest& request);
     static ServiceReply error(int status, const QString& message);
-    // Whether this build carries the backend's functions.
-    static bool hasBackend();
 
 private:
     const SessionTokens& m_tokens;
