@@ -34,7 +34,8 @@ export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
-jobs() { nproc 2>/dev/null || echo 2; }
+# QM_JOBS caps the parallel jobs, for machines that build several trees at once.
+jobs() { echo "${QM_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 # configure_and_build <build dir> <cmake args...>
 configure_and_build() {
