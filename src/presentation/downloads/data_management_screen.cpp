@@ -401,7 +401,10 @@ void DataManagementScreen::rebuildStatus(const DataState& s)
     const bool downloading = s.currentDownload != DownloadType::none;
     const bool waiting = !s.downloadQueue.empty();
     const bool updates = s.anyUpdateAvailable();
-    const QString key = QString::number(checking) + QString::number(downloading) + QString::number(updates) + s.currentDownloadName() +
+    // Saying "up to date" with nothing installed would tell a pilot his data is current.
+    const bool empty = !checking && !downloading && !updates && s.nothingInstalled();
+    const QString key = QString::number(checking) + QString::number(downloading) + QString::number(updates) +
+                        QString::number(empty) + s.currentDownloadName() +
                         (s.latestDataManifest ? s.latestDataManifest->version : QString()) + dmQueueSignature(s) +
                         (updates ? staleSummary(s) : QString());
     if (key == m_statusKey) {
@@ -431,6 +434,8 @@ void DataManagementScreen::rebuildStatus(const DataState& s)
         headRow->addWidget(dmIcon(QStringLiteral("download"), kDmAccent, 28));
     } else if (updates) {
         headRow->addWidget(dmIcon(QStringLiteral("update"), kDmOrange, 28));
+    } else if (empty) {
+        headRow->addWidget(dmIcon(QStringLiteral("info"), kDmGrey, 28));
     } else {
         headRow->addWidget(dmIcon(QStringLiteral("check_circle"), kDmGreen, 28));
     }
@@ -439,9 +444,13 @@ void DataManagementScreen::rebuildStatus(const DataState& s)
     QString title = checking      ? QStringLiteral("Checking for updates...")
                     : downloading ? QStringLiteral("Downloading ") + s.currentDownloadName()
                     : updates     ? QStringLiteral("Updates available")
+                    : empty       ? QStringLiteral("No data installed")
                                   : QStringLiteral("Data is up to date");
     texts->addWidget(dmText(title, 16, AppTheme::title, QFont::DemiBold, QStringLiteral("data_status_title")));
-    if (checking || downloading || !updates) {
+    if (empty) {
+        texts->addWidget(dmText(QStringLiteral("Download the aviation database and charts below."), 12, kDmGrey, QFont::Normal,
+                                QStringLiteral("data_status_line")));
+    } else if (checking || downloading || !updates) {
         if (s.latestDataManifest) {
             texts->addWidget(dmText(QStringLiteral("Latest cycle: ") + s.latestDataManifest->version, 12, kDmGrey, QFont::Normal,
                                     QStringLiteral("data_status_line")));

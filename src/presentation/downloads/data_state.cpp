@@ -74,6 +74,13 @@ QStringList DataState::stalePlateStates() const
     return out;
 }
 
+bool DataState::nothingInstalled() const
+{
+    const InstalledData& d = installedData;
+    return !d.hasAviationData() && !d.vfrChartsVersion && !d.activeVfrCharts && !d.ifrLowChartsVersion &&
+           !d.activeIfrLowCharts && !d.ifrHighChartsVersion && !d.activeIfrHighCharts && downloadedPlateBundles.empty();
+}
+
 bool DataState::anyUpdateAvailable() const { return aviationDataUpdateAvailable || chartsUpdateAvailable || platesUpdateAvailable(); }
 
 QString DataState::formattedProgress() const

@@ -61,6 +61,8 @@ struct DataState {
     QStringList stalePlateStates() const;
     bool platesUpdateAvailable() const { return !stalePlateStates().isEmpty(); }
     bool anyUpdateAvailable() const;
+    // No aviation database, no chart and no plates: nothing there could be up to date.
+    bool nothingInstalled() const;
     // "46%".
     QString formattedProgress() const;
     QString currentDownloadName() const { return downloadTypeDisplayName(currentDownload, currentDownloadState); }

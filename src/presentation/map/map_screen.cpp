@@ -300,7 +300,7 @@ void MapScreen::buildChrome()
     m_infoScroll = new QScrollArea(this);
     m_infoScroll->setObjectName(QStringLiteral("map_info_bar_scroll"));
     m_infoScroll->setFrameShape(QFrame::NoFrame);
-    m_infoScroll->setWidgetResizable(true);
+    m_infoScroll->setWidgetResizable(false);
     m_infoScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_infoScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_infoScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
@@ -597,6 +597,7 @@ void MapScreen::onCameraChanged(const MapCamera& camera)
     }
     scheduleSave();
     m_layers->onCameraChanged();
+    placeErrorChip();
 }
 
 void MapScreen::scheduleSave()
@@ -971,6 +972,52 @@ void MapScreen::rebuildLayers()
     m_inputs.nowUtc = m_services.clock.now();
     m_inputs.track = &m_track;
     m_map->setLayers(m_stack->build(m_inputs));
+    placeErrorChip();
+}
+
+void MapScreen::placeErrorChip()
+{
+    if (!m_errorChip || !m_errorChip->isVisible()) {
+        return;
+    }
+    const int w = width();
+    const int h = height();
+    const QSize size = m_errorChip->sizeHint();
+    // The chip never hides the own aircraft or a target: of the places it may take (beside the
+    // buttons, under the top bar, over the status bar) the first that covers neither.
+    std::vector<QPointF> kept;
+    if (const std::optional<MapCamera> camera = m_map->camera()) {
+        if (m_inputs.location.position) {
+            kept.push_back(camera->latLngToScreen(*m_inputs.location.position));
+        }
+        for (const Traffic& target : m_inputs.traffic.interpolatedActiveTraffic) {
+            kept.push_back(camera->latLngToScreen(target.position));
+        }
+    }
+    const int bottom = h - chromeClearance() - size.height();
+    const QRect places[] = {
+        {w - 60 - size.width(), (h - size.height()) / 2, size.width(), size.height()},
+        {kMapEdge, m_chromeTop, size.width(), size.height()},
+        {kMapEdge, bottom, size.width(), size.height()},
+        {(w - size.width()) / 2, bottom, size.width(), size.height()},
+        {kMapEdge, (h - size.height()) / 2, size.width(), size.height()},
+    };
+    // A marker with its tag is about 40 px across.
+    const auto clear = [&](const QRect& place) {
+        const QRectF guard = QRectF(place).adjusted(-24, -30, 24, 30);
+        return std::none_of(kept.begin(), kept.end(), [&](const QPointF& p) { return guard.contains(p); });
+    };
+    QRect chosen = places[0];
+    for (const QRect& place : places) {
+        if (clear(place)) {
+            chosen = place;
+            break;
+        }
+    }
+    if (m_errorChip->geometry() != chosen) {
+        m_errorChip->setGeometry(chosen);
+    }
+    m_errorChip->raise();
 }
 
 void MapScreen::refreshInfoBar()
@@ -1104,9 +1151,25 @@ void MapScreen::placeChrome()
         m_panelCatcher->setGeometry(rect());
     }
     int top = kMapEdge;
-    const int infoBarHeight = NavigationInfoBar::kHeight + 8; // room for the sideways scroll bar
     // Route planning's panel carries the info boxes right below it; the top bar goes.
     const bool panelShown = m_routePanel && m_routePanel->isVisible();
+    // The flight recording chip keeps the top right corner beside the bar while the bar fits on
+    // one row; a bar that must wrap takes the whole width and the chip goes below it.
+    const bool recording = m_recording && m_recording->isVisible();
+    int infoBarWidth = std::max(0, panelShown ? m_routePanel->width() : w - 2 * kMapEdge);
+    bool recordingBelowBar = false;
+    if (recording && !panelShown) {
+        const int beside = std::max(0, w - kMapEdge - m_recording->sizeHint().width() - 16);
+        recordingBelowBar = m_infoBarShown && m_infoBar->heightForWidth(beside) > m_infoBar->heightForWidth(infoBarWidth);
+        if (!recordingBelowBar) {
+            infoBarWidth = beside;
+        }
+    }
+    // The bar wraps its figures onto as many rows as the width needs; the sideways scroll bar
+    // is only room kept for a window narrower than one figure.
+    const int infoBarHeight = m_infoBar->heightForWidth(infoBarWidth) + 8;
+    // Sized here rather than by the scroll area, which would keep the height of one row.
+    m_infoBar->resize(std::max(infoBarWidth, m_infoBar->minimumSizeHint().width()), infoBarHeight - 8);
     if (m_infoBarArea) {
         m_infoBarArea->setVisible(m_infoBarShown && !panelShown);
     }
@@ -1124,10 +1187,11 @@ void MapScreen::placeChrome()
         }
     } else if (m_infoBarShown) {
         m_infoBarArea->setGeometry(0, 0, w, kMapEdge + infoBarHeight + 32);
-        // The flight recording chip keeps the top right corner.
-        const int rightInset = m_recording && m_recording->isVisible() ? m_recording->sizeHint().width() + 16 : kMapEdge;
-        m_infoScroll->setGeometry(kMapEdge, kMapEdge, std::max(0, w - kMapEdge - rightInset), infoBarHeight);
+        m_infoScroll->setGeometry(kMapEdge, kMapEdge, infoBarWidth, infoBarHeight);
         top = kMapEdge + infoBarHeight + 8;
+        if (recordingBelowBar) {
+            top += m_recording->sizeHint().height() + 8;
+        }
     }
     if (m_statusBar) {
         const int barHeight = m_statusBar->sizeHint().height();
@@ -1143,14 +1207,12 @@ void MapScreen::placeChrome()
         m_controlsScroll->setGeometry(w - kMapEdge - size.width(), y, size.width(), height);
         m_controlsScroll->raise();
     }
-    if (m_errorChip && m_errorChip->isVisible()) {
-        const QSize size = m_errorChip->sizeHint();
-        m_errorChip->setGeometry(w - 60 - size.width(), (h - size.height()) / 2, size.width(), size.height());
-        m_errorChip->raise();
-    }
+    m_chromeTop = top;
+    placeErrorChip();
     if (m_recording && m_recording->isVisible()) {
         const QSize size = m_recording->sizeHint();
-        m_recording->setGeometry(w - 8 - size.width(), 8, size.width(), size.height());
+        const int y = recordingBelowBar ? kMapEdge + infoBarHeight : 8;
+        m_recording->setGeometry(w - 8 - size.width(), y, size.width(), size.height());
         m_recording->raise();
     }
     if (m_infoBarArea) {

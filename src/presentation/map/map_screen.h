@@ -204,6 +204,7 @@ private:
     void loadInfoBoxConfig();
     void weatherRefreshTick();
     void rebuildLayers();
+    void placeErrorChip();
     void refreshInfoBar();
     void refreshErrorChip();
     void refreshButtons();
@@ -247,6 +248,8 @@ private:
     QWidget* m_infoBarArea = nullptr;
     NavigationInfoBar* m_infoBar = nullptr;
     QScrollArea* m_infoScroll = nullptr;
+    // Where the map's open ground starts below the top bar.
+    int m_chromeTop = 12;
     QWidget* m_controls = nullptr;
     QScrollArea* m_controlsScroll = nullptr;
     QPointer<QWidget> m_routePanel;

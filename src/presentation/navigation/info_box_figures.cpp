@@ -36,7 +36,13 @@ InfoBarMetric InfoBoxFigures::metric(InfoBoxType box, const LocationState& locat
     SpeedUnits speedUnits, DistanceUnits distanceUnits)
 {
     const bool fix = infoHasFix(location);
+    // Distance, bearing and times to go are measured from the aircraft: without a fix the last
+    // figures would be invented ("<0.1 nm", "000°"), so they show their dashes. The next
+    // waypoint is the route's, not the position's, and stays.
     const NavigationMetrics* m = navigation && navigation->metrics ? &*navigation->metrics : nullptr;
+    if (!fix && box != InfoBoxType::nextWaypoint) {
+        m = nullptr;
+    }
     switch (box) {
     case InfoBoxType::heading: {
         const bool active = fix && location.speed && *location.speed > kHeadingSpeedMps && location.heading;

@@ -10,6 +10,8 @@ namespace qm {
 namespace {
 
 constexpr int kInfoBarDividerGap = 10;
+// The box's margins and shadow beside the cells.
+constexpr int kInfoBarPadding = 12;
 
 QFont infoBarLabelFont()
 {
@@ -21,9 +23,13 @@ QFont infoBarLabelFont()
 
 QFont infoBarValueFont()
 {
+    // Monospaced so the figures do not jitter as they change; bold at 14 pt so the thousands
+    // comma keeps a tail that cannot be read as a decimal point at arm's length ("4,501'").
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(13);
-    font.setWeight(QFont::DemiBold);
+    font.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), font.family()});
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSizeF(14);
+    font.setWeight(QFont::Bold);
     return font;
 }
 
@@ -40,7 +46,9 @@ NavigationInfoBar::NavigationInfoBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("navigation_info_bar"));
     setAttribute(Qt::WA_TranslucentBackground);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void NavigationInfoBar::setContent(const InfoBarContent& content)
@@ -55,10 +63,10 @@ void NavigationInfoBar::setContent(const InfoBarContent& content)
 
 QStringList NavigationInfoBar::shownTexts() const
 {
-    if (m_content.isArrived) {
-        return {QStringLiteral("Arrived at Destination")};
-    }
     QStringList texts;
+    if (m_content.isArrived) {
+        texts << QStringLiteral("Arrived at Destination");
+    }
     for (const InfoBarMetric& metric : m_content.metrics) {
         texts << metric.label + QLatin1Char(' ') + metric.value;
     }
@@ -72,22 +80,47 @@ double NavigationInfoBar::metricWidth(const InfoBarMetric& metric) const
     return std::min<double>(width, kMetricMaxWidth);
 }
 
-QSize NavigationInfoBar::sizeHint() const
+double NavigationInfoBar::cellWidth() const
 {
-    if (m_content.isArrived) {
-        return {280, kHeight};
-    }
     // Every cell as wide as the widest figure, so the evenly spread cells all fit.
     double widest = 0;
     for (const InfoBarMetric& metric : m_content.metrics) {
         widest = std::max(widest, metricWidth(metric));
     }
-    const double width = 8 + m_content.metrics.size() * (widest + 2 * kInfoBarDividerGap + 1);
-    return {static_cast<int>(std::ceil(width)) + 4, kHeight};
+    return widest + 2 * kInfoBarDividerGap + 1;
 }
 
-// Never squeezed below its figures: a narrow window scrolls the bar sideways instead.
-QSize NavigationInfoBar::minimumSizeHint() const { return sizeHint(); }
+int NavigationInfoBar::metricRows(int width) const
+{
+    const int count = static_cast<int>(m_content.metrics.size());
+    if (count == 0) {
+        return 0;
+    }
+    const int perRow = std::max(1, static_cast<int>((width - kInfoBarPadding) / cellWidth()));
+    return (count + perRow - 1) / perRow;
+}
+
+bool NavigationInfoBar::hasHeightForWidth() const { return true; }
+
+int NavigationInfoBar::heightForWidth(int width) const
+{
+    const int rows = metricRows(width) + (m_content.isArrived ? 1 : 0);
+    return std::max(1, rows) * kHeight;
+}
+
+QSize NavigationInfoBar::sizeHint() const
+{
+    const double oneRow = kInfoBarPadding + m_content.metrics.size() * cellWidth();
+    const int width = std::max(m_content.isArrived ? 280 : 0, static_cast<int>(std::ceil(oneRow)));
+    return {width, heightForWidth(width)};
+}
+
+// A narrow window wraps the figures onto more rows rather than hiding any of them.
+QSize NavigationInfoBar::minimumSizeHint() const
+{
+    const int width = static_cast<int>(std::ceil(kInfoBarPadding + (m_content.metrics.empty() ? 0 : cellWidth())));
+    return {std::max(m_content.isArrived ? 280 : 0, width), kHeight};
+}
 
 void NavigationInfoBar::paintEvent(QPaintEvent*)
 {
@@ -111,6 +144,10 @@ void NavigationInfoBar::paintEvent(QPaintEvent*)
     painter.setBrush(m_content.isArrived ? infoBarColor(0xFF14532D, 0.95) : infoBarColor(0xFF0F172A, 0.95));
     painter.drawRoundedRect(box, 12, 12);
 
+    const int metricRowCount = metricRows(width());
+    const int rowCount = metricRowCount + (m_content.isArrived ? 1 : 0);
+    const double rowHeight = box.height() / std::max(1, rowCount);
+    double rowTop = box.top();
     if (m_content.isArrived) {
         const QColor green = QColor::fromRgba(0xFF4ADE80);
         QFont font;
@@ -119,8 +156,9 @@ void NavigationInfoBar::paintEvent(QPaintEvent*)
         const QString text = QStringLiteral("Arrived at Destination");
         const double textWidth = QFontMetricsF(font).horizontalAdvance(text);
         const double badge = 28;
+        const double centreY = rowTop + rowHeight / 2;
         const double left = box.center().x() - (badge + 10 + textWidth) / 2;
-        const QRectF badgeBox(left, box.center().y() - badge / 2, badge, badge);
+        const QRectF badgeBox(left, centreY - badge / 2, badge, badge);
         painter.setPen(Qt::NoPen);
         painter.setBrush(infoBarColor(0xFF22C55E, 0.2));
         painter.drawEllipse(badgeBox);
@@ -128,33 +166,39 @@ void NavigationInfoBar::paintEvent(QPaintEvent*)
         painter.setFont(MaterialIcons::font(18));
         painter.drawText(badgeBox, Qt::AlignCenter, MaterialIcons::glyph(QStringLiteral("check")));
         painter.setFont(font);
-        painter.drawText(QRectF(badgeBox.right() + 10, box.top(), textWidth + 4, box.height()), Qt::AlignVCenter, text);
+        painter.drawText(QRectF(badgeBox.right() + 10, rowTop, textWidth + 4, rowHeight), Qt::AlignVCenter, text);
+        rowTop += rowHeight;
+    }
+    if (metricRowCount == 0) {
         return;
     }
 
-    // Spread evenly over the bar; a narrow bar squeezes each cell down to its ellipsis.
+    // Spread evenly over each row, the rows as even as the count allows.
     const int count = static_cast<int>(m_content.metrics.size());
-    const double cell = (box.width() - 8) / count;
+    const int perRow = (count + metricRowCount - 1) / metricRowCount;
+    const double cell = (box.width() - 8) / perRow;
     const QFont labelFont = infoBarLabelFont();
     const QFont valueFont = infoBarValueFont();
     const QFontMetricsF valueMetrics(valueFont);
     for (int i = 0; i < count; ++i) {
         const InfoBarMetric& metric = m_content.metrics[static_cast<size_t>(i)];
-        const QRectF area(box.left() + 4 + i * cell, box.top(), cell, box.height());
-        if (i > 0) {
+        const int column = i % perRow;
+        const double top = rowTop + (i / perRow) * rowHeight;
+        const QRectF area(box.left() + 4 + column * cell, top, cell, rowHeight);
+        if (column > 0) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor::fromRgba(0xFF334155));
             painter.drawRect(QRectF(area.left() - 0.5, area.center().y() - 12, 1, 24));
         }
-        const QRectF inner = area.adjusted(kInfoBarDividerGap, 6, -kInfoBarDividerGap, -6);
+        const QRectF inner = area.adjusted(kInfoBarDividerGap, 5, -kInfoBarDividerGap, -5);
         const double textWidth = std::min<double>(inner.width(), kMetricMaxWidth);
         const QRectF textBox(inner.center().x() - textWidth / 2, inner.top(), textWidth, inner.height());
         painter.setFont(labelFont);
         painter.setPen(QColor::fromRgba(0xFF64748B));
-        painter.drawText(textBox.adjusted(0, 0, 0, -textBox.height() / 2), Qt::AlignHCenter | Qt::AlignBottom, metric.label);
+        painter.drawText(textBox.adjusted(0, 0, 0, -textBox.height() * 0.55), Qt::AlignHCenter | Qt::AlignBottom, metric.label);
         painter.setFont(valueFont);
         painter.setPen(QColor::fromRgba(metric.isActive ? 0xFFF1F5F9 : 0xFF64748B));
-        painter.drawText(textBox.adjusted(0, textBox.height() / 2, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+        painter.drawText(textBox.adjusted(0, textBox.height() * 0.45, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
             valueMetrics.elidedText(metric.value, Qt::ElideRight, textWidth));
     }
 }

@@ -7,8 +7,9 @@
 namespace qm {
 
 // The strip of flight figures over the map: labels over monospaced values separated by thin
-// dividers, a magenta border while a route is followed, or a green "Arrived at Destination"
-// banner. Also the preview of the info-box settings.
+// dividers, wrapped onto more rows when the window is narrow, a magenta border while a route is
+// followed, and a green "Arrived at Destination" banner above the figures on arrival. Also the
+// preview of the info-box settings.
 class NavigationInfoBar : public QWidget {
     Q_OBJECT
 public:
@@ -24,12 +25,17 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    // One row of kHeight per row of figures, and one for the arrival banner.
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     double metricWidth(const InfoBarMetric& metric) const;
+    double cellWidth() const;
+    int metricRows(int width) const;
 
     InfoBarContent m_content;
 };

@@ -221,6 +221,15 @@ QVariant NavLogTableModel::headerData(int section, Qt::Orientation orientation, 
         return QString::fromLatin1(kNavLogHeadings[section]);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignVCenter | (navLogNumberColumn(section) ? Qt::AlignRight : Qt::AlignLeft)));
+    case Qt::ToolTipRole:
+        switch (section) {
+        case crs: return QStringLiteral("True course");
+        case hdg: return QStringLiteral("True heading (course corrected for the wind)");
+        case wind: return QStringLiteral("Wind aloft at the leg's altitude, true direction / knots");
+        case fuel: return QStringLiteral("Fuel burned on the leg, gallons");
+        case rem: return QStringLiteral("Fuel remaining at the end of the leg, gallons");
+        default: return {};
+        }
     default:
         return {};
     }

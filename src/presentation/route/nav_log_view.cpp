@@ -120,6 +120,8 @@ private:
     QString m_full;
 };
 
+QRgb remainingWarningColour() { return NavLogTableModel::remainingRed; }
+
 QString navLogGallons(double gallons)
 {
     return QString::number(gallons, 'f', 1) + QStringLiteral(" gal");
@@ -319,6 +321,11 @@ QWidget* NavLogView::buildLogPage()
         // each label stands over its column's figures.
         " font-size: 10px; font-weight: bold; padding: 0 9px; }"));
     column->addWidget(m_table);
+    m_legend = RoutePanelKit::label(QString(), kNavLogGrey, 11, QFont::Normal, content);
+    m_legend->setObjectName(QStringLiteral("navlog_legend"));
+    m_legend->setWordWrap(true);
+    m_legend->setContentsMargins(12, 4, 12, 4);
+    column->addWidget(m_legend);
 
     // The fuel summary on a darker band.
     auto* band = new QWidget(content);
@@ -374,7 +381,16 @@ QWidget* NavLogView::buildLogPage()
     fuelRow->addWidget(navLogStat(QStringLiteral("Total Required"), m_totalRequired, 0xFFFFFFFF, Qt::AlignHCenter,
                                   QStringLiteral("navlog_total_required"), band),
                        1);
+    fuelRow->addWidget(navLogStat(QStringLiteral("On Board"), m_onBoard, RoutePanelKit::cyan, Qt::AlignHCenter,
+                                  QStringLiteral("navlog_fuel_on_board"), band),
+                       1);
     bandColumn->addLayout(fuelRow);
+    // Said in words as well as in the remaining column's colour.
+    m_fuelWarning = RoutePanelKit::label(QString(), remainingWarningColour(), 12, QFont::Bold, band);
+    m_fuelWarning->setObjectName(QStringLiteral("navlog_fuel_warning"));
+    m_fuelWarning->setWordWrap(true);
+    m_fuelWarning->hide();
+    bandColumn->addWidget(m_fuelWarning);
     column->addWidget(band);
     column->addStretch();
 
@@ -566,6 +582,32 @@ void NavLogView::fillLog(const NavLog& log)
     m_tripFuel->setText(navLogGallons(log.totalFuelGal()));
     m_reserveFuel->setText(navLogGallons(log.reserveFuelGal()));
     m_totalRequired->setText(navLogGallons(log.totalFuelWithReserveGal()));
+    const double onBoard = log.legs.front().fuelRemainingGal + log.legs.front().cumulativeFuelGal;
+    m_onBoard->setText(navLogGallons(onBoard));
+    const QString warning = fuelWarning(log);
+    m_fuelWarning->setText(warning);
+    m_fuelWarning->setVisible(!warning.isEmpty());
+}
+
+QString NavLogView::fuelWarning(const NavLog& log)
+{
+    if (log.legs.empty()) {
+        return {};
+    }
+    const double left = log.legs.back().fuelRemainingGal;
+    const QString destination = log.legs.back().toId.isEmpty() ? QStringLiteral("the destination") : log.legs.back().toId;
+    for (const NavLogLeg& leg : log.legs) {
+        if (leg.fuelRemainingGal < 0) {
+            return QStringLiteral("Not enough fuel: the tanks run dry before ") +
+                   (leg.toId.isEmpty() ? QStringLiteral("the end of leg %1").arg(leg.legNumber) : leg.toId) +
+                   QStringLiteral(" (%1 gal short at %2).").arg(QString::number(-left, 'f', 1), destination);
+        }
+    }
+    if (left < log.reserveFuelGal()) {
+        return QStringLiteral("Below the reserve: %1 gal left at %2, %3 gal required.")
+            .arg(QString::number(left, 'f', 1), destination, QString::number(log.reserveFuelGal(), 'f', 1));
+    }
+    return {};
 }
 
 void NavLogView::fitTable()
@@ -585,10 +627,36 @@ void NavLogView::fitTable()
         natural[c] = chars[c] * digit + 14;
         sum += natural[c];
     }
-    const int available = m_table->viewport()->width() > 0 ? m_scroll->viewport()->width() : sum;
-    const int extra = std::max(0, available - sum) / NavLogTableModel::columnCount_;
+    const int available = m_table->viewport()->width() > 0 ? m_scroll->viewport()->width() - 2 * m_table->frameWidth() : sum;
+    // A narrow panel drops the columns a pilot reads last, so that time and fuel to go never
+    // scroll out of sight; the legend says which are left out.
+    static constexpr int kDropOrder[] = {NavLogTableModel::tas, NavLogTableModel::wind, NavLogTableModel::alt,
+        NavLogTableModel::crs, NavLogTableModel::gs, NavLogTableModel::dist, NavLogTableModel::eta};
+    bool hidden[NavLogTableModel::columnCount_] = {};
+    QStringList dropped;
+    int shown = NavLogTableModel::columnCount_;
+    for (const int c : kDropOrder) {
+        if (sum <= available) {
+            break;
+        }
+        hidden[c] = true;
+        sum -= natural[c];
+        --shown;
+        dropped << m_model->headerData(c, Qt::Horizontal).toString();
+    }
+    const int extra = std::max(0, available - sum) / shown;
     for (int c = 0; c < NavLogTableModel::columnCount_; ++c) {
-        m_table->setColumnWidth(c, natural[c] + extra);
+        m_table->setColumnHidden(c, hidden[c]);
+        if (!hidden[c]) {
+            m_table->setColumnWidth(c, natural[c] + extra);
+        }
+    }
+    QString legend = QStringLiteral("Courses and headings are true.");
+    if (!dropped.isEmpty()) {
+        legend += QStringLiteral(" Widen the panel for ") + dropped.join(QStringLiteral(", ")) + QLatin1Char('.');
+    }
+    if (m_legend->text() != legend) {
+        m_legend->setText(legend);
     }
     const int scrollBar = sum > available ? m_table->horizontalScrollBar()->sizeHint().height() : 0;
     const int height = m_table->horizontalHeader()->height() + m_model->rowCount() * kNavLogRowHeight + scrollBar + 2;

@@ -99,6 +99,9 @@ public:
     static QString pdfFileName(const QString& title);
     // The winds line printed on the PDF: "DEN winds - 06-12Z", or "no winds".
     static QString pdfWindsLabel(const std::optional<WindsAloftForecast>& forecast, const QDateTime& moment);
+    // The fuel plan's shortfall in words: tanks dry before a waypoint, or less than the reserve
+    // left at the destination; empty when the fuel suffices.
+    static QString fuelWarning(const NavLog& log);
 
 private:
     void build();
@@ -141,6 +144,9 @@ private:
     QLabel* m_tripFuel = nullptr;
     QLabel* m_reserveFuel = nullptr;
     QLabel* m_totalRequired = nullptr;
+    QLabel* m_onBoard = nullptr;
+    QLabel* m_fuelWarning = nullptr;
+    QLabel* m_legend = nullptr;
 };
 
 } // namespace qm

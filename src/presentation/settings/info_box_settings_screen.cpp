@@ -74,21 +74,8 @@ InfoBoxSettingsScreen::InfoBoxSettingsScreen(PreferencesStore& prefs, QWidget* p
     column->addWidget(infoBoxText(QStringLiteral("Preview"), 12, AppTheme::bodyWeak, true));
     m_preview = new NavigationInfoBar;
     m_preview->setObjectName(QStringLiteral("info_box_preview"));
-    // As on the map, the figures scroll sideways when the window is too narrow for them.
-    auto* previewScroll = new QScrollArea;
-    previewScroll->setObjectName(QStringLiteral("info_box_preview_scroll"));
-    previewScroll->setFrameShape(QFrame::NoFrame);
-    previewScroll->setWidgetResizable(true);
-    previewScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    previewScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    previewScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-                                                "QScrollBar:horizontal { height: 6px; background: transparent; }"
-                                                "QScrollBar::handle:horizontal { background: #475569; border-radius: 3px; }"
-                                                "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }"));
-    previewScroll->viewport()->setAutoFillBackground(false);
-    previewScroll->setWidget(m_preview);
-    previewScroll->setFixedHeight(NavigationInfoBar::kHeight + 8);
-    column->addWidget(previewScroll);
+    // As on the map, the figures wrap onto more rows when the window is too narrow for them.
+    column->addWidget(m_preview);
     auto* help = infoBoxText(QStringLiteral("Toggle boxes on/off and drag to reorder. Navigation boxes only appear when a route is active."),
                              13, AppTheme::bodyWeak);
     help->setObjectName(QStringLiteral("info_box_help"));

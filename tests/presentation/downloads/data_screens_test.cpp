@@ -183,6 +183,24 @@ TEST_F(DataScreensTest, ManagementScreenShowsTheQueueAndLocksDeleteAll)
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("data_status_percent"))->text(), QStringLiteral("75%"));
 }
 
+TEST_F(DataScreensTest, TheStatusCardNeverCallsMissingDataUpToDate)
+{
+    auto* screen = new DataManagementScreen(&host);
+    screen->resize(host.size());
+    const auto title = [&] { return screen->findChild<QLabel*>(QStringLiteral("data_status_title"))->text(); };
+    DataState s;
+    s.status = DataStatus::success;
+    screen->render(s, kScreensNow);
+    EXPECT_EQ(title(), QStringLiteral("No data installed"));
+    s.installedData.aviationDataVersion = QStringLiteral("2401");
+    screen->render(s, kScreensNow);
+    EXPECT_EQ(title(), QStringLiteral("Data is up to date"));
+    s.installedData = {};
+    s.downloadedPlateBundles = {screensBundle(QStringLiteral("WY"), QStringLiteral("2401"), QString())};
+    screen->render(s, kScreensNow);
+    EXPECT_EQ(title(), QStringLiteral("Data is up to date"));
+}
+
 TEST_F(DataScreensTest, PlatesMapTapsAndUnlistedInstalledStates)
 {
     DataBloc& bloc = rig.make();

@@ -72,9 +72,17 @@ TEST(InfoBoxFiguresTest, ArrivalShowsItsBannerEvenWithTheSwitchOff)
     NavigationInfoBar widget;
     widget.setContent(*bar);
     EXPECT_EQ(widget.shownTexts(), QStringList{QStringLiteral("Arrived at Destination")});
+    // With the boxes on, the banner comes above the figures instead of taking their place.
+    const auto withBoxes = InfoBoxFigures::unifiedBar(InfoBoxConfig::defaults(), true, infoFix(10), arrived,
+        SpeedUnits::kts, DistanceUnits::nm);
+    ASSERT_TRUE(withBoxes);
+    widget.setContent(*withBoxes);
+    EXPECT_EQ(widget.shownTexts(), (QStringList{QStringLiteral("Arrived at Destination"), QStringLiteral("HDG 005°"),
+                                       QStringLiteral("GS 19 KTS"), QStringLiteral("ALT 12,500'")}));
+    EXPECT_EQ(widget.heightForWidth(1250), 2 * NavigationInfoBar::kHeight);
 }
 
-TEST(InfoBoxFiguresTest, NavigatingShowsEveryConfiguredBoxWithItsFigures)
+InfoBarNavigation followingToKpae()
 {
     InfoBarNavigation nav;
     nav.status = ActiveNavigationStatus::offRoute;
@@ -89,7 +97,13 @@ TEST(InfoBoxFiguresTest, NavigatingShowsEveryConfiguredBoxWithItsFigures)
     m.eteToNext = std::chrono::seconds(0);
     m.eteRemaining = std::chrono::seconds(65 * 60);
     nav.metrics = m;
-    const auto bar = InfoBoxFigures::unifiedBar(InfoBoxConfig::defaults(), true, infoFix(10), nav, SpeedUnits::kts, DistanceUnits::nm);
+    return nav;
+}
+
+TEST(InfoBoxFiguresTest, NavigatingShowsEveryConfiguredBoxWithItsFigures)
+{
+    const auto bar = InfoBoxFigures::unifiedBar(InfoBoxConfig::defaults(), true, infoFix(10), followingToKpae(),
+        SpeedUnits::kts, DistanceUnits::nm);
     ASSERT_TRUE(bar);
     EXPECT_TRUE(bar->isNavigating);
     ASSERT_EQ(bar->metrics.size(), 8u);
@@ -98,6 +112,37 @@ TEST(InfoBoxFiguresTest, NavigatingShowsEveryConfiguredBoxWithItsFigures)
     EXPECT_EQ(bar->metrics[6].value, QStringLiteral("--:--"));
     EXPECT_FALSE(bar->metrics[6].isActive);
     EXPECT_TRUE(bar->metrics[7].isActive);
+}
+
+TEST(InfoBoxFiguresTest, WithoutAFixEveryFigureMeasuredFromTheAircraftShowsItsDashes)
+{
+    const InfoBarNavigation nav = followingToKpae();
+    LocationState lost;
+    lost.status = LocationStatus::initial;
+    const std::pair<InfoBoxType, const char*> cases[] = {{InfoBoxType::distanceToNext, "---"},
+        {InfoBoxType::bearingToNext, "---°"}, {InfoBoxType::eteToNext, "--:--"}, {InfoBoxType::distanceRemaining, "---"},
+        {InfoBoxType::eteRemaining, "--:--"}, {InfoBoxType::crossTrackError, "---"}};
+    for (const auto& [box, dashes] : cases) {
+        const InfoBarMetric metric = InfoBoxFigures::metric(box, lost, &nav, SpeedUnits::kts, DistanceUnits::nm);
+        EXPECT_EQ(metric.value, QString::fromUtf8(dashes)) << metric.label.toStdString();
+        EXPECT_FALSE(metric.isActive) << metric.label.toStdString();
+    }
+    // The next waypoint belongs to the route, not to the position.
+    EXPECT_EQ(InfoBoxFigures::metric(InfoBoxType::nextWaypoint, lost, &nav, SpeedUnits::kts, DistanceUnits::nm).value,
+        QStringLiteral("KPAE"));
+}
+
+TEST(InfoBoxFiguresTest, ANarrowBarWrapsItsFiguresOntoMoreRowsInsteadOfHidingThem)
+{
+    const auto bar = InfoBoxFigures::unifiedBar(InfoBoxConfig::defaults(), true, infoFix(10), followingToKpae(),
+        SpeedUnits::kts, DistanceUnits::nm);
+    ASSERT_TRUE(bar);
+    NavigationInfoBar widget;
+    widget.setContent(*bar);
+    EXPECT_EQ(widget.heightForWidth(1250), NavigationInfoBar::kHeight);
+    EXPECT_GE(widget.heightForWidth(376), 2 * NavigationInfoBar::kHeight);
+    // Every figure keeps a cell wide enough for it at any width the window allows.
+    EXPECT_LE(widget.minimumSizeHint().width(), 376);
 }
 
 } // namespace

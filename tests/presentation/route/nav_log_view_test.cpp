@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTableView>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -216,6 +219,54 @@ TEST_F(NavLogViewWidgetTest, ALogWithClimbCruiseDescentWindsAndTimes)
     m_view->setInputs(inputs);
     EXPECT_EQ(text(QStringLiteral("key_navlog_departure_time")), QStringLiteral("Now"));
     EXPECT_TRUE(find<QToolButton>(QStringLiteral("key_navlog_departure_time_reset"))->isHidden());
+}
+
+TEST_F(NavLogViewWidgetTest, TheFuelPlanSaysInWordsWhenItFallsShort)
+{
+    NavLogViewInputs inputs;
+    inputs.plan = test::navLogPlan({50, 50, 50}, 8500, {QStringLiteral("KAPA"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("KSLN")});
+    inputs.reserveType = FuelReserveType::vfrDay;
+    const auto warning = [&] { return find<QLabel>(QStringLiteral("navlog_fuel_warning")); };
+    // Plenty: no warning, and the fuel on board the log starts from is shown.
+    inputs.aircraft = test::navLogAircraft(56);
+    m_view->setInputs(inputs);
+    EXPECT_EQ(text(QStringLiteral("navlog_fuel_on_board")), QStringLiteral("56.0 gal"));
+    EXPECT_TRUE(warning()->isHidden());
+    // Enough for the trip, not for the reserve.
+    const double trip = m_view->navLog()->totalFuelGal();
+    inputs.aircraft = test::navLogAircraft(trip + 1);
+    m_view->setInputs(inputs);
+    EXPECT_FALSE(warning()->isHidden());
+    EXPECT_TRUE(warning()->text().startsWith(QStringLiteral("Below the reserve: 1.0 gal left at KSLN"))) << warning()->text().toStdString();
+    // Dry before the second waypoint.
+    inputs.aircraft = test::navLogAircraft(m_view->navLog()->legs.front().legFuelGal + 0.5);
+    m_view->setInputs(inputs);
+    EXPECT_TRUE(warning()->text().startsWith(QStringLiteral("Not enough fuel: the tanks run dry before B"))) << warning()->text().toStdString();
+}
+
+TEST_F(NavLogViewWidgetTest, ANarrowPanelKeepsTimeAndFuelToGoInSight)
+{
+    NavLogViewInputs inputs;
+    inputs.plan = test::navLogPlan({50, 50});
+    inputs.aircraft = test::navLogAircraft();
+    m_view->setInputs(inputs);
+    QTableView* table = find<QTableView>(QStringLiteral("navlog_table"));
+    for (int c = 0; c < NavLogTableModel::columnCount_; ++c) {
+        EXPECT_FALSE(table->isColumnHidden(c)) << c;
+    }
+    EXPECT_EQ(text(QStringLiteral("navlog_legend")), QStringLiteral("Courses and headings are true."));
+    m_window.resize(376, 700);
+    m_view->resize(376, 700);
+    QApplication::processEvents();
+    for (const int c : {NavLogTableModel::wpt, NavLogTableModel::hdg, NavLogTableModel::ete, NavLogTableModel::fuel, NavLogTableModel::rem}) {
+        EXPECT_FALSE(table->isColumnHidden(c)) << c;
+    }
+    int shownWidth = 0;
+    for (int c = 0; c < NavLogTableModel::columnCount_; ++c) {
+        shownWidth += table->isColumnHidden(c) ? 0 : table->columnWidth(c);
+    }
+    EXPECT_LE(shownWidth, 376);
+    EXPECT_TRUE(text(QStringLiteral("navlog_legend")).contains(QStringLiteral("Widen the panel for TAS")));
 }
 
 TEST_F(NavLogViewWidgetTest, TheReserveChipsReportANewRuleOnly)
