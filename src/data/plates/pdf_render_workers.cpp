@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPointer>
 #include <QPromise>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -95,6 +96,11 @@ PdfRenderWorkers::PdfRenderWorkers(QString helperProgram, int processes, QObject
     if (m_processes < 2) {
         m_processes = 0;
     }
+    m_canvasRelease = new QTimer(this);
+    m_canvasRelease->setSingleShot(true);
+    connect(m_canvasRelease, &QTimer::timeout, this, [this] {
+        std::erase_if(m_canvases, [](const std::shared_ptr<Canvas>& canvas) { return canvas.use_count() == 1; });
+    });
 }
 
 PdfRenderWorkers::~PdfRenderWorkers()
@@ -171,6 +177,20 @@ void PdfRenderWorkers::setBandTimeLimit(std::chrono::milliseconds limit)
     m_bandTimeLimit = limit;
 }
 
+void PdfRenderWorkers::setCanvasIdleLimit(std::chrono::milliseconds limit)
+{
+    m_canvasIdleLimit = limit;
+}
+
+qint64 PdfRenderWorkers::canvasBytes() const
+{
+    qint64 bytes = 0;
+    for (const std::shared_ptr<Canvas>& canvas : m_canvases) {
+        bytes += canvas->size;
+    }
+    return bytes;
+}
+
 std::shared_ptr<PdfRenderWorkers::Canvas> PdfRenderWorkers::takeCanvas(qint64 bytes)
 {
     std::shared_ptr<Canvas> unused;
@@ -244,8 +264,23 @@ QCoro::Task<QImage> PdfRenderWorkers::render(QString path, int pageIndex, QSize 
             helper.watchdog->start(m_bandTimeLimit);
         }
     }
+    // The workers may be gone when the render resumes (their destructor ends the jobs).
+    QPointer<PdfRenderWorkers> self(this);
     QFuture<void> finished = job->done.future();
     co_await finished;
+    // Once the render ends, however it ends, its canvas is free for the next render, and let go
+    // if none comes in time.
+    struct CanvasDone {
+        std::shared_ptr<Job>& job;
+        QPointer<PdfRenderWorkers>& workers;
+        ~CanvasDone()
+        {
+            job->canvas.reset();
+            if (workers) {
+                workers->m_canvasRelease->start(workers->m_canvasIdleLimit);
+            }
+        }
+    } canvasDone{job, self};
 
     QImage result(clip.size(), QImage::Format_RGB32);
     if (job->error.isEmpty() && std::find(job->inCanvas.begin(), job->inCanvas.end(), true) != job->inCanvas.end()) {

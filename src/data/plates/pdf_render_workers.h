@@ -43,6 +43,9 @@ public:
     static constexpr int kMinBandRows = 64;
     // Far beyond a band of any render a viewer asks for, even on a loaded machine.
     static constexpr std::chrono::milliseconds kBandTimeLimit{5000};
+    // Canvases are kept between the renders of a zoom or a pan and let go once the renders have
+    // paused this long: each holds the system's memory for a whole part.
+    static constexpr std::chrono::milliseconds kCanvasIdleLimit{10000};
 
     PdfRenderWorkers(QString helperProgram, int processes, QObject* parent = nullptr);
     ~PdfRenderWorkers() override;
@@ -57,6 +60,10 @@ public:
     int liveProcesses() const;
     // How long a helper may go without answering while it has bands to draw; for the next bands.
     void setBandTimeLimit(std::chrono::milliseconds limit);
+    // How long unused canvases are kept after a render; for the next renders.
+    void setCanvasIdleLimit(std::chrono::milliseconds limit);
+    // The memory the canvases hold now.
+    qint64 canvasBytes() const;
 
     // PdfRegionRenderer::render's contract, awaited: the page scaled to fullSize, clip of it, on
     // white; throws std::runtime_error with the renderer's reason.
@@ -87,6 +94,9 @@ private:
     quint64 m_nextBand = 0;
     // Kept for the next renders; the ones a job holds are in use.
     std::vector<std::shared_ptr<Canvas>> m_canvases;
+    std::chrono::milliseconds m_canvasIdleLimit = kCanvasIdleLimit;
+    // Runs from the end of each render; lets go of the canvases no render uses.
+    QTimer* m_canvasRelease = nullptr;
     // The job and the band's index in it, by band id.
     std::map<quint64, std::pair<std::shared_ptr<Job>, int>> m_bands;
 };

@@ -92,6 +92,14 @@ public:
         return nullptr;
     }
 
+    // The nearest holder of type H in the scopes that enclose this one, or null.
+    template <typename H>
+    H* findEnclosing() const
+    {
+        const HolderScope* above = enclosing();
+        return above ? find<H>(above->owner()) : nullptr;
+    }
+
     QWidget* owner() const;
 
     // Closes and destroys the holders this scope made, newest first. The destructor does it too.

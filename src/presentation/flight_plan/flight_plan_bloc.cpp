@@ -39,10 +39,14 @@ FlightPlanBloc::FlightPlanBloc(FlightPlanServices services, CurrentRouteRow rout
     on<DeleteFlightPlan>([this](DeleteFlightPlan e) { return onDelete(std::move(e)); });
     on<DuplicateFlightPlan>([this](DuplicateFlightPlan e) { return onDuplicate(std::move(e)); });
     on<SelectFlightPlan>([this](SelectFlightPlan e) {
+        handToSession(e.flightPlan, false);
         EditingFlightPlan route = EditingFlightPlan::fromFlightPlan(e.flightPlan);
         publish(state().copyWith({.selectedFlightPlan = std::move(e.flightPlan), .editingFlightPlan = std::move(route)}), true);
     });
-    on<SetActiveFlightPlan>([this](SetActiveFlightPlan e) { publish(state().copyWith({.activeFlightPlan = std::move(e.flightPlan)}), false); });
+    on<SetActiveFlightPlan>([this](SetActiveFlightPlan e) {
+        handToSession(e.flightPlan, true);
+        publish(state().copyWith({.activeFlightPlan = std::move(e.flightPlan)}), false);
+    });
     on<UpdateFlightPlanStatus>([this](UpdateFlightPlanStatus e) { return onUpdateStatus(std::move(e)); });
     on<StartNewFlightPlan>([this](StartNewFlightPlan) {
         publish(state().copyWith({.editingFlightPlan = emptyEditingRoute(), .clearSelectedFlightPlan = true}), true);
@@ -130,6 +134,21 @@ const EditingFlightPlan& FlightPlanBloc::emptyEditingRoute()
 QString FlightPlanBloc::coordinateIdentifier(LatLng position)
 {
     return QString::number(position.latitude, 'f', 2) + QLatin1Char(',') + QString::number(position.longitude, 'f', 2);
+}
+
+void FlightPlanBloc::handToSession(const FlightPlan& plan, bool active)
+{
+    if (m_routeWriter || !m_sessionHolder) {
+        return;
+    }
+    FlightPlanBloc* session = m_sessionHolder();
+    if (!session || session == this || session->isClosed()) {
+        return;
+    }
+    session->add(SelectFlightPlan{plan});
+    if (active) {
+        session->add(SetActiveFlightPlan{plan});
+    }
 }
 
 bool FlightPlanBloc::isRouteRowIdle() const { return !m_restoringRoute && (!m_routeWriter || m_routeWriter->isIdle()); }
@@ -450,8 +469,7 @@ QCoro::Task<> FlightPlanBloc::onCreate(CreateFlightPlan e)
         .destination = e.destination,
         .alternate = e.alternate,
         .waypoints = e.waypoints,
-        // The pilot's departure time is kept with the plan rather than dropped on the way.
-        .departureTime = e.departureTime,
+        // No departure time: the editor's is for its winds and log only, not part of the plan.
         .cruiseAltitude = e.cruiseAltitude,
         .remarks = e.remarks,
     };

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace qm {
@@ -23,7 +24,8 @@ class UserDataCache;
 // every change of the waypoint list (clearing it when the route is gone or empty), so the route
 // survives a restart. The planning screen and the flight-plan routes make instances that neither
 // read nor write the row, so an editor can never turn the map's route into a saved plan by
-// mistake nor erase it.
+// mistake nor erase it. A plan the pilot chooses on such a route (selected or activated) is handed
+// to the session's instance, which makes it the map's route and writes the row.
 class FlightPlanBloc : public Bloc<FlightPlanEvent, FlightPlanState> {
 public:
     enum class CurrentRouteRow {
@@ -44,6 +46,10 @@ public:
 
     // The stored route has been restored (or found missing) and no write of it waits or runs.
     bool isRouteRowIdle() const;
+
+    // For an instance that ignores the row: where the session's instance is found when the pilot
+    // chooses a plan (none there: the choice stays with this instance).
+    void handChosenPlansTo(std::function<FlightPlanBloc*()> sessionHolder) { m_sessionHolder = std::move(sessionHolder); }
 
 private:
     // Publishes the next state when it differs; `waypointsReplaced` says the handler built a new
@@ -75,6 +81,8 @@ private:
     void onDirectToRouteWaypoint(const DirectToRouteWaypoint& e);
     void onDirectToNewPoint(const DirectToNewPoint& e);
     void onFlightPlansUpdated(FlightPlansUpdated e);
+    // A chosen plan becomes the session's route, and with `active` its active plan too.
+    void handToSession(const FlightPlan& plan, bool active);
 
     // Shared with the handlers while they wait on it: a holder closed and destroyed mid-load (a
     // page left at once) must not leave the repository's own coroutine resuming into freed memory.
@@ -82,6 +90,7 @@ private:
     QPointer<UserDataCache> m_cache;
     CurrentRouteRow m_routeRow;
     std::unique_ptr<CurrentRouteWriter> m_routeWriter;
+    std::function<FlightPlanBloc*()> m_sessionHolder;
     std::unique_ptr<FlightPlanSubscription> m_subscription;
     // Counts changes of the editing route, so a late restore does not undo an edit.
     quint64 m_routeRevision = 0;

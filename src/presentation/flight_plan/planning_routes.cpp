@@ -18,8 +18,15 @@ struct PlanningRouteHolders {
 
 PlanningRouteHolders planningRouteHolders(const RouteContext& context, FlightPlanServices services, Clock& clock)
 {
+    HolderScope* scope = &context.scope;
     context.scope.provide<FlightPlanBloc>(
-        [services, &clock] { return std::make_unique<FlightPlanBloc>(services, FlightPlanBloc::CurrentRouteRow::ignored, clock); },
+        [services, &clock, scope] {
+            auto bloc = std::make_unique<FlightPlanBloc>(services, FlightPlanBloc::CurrentRouteRow::ignored, clock);
+            // The scope owns the holder, so it is there whenever the holder asks. The session's
+            // holder is the nearest one above the page's own.
+            bloc->handChosenPlansTo([scope] { return scope->findEnclosing<FlightPlanBloc>(); });
+            return bloc;
+        },
         [](FlightPlanBloc& bloc) { bloc.add(LoadFlightPlans{}); });
     ConvexClientProvider& convex = services.convex;
     UserDataCache& cache = services.cache;

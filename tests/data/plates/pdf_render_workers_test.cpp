@@ -76,6 +76,25 @@ TEST_F(PdfRenderWorkersTest, BandsDrawnByTheHelpersMatchOneRenderInProcess)
     }
 }
 
+// A canvas serves the renders that follow one another and is let go once they pause, so the
+// memory of a viewer's largest part is not held for the rest of the session.
+TEST_F(PdfRenderWorkersTest, CanvasesServeTheNextRendersAndAreLetGoWhenTheRendersPause)
+{
+    PdfRenderWorkers workers(kRenderHelper, 3);
+    workers.setCanvasIdleLimit(std::chrono::milliseconds(200));
+    const QSize full(1224, 1584);
+    const QRect clip(0, 0, 1224, 1584);
+    const qint64 partBytes = qint64(clip.width()) * 4 * clip.height();
+    test::runTask(workers.render(m_path, 0, full, clip));
+    ASSERT_EQ(workers.liveProcesses(), 3);
+    EXPECT_EQ(workers.canvasBytes(), partBytes);
+    test::runTask(workers.render(m_path, 0, full, QRect(0, 0, 1224, 800)));
+    EXPECT_EQ(workers.canvasBytes(), partBytes) << "the next render takes the same canvas";
+    EXPECT_TRUE(test::waitUntil([&] { return workers.canvasBytes() == 0; }, 5000));
+    const QImage again = test::runTask(workers.render(m_path, 0, full, clip));
+    EXPECT_LE(test::largestChannelDifference(again, PdfRegionRenderer::render(m_path, 0, full, clip)), test::kPdfEngineRounding);
+}
+
 TEST_F(PdfRenderWorkersTest, WithoutHelpersOrWhenOneStopsThePartIsDrawnInProcess)
 {
     const QSize full(1224, 1584);

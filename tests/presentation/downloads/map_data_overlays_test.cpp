@@ -53,6 +53,8 @@ protected:
     {
         MapScreenServices services{m_network, m_cache, m_mapClock, m_rig.preferences, m_endpoints, m_rig.dir.path()};
         m_screen = new MapScreen(services, MapRouteArgs{}, m_host.get());
+        // As the main window attaches it to every map screen.
+        new MapDataOverlays(*m_screen);
         m_screen->setGeometry(0, 0, 800, 600);
         m_host->show();
         EXPECT_TRUE(test::waitUntil([this] { return m_screen->mapView()->isReady() && !m_screen->charts().isLoading(); }));
@@ -98,9 +100,7 @@ protected:
 };
 
 // The idle map lets go of its charts inside the holder's ask; the delete must not miss that.
-// Off until it passes: with a real map screen the delete still waits on the map and a first
-// chart is not yet picked up (the holder-level tests of the hand-off pass).
-TEST_F(MapDataOverlaysTest, DISABLED_DeleteAllWithTheMapOpenFinishesAndFreesTheRecord)
+TEST_F(MapDataOverlaysTest, DeleteAllWithTheMapOpenFinishesAndFreesTheRecord)
 {
     test::writeMbtiles(chartPath(), {}, {});
     m_rig.preferences.setString(QStringLiteral("selected_chart_type"), QStringLiteral("vfr_sectionals"));
@@ -132,9 +132,7 @@ TEST_F(MapDataOverlaysTest, DISABLED_DeleteAllWithTheMapOpenFinishesAndFreesTheR
     EXPECT_EQ(bloc.state().status, DataStatus::success);
 }
 
-// Off until it passes: with a real map screen the delete still waits on the map and a first
-// chart is not yet picked up (the holder-level tests of the hand-off pass).
-TEST_F(MapDataOverlaysTest, DISABLED_AFirstChartDownloadShowsOnTheMapWithoutOpeningTheSelector)
+TEST_F(MapDataOverlaysTest, AFirstChartDownloadShowsOnTheMapWithoutOpeningTheSelector)
 {
     MapScreen& map = open();
     ASSERT_FALSE(showsVfr());
@@ -147,9 +145,7 @@ TEST_F(MapDataOverlaysTest, DISABLED_AFirstChartDownloadShowsOnTheMapWithoutOpen
 }
 
 // A replaced chart: the map lets go, the holder moves the file, the map opens it again.
-// Off until it passes: with a real map screen the delete still waits on the map and a first
-// chart is not yet picked up (the holder-level tests of the hand-off pass).
-TEST_F(MapDataOverlaysTest, DISABLED_ASecondChartIsSwappedUnderTheOpenMap)
+TEST_F(MapDataOverlaysTest, ASecondChartIsSwappedUnderTheOpenMap)
 {
     test::writeMbtiles(chartPath(), {}, {});
     m_rig.preferences.setString(QStringLiteral("selected_chart_type"), QStringLiteral("vfr_sectionals"));

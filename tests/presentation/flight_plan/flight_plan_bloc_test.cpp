@@ -178,6 +178,44 @@ TEST_F(FlightPlanBlocTest, RouteHoldersNeitherReadNorWriteTheRouteRow)
     EXPECT_EQ(routeRow()->value(QStringLiteral("existingId")).toString(), QStringLiteral("map"));
 }
 
+// A plan chosen on a route's holder (opened or activated) becomes the map's route and survives a
+// restart; the route holder's own edits still never reach the row.
+TEST_F(FlightPlanBlocTest, APlanChosenOnARouteBecomesTheSessionsRouteAndSurvivesARestart)
+{
+    FlightPlanBloc& session = makeBloc();
+    session.add(AddWaypoint{waypoint(QStringLiteral("OLD")), std::nullopt});
+    settle(session);
+    FlightPlanBloc& list = makeBloc(RouteRow::ignored);
+    list.handChosenPlansTo([&session] { return &session; });
+
+    const FlightPlan trip = savedPlan(QStringLiteral("plan_9"), {QStringLiteral("KAPA"), QStringLiteral("KASE")});
+    list.add(SetActiveFlightPlan{trip});
+    settle(session);
+    EXPECT_EQ(routeIds(session), (QStringList{QStringLiteral("KAPA"), QStringLiteral("KASE")}));
+    EXPECT_EQ(session.state().activeFlightPlan, trip);
+    ASSERT_TRUE(routeRow());
+    EXPECT_EQ(routeRow()->value(QStringLiteral("existingId")).toString(), QStringLiteral("plan_9"));
+
+    // The editor opening another plan makes that one the map's route.
+    FlightPlanBloc& editor = makeBloc(RouteRow::ignored);
+    editor.handChosenPlansTo([&session] { return &session; });
+    editor.add(SelectFlightPlan{savedPlan(QStringLiteral("plan_3"), {QStringLiteral("KBJC"), QStringLiteral("KGJT")})});
+    settle(session);
+    EXPECT_EQ(routeIds(session), (QStringList{QStringLiteral("KBJC"), QStringLiteral("KGJT")}));
+    // Its edits, a new route and a clear stay in the editor.
+    editor.add(AddWaypoint{waypoint(QStringLiteral("Z")), std::nullopt});
+    editor.add(StartNewFlightPlan{});
+    editor.add(ClearEditingFlightPlan{});
+    settle(editor);
+    settle(session);
+    EXPECT_EQ(routeIds(session), (QStringList{QStringLiteral("KBJC"), QStringLiteral("KGJT")}));
+
+    FlightPlanBloc& restarted = makeBloc();
+    ASSERT_TRUE(restarted.state().editingFlightPlan);
+    EXPECT_EQ(restarted.state().editingFlightPlan->existingId, QStringLiteral("plan_3"));
+    EXPECT_EQ(routeIds(restarted), (QStringList{QStringLiteral("KBJC"), QStringLiteral("KGJT")}));
+}
+
 TEST_F(FlightPlanBlocTest, ASuccessfulCreateClearsTheRouteAndReloads)
 {
     m_backend.script(QStringLiteral("flightPlans:create"), {Answer::success(QStringLiteral("plan_1"))});
@@ -207,9 +245,8 @@ TEST_F(FlightPlanBlocTest, ASuccessfulCreateClearsTheRouteAndReloads)
     EXPECT_FALSE(bloc.state().editingFlightPlan);
     EXPECT_FALSE(routeRow());
     ASSERT_EQ(m_backend.count(QStringLiteral("flightPlans:create")), 1);
-    // The pilot's departure time goes with the plan.
-    EXPECT_EQ(m_backend.callsTo(QStringLiteral("flightPlans:create")).front().value(QStringLiteral("departureTime")).toInteger(),
-              1'700'000'000'000);
+    // The editor's departure time stays out of the saved plan.
+    EXPECT_FALSE(m_backend.callsTo(QStringLiteral("flightPlans:create")).front().contains(QStringLiteral("departureTime")));
     EXPECT_EQ(statuses, (std::vector<FlightPlanBlocStatus>{FlightPlanBlocStatus::saving, FlightPlanBlocStatus::loaded,
                                                           FlightPlanBlocStatus::loading, FlightPlanBlocStatus::loaded}));
 }
