@@ -45,6 +45,7 @@ WeatherScenario::WeatherScenario(Options options)
             products.taf = TafWriter::write(m_model, station);
         }
     }
+    m_advisories = Advisories::issue(m_model);
     for (int h = 0; h < WeatherModel::kHours; ++h) {
         m_cloudVis.push_back(GridProducts::cloudVisArchive(m_model, h));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenario/advisories.h"
 #include "scenario/metar_writer.h"
 #include "scenario/scenario_stations.h"
 #include "scenario/taf_writer.h"
@@ -37,6 +38,8 @@ public:
     const TafReport* taf(const ScenarioStation& station) const;
     // The cloud and visibility archive of a forecast hour.
     const QByteArray& cloudVisArchive(int hour) const { return m_cloudVis.at(static_cast<std::size_t>(hour)); }
+    // The AIRMETs and SIGMETs of the whole scenario, in issue order.
+    const std::vector<Advisory>& advisories() const { return m_advisories; }
     // Stations within a radius, nearest first.
     std::vector<const ScenarioStation*> near(double latitude, double longitude, double radiusNm) const;
     // The forecast hour in force at a time.
@@ -56,6 +59,7 @@ private:
     QHash<QString, std::size_t> m_index;
     std::vector<StationProducts> m_products;
     std::vector<QByteArray> m_cloudVis;
+    std::vector<Advisory> m_advisories;
 };
 
 } // namespace qm::services

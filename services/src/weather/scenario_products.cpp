@@ -47,6 +47,12 @@ std::optional<ServiceReply> ScenarioProducts::answer(const QString& path, const 
     if (path == QLatin1String("/winds")) {
         return winds(request);
     }
+    if (path == QLatin1String("/sigmets")) {
+        return sigmets(now);
+    }
+    if (path == QLatin1String("/pireps")) {
+        return pireps(request, now);
+    }
     if (path == QLatin1String("/wind-grid")) {
         return windGrid(request, now);
     }
@@ -156,6 +162,44 @@ ServiceReply ScenarioProducts::winds(const HttpRequest& request) const
     for (const ScenarioStation* station : *found) {
         if (station->forecasts) {
             data.append(GridProducts::windsAloft(m_scenario.model(), *station, static_cast<int>(*hours)));
+        }
+    }
+    return WeatherApiService::envelope(data);
+}
+
+ServiceReply ScenarioProducts::sigmets(const QDateTime& now) const
+{
+    QJsonArray data;
+    for (const Advisory& advisory : m_scenario.advisories()) {
+        // In force now or issued for later today; the expired are gone.
+        if (m_scenario.model().anchor().addSecs(3600LL * advisory.toHour) > now) {
+            data.append(advisory.json);
+        }
+    }
+    return WeatherApiService::envelope(data);
+}
+
+ServiceReply ScenarioProducts::pireps(const HttpRequest& request, const QDateTime& now) const
+{
+    const auto bound = [&](QStringView key, double fallback) -> std::optional<double> {
+        const QString text = request.queryValue(key);
+        return text.isEmpty() ? std::optional<double>(fallback) : number(text);
+    };
+    const auto minLat = bound(u"min_lat", -90), maxLat = bound(u"max_lat", 90), minLon = bound(u"min_lon", -180), maxLon = bound(u"max_lon", 180);
+    const auto hours = bound(u"hours", 2);
+    if (!minLat || !maxLat || !minLon || !maxLon || !hours) {
+        return badRequest(QStringLiteral("hours and the bounds must be numbers"));
+    }
+    QJsonArray data;
+    const int hour = m_scenario.hourAt(now);
+    const int oldest = std::max(0, hour - std::clamp(static_cast<int>(std::ceil(*hours)) - 1, 0, WeatherModel::kHours));
+    for (int h = hour; h >= oldest; --h) {
+        for (const QJsonValue& report : Advisories::pilotReports(m_scenario.model(), h)) {
+            const double lat = report[QStringLiteral("latitude")].toDouble(), lon = report[QStringLiteral("longitude")].toDouble();
+            const QDateTime observed = QDateTime::fromString(report[QStringLiteral("observationTime")].toString(), Qt::ISODate);
+            if (lat >= *minLat && lat <= *maxLat && lon >= *minLon && lon <= *maxLon && observed <= now) {
+                data.append(report);
+            }
         }
     }
     return WeatherApiService::envelope(data);

@@ -24,6 +24,8 @@ private:
     ServiceReply metars(const HttpRequest& request, const QDateTime& now, bool nearest) const;
     ServiceReply tafs(const HttpRequest& request, bool nearest) const;
     ServiceReply winds(const HttpRequest& request) const;
+    ServiceReply sigmets(const QDateTime& now) const;
+    ServiceReply pireps(const HttpRequest& request, const QDateTime& now) const;
     ServiceReply windGrid(const HttpRequest& request, const QDateTime& now) const;
     ServiceReply cloudVis(const QString& hourText) const;
     ServiceReply cloudVisPoint(const HttpRequest& request, const QDateTime& now) const;

@@ -1,5 +1,6 @@
 // The weather scenario alone: the same seed gives the same weather, its products agree with each
 // other the way real ones do, and the application's own readers take every product whole.
+#include "scenario/advisories.h"
 #include "scenario/grid_products.h"
 #include "scenario/tile_renderer.h"
 #include "scenario/weather_scenario.h"
@@ -9,6 +10,8 @@
 #include "data/weather_grids/cloud_vis_grid_decoder.h"
 #include "domain/weather/flight_category.h"
 #include "domain/weather/metar.h"
+#include "domain/weather/pirep.h"
+#include "domain/weather/sigmet.h"
 #include "domain/weather/taf.h"
 #include "domain/weather/taf_period_resolver.h"
 #include "domain/weather/wind_grid.h"
@@ -20,6 +23,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace {
@@ -294,6 +298,60 @@ TEST_F(WeatherScenarioTest, WindsAloftMatchTheWindGridAtTheSameLevel)
         }
     }
     EXPECT_GE(compared, 24);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WeatherScenarioTest, IfrAirmetsCoverTheStationsReportingIfrAndStormSigmetsTheThunderstorms)
+{
+    std::map<QString, int> kinds;
+    for (const Advisory& advisory : scenario().advisories()) {
+        kinds[advisory.hazard] += 1;
+        const qm::Sigmet sigmet = qm::Sigmet::fromJson(advisory.json);
+        EXPECT_TRUE(sigmet.geometry);
+        EXPECT_EQ(sigmet.hazard, advisory.hazard);
+        EXPECT_LT(sigmet.validFrom, sigmet.validTo);
+    }
+    for (const char* hazard : {"IFR", "TURB", "ICE", "CONVECTIVE"}) {
+        EXPECT_GT(kinds[QString::fromLatin1(hazard)], 0) << hazard;
+    }
+    int covered = 0;
+    for (int hour = 0; hour + 1 < WeatherModel::kHours; ++hour) {
+        for (const ScenarioStation& station : scenario().stations()) {
+            const MetarReport& report = scenario().routineMetar(station, hour);
+            const bool lowered = report.flightCategory == QLatin1String("IFR") || report.flightCategory == QLatin1String("LIFR");
+            const bool storm = std::any_of(report.weather.begin(), report.weather.end(), [](const QString& w) { return w.contains(QLatin1String("TS")); });
+            for (const auto& [wanted, hazard] : {std::pair{lowered, QStringLiteral("IFR")}, std::pair{storm, QStringLiteral("CONVECTIVE")}}) {
+                if (!wanted) {
+                    continue;
+                }
+                const bool inside = std::any_of(scenario().advisories().begin(), scenario().advisories().end(), [&](const Advisory& a) {
+                    return a.hazard == hazard && a.fromHour <= hour && hour < a.toHour && Advisories::contains(a.outline, station.latitude, station.longitude);
+                });
+                EXPECT_TRUE(inside) << hazard.toStdString() << " at hour " << hour << ": " << report.rawText.toStdString();
+                ++covered;
+            }
+        }
+    }
+    EXPECT_GT(covered, 10);
+}
+
+TEST_F(WeatherScenarioTest, PilotReportsReadBackAndTellOfTheWeatherWhereTheyWereMade)
+{
+    for (const int hour : {0, 9, 14}) {
+        const QJsonArray reports = Advisories::pilotReports(scenario().model(), hour);
+        ASSERT_FALSE(reports.isEmpty());
+        for (const QJsonValue& value : reports) {
+            const qm::Pirep pirep = qm::Pirep::fromJson(value.toObject());
+            SCOPED_TRACE(pirep.rawText.toStdString());
+            ASSERT_TRUE(pirep.altitudeFt && pirep.observationTime);
+            EXPECT_TRUE(pirep.rawText.contains(QStringLiteral("/FL%1").arg(*pirep.altitudeFt / 100, 3, 10, QLatin1Char('0'))));
+            EXPECT_TRUE(pirep.rawText.contains(QStringLiteral("/TB ") + *pirep.turbulenceIntensity));
+            EXPECT_LE(*pirep.observationTime, scenario().model().anchor().addSecs(3600LL * hour));
+        }
+    }
 }
 
 } // namespace
