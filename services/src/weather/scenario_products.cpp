@@ -2,6 +2,7 @@
 
 #include "common/json_reply.h"
 #include "scenario/grid_products.h"
+#include "scenario/notices.h"
 #include "scenario/tile_renderer.h"
 #include "weather/weather_api_service.h"
 
@@ -49,6 +50,15 @@ std::optional<ServiceReply> ScenarioProducts::answer(const QString& path, const 
     }
     if (path == QLatin1String("/sigmets")) {
         return sigmets(now);
+    }
+    if (path.startsWith(QLatin1String("/outlook/convective"))) {
+        return outlook(request);
+    }
+    if (path == QLatin1String("/tfrs")) {
+        return tfrs(request, now);
+    }
+    if (path.startsWith(QLatin1String("/notams"))) {
+        return notams(request, path, now);
     }
     if (path == QLatin1String("/pireps")) {
         return pireps(request, now);
@@ -177,6 +187,99 @@ ServiceReply ScenarioProducts::sigmets(const QDateTime& now) const
         }
     }
     return WeatherApiService::envelope(data);
+}
+
+ServiceReply ScenarioProducts::outlook(const HttpRequest& request) const
+{
+    if (request.path.endsWith(QLatin1String("/all"))) {
+        QJsonObject byDay;
+        for (int day = 1; day <= 3; ++day) {
+            byDay.insert(QStringLiteral("day%1").arg(day), Notices::convectiveOutlook(m_scenario.model(), day));
+        }
+        return WeatherApiService::envelope(byDay);
+    }
+    const std::optional<double> day = number(request.queryValue(u"day").isEmpty() ? QStringLiteral("1") : request.queryValue(u"day"));
+    if (!day || *day < 1 || *day > 3 || *day != std::floor(*day)) {
+        return WeatherApiService::envelopeError(404, QStringLiteral("No convective outlook is available"));
+    }
+    return WeatherApiService::envelope(Notices::convectiveOutlook(m_scenario.model(), static_cast<int>(*day)));
+}
+
+ServiceReply ScenarioProducts::tfrs(const HttpRequest& request, const QDateTime& now) const
+{
+    const auto bound = [&](QStringView key, double fallback) -> std::optional<double> {
+        const QString text = request.queryValue(key);
+        return text.isEmpty() ? std::optional<double>(fallback) : number(text);
+    };
+    const auto minLat = bound(u"min_lat", -90), maxLat = bound(u"max_lat", 90), minLon = bound(u"min_lon", -180), maxLon = bound(u"max_lon", 180);
+    if (!minLat || !maxLat || !minLon || !maxLon) {
+        return badRequest(QStringLiteral("the bounds must be numbers"));
+    }
+    QJsonArray data;
+    for (const QJsonValue& tfr : Notices::tfrs(m_scenario.model())) {
+        const double lat = tfr[QStringLiteral("centerLat")].toDouble(), lon = tfr[QStringLiteral("centerLon")].toDouble();
+        const bool current = QDateTime::fromString(tfr[QStringLiteral("expireDate")].toString(), Qt::ISODate) > now;
+        if (current && lat >= *minLat && lat <= *maxLat && lon >= *minLon && lon <= *maxLon) {
+            data.append(tfr);
+        }
+    }
+    return WeatherApiService::envelope(data);
+}
+
+ServiceReply ScenarioProducts::notams(const HttpRequest& request, const QString& path, const QDateTime& now) const
+{
+    std::vector<QJsonObject> inForce;
+    for (const QJsonValue& value : Notices::notams(m_scenario.model())) {
+        if (QDateTime::fromString(value[QStringLiteral("effectiveEnd")].toString(), Qt::ISODate) > now) {
+            inForce.push_back(value.toObject());
+        }
+    }
+    const auto at = [&](const QString& location) {
+        const QString wanted = location.trimmed().toUpper();
+        QJsonArray found;
+        for (const QJsonObject& notam : inForce) {
+            if (!wanted.isEmpty() && (notam[QStringLiteral("location")].toString() == wanted || notam[QStringLiteral("icaoLocation")].toString() == wanted)) {
+                found.append(notam);
+            }
+        }
+        return found;
+    };
+    if (path == QLatin1String("/notams")) {
+        return WeatherApiService::envelope(at(request.queryValue(u"location")));
+    }
+    if (path == QLatin1String("/notams/briefing")) {
+        QJsonObject byLocation;
+        const QStringList locations = request.queryValue(u"locations").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (const QString& location : locations.mid(0, kMaxStationsPerRequest)) {
+            byLocation.insert(location.trimmed().toUpper(), at(location));
+        }
+        // The FDC NOTAMs go with every briefing.
+        QJsonArray fdc;
+        for (const QJsonObject& notam : inForce) {
+            if (notam[QStringLiteral("classification")].toString() == QLatin1String("FDC")) {
+                fdc.append(notam);
+            }
+        }
+        byLocation.insert(QStringLiteral("FDC"), fdc);
+        return WeatherApiService::envelope(byLocation);
+    }
+    if (path == QLatin1String("/notams/search")) {
+        const QString query = request.queryValue(u"q").trimmed();
+        const QString classification = request.queryValue(u"classification").toUpper();
+        const QString feature = request.queryValue(u"feature").toUpper();
+        QJsonArray found;
+        for (const QJsonObject& notam : inForce) {
+            const bool text = query.isEmpty() || notam[QStringLiteral("text")].toString().contains(query, Qt::CaseInsensitive)
+                              || notam[QStringLiteral("location")].toString().contains(query, Qt::CaseInsensitive)
+                              || notam[QStringLiteral("icaoLocation")].toString().contains(query, Qt::CaseInsensitive);
+            if (text && (classification.isEmpty() || notam[QStringLiteral("classification")].toString() == classification)
+                && (feature.isEmpty() || notam[QStringLiteral("feature")].toString() == feature)) {
+                found.append(notam);
+            }
+        }
+        return WeatherApiService::envelope(found);
+    }
+    return WeatherApiService::envelopeError(404, QStringLiteral("Not found"));
 }
 
 ServiceReply ScenarioProducts::pireps(const HttpRequest& request, const QDateTime& now) const

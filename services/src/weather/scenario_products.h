@@ -25,6 +25,9 @@ private:
     ServiceReply tafs(const HttpRequest& request, bool nearest) const;
     ServiceReply winds(const HttpRequest& request) const;
     ServiceReply sigmets(const QDateTime& now) const;
+    ServiceReply outlook(const HttpRequest& request) const;
+    ServiceReply tfrs(const HttpRequest& request, const QDateTime& now) const;
+    ServiceReply notams(const HttpRequest& request, const QString& path, const QDateTime& now) const;
     ServiceReply pireps(const HttpRequest& request, const QDateTime& now) const;
     ServiceReply windGrid(const HttpRequest& request, const QDateTime& now) const;
     ServiceReply cloudVis(const QString& hourText) const;
