@@ -38,7 +38,9 @@ std::optional<ServicesOptions> ServicesOptions::parse(const QStringList& argumen
                                        QStringLiteral("file"));
     const QCommandLineOption tokenLifetime(QStringLiteral("token-lifetime"), QStringLiteral("Session token lifetime in seconds (default 60)."),
                                            QStringLiteral("seconds"));
-    parser.addOptions({dataDir, packDir, tilesDir, port, freePorts, only, portsFile, tokenLifetime});
+    const QCommandLineOption weatherSeed(QStringLiteral("weather-seed"), QStringLiteral("Seed of the made-up weather (default: the usual day)."),
+                                         QStringLiteral("number"));
+    parser.addOptions({dataDir, packDir, tilesDir, port, freePorts, only, portsFile, tokenLifetime, weatherSeed});
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
         return std::nullopt;
@@ -59,6 +61,14 @@ std::optional<ServicesOptions> ServicesOptions::parse(const QStringList& argumen
     options.packDir = parser.isSet(packDir) ? parser.value(packDir) : QDir(options.dataDir).filePath(QStringLiteral("pack"));
     options.tilesDir = parser.isSet(tilesDir) ? parser.value(tilesDir) : QDir(options.packDir).filePath(QStringLiteral("tiles"));
     options.portsFile = parser.value(portsFile);
+    if (parser.isSet(weatherSeed)) {
+        bool ok = false;
+        options.weatherSeed = parser.value(weatherSeed).toULongLong(&ok);
+        if (!ok) {
+            *message = QStringLiteral("--weather-seed wants a whole number");
+            return std::nullopt;
+        }
+    }
     for (const QString& name : serviceNames()) {
         options.ports.insert(name, parser.isSet(freePorts) ? 0 : defaultPort(name));
     }

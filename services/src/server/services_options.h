@@ -22,6 +22,8 @@ struct ServicesOptions {
     QStringList only;
     QString portsFile;
     qint64 tokenLifetimeSeconds = 60;
+    // The weather scenario's seed; unset: the default day.
+    std::optional<quint64> weatherSeed;
 
     bool runs(const QString& service) const { return only.isEmpty() || only.contains(service); }
 

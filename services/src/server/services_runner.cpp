@@ -7,6 +7,8 @@
 #include "server/backend_router.h"
 #include "server/service_host.h"
 #include "tiles/tile_service.h"
+#include "scenario/scenario_stations.h"
+#include "scenario/weather_scenario.h"
 #include "weather/weather_api_service.h"
 
 #include <QDir>
@@ -65,7 +67,12 @@ bool ServicesRunner::start(QString* message)
                 m_data = std::make_unique<DataHostService>(m_options.packDir);
                 host = std::make_unique<ServiceHost>(name, [this](const HttpRequest& r) { return m_data->handle(r); }, plainError, files);
             } else if (name == QLatin1String("weather")) {
-                m_weather = std::make_unique<WeatherApiService>(*m_tokens);
+                WeatherScenario::Options scenario;
+                scenario.seed = m_options.weatherSeed.value_or(WeatherModel::kDefaultSeed);
+                scenario.start = QDateTime::currentDateTimeUtc();
+                scenario.stations = ScenarioStations::load(m_options.packDir, ScenarioRegion());
+                m_scenario = std::make_unique<WeatherScenario>(std::move(scenario));
+                m_weather = std::make_unique<WeatherApiService>(*m_tokens, m_scenario.get());
                 host = std::make_unique<ServiceHost>(name, [this](const HttpRequest& r) { return m_weather->handle(r); },
                                                      WeatherApiService::envelopeError, files);
             } else if (name == QLatin1String("errors")) {

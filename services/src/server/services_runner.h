@@ -15,6 +15,7 @@ class AuthFrontendService;
 class BackendRouter;
 class DataHostService;
 class WeatherApiService;
+class WeatherScenario;
 class ErrorTrackingService;
 class TileService;
 
@@ -39,6 +40,7 @@ private:
     std::unique_ptr<AuthFrontendService> m_auth;
     std::unique_ptr<BackendRouter> m_backend;
     std::unique_ptr<DataHostService> m_data;
+    std::unique_ptr<WeatherScenario> m_scenario;
     std::unique_ptr<WeatherApiService> m_weather;
     std::unique_ptr<ErrorTrackingService> m_errors;
     std::unique_ptr<TileService> m_tiles;

@@ -3,6 +3,7 @@
 #include "common/json_reply.h"
 #include "data_host/static_files.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 
 namespace qm::services {
@@ -20,14 +21,14 @@ const QStringList kMapProducts{QStringLiteral("/notams/briefing"), QStringLitera
 const QStringList kTilePrefixes{QStringLiteral("/radar/"), QStringLiteral("/wms-tiles/"), QStringLiteral("/cloud-vis-tiles/"),
                                 QStringLiteral("/grids/"), QStringLiteral("/wind-grid")};
 
-ServiceReply envelope(const QJsonValue& data)
-{
-    return jsonReply(200, QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("data"), data}});
-}
-
 ServiceReply filingDetail(int status, const QString& detail) { return jsonReply(status, QJsonObject{{QStringLiteral("detail"), detail}}); }
 
 } // namespace
+
+ServiceReply WeatherApiService::envelope(const QJsonValue& data)
+{
+    return jsonReply(200, QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("data"), data}});
+}
 
 ServiceReply WeatherApiService::envelopeError(int status, const QString& message)
 {
@@ -56,11 +57,16 @@ HostReply WeatherApiService::handle(const HttpRequest& request) const
     if (request.method != "GET") {
         return envelopeError(405, QStringLiteral("Method not allowed"));
     }
+    if (m_products) {
+        if (std::optional<ServiceReply> reply = m_products->answer(path, request, QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::UTC))) {
+            return *reply;
+        }
+    }
     if (kListProducts.contains(path)) {
-        return envelope(QJsonArray());
+        return WeatherApiService::envelope(QJsonArray());
     }
     if (kMapProducts.contains(path)) {
-        return envelope(QJsonObject());
+        return WeatherApiService::envelope(QJsonObject());
     }
     if (path == QLatin1String("/outlook/convective")) {
         return envelopeError(404, QStringLiteral("No convective outlook is available"));

@@ -3,23 +3,33 @@
 #include "auth/session_tokens.h"
 #include "server/host_reply.h"
 #include "server/http_request.h"
+#include "weather/scenario_products.h"
+
+#include <optional>
 
 namespace qm::services {
 
 // The weather API host below "/api/v1": weather products, internet traffic and filing, each
-// call with the pilot's bearer token. Until a weather scenario is loaded every product answers
-// the {"success", "data", "error"} envelope with no data: empty lists and maps, no outlook, no
-// radar or grid tiles; traffic has no aircraft and filing says Flight Service is not reachable
-// from here.
+// call with the pilot's bearer token. The products come from the weather scenario; a product
+// the scenario does not make (and every one without a scenario) answers the {"success", "data",
+// "error"} envelope with no data: empty lists and maps, no outlook, no radar or grid tiles;
+// traffic has no aircraft and filing says Flight Service is not reachable from here.
 class WeatherApiService {
 public:
-    explicit WeatherApiService(const SessionTokens& tokens) : m_tokens(tokens) {}
+    explicit WeatherApiService(const SessionTokens& tokens, const WeatherScenario* scenario = nullptr) : m_tokens(tokens)
+    {
+        if (scenario) {
+            m_products.emplace(*scenario);
+        }
+    }
 
     HostReply handle(const HttpRequest& request) const;
+    static ServiceReply envelope(const QJsonValue& data);
     static ServiceReply envelopeError(int status, const QString& message);
 
 private:
     const SessionTokens& m_tokens;
+    std::optional<ScenarioProducts> m_products;
 };
 
 } // namespace qm::services

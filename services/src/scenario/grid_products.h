@@ -1,0 +1,40 @@
+#pragma once
+
+#include "scenario/scenario_stations.h"
+#include "scenario/weather_model.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace qm::services {
+
+struct GridBox {
+    double west = 0;
+    double south = 0;
+    double east = 0;
+    double north = 0;
+};
+
+// The gridded products the app draws: the wind grid of a level, the ceiling and visibility
+// archive of a forecast hour, and the winds-aloft forecasts of the larger stations.
+class GridProducts {
+public:
+    // The heights the wind grid's levels stand for ("10m" is the surface).
+    static std::optional<double> levelAltitudeFt(const QString& level);
+    // u and v in metres per second on a quarter-degree grid over the box's part of the region;
+    // nothing when the box and the region do not meet.
+    static std::optional<QJsonObject> windGrid(const WeatherModel& model, int hour, const QString& level, const GridBox& box);
+    // The NumPy archive of the ceiling and visibility grids (metres; NaN: no ceiling).
+    static QByteArray cloudVisArchive(const WeatherModel& model, int hour);
+    // The cycle the archives belong to: the anchor's time.
+    static QString cycle(const WeatherModel& model);
+    // The winds and temperatures at the forecast levels over a station.
+    static QJsonObject windsAloft(const WeatherModel& model, const ScenarioStation& station, int forecastHours);
+    static const std::vector<int>& windsAloftLevels();
+};
+
+} // namespace qm::services

@@ -1,0 +1,147 @@
+#include "scenario/tile_renderer.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace qm::services {
+namespace {
+
+constexpr double kOriginShift = 20037508.342789244;
+
+double latitudeOf(double y) { return (2 * std::atan(std::exp(y / kOriginShift * std::numbers::pi)) - std::numbers::pi / 2) * 180 / std::numbers::pi; }
+
+double longitudeOf(double x) { return x / kOriginShift * 180; }
+
+double yOf(double latitude) { return std::log(std::tan((90 + latitude) * std::numbers::pi / 360)) / std::numbers::pi * kOriginShift; }
+
+unsigned echoTopColour(double feet)
+{
+    if (std::isnan(feet)) {
+        return 0;
+    }
+    static constexpr std::array<std::pair<double, unsigned>, 6> kBands{
+        {{20000, 0xC000C8FFu}, {25000, 0xC000A000u}, {30000, 0xC0FFFF00u}, {35000, 0xC0FF9000u}, {40000, 0xC0FF0000u}, {45000, 0xC0FF00FFu}}};
+    unsigned colour = 0xC000C8FFu;
+    for (const auto& [from, argb] : kBands) {
+        if (feet >= from) {
+            colour = argb;
+        }
+    }
+    return colour;
+}
+
+// Cloud seen from above: brighter the more of the sky it covers; in infrared also the colder
+// (higher) its top.
+unsigned cloudColour(const WeatherModel& model, int hour, double lat, double lon, bool infrared)
+{
+    const SurfaceWeather& w = model.cell(hour, static_cast<int>(std::lround((model.region().north - lat) / model.region().step)),
+                                          static_cast<int>(std::lround((lon - model.region().west) / model.region().step)));
+    const double cover = std::max(w.cloudOctas, w.upperOctas) / 8;
+    if (cover <= 0) {
+        return 0;
+    }
+    double top = std::isnan(w.upperBaseFt) ? w.cloudBaseFt + 2000 : w.upperBaseFt + 3000;
+    if (!std::isnan(w.echoTopFt)) {
+        top = std::max(top, w.echoTopFt);
+    }
+    const double brightness = infrared ? std::clamp(0.35 + top / 45000, 0.35, 1.0) : std::clamp(0.6 + 0.4 * cover, 0.0, 1.0);
+    const auto level = static_cast<unsigned>(std::lround(255 * brightness));
+    const auto alpha = static_cast<unsigned>(std::lround(220 * cover));
+    return alpha << 24 | level << 16 | level << 8 | level;
+}
+
+} // namespace
+
+MercatorBox MercatorBox::ofTile(int z, int x, int y)
+{
+    const double size = 2 * kOriginShift / std::exp2(z);
+    const double minX = -kOriginShift + x * size;
+    const double maxY = kOriginShift - y * size;
+    return {minX, maxY - size, minX + size, maxY};
+}
+
+std::optional<ImageryLayer> TileRenderer::layerNamed(const QString& name)
+{
+    if (name == QLatin1String("composite") || name == QLatin1String("radar") || name == QLatin1String("rain") || name.contains(QLatin1String("refd"))
+        || name.contains(QLatin1String("n0q"))) {
+        return ImageryLayer::reflectivity;
+    }
+    if (name.contains(QLatin1String("echo_tops")) || name.contains(QLatin1String("eet"))) {
+        return ImageryLayer::echoTops;
+    }
+    if (name.contains(QLatin1String("satellite_ir")) || name.contains(QLatin1String("_ir"))) {
+        return ImageryLayer::satelliteInfrared;
+    }
+    if (name.contains(QLatin1String("satellite_visible")) || name.contains(QLatin1String("_vis"))) {
+        return ImageryLayer::satelliteVisible;
+    }
+    return std::nullopt;
+}
+
+double TileRenderer::minimumEchoDbz() { return WeatherModel::reflectivityFromRate(0.25); }
+
+unsigned TileRenderer::reflectivityColour(double dbz)
+{
+    if (!(dbz >= minimumEchoDbz())) {
+        return 0;
+    }
+    static constexpr std::array<std::pair<double, unsigned>, 11> kBands{{{0, 0xB402FD02u}, {20, 0xBE01C501u}, {30, 0xC8008E00u},
+        {35, 0xD2FDF802u}, {40, 0xDCE5BC00u}, {45, 0xE6FD9500u}, {50, 0xF0FD0000u}, {55, 0xF0D40000u}, {60, 0xF0BC0000u}, {65, 0xF0F800FDu},
+        {70, 0xF09854C6u}}};
+    unsigned colour = kBands.front().second;
+    for (const auto& [from, argb] : kBands) {
+        if (dbz >= from) {
+            colour = argb;
+        }
+    }
+    return colour;
+}
+
+QByteArray TileRenderer::render(const WeatherModel& model, int hour, ImageryLayer layer, const MercatorBox& box, int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(0);
+    const ScenarioRegion& region = model.region();
+    const double north = latitudeOf(box.maxY), south = latitudeOf(box.minY);
+    const double west = longitudeOf(box.minX), east = longitudeOf(box.maxX);
+    if (north >= region.south && south <= region.north && east >= region.west && west <= region.east) {
+        const double regionTop = yOf(region.north), regionBottom = yOf(region.south);
+        for (int py = 0; py < height; ++py) {
+            const double y = box.maxY - (py + 0.5) * (box.maxY - box.minY) / height;
+            if (y > regionTop || y < regionBottom) {
+                continue;
+            }
+            const double lat = latitudeOf(y);
+            auto* line = reinterpret_cast<unsigned*>(image.scanLine(py));
+            for (int px = 0; px < width; ++px) {
+                const double lon = longitudeOf(box.minX + (px + 0.5) * (box.maxX - box.minX) / width);
+                if (lon < region.west || lon > region.east) {
+                    continue;
+                }
+                switch (layer) {
+                case ImageryLayer::reflectivity:
+                    line[px] = reflectivityColour(model.reflectivityDbz(hour, lat, lon));
+                    break;
+                case ImageryLayer::echoTops:
+                    line[px] = echoTopColour(model.field(hour, lat, lon, &SurfaceWeather::echoTopFt));
+                    break;
+                case ImageryLayer::satelliteInfrared:
+                case ImageryLayer::satelliteVisible:
+                    line[px] = cloudColour(model, hour, lat, lon, layer == ImageryLayer::satelliteInfrared);
+                    break;
+                }
+            }
+        }
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+} // namespace qm::services

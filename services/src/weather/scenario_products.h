@@ -1,0 +1,45 @@
+#pragma once
+
+#include "common/service_reply.h"
+#include "scenario/weather_scenario.h"
+#include "server/http_request.h"
+
+#include <QDateTime>
+#include <QJsonValue>
+
+#include <optional>
+
+namespace qm::services {
+
+// The weather API's products answered from the scenario: what is asked by a path below
+// "/api/v1" and its query, at a time. Nothing for a path that names no scenario product, an
+// error reply for a question that makes no sense (a bad number, an unknown level).
+class ScenarioProducts {
+public:
+    explicit ScenarioProducts(const WeatherScenario& scenario) : m_scenario(scenario) {}
+
+    std::optional<ServiceReply> answer(const QString& path, const HttpRequest& request, const QDateTime& now) const;
+
+private:
+    ServiceReply metars(const HttpRequest& request, const QDateTime& now, bool nearest) const;
+    ServiceReply tafs(const HttpRequest& request, bool nearest) const;
+    ServiceReply winds(const HttpRequest& request) const;
+    ServiceReply sigmets(const QDateTime& now) const;
+    ServiceReply outlook(const HttpRequest& request) const;
+    ServiceReply tfrs(const HttpRequest& request, const QDateTime& now) const;
+    ServiceReply notams(const HttpRequest& request, const QString& path, const QDateTime& now) const;
+    ServiceReply pireps(const HttpRequest& request, const QDateTime& now) const;
+    ServiceReply windGrid(const HttpRequest& request, const QDateTime& now) const;
+    ServiceReply cloudVis(const QString& hourText) const;
+    ServiceReply cloudVisPoint(const HttpRequest& request, const QDateTime& now) const;
+    ServiceReply radarTile(const QString& path, const QDateTime& now) const;
+    ServiceReply wmsTile(const QString& id, const HttpRequest& request, const QDateTime& now) const;
+
+    std::vector<const ScenarioStation*> listed(const HttpRequest& request) const;
+    std::optional<std::vector<const ScenarioStation*>> around(const HttpRequest& request, double defaultRadiusNm) const;
+    int forecastHour(const HttpRequest& request, const QDateTime& now) const;
+
+    const WeatherScenario& m_scenario;
+};
+
+} // namespace qm::services

@@ -1,0 +1,147 @@
+// The weather API answering from the scenario, through the service's own entry with a pilot's
+// token: every product in the envelope and format the app reads, and plain errors for questions
+// that make no sense.
+#include "auth/session_tokens.h"
+#include "scenario/weather_scenario.h"
+#include "server/service_host.h"
+#include "weather/weather_api_service.h"
+
+#include "core/utils/clock.h"
+#include "data/weather_grids/cloud_vis_grid_decoder.h"
+#include "domain/weather/convective_outlook.h"
+#include "domain/weather/metar.h"
+#include "domain/weather/notam.h"
+#include "domain/weather/tfr.h"
+#include "domain/weather/wind_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+using namespace qm::services;
+
+class ScenarioProductsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_scenario = new WeatherScenario(WeatherScenario::Options{WeatherModel::kDefaultSeed, QDateTime::currentDateTimeUtc(), ScenarioStations::builtIn()});
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_scenario;
+        s_scenario = nullptr;
+    }
+
+    ServiceReply get(const QByteArray& target) const
+    {
+        HttpRequest request = ServiceHost::requestFrom("GET", target, {});
+        request.headers.append({QByteArrayLiteral("authorization"), "Bearer " + m_token});
+        return service.handle(request).reply;
+    }
+    static QJsonValue data(const ServiceReply& reply)
+    {
+        const QJsonObject body = QJsonDocument::fromJson(reply.body).object();
+        EXPECT_EQ(body.value(QStringLiteral("success")), QJsonValue(true)) << reply.body.left(300).constData();
+        return body.value(QStringLiteral("data"));
+    }
+
+    SessionTokens tokens{QByteArray(32, 's'), 600};
+    WeatherApiService service{tokens, s_scenario};
+    qm::ManualClock clock{QDateTime::currentMSecsSinceEpoch()};
+
+private:
+    static inline WeatherScenario* s_scenario = nullptr;
+    QByteArray m_token = tokens.issue(QStringLiteral("user_1"), QStringLiteral("sess_1"), QStringLiteral("test"), QString(), QDateTime::currentSecsSinceEpoch()).toUtf8();
+};
+
+TEST_F(ScenarioProductsTest, MetarsComeForTheStationsAskedAndAroundAPosition)
+{
+    const QJsonArray listed = data(get("/api/v1/metar?stations=KSFO,ksfo,KOAK,KXXX")).toArray();
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(qm::Metar::fromJson(listed.at(0).toObject(), clock).stationId, QStringLiteral("KSFO"));
+    const QJsonArray near = data(get("/api/v1/metar/nearest?lat=37.62&lon=-122.37&radius_nm=25")).toArray();
+    ASSERT_GE(near.size(), 5);
+    EXPECT_EQ(near.at(0)[QStringLiteral("stationId")].toString(), QStringLiteral("KSFO"));
+    EXPECT_TRUE(data(get("/api/v1/metar?stations=KSEA")).toArray().isEmpty());
+    EXPECT_FALSE(data(get("/api/v1/taf?stations=KSFO")).toArray().isEmpty());
+    EXPECT_FALSE(data(get("/api/v1/winds?lat=37.6&lon=-122.4&radius_nm=100&forecast_hours=6")).toArray().isEmpty());
+}
+
+TEST_F(ScenarioProductsTest, QuestionsThatMakeNoSenseGetAPlainError)
+{
+    for (const QByteArray target : {QByteArrayLiteral("/api/v1/metar/nearest?lat=north&lon=-122"), QByteArrayLiteral("/api/v1/metar/nearest?lat=95&lon=-122"),
+             QByteArrayLiteral("/api/v1/wind-grid?bbox=1,2,3&level=10m"), QByteArrayLiteral("/api/v1/wind-grid?bbox=-123,37,-121,39&level=999mb"),
+             QByteArrayLiteral("/api/v1/wms-tiles/rain?LAYERS=refd_0060&BBOX=0,0,1,1&WIDTH=100000&HEIGHT=256"),
+             QByteArrayLiteral("/api/v1/pireps?min_lat=x")}) {
+        const ServiceReply reply = get(target);
+        EXPECT_EQ(reply.status, 400) << target.constData();
+        EXPECT_EQ(QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("success")), QJsonValue(false)) << target.constData();
+    }
+    EXPECT_EQ(get("/api/v1/cloud-vis-grids/99").status, 404);
+    EXPECT_EQ(get("/api/v1/radar/composite/3/99/1.png").status, 404);
+    EXPECT_EQ(get("/api/v1/outlook/convective?day=4").status, 404);
+}
+
+TEST_F(ScenarioProductsTest, GridsAndTilesComeInTheFormatsTheAppDecodes)
+{
+    const ServiceReply wind = get("/api/v1/wind-grid?bbox=-123.5,36.5,-119.5,40&level=850mb&forecastHour=3");
+    ASSERT_EQ(wind.status, 200);
+    const qm::WindGrid grid = qm::WindGrid::fromJson(QJsonDocument::fromJson(wind.body).object());
+    EXPECT_TRUE(grid.sampleAt(38.0, -121.0));
+    EXPECT_EQ(grid.level, QStringLiteral("850mb"));
+
+    const ServiceReply archive = get("/api/v1/cloud-vis-grids/2");
+    ASSERT_EQ(archive.status, 200);
+    QByteArray cycle;
+    for (const auto& [name, value] : archive.headers) {
+        if (name.compare("x-cloudvis-cycle", Qt::CaseInsensitive) == 0) {
+            cycle = value;
+        }
+    }
+    ASSERT_FALSE(cycle.isEmpty());
+    const qm::CloudVisGrid cloudVis = qm::decodeCloudVisGridNpz(archive.body, QString::fromLatin1(cycle), 2);
+    EXPECT_TRUE(cloudVis.pointValues(37.62, -122.37).visibilitySm);
+
+    for (const QByteArray target : {QByteArrayLiteral("/api/v1/radar/composite/7/20/49.png"),
+             QByteArrayLiteral("/api/v1/wms-tiles/rain?SERVICE=WMS&LAYERS=refd_0360&BBOX=-13692328,4383204,-13536785,4538747&WIDTH=256&HEIGHT=256"),
+             QByteArrayLiteral("/api/v1/wms-tiles/satellite_ir?LAYERS=goes_conus_ir&BBOX=-13692328,4383204,-13536785,4538747&WIDTH=256&HEIGHT=256")}) {
+        const ServiceReply tile = get(target);
+        ASSERT_EQ(tile.status, 200) << target.constData();
+        EXPECT_EQ(tile.contentType, QByteArrayLiteral("image/png"));
+        EXPECT_EQ(QImage::fromData(tile.body).size(), QSize(256, 256)) << target.constData();
+    }
+}
+
+TEST_F(ScenarioProductsTest, OutlooksRestrictionsAndNoticesReadBackThroughTheAppsModels)
+{
+    const QJsonObject outlooks = data(get("/api/v1/outlook/convective/all")).toObject();
+    ASSERT_EQ(outlooks.size(), 3);
+    const qm::ConvectiveOutlook today = qm::ConvectiveOutlook::fromJson(outlooks.value(QStringLiteral("day1")).toObject(), clock);
+    EXPECT_EQ(today.maxRisk(), qm::ConvectiveRisk::slight);
+    EXPECT_EQ(qm::ConvectiveOutlook::fromJson(data(get("/api/v1/outlook/convective?day=2")).toObject(), clock).day, 2);
+
+    const QJsonArray tfrs = data(get("/api/v1/tfrs")).toArray();
+    ASSERT_EQ(tfrs.size(), 2);
+    const qm::Tfr stadium = qm::Tfr::fromJson(tfrs.at(0).toObject(), clock);
+    EXPECT_EQ(stadium.tfrType, qm::TfrType::specialEvents);
+    EXPECT_EQ(stadium.altitudeHighFt, 3000);
+    EXPECT_TRUE(data(get("/api/v1/tfrs?min_lat=45&max_lat=46&min_lon=-100&max_lon=-99")).toArray().isEmpty());
+
+    const QJsonArray oakland = data(get("/api/v1/notams?location=KOAK")).toArray();
+    ASSERT_EQ(oakland.size(), 1);
+    const qm::Notam closed = qm::Notam::fromJson(oakland.at(0).toObject(), clock);
+    EXPECT_EQ(closed.feature, qm::NotamFeature::rwy);
+    EXPECT_TRUE(closed.text.contains(QStringLiteral("CLSD")));
+    const QJsonObject briefing = data(get("/api/v1/notams/briefing?locations=KSJC,KSAC")).toObject();
+    EXPECT_EQ(briefing.value(QStringLiteral("KSJC")).toArray().size(), 1);
+    EXPECT_EQ(briefing.value(QStringLiteral("KSAC")).toArray().size(), 1);
+    EXPECT_EQ(briefing.value(QStringLiteral("FDC")).toArray().size(), 2);
+    EXPECT_EQ(data(get("/api/v1/notams/search?q=crane&feature=OBST")).toArray().size(), 1);
+    EXPECT_FALSE(data(get("/api/v1/sigmets")).toArray().isEmpty());
+}
+
+} // namespace
