@@ -2,6 +2,7 @@
 // of a realistic logbook, one small mutation, and the 1,000-entry logbook batch import.
 #include "backend/backend_service.h"
 #include "core/utils/clock.h"
+#include "support/logbook_entry_json.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,23 +25,7 @@ QByteArray body(const QString& path, const QJsonObject& args)
     return QJsonDocument(QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("args"), args}}).toJson(QJsonDocument::Compact);
 }
 
-QJsonObject entry(const QString& clientId, int i)
-{
-    return {{"clientId", clientId},        {"date", 1700000000000.0 + i * 86400000.0}, {"aircraftTailNumber", "N123AB"},
-            {"aircraftType", "C172"},      {"departure", "KPAO"},   {"destination", "KSQL"},   {"route", "KPAO SJC KSQL"},
-            {"totalTime", 1.3},            {"picTime", 1.3},        {"nightTime", 0.2},         {"landingsDay", 2},
-            {"landingsNight", 1},          {"landingsFullStop", 3}, {"instrumentApproaches", 0}, {"holds", 0},
-            {"flightRules", "vfr"},        {"isCrossCountry", false}, {"remarks", "Pattern work, gusty crosswind"}};
-}
-
-QByteArray batchBody(int first, int count)
-{
-    QJsonArray entries;
-    for (int i = first; i < first + count; ++i) {
-        entries.append(entry(QStringLiteral("import_%1").arg(i), i));
-    }
-    return body(QStringLiteral("logbook:importBatch"), {{"entries", entries}});
-}
+QByteArray batchBody(int first, int count) { return body(QStringLiteral("logbook:importBatch"), qm::bench::logbookBatchArgs(first, count)); }
 
 struct Backend {
     QTemporaryDir dir;
@@ -97,7 +82,7 @@ void BM_MutationLogbookCreate(benchmark::State& state)
     int next = 0;
     for (auto _ : state) {
         const auto reply =
-            backend.service->handle(true, kPilot, body(QStringLiteral("logbook:create"), entry(QStringLiteral("local_%1").arg(next), next)));
+            backend.service->handle(true, kPilot, body(QStringLiteral("logbook:create"), qm::bench::logbookEntryJson(QStringLiteral("local_%1").arg(next), next)));
         ++next;
         check(state, reply);
     }

@@ -13,6 +13,8 @@ PACKAGES=(
   libxml2-utils
   libcpp-httplib-dev libgdal-dev
 )
+# scripts/run.sh without a display: a virtual one, and its screenshots as PNG.
+VIRTUAL_DISPLAY_PACKAGES=(xvfb x11-apps netpbm)
 
 install_missing_packages() {
   local missing=()

@@ -14,11 +14,19 @@ LocalServices::~LocalServices() { stop(); }
 
 bool LocalServices::start(const QStringList& extraOptions, QString* output)
 {
+    m_extraOptions = extraOptions;
+    QStringList portOptions{QStringLiteral("--free-ports")};
+    if (!m_ports.isEmpty()) {
+        portOptions.clear();
+        for (auto it = m_ports.begin(); it != m_ports.end(); ++it) {
+            portOptions << QStringLiteral("--port") << QStringLiteral("%1=%2").arg(it.key()).arg(it.value());
+        }
+    }
     const QString portsFile = m_dir.filePath(QStringLiteral("ports.json"));
+    QFile::remove(portsFile);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(QStringLiteral(QM_SERVICES_PROGRAM),
-                    QStringList{QStringLiteral("--data-dir"), m_dir.path(), QStringLiteral("--free-ports"), QStringLiteral("--ports-file"), portsFile}
-                        + extraOptions);
+                    QStringList{QStringLiteral("--data-dir"), m_dir.path(), QStringLiteral("--ports-file"), portsFile} + portOptions + extraOptions);
     QByteArray seen;
     if (m_process.waitForStarted(10'000)) {
         while (!seen.contains("quillmarsh-services ready") && m_process.waitForReadyRead(30'000)) {
@@ -37,6 +45,12 @@ bool LocalServices::start(const QStringList& extraOptions, QString* output)
         m_ports.insert(it.key(), it.value().toInt());
     }
     return true;
+}
+
+bool LocalServices::restart(QString* output)
+{
+    stop();
+    return start(m_extraOptions, output);
 }
 
 void LocalServices::stop()

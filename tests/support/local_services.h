@@ -23,6 +23,9 @@ public:
     // (for example "--token-lifetime", "2"). False, with the program's output, when it did not.
     bool start(const QStringList& extraOptions = {}, QString* output = nullptr);
     void stop();
+    // Starts it again after stop(), on the ports and with the data folder of the first start, as a
+    // machine whose services went down and came back.
+    bool restart(QString* output = nullptr);
 
     // Endpoints whose every service is this program's.
     Endpoints endpoints() const;
@@ -37,6 +40,7 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     QMap<QString, int> m_ports;
+    QStringList m_extraOptions;
 };
 
 } // namespace qm::test

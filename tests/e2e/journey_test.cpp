@@ -1,0 +1,250 @@
+// A new pilot's first session with the local flavour, end to end: the real local services, the
+// data pack builder and the receiver simulator as programs, and the app's real widgets. Each
+// step's screen goes to the gallery as journey__NN_step.png.
+#include "data/adsb/gdl90_service_options.h"
+#include "data/sync/sync_service.h"
+#include "data/sync/user_data_cache.h"
+#include "data/backend/convex_client_provider.h"
+#include "data/waypoints/user_waypoints_repository.h"
+#include "local_flavour/local_app.h"
+#include "presentation/adsb/traffic_bloc.h"
+#include "presentation/common/app_router.h"
+#include "presentation/location/location_bloc.h"
+#include "presentation/waypoints/save_waypoint_dialog.h"
+#include "support/app_data_dir_test.h"
+#include "support/receiver_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace qm {
+namespace {
+
+// X-Plane-format excerpts of the three airports of the demonstration flight, as the builder's
+// source cache holds them (the builder reads plain text under the .gz names too).
+const char* const kApt = R"(I
+1000 Version - data cycle 2013.10, build 20131335, metadata AptXP1000.
+1      7 1 0 KPAO Palo Alto
+100   21.34   1   0 0.00 1 2 1 13   37.46421000 -122.11790000    0.00    0.00 2  0 0 0 31   37.45813000 -122.11051000    0.00    0.00 2  0 0 0
+54 11870 TWR
+53 12540 GND
+1    400 1 0 KLVK Livermore Muni
+100   30.48   1   0 0.00 1 2 1 07L  37.69477000 -121.82903000    0.00    0.00 2  0 0 0 25R  37.69785000 -121.80795000    0.00    0.00 2  0 0 0
+54 11890 TWR
+1      5 1 0 KSQL San Carlos
+100   22.86   1   0 0.00 1 2 1 12   37.51462000 -122.25378000    0.00    0.00 2  0 0 0 30   37.50891000 -122.24368000    0.00    0.00 2  0 0 0
+99
+)";
+const char* const kNav = R"(I
+810 Version - data cycle 2013.10, build 20131334, metadata NavXP810.
+3  37.37472222 -121.94466667     35 11410  40   16.0 SJC  SAN JOSE VOR-DME
+99
+)";
+const char* const kFix = "I\n600 Version - data cycle 2013.10, build 20131334, metadata FixXP700.\n 37.605530 -121.810280 SUNOL\n99\n";
+const char* const kAwy = "I\n640 Version - data cycle 2013.10, build 20131334, metadata AwyXP700.\n99\n";
+const char* const kMetar = "# reporting stations\nKPAO\nKLVK\nKSQL\n";
+const char* const kStates = R"({"type":"Topology","objects":{"states":{"type":"GeometryCollection","geometries":[
+{"type":"Polygon","arcs":[[0]],"id":"06","properties":{"name":"California"}}]}},
+"arcs":[[[-123.0,37.0],[-121.0,37.0],[-121.0,38.5],[-123.0,38.5],[-123.0,37.0]]]})";
+
+void writeSource(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+double distanceDegrees(const LatLng& a, const LatLng& b) { return std::hypot(a.latitude - b.latitude, a.longitude - b.longitude); }
+
+class JourneyTest : public test::AppDataDirTest {
+protected:
+    void SetUp() override
+    {
+        AppDataDirTest::SetUp();
+        QString output;
+        ASSERT_TRUE(m_services.start({}, &output)) << output.toStdString();
+        const QString sources = m_sources.path();
+        writeSource(sources + "/flightgear/Airports/apt.dat.gz", kApt);
+        writeSource(sources + "/flightgear/Airports/metar.dat.gz", kMetar);
+        writeSource(sources + "/flightgear/Navaids/nav.dat.gz", kNav);
+        writeSource(sources + "/flightgear/Navaids/fix.dat.gz", kFix);
+        writeSource(sources + "/flightgear/Navaids/awy.dat.gz", kAwy);
+        writeSource(sources + "/us-atlas/states-10m.json", kStates);
+        QProcess builder;
+        builder.setProcessChannelMode(QProcess::MergedChannels);
+        builder.start(QStringLiteral(QM_DATAPACK_PROGRAM),
+                      {QStringLiteral("--sources"), sources, QStringLiteral("--out"), m_services.packDir(), QStringLiteral("--no-charts")});
+        ASSERT_TRUE(builder.waitForFinished(60'000));
+        ASSERT_EQ(builder.exitCode(), 0) << builder.readAll().toStdString();
+        m_gallery = qEnvironmentVariable("QM_JOURNEY_GALLERY", QStringLiteral(QM_JOURNEY_GALLERY));
+        QDir().mkpath(m_gallery);
+    }
+    void TearDown() override
+    {
+        if (m_receiver.state() != QProcess::NotRunning) {
+            m_receiver.terminate();
+            m_receiver.waitForFinished(5'000);
+        }
+        AppDataDirTest::TearDown();
+    }
+
+    void shot(test::LocalApp& app, const QString& step)
+    {
+        test::LocalApp::pumpEvents(300);
+        const QString file = QDir(m_gallery).filePath(QStringLiteral("journey__%1.png").arg(step));
+        EXPECT_TRUE(app.root().grab().save(file)) << file.toStdString();
+    }
+
+    static UserWaypointsRepository waypoints(test::LocalApp& app)
+    {
+        AppServices& s = app.services();
+        return UserWaypointsRepository({s.convexClient(), s.userDataCache(), s.sync()}, s.clock());
+    }
+
+    // Saves a waypoint through the map's own dialog, typed as a pilot types it.
+    void saveWaypoint(test::LocalApp& app, const QString& name, LatLng point)
+    {
+        SaveWaypointDialog* dialog = SaveWaypointDialog::open(app.mainWindow()->mapScreen(), point, std::nullopt, waypoints(app));
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->nameField(), name);
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return test::runTask(waypoints(app).findByName(name)).has_value(); }));
+    }
+
+    // The names of the pilot's waypoints on the backend, not removed.
+    static QStringList backendWaypoints(test::LocalApp& app)
+    {
+        QStringList names;
+        const QJsonValue rows = test::runTask(app.services().convexClient().query(UserWaypointsRepository::kListFunction));
+        for (const QJsonValue& row : rows.toArray()) {
+            if (!row.toObject().contains(QStringLiteral("deletedAt"))) {
+                names << row.toObject().value(QStringLiteral("name")).toString();
+            }
+        }
+        names.sort();
+        return names;
+    }
+
+    static void goTo(test::LocalApp& app, const QString& location) { app.mainWindow()->router()->go(location); }
+
+    test::LocalServices m_services;
+    QTemporaryDir m_sources;
+    QProcess m_receiver;
+    QString m_gallery;
+};
+
+TEST_F(JourneyTest, ANewPilotSignsUpInstallsTheDataFliesAndFindsEverythingAgainAfterARestart)
+{
+    const quint16 receiverPort = test::freeUdpPorts(1).front();
+    Gdl90ServiceOptions receiverOptions = Gdl90ServiceOptions::machineLocal();
+    receiverOptions.standardPorts = {receiverPort};
+    {
+        test::LocalApp app(m_services, dir().path(), receiverOptions);
+        app.show();
+        ASSERT_NE(app.waitFor(QStringLiteral("key_login_email_field")), nullptr);
+        shot(app, QStringLiteral("01_sign_in"));
+        ASSERT_TRUE(app.signInThroughTheLoginScreen(m_services, QStringLiteral("pilot@example.com")));
+        shot(app, QStringLiteral("02_first_map"));
+
+        // The map offers the data; its screen downloads the pack's aviation database.
+        auto* getStarted = app.waitFor<QPushButton>(QStringLiteral("key_map_get_started_button"));
+        ASSERT_NE(getStarted, nullptr);
+        QTest::mouseClick(getStarted, Qt::LeftButton);
+        auto* download = app.waitFor<QPushButton>(QStringLiteral("key_data_download_aviation"));
+        ASSERT_NE(download, nullptr);
+        QTest::mouseClick(download, Qt::LeftButton);
+        ASSERT_NE(app.waitFor(QStringLiteral("key_data_aviation_installed_version"), 60'000), nullptr);
+        shot(app, QStringLiteral("03_data_installed"));
+
+        // KPAO in the Airports tab, with its runway.
+        goTo(app, QStringLiteral("/plates"));
+        auto* search = app.waitFor<QLineEdit>(QStringLiteral("plates_search_field"));
+        ASSERT_NE(search, nullptr);
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("KPAO"));
+        QWidget* tile = app.waitFor(QStringLiteral("airport_tile_KPAO"));
+        ASSERT_NE(tile, nullptr);
+        QTest::mouseClick(tile, Qt::LeftButton);
+        ASSERT_NE(app.waitFor(QStringLiteral("runway_row")), nullptr);
+        shot(app, QStringLiteral("04_airport_kpao"));
+
+        // The receiver: the app listens, takes its GPS, and the simulator flies KPAO-KLVK-KPAO.
+        goTo(app, QStringLiteral("/settings/adsb"));
+        for (const QString& key : {QStringLiteral("key_adsb_source_gdl90"), QStringLiteral("key_adsb_connect")}) {
+            QWidget* control = app.waitFor(key);
+            ASSERT_NE(control, nullptr) << key.toStdString();
+            QTest::mouseClick(control, Qt::LeftButton);
+        }
+        m_receiver.setProcessChannelMode(QProcess::MergedChannels);
+        m_receiver.start(QStringLiteral(QM_RECEIVER_PROGRAM),
+                         {QStringLiteral("--port"), QString::number(receiverPort), QStringLiteral("--announcement-port"), QStringLiteral("0"),
+                          QStringLiteral("--control-port"), QStringLiteral("0"), QStringLiteral("--time-factor"), QStringLiteral("10")});
+        ASSERT_TRUE(m_receiver.waitForStarted(10'000));
+        LocationBloc& location = app.services().container().get<LocationBloc>();
+        ASSERT_TRUE(test::waitUntil([&] { return location.state().hasOwnshipGps; }, 30'000)) << m_receiver.readAll().toStdString();
+        // Its GPS is offered once its reports arrive.
+        auto* receiverGps = app.waitFor(QStringLiteral("key_adsb_gps_gdl90"));
+        ASSERT_NE(receiverGps, nullptr);
+        QTest::mouseClick(receiverGps, Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return location.state().activeSource == GpsSource::gdl90Ownship && location.state().position; }))
+            << "the receiver's GPS is the position";
+        shot(app, QStringLiteral("05_receiver"));
+        const LatLng first = *location.state().position;
+        EXPECT_LT(distanceDegrees(first, {37.461, -122.115}), 0.2) << "the flight starts near KPAO";
+        ASSERT_TRUE(test::waitUntil([&] { return distanceDegrees(*location.state().position, first) > 0.002; }, 30'000))
+            << "the own aircraft moves";
+        TrafficBloc& traffic = app.services().container().get<TrafficBloc>();
+        ASSERT_TRUE(test::waitUntil([&] { return traffic.state().traffic.size() > 0; }, 30'000)) << "traffic appears";
+        goTo(app, QStringLiteral("/map"));
+        shot(app, QStringLiteral("06_flying"));
+
+        // A user waypoint, stored on the device and sent to the backend.
+        saveWaypoint(app, QStringLiteral("HOME1"), {37.47, -122.10});
+        ASSERT_TRUE(test::waitUntil([&] { return app.services().sync().lastPendingCount() == 0; }));
+        EXPECT_EQ(backendWaypoints(app), QStringList{QStringLiteral("HOME1")});
+        shot(app, QStringLiteral("07_waypoint_saved"));
+        m_receiver.terminate();
+        m_receiver.waitForFinished(5'000);
+        app.quit(m_services);
+    }
+
+    // A second start: the session, the data and the waypoint are still there.
+    QString output;
+    ASSERT_TRUE(m_services.restart(&output)) << output.toStdString();
+    test::LocalApp app(m_services, dir().path(), receiverOptions);
+    app.show();
+    ASSERT_TRUE(test::waitUntil([&] { return app.mainWindow() && app.mainWindow()->isVisible() && app.services().convexClient().hasAuthSession(); }))
+        << "signed in still";
+    test::LocalApp::pumpEvents(500);
+    QWidget* offer = app.find(QStringLiteral("key_map_get_started_button"));
+    EXPECT_TRUE(!offer || !offer->isVisible()) << "the data stays installed";
+    goTo(app, QStringLiteral("/waypoints"));
+    ASSERT_NE(app.waitFor(QStringLiteral("waypoints_list")), nullptr);
+    ASSERT_TRUE(test::runTask(waypoints(app).findByName(QStringLiteral("HOME1"))));
+    EXPECT_EQ(backendWaypoints(app), QStringList{QStringLiteral("HOME1")});
+    shot(app, QStringLiteral("08_after_restart"));
+
+    // The backend goes down; a waypoint saved meanwhile reaches it once it is back.
+    m_services.stop();
+    goTo(app, QStringLiteral("/map"));
+    saveWaypoint(app, QStringLiteral("LAKE2"), {37.60, -121.90});
+    app.services().sync().syncNow();
+    ASSERT_TRUE(test::waitUntil([&] { return app.services().sync().lastPendingCount() == 1 && !app.services().sync().isSyncing(); }));
+    shot(app, QStringLiteral("09_offline_change"));
+    ASSERT_TRUE(m_services.restart(&output)) << output.toStdString();
+    app.services().sync().syncNow();
+    ASSERT_TRUE(test::waitUntil([&] { return app.services().sync().lastPendingCount() == 0; }));
+    EXPECT_EQ(backendWaypoints(app), (QStringList{QStringLiteral("HOME1"), QStringLiteral("LAKE2")}));
+    goTo(app, QStringLiteral("/waypoints"));
+    shot(app, QStringLiteral("10_back_online"));
+    app.quit(m_services);
+}
+
+} // namespace
+} // namespace qm

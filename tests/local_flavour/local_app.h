@@ -1,0 +1,135 @@
+#pragma once
+
+#include "app/app_services.h"
+#include "app/create_root_view.h"
+#include "data/downloads/background_download_service.h"
+#include "platform/auth/clerk_client.h"
+#include "presentation/app/auth_aware_app.h"
+#include "presentation/app/quillmarsh_app.h"
+#include "presentation/common/main_window.h"
+#include "support/fake_network.h"
+#include "support/fake_wake_lock.h"
+#include "support/local_services.h"
+#include "support/run_task.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace qm::test {
+
+// The local flavour as a pilot starts it: the real quillmarsh-services on free ports, and the
+// application's own services and root view over a data folder of its own.
+class LocalApp {
+public:
+    explicit LocalApp(LocalServices& services, QString dataDirectory, Gdl90ServiceOptions receiver = Gdl90ServiceOptions::machineLocal())
+        : m_dataDirectory(std::move(dataDirectory))
+    {
+        AppServices::Platform platform{[] {
+                                           auto monitor = std::make_unique<FakeMonitor>();
+                                           monitor->interfaces = {NetworkInterfaceKind::wifi};
+                                           return monitor;
+                                       },
+                                       [] { return std::make_unique<FakeResolver>(); }, [] { return std::make_unique<FakeWakeLock>(); }, {},
+                                       [receiver] { return receiver; }};
+        m_services = std::make_unique<AppServices>(services.endpoints(), m_dataDirectory, Clock::system(), std::move(platform));
+    }
+    ~LocalApp()
+    {
+        m_root.reset();
+        m_services.reset();
+    }
+
+    // Builds and shows the root view, as start-up does.
+    void show()
+    {
+        test::runTask(m_services->backgroundDownloads().initialize());
+        m_root = createRootView(*m_services);
+        m_root->resize(1280, 800);
+        m_root->show();
+    }
+
+    // Quits as the app does at the end of a test: the services go first, so that every request
+    // still under way ends (refused) before the window and the services it uses are gone.
+    void quit(LocalServices& services)
+    {
+        services.stop();
+        pumpEvents(500);
+        m_root.reset();
+        pumpEvents(100);
+        m_services.reset();
+    }
+    static void pumpEvents(int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    }
+
+    AppServices& services() { return *m_services; }
+    QuillmarshApp& root() { return *m_root; }
+
+    template <typename T = QWidget>
+    T* find(const QString& objectName) const
+    {
+        return m_root ? m_root->findChild<T*>(objectName) : nullptr;
+    }
+    // Waits until a visible widget of that name appears.
+    template <typename T = QWidget>
+    T* waitFor(const QString& objectName, int timeoutMs = 30'000) const
+    {
+        T* found = nullptr;
+        waitUntil(
+            [&] {
+                found = find<T>(objectName);
+                return found && found->isVisible();
+            },
+            timeoutMs);
+        return found && found->isVisible() ? found : nullptr;
+    }
+    MainWindow* mainWindow() const { return m_root ? m_root->findChild<MainWindow*>() : nullptr; }
+
+    // Types the address, asks for the code, types the code from the services' outbox and waits
+    // for the main window. Signs up when the address has no account yet.
+    bool signInThroughTheLoginScreen(const LocalServices& services, const QString& email)
+    {
+        auto* field = waitFor<QLineEdit>(QStringLiteral("key_login_email_field"));
+        if (!field) {
+            ADD_FAILURE() << "no login screen";
+            return false;
+        }
+        field->setFocus();
+        QTest::keyClicks(field, email);
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("key_login_continue")), Qt::LeftButton);
+        auto* code = waitFor<QLineEdit>(QStringLiteral("key_login_code_field"));
+        if (!code || !waitUntil([&] { return services.latestCode(email).size() == 6; })) {
+            auto* error = find<QLabel>(QStringLiteral("login_error"));
+            ADD_FAILURE() << "no code was sent: " << (error ? error->text().toStdString() : std::string());
+            return false;
+        }
+        QTest::keyClicks(code, services.latestCode(email));
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("key_login_verify")), Qt::LeftButton);
+        if (!waitUntil([this] { return mainWindow() && mainWindow()->isVisible(); })) {
+            auto* error = find<QLabel>(QStringLiteral("login_error"));
+            ADD_FAILURE() << "the main window did not open: " << (error ? error->text().toStdString() : std::string());
+            return false;
+        }
+        return true;
+    }
+
+private:
+    QString m_dataDirectory;
+    std::unique_ptr<AppServices> m_services;
+    std::unique_ptr<QuillmarshApp> m_root;
+};
+
+} // namespace qm::test
