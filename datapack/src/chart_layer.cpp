@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -91,7 +92,7 @@ ChartLayer::ChartLayer(ChartKind kind, const AviationDataset& data, int zoom, co
     addSymbols(data, area);
     for (std::uint32_t i = 0; i < m_symbols.size(); ++i) {
         forCells(m_symbols[i].bounds(), kTile, [&](quint64 k) { m_symbolTiles[k].push_back(i); });
-        if (m_symbols[i].kind != ChartSymbol::Kind::compassRose) {
+        if (m_symbols[i].kind != ChartSymbol::Kind::compassRose && m_symbols[i].kind != ChartSymbol::Kind::fix) {
             occupy(m_symbols[i].bounds());
         }
     }
@@ -120,9 +121,16 @@ void ChartLayer::addSymbols(const AviationDataset& data, const QRectF& area)
     const auto at = [&](const GeoPoint& g) { return QPointF(worldX(g.longitude, m_zoom), worldY(g.latitude, m_zoom)); };
     const bool high = m_kind == ChartKind::ifrHigh;
     if (m_kind == ChartKind::ifrLow && m_zoom >= 9) {
+        // The fixes along the airways: the rest (approach fixes) would bury the airways.
+        QSet<QString> onAirways;
+        for (const PackAirway& w : data.airways) {
+            for (const PackAirwayPoint& point : w.points) {
+                onAirways.insert(point.fixId);
+            }
+        }
         for (const PackFix& f : data.fixes) {
             const QPointF c = at(f.position);
-            if (reach.contains(c)) {
+            if (reach.contains(c) && onAirways.contains(f.id)) {
                 m_symbols.push_back({ChartSymbol::Kind::fix, c, s.fix, 4});
             }
         }
@@ -208,6 +216,11 @@ void ChartLayer::addLabels(const AviationDataset& data, const QRectF& area)
             const QString line = frequencyText(n) + QLatin1Char(' ') + n.id;
             const QString text = m_zoom >= 9 ? n.name.toUpper() + QLatin1Char('\n') + line : (vfr ? n.id : line);
             place(c, 6, text, ndb ? s.untowered : (high ? s.jet : s.towered), !vfr || m_zoom >= 9);
+        }
+    }
+    for (const ChartSymbol& sym : m_symbols) {
+        if (sym.kind == ChartSymbol::Kind::fix) {
+            occupy(sym.bounds());
         }
     }
     for (const ChartSymbol* sym : airports) {
