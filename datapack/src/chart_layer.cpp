@@ -131,7 +131,7 @@ void ChartLayer::addSymbols(const AviationDataset& data, const QRectF& area)
         for (const PackFix& f : data.fixes) {
             const QPointF c = at(f.position);
             if (reach.contains(c) && onAirways.contains(f.id)) {
-                m_symbols.push_back({ChartSymbol::Kind::fix, c, s.fix, 4});
+                m_symbols.push_back({ChartSymbol::Kind::fix, c, s.fix, 4, 0, nullptr, &f});
             }
         }
     }
@@ -254,10 +254,9 @@ void ChartLayer::addLabels(const AviationDataset& data, const QRectF& area)
         }
     }
     if (m_kind == ChartKind::ifrLow && m_zoom >= 10) {
-        for (const PackFix& f : data.fixes) {
-            const QPointF c = at(f.position);
-            if (reach.contains(c)) {
-                place(c, 5, f.id, s.fix, false);
+        for (const ChartSymbol& sym : m_symbols) {
+            if (sym.fix) {
+                place(sym.at, sym.radius + 3, sym.fix->id, s.fix, false);
             }
         }
     }

@@ -39,6 +39,7 @@ struct ChartSymbol {
     double radius = 0;
     double rotation = 0;                // the compass rose's magnetic north, degrees east
     const PackAirport* airport = nullptr; // the runways of the pattern
+    const PackFix* fix = nullptr;
     QRectF bounds() const { return {at - QPointF(radius + 2, radius + 2), QSizeF(2 * radius + 4, 2 * radius + 4)}; }
 };
 

@@ -68,7 +68,6 @@ public:
             p.drawPath(all);
         };
         const auto at = [&](const GeoPoint& g) { return QPointF(worldX(g.longitude, t.z) - ox, worldY(g.latitude, t.z) - oy); };
-        const auto inTile = [&](const GeoPoint& g) { return g.longitude >= west && g.longitude <= east && g.latitude >= south && g.latitude <= north; };
 
         // The land over the sea in one path, so the pieces it is cut into leave no seams.
         p.setPen(Qt::NoPen);
@@ -101,7 +100,11 @@ public:
                 continue;
             }
             for (std::size_t i = 1; i < w.points.size(); ++i) {
-                if (inTile(w.points[i - 1].position) || inTile(w.points[i].position)) {
+                const GeoPoint& a = w.points[i - 1].position;
+                const GeoPoint& b = w.points[i].position;
+                // A long segment may cross the tile with both ends outside it.
+                if (std::max(a.longitude, b.longitude) >= west && std::min(a.longitude, b.longitude) <= east &&
+                    std::max(a.latitude, b.latitude) >= south && std::min(a.latitude, b.latitude) <= north) {
                     p.drawLine(at(w.points[i - 1].position), at(w.points[i].position));
                 }
             }

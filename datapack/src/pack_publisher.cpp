@@ -25,7 +25,7 @@ namespace {
 
 // Raised when a part's output changes for the same inputs: a rebuild of that part follows.
 constexpr const char* kAviationPartVersion = "aviation-2";
-constexpr const char* kChartsPartVersion = "charts-3";
+constexpr const char* kChartsPartVersion = "charts-6";
 constexpr const char* kBasePartVersion = "base-2";
 
 void writeFile(const QString& path, const QByteArray& bytes)
