@@ -278,29 +278,30 @@ void ChartSetBuilder::buildChart(ChartKind kind, const AviationDataset& data, co
     const QString& cycle, const QString& path, const PackBuilder::Progress& progress)
 {
     const std::vector<TileKey> tiles = chartTiles(options);
-    // Symbols and labels are placed over each zoom's whole area before its tiles are drawn.
-    std::map<int, ChartLayer> layers;
-    for (const TileKey& t : tiles) {
-        if (!layers.contains(t.z)) {
-            QRectF area;
-            for (const TileKey& u : tiles) {
-                if (u.z == t.z) {
-                    area |= QRectF(u.x * kTile, u.y * kTile, kTile, kTile);
-                }
-            }
-            layers.emplace(t.z, ChartLayer(kind, data, t.z, area));
-        }
-    }
-    const TilePainter painter(kind, &data, &geography, &layers);
+    // Symbols and labels are placed over each zoom's whole area (the zooms side by side) before
+    // its tiles are drawn.
     QElapsedTimer timer;
     timer.start();
+    std::map<int, QRectF> areas;
+    for (const TileKey& t : tiles) {
+        areas[t.z] |= QRectF(t.x * kTile, t.y * kTile, kTile, kTile);
+    }
+    const std::vector<std::pair<int, QRectF>> zooms(areas.begin(), areas.end());
+    const std::vector<ChartLayer> built = QtConcurrent::blockingMapped<std::vector<ChartLayer>>(
+        zooms, [&](const std::pair<int, QRectF>& z) { return ChartLayer(kind, data, z.first, z.second); });
+    std::map<int, ChartLayer> layers;
+    for (const ChartLayer& layer : built) {
+        layers.emplace(layer.zoom(), layer);
+    }
+    const double placing = timer.restart() / 1000.0;
+    const TilePainter painter(kind, &data, &geography, &layers);
     const QList<QByteArray> images = QtConcurrent::blockingMapped<QList<QByteArray>>(
         tiles, [&](const TileKey& t) { return painter.draw(t); });
     const double seconds = std::max<qint64>(1, timer.elapsed()) / 1000.0;
-    progress(QStringLiteral("%1: %2 tiles in %3 s (%4 tiles/s/core on %5 threads)")
+    progress(QStringLiteral("%1: %2 tiles in %3 s (%4 tiles/s/core on %5 threads), labels placed in %6 s")
                  .arg(key(kind)).arg(tiles.size()).arg(seconds, 0, 'f', 1)
                  .arg(tiles.size() / seconds / QThreadPool::globalInstance()->maxThreadCount(), 0, 'f', 1)
-                 .arg(QThreadPool::globalInstance()->maxThreadCount()));
+                 .arg(QThreadPool::globalInstance()->maxThreadCount()).arg(placing, 0, 'f', 1));
     QFile::remove(path);
     std::unique_ptr<Database> db = Database::open(path);
     db->executeScript(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
