@@ -1,6 +1,8 @@
 #pragma once
 
 #include "aviation_dataset.h"
+#include "chart_layer.h"
+#include "geography.h"
 #include "pack_builder.h"
 
 #include <QString>
@@ -8,23 +10,6 @@
 #include <vector>
 
 namespace qm::datapack {
-
-enum class ChartKind { vfr, ifrLow, ifrHigh };
-
-// The Natural Earth shapes the charts and base tiles are drawn over, read through GDAL.
-struct Geography {
-    struct Line {
-        std::vector<GeoPoint> points;
-        double south = 90, north = -90, west = 180, east = -180;
-    };
-    std::vector<Line> coastlines;
-    std::vector<Line> lakes; // outer rings
-    std::vector<Line> rivers;
-    std::vector<Line> urban; // outer rings
-    std::vector<Line> stateLines;
-
-    static Geography load(const PackBuilder::Sources& sources, const PackBuilder::Progress& progress);
-};
 
 // Draws the three charts as MBTiles and the street-map base tiles as PNG files.
 class ChartSetBuilder {
