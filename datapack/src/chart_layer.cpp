@@ -48,9 +48,11 @@ std::vector<const T*> touching(const QHash<quint64, std::vector<std::uint32_t>>&
     return out;
 }
 
-bool hardRunway(const PackAirport& a)
+// A paved runway of at least `feet`: 3,000 ft keeps a field on the small-scale and IFR charts;
+// from 1,500 ft the VFR chart draws the runway pattern, as sectionals do.
+bool hardRunway(const PackAirport& a, int feet = 3000)
 {
-    return std::any_of(a.runways.begin(), a.runways.end(), [](const PackRunway& r) { return r.hard && r.lengthFeet >= 3000; });
+    return std::any_of(a.runways.begin(), a.runways.end(), [&](const PackRunway& r) { return r.hard && r.lengthFeet >= feet; });
 }
 
 QString frequencyText(const PackNavaid& n)
@@ -162,7 +164,7 @@ void ChartLayer::addSymbols(const AviationDataset& data, const QRectF& area)
         }
         const QColor colour = m_kind == ChartKind::vfr ? (a.tower ? s.towered : s.untowered) : (high ? s.jet : s.towered);
         const double radius = m_zoom >= 9 ? 7 : 5;
-        const bool pattern = hard && m_kind == ChartKind::vfr && m_zoom >= 8;
+        const bool pattern = m_kind == ChartKind::vfr && m_zoom >= 8 && hardRunway(a, 1500);
         m_symbols.push_back({pattern ? ChartSymbol::Kind::runwayPattern : ChartSymbol::Kind::airport, c, colour,
             pattern ? radius + 1 : radius * 0.7, 0, &a});
     }

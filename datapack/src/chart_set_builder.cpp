@@ -87,7 +87,7 @@ public:
         p.setPen(QPen(s.coast, ifr ? 0.8 : 1.0));
         drawAll(m_geo->coastlines, false);
         p.setPen(QPen(s.state, 1.0, Qt::DashLine));
-        drawAll(m_geo->stateLines, true);
+        drawAll(m_geo->stateLines, false);
         if (!aviation) {
             return png(image);
         }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace qm::datapack {
 
@@ -234,6 +235,83 @@ std::vector<Geography::Line> Geography::cutPieces(const std::vector<Line>& rings
     return pieces;
 }
 
+bool Geography::onLand(const std::vector<Line>& landPieces, const GeoPoint& p)
+{
+    for (const Line& piece : landPieces) {
+        if (!piece.touches(p.latitude, p.latitude, p.longitude, p.longitude)) {
+            continue;
+        }
+        bool inside = false;
+        const Ring& r = piece.points;
+        for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
+            if ((r[i].latitude > p.latitude) != (r[j].latitude > p.latitude) &&
+                p.longitude < (r[j].longitude - r[i].longitude) * (p.latitude - r[i].latitude) / (r[j].latitude - r[i].latitude) + r[i].longitude) {
+                inside = !inside;
+            }
+        }
+        if (inside) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<Geography::Line> Geography::borders(const std::vector<Line>& outlines, const std::vector<Line>& landPieces)
+{
+    const auto edgeKey = [](const GeoPoint& a, const GeoPoint& b) {
+        const auto k = [](const GeoPoint& p) { return std::pair{std::lround(p.latitude * 1e5), std::lround(p.longitude * 1e5)}; };
+        return std::minmax(k(a), k(b));
+    };
+    std::map<std::pair<std::pair<long, long>, std::pair<long, long>>, int> uses;
+    for (const Line& o : outlines) {
+        for (std::size_t i = 1; i < o.points.size(); ++i) {
+            ++uses[edgeKey(o.points[i - 1], o.points[i])];
+        }
+    }
+    // How far to each side of an edge the land is looked for: a few kilometres, less than a bay.
+    constexpr double kSide = 0.03;
+    std::set<std::pair<std::pair<long, long>, std::pair<long, long>>> drawnShared;
+    std::vector<Line> out;
+    for (const Line& o : outlines) {
+        Line run;
+        const auto flush = [&] {
+            if (run.points.size() >= 2) {
+                out.push_back(std::move(run));
+            }
+            run = Line();
+        };
+        for (std::size_t i = 1; i < o.points.size(); ++i) {
+            const GeoPoint& a = o.points[i - 1];
+            const GeoPoint& b = o.points[i];
+            const auto key = edgeKey(a, b);
+            bool border = uses[key] > 1;
+            if (border) {
+                // Drawn once, from the first outline that has it, so its dashes stay in step.
+                border = drawnShared.insert(key).second;
+            } else {
+                const double dLat = b.latitude - a.latitude, dLon = b.longitude - a.longitude;
+                const double length = std::hypot(dLat, dLon);
+                if (length > 0) {
+                    const GeoPoint mid{(a.latitude + b.latitude) / 2, (a.longitude + b.longitude) / 2};
+                    const double nLat = -dLon / length * kSide, nLon = dLat / length * kSide;
+                    border = onLand(landPieces, {mid.latitude + nLat, mid.longitude + nLon}) &&
+                        onLand(landPieces, {mid.latitude - nLat, mid.longitude - nLon});
+                }
+            }
+            if (!border) {
+                flush();
+                continue;
+            }
+            if (run.points.empty()) {
+                run.extend(a);
+            }
+            run.extend(b);
+        }
+        flush();
+    }
+    return out;
+}
+
 Geography Geography::load(const PackBuilder::Sources& sources, const PackBuilder::Progress& progress)
 {
     GDALAllRegister();
@@ -245,9 +323,9 @@ Geography Geography::load(const PackBuilder::Sources& sources, const PackBuilder
     g.lakes = readShapes(sources.lakes, true);
     g.rivers = readShapes(sources.rivers, false);
     g.urban = readShapes(sources.urban, true);
-    g.stateLines = readShapes(sources.states, false);
+    g.stateLines = borders(readShapes(sources.states, false), g.land);
     progress(QStringLiteral("geography: %1 coastlines, %2 land rings in %3 pieces (%4 open chains left out), %5 lakes, %6 rivers, "
-                            "%7 urban areas, %8 state rings")
+                            "%7 urban areas, %8 border lines")
                  .arg(g.coastlines.size()).arg(rings.size()).arg(g.land.size()).arg(open).arg(g.lakes.size()).arg(g.rivers.size())
                  .arg(g.urban.size()).arg(g.stateLines.size()));
     return g;

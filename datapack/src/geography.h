@@ -31,6 +31,11 @@ struct Geography {
     // antimeridian at both ends (Antarctica) is closed round the south pole. `open` counts the
     // chains that close neither way: they are left out, never guessed.
     static std::vector<Line> landRings(const std::vector<Line>& coastlines, int* open = nullptr);
+    // The parts of the state outlines that are borders: edges two outlines share, and edges with
+    // land (one of `landPieces`) on both sides; the outlines' own shores are left to the coastline.
+    static std::vector<Line> borders(const std::vector<Line>& outlines, const std::vector<Line>& landPieces);
+    // Whether the point lies on one of the land pieces.
+    static bool onLand(const std::vector<Line>& landPieces, const GeoPoint& p);
     // Cuts rings into pieces of at most `maxPoints` points or `minDegrees` across.
     static std::vector<Line> cutPieces(const std::vector<Line>& rings, std::size_t maxPoints = 256, double minDegrees = 0.25);
 };

@@ -130,3 +130,32 @@ TEST(LabelTest, ALabelOverATileEdgeIsOneLabelInBothTilesAndNoLabelsOverlap)
         }
     }
 }
+
+TEST(BorderTest, KeepsSharedEdgesAndEdgesWithLandOnBothSidesAndDropsShores)
+{
+    // Land from 1 W to 2 E; sea east of 2 E. State A spans 0 to 1 E, state B 1 to 2 E.
+    const auto land = Geography::cutPieces({line({{0, -1}, {0, 2}, {1, 2}, {1, -1}})});
+    const auto a = line({{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}});
+    const auto b = line({{0, 1}, {0, 2}, {1, 2}, {1, 1}, {0, 1}});
+    const std::vector<Geography::Line> borders = Geography::borders({a, b}, land);
+
+    const auto hasEdge = [&](GeoPoint p, GeoPoint q) {
+        return std::count_if(borders.begin(), borders.end(), [&](const Geography::Line& l) {
+            for (std::size_t i = 1; i < l.points.size(); ++i) {
+                const GeoPoint& x = l.points[i - 1];
+                const GeoPoint& y = l.points[i];
+                const auto same = [](GeoPoint u, GeoPoint v) { return u.latitude == v.latitude && u.longitude == v.longitude; };
+                if ((same(x, p) && same(y, q)) || (same(x, q) && same(y, p))) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    };
+    EXPECT_EQ(hasEdge({0, 1}, {1, 1}), 1);  // shared by both, drawn once
+    EXPECT_EQ(hasEdge({0, 0}, {1, 0}), 1);  // land on both sides: a national border
+    EXPECT_EQ(hasEdge({0, 2}, {1, 2}), 0);  // the shore
+    EXPECT_EQ(hasEdge({0, 0}, {0, 1}), 0);  // the south side of A lies on the land's edge at 0 N
+    EXPECT_TRUE(Geography::onLand(land, {0.5, 1.5}));
+    EXPECT_FALSE(Geography::onLand(land, {0.5, 2.5}));
+}

@@ -1,6 +1,7 @@
 // The real data pack's charts as the map shows them, tile for tile: built by scripts/datapack.sh
 // into build/local-data (or the folder QM_DATAPACK_DIR names). A clone without the pack has no
 // such entries.
+#include "datapack_gallery.h"
 #include "gallery_registry.h"
 
 #include "core/database/database.h"
@@ -14,14 +15,14 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
-
-QString packChartsDir()
+QString qm::gallery::packChartsDir()
 {
     const QString given = qEnvironmentVariable("QM_DATAPACK_DIR");
     const QString root = given.isEmpty() ? QStringLiteral(QM_TEST_FIXTURES "/../../build/local-data") : given;
     return QDir(root).filePath(QStringLiteral("charts"));
 }
+
+namespace {
 
 // The tiles around a place, as the map would lay them, over the dark theme's background.
 QPixmap chartMosaic(const QString& path, int z, double lat, double lon, QSize size)
@@ -52,7 +53,7 @@ QPixmap chartMosaic(const QString& path, int z, double lat, double lon, QSize si
 
 QM_GALLERY_ENTRIES(datapack_charts)
 {
-    const QString dir = packChartsDir();
+    const QString dir = qm::gallery::packChartsDir();
     struct View {
         int zoom;
         double lat, lon;

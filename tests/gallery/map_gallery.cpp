@@ -1,5 +1,6 @@
 // The moving map with an offline chart under the own ship, traffic, airspace and TFR shapes and
 // the chrome in its main states, and the traffic details sheet.
+#include "gallery/datapack_gallery.h"
 #include "gallery/gallery_registry.h"
 
 #include "core/preferences/preferences_store.h"
@@ -411,6 +412,23 @@ QM_GALLERY_ENTRIES(map)
             world->shown.start();
         });
     });
+    // The real data pack's VFR chart under the map, when the pack is built.
+    if (const QString real = QDir(packChartsDir()).filePath(QStringLiteral("vfr_sectionals.mbtiles")); QFile::exists(real)) {
+        registry.add(QStringLiteral("map_screen"), QStringLiteral("data_pack_vfr_chart"), {kDesktop, kCompact}, [real](GalleryCanvas& canvas) {
+            auto* world = canvas.keep(std::make_unique<MapGalleryWorld>(false, false));
+            QDir().mkpath(world->dir.filePath(QStringLiteral("charts")));
+            QFile::link(real, world->dir.filePath(QStringLiteral("charts/vfr_sectionals.mbtiles")));
+            world->prefs.setString(QStringLiteral("selected_chart_type"), QStringLiteral("vfr_sectionals"));
+            world->prefs.setDouble(QStringLiteral("map_latitude"), 37.6);
+            world->prefs.setDouble(QStringLiteral("map_longitude"), -122.1);
+            MapScreen* screen = galleryMapScreen(canvas, *world);
+            canvas.afterShow([world, screen] {
+                QCoreApplication::processEvents();
+                screen->update();
+                world->shown.start();
+            });
+        });
+    }
     registry.add(QStringLiteral("map_screen"), QStringLiteral("chart_selector_open"), {kDesktop, kCompact}, [](GalleryCanvas& canvas) {
         auto* world = canvas.keep(std::make_unique<MapGalleryWorld>(true, false));
         MapScreen* screen = galleryMapScreen(canvas, *world);
