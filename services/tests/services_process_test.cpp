@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -65,7 +66,7 @@ protected:
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(QMS_SERVICES_PROGRAM),
                         {QStringLiteral("--data-dir"), m_dir.path(), QStringLiteral("--free-ports"), QStringLiteral("--ports-file"), portsFile,
-                         QStringLiteral("--token-lifetime"), QStringLiteral("2")});
+                         QStringLiteral("--token-lifetime"), QStringLiteral("5")});
         ASSERT_TRUE(m_process.waitForStarted(10000));
         QByteArray out;
         while (!out.contains("ready") && m_process.waitForReadyRead(20000)) {
@@ -160,8 +161,15 @@ TEST_F(ServicesProcess, SignUpByCodeGivesATokenTheOtherServicesAcceptUntilItExpi
     }
     EXPECT_EQ(weather.Get("/api/v1/metar")->status, 401);
 
-    // The token lives two seconds here.
-    QThread::msleep(2600);
+    // The token lives five seconds here (long enough for a loaded machine to sign up and ask
+    // once); wait past the expiry it carries rather than for a fixed time.
+    const QJsonObject claims = QJsonDocument::fromJson(QByteArray::fromBase64(QByteArray::fromStdString(payload),
+        QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)).object();
+    const qint64 expiry = claims.value(QStringLiteral("exp")).toInteger();
+    ASSERT_GT(expiry, 0);
+    while (QDateTime::currentSecsSinceEpoch() <= expiry) {
+        QThread::msleep(200);
+    }
     auto expired = weather.Get("/api/v1/metar", {{"Authorization", "Bearer " + jwt}});
     EXPECT_EQ(expired->status, 401);
     EXPECT_TRUE(expired->body.find("expired") != std::string::npos) << expired->body;
