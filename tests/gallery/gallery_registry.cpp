@@ -86,6 +86,9 @@ QImage GalleryCanvas::render()
             w->hide();
         }
     }
+    for (auto& step : m_afterPicture) {
+        step();
+    }
     return image;
 }
 

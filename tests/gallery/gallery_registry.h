@@ -42,6 +42,9 @@ public:
     void afterShow(std::function<void()> step) { m_afterShow.push_back(std::move(step)); }
     // The picture is taken when this holds (or after a few seconds); the default is at once.
     void waitFor(std::function<bool()> ready) { m_ready = std::move(ready); }
+    // Runs once the picture is taken, before the content goes: ends work the pictured state left
+    // under way, so nothing waits on fixtures that are gone.
+    void afterPicture(std::function<void()> step) { m_afterPicture.push_back(std::move(step)); }
 
     // Shows the window, runs the after-show steps, waits, and paints the window with every other
     // visible top-level window it opened (dialogs) at their places.
@@ -53,6 +56,7 @@ private:
     // The destructor drops the window first, so content never outlives these.
     std::vector<std::shared_ptr<void>> m_kept;
     std::vector<std::function<void()>> m_afterShow;
+    std::vector<std::function<void()>> m_afterPicture;
     std::function<bool()> m_ready;
 };
 

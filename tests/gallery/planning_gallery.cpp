@@ -227,6 +227,8 @@ QM_GALLERY_ENTRIES(planning)
                                        planningGalleryPoint(QStringLiteral("KGLD"), WaypointType::airport,
                                                             Geodesy::destinationPoint(start, 200 * 1852.0, 93.4))};
         input->setValues(9000, winds, route);
+        // About what the database gives for Denver's airports.
+        input->setMagneticVariation(8.0);
         input->setIfr(true);
         canvas.afterShow([input] {
             QCoro::Task<> t = input->showPicker();

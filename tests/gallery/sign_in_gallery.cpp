@@ -8,6 +8,7 @@
 #include "presentation/settings/settings_account_header.h"
 #include "support/sign_in_world.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -194,6 +195,17 @@ QM_GALLERY_ENTRIES(sign_in)
                        ModalOverlay* o = openOverlayIn(w);
                        return o && o->objectName() == QStringLiteral("delete_account_progress_dialog");
                    });
+        // The held token answers after the picture: the deletion runs to its end while its
+        // services are still there, rather than waiting on them for good.
+        QWidget* window = canvas.window();
+        canvas.afterPicture([window] {
+            // Real time only: moving the session's clock on would expire the token it waits for.
+            QElapsedTimer waited;
+            waited.start();
+            while (openOverlayIn(window) && waited.elapsed() < 6000) {
+                QTest::qWait(10);
+            }
+        });
     });
     registry.add(QStringLiteral("account_deletion"), QStringLiteral("purged_not_deleted"), {kDesktop, kCompact}, [](GalleryCanvas& canvas) {
         deletionOn(canvas, [](test::SignInWorld& w) { w.clerkApi.setUserDeletionKeepsSession(true); }, true,

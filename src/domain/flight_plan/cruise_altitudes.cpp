@@ -46,4 +46,32 @@ std::vector<int> cruiseAltitudes(std::optional<double> courseDeg, bool isIfr)
     return altitudes;
 }
 
+std::optional<double> magneticVariationEast(const QString& text)
+{
+    QString number = text.trimmed().toUpper();
+    double sign = 1.0;
+    if (number.endsWith(QLatin1Char('E')) || number.endsWith(QLatin1Char('W'))) {
+        sign = number.endsWith(QLatin1Char('W')) ? -1.0 : 1.0;
+        number.chop(1);
+        if (number.startsWith(QLatin1Char('-')) || number.startsWith(QLatin1Char('+'))) {
+            return std::nullopt; // a sign and a side contradict each other or say it twice
+        }
+    } else if (number.endsWith(QChar(0x00B0))) {
+        number.chop(1);
+    } else {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double degrees = number.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(degrees) || std::abs(degrees) > 180.0) {
+        return std::nullopt;
+    }
+    return sign * degrees;
+}
+
+double magneticCourse(double trueCourseDeg, double variationEastDeg)
+{
+    return WindCalculations::normalize(trueCourseDeg - variationEastDeg);
+}
+
 } // namespace qm

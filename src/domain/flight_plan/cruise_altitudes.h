@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <optional>
 #include <vector>
 
@@ -21,5 +23,11 @@ std::optional<CruiseHemisphere> hemisphereForCourse(std::optional<double> course
 // The hemispheric cruising altitudes from 3,000 to 17,000 ft (thousands for IFR, plus 500 for
 // VFR); both hemispheres when the course is unknown.
 std::vector<int> cruiseAltitudes(std::optional<double> courseDeg, bool isIfr);
+
+// A published magnetic variation in degrees east, west negative: "15E", "12W", "12.3°" or
+// "-8.3°" (the database's two forms); none for any other text.
+std::optional<double> magneticVariationEast(const QString& text);
+// The magnetic course of a true course, in [0, 360): variation east is subtracted.
+double magneticCourse(double trueCourseDeg, double variationEastDeg);
 
 } // namespace qm

@@ -132,12 +132,22 @@ std::optional<double> AltitudeInput::averageCourse(const std::vector<Waypoint>& 
     return meanCourse(legs);
 }
 
-QString AltitudeInput::hemisphereHint(double course)
+std::optional<double> AltitudeInput::ruleCourse() const
+{
+    const std::optional<double> course = averageCourse(m_waypoints);
+    if (course && m_variation) {
+        return magneticCourse(*course, *m_variation);
+    }
+    return course;
+}
+
+QString AltitudeInput::hemisphereHint(double course, bool magnetic)
 {
     const int rounded = static_cast<int>(std::lround(course)) % 360;
     const bool east = hemisphereForCourse(course) == CruiseHemisphere::east;
-    return QStringLiteral("Course %1°T — %2 altitudes")
+    return QStringLiteral("Course %1°%2 — %3 altitudes")
         .arg(rounded, 3, 10, QLatin1Char('0'))
+        .arg(magnetic ? QLatin1Char('M') : QLatin1Char('T'))
         .arg(east ? QStringLiteral("eastbound: odd") : QStringLiteral("westbound: even"));
 }
 
@@ -176,14 +186,17 @@ std::optional<int> AltitudeInput::parseCustomAltitude(const QString& text, Altit
 QCoro::Task<> AltitudeInput::showPicker()
 {
     QPointer<AltitudeInput> self(this);
+    // Winds are true: their components take the true course; the altitude rule the magnetic one.
     const std::optional<double> course = averageCourse(m_waypoints);
+    const std::optional<double> rule = ruleCourse();
+    const bool magnetic = course && m_variation;
     const std::optional<int> current = m_altitude;
     const std::optional<WindsAloftForecast> forecast = m_forecast;
     AdaptiveSheetOptions options;
     options.dialogMaxWidth = 280;
     options.dialogMaxHeight = 500;
     options.initialChildSize = 0.6;
-    AdaptiveSheet::Builder builder = [self, course, current, forecast](AdaptiveSheet& sheet) -> QWidget* {
+    AdaptiveSheet::Builder builder = [self, course, rule, magnetic, current, forecast](AdaptiveSheet& sheet) -> QWidget* {
         auto* content = new QWidget;
         content->setObjectName(QStringLiteral("altitude_picker"));
         auto* column = new QVBoxLayout(content);
@@ -203,8 +216,8 @@ QCoro::Task<> AltitudeInput::showPicker()
         }
         column->addLayout(toggle);
         // 2. The hemisphere hint.
-        if (course) {
-            auto* hint = RoutePanelKit::label(hemisphereHint(*course), 0xFF94A3B8, 12, QFont::Normal, content);
+        if (rule) {
+            auto* hint = RoutePanelKit::label(hemisphereHint(*rule, magnetic), 0xFF94A3B8, 12, QFont::Normal, content);
             hint->setObjectName(QStringLiteral("key_altitude_rule_hint"));
             column->addWidget(hint);
         }
@@ -226,7 +239,7 @@ QCoro::Task<> AltitudeInput::showPicker()
         scroll->setWidget(list);
         column->addWidget(scroll, 1);
         column->addWidget(RoutePanelKit::divider(content));
-        const auto fill = [&sheet, list, rows, vfr, ifr, course, current, forecast](bool isIfr) {
+        const auto fill = [&sheet, list, rows, vfr, ifr, course, rule, current, forecast](bool isIfr) {
             const auto segment = [](QPushButton* b, bool on) {
                 b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid #334155; font-weight: 700; }")
                                      .arg(on ? QStringLiteral("#0F172A") : QStringLiteral("#CBD5E1"),
@@ -238,7 +251,7 @@ QCoro::Task<> AltitudeInput::showPicker()
                 delete item->widget();
                 delete item;
             }
-            for (const int altitude : cruiseAltitudes(course, isIfr)) {
+            for (const int altitude : cruiseAltitudes(rule, isIfr)) {
                 QPushButton* row = altitudeMenuRow(QStringLiteral("altitude_%1").arg(altitude), list);
                 auto* line = new QHBoxLayout(row);
                 line->setContentsMargins(6, 0, 6, 0);

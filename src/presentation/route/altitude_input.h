@@ -15,7 +15,7 @@
 namespace qm {
 
 // The cruise-altitude chip of the route panel's header. A tap opens a picker of the hemispheric
-// cruising altitudes for the route's mean course (VFR or IFR, the choice kept while the control
+// cruising altitudes for the route's mean magnetic course (VFR or IFR, the choice kept while the control
 // lives), each with its head- or tailwind from the forecast, plus a custom entry and "Clear". It
 // reports the choice in feet and never edits the route itself. A custom entry typed in metres
 // (when the pilot's altitude unit is metres) is converted to feet before it is reported: the plan
@@ -28,6 +28,12 @@ public:
     explicit AltitudeInput(Changed onChanged, QWidget* parent = nullptr);
 
     void setValues(std::optional<int> cruiseAltitude, std::optional<WindsAloftForecast> forecast, std::vector<Waypoint> waypoints);
+    // The magnetic variation along the route in degrees east (west negative), from the database's
+    // airports and navaids; none while unknown. The hemispheric rule then takes the magnetic course.
+    void setMagneticVariation(std::optional<double> eastDegrees) { m_variation = eastDegrees; }
+    // The course the hemispheric rule takes: the magnetic course when the variation is known, else
+    // the true one.
+    std::optional<double> ruleCourse() const;
     std::optional<int> cruiseAltitude() const { return m_altitude; }
     bool isIfr() const { return m_ifr; }
     void setIfr(bool ifr) { m_ifr = ifr; }
@@ -42,8 +48,8 @@ public:
     // The route's mean true course, legs weighted by their length; none for fewer than two
     // waypoints or legs pointing every way.
     static std::optional<double> averageCourse(const std::vector<Waypoint>& waypoints);
-    // "Course 093°T — eastbound: odd altitudes".
-    static QString hemisphereHint(double course);
+    // "Course 093°T — eastbound: odd altitudes"; "°M" for a magnetic course.
+    static QString hemisphereHint(double course, bool magnetic = false);
     // Knots of headwind (positive) or tailwind (negative) at the altitude; none without a forecast,
     // a level or a wind direction.
     static std::optional<int> windComponent(const WindsAloftForecast* forecast, int altitudeFt, double course);
@@ -61,6 +67,7 @@ private:
     std::optional<int> m_altitude;
     std::optional<WindsAloftForecast> m_forecast;
     std::vector<Waypoint> m_waypoints;
+    std::optional<double> m_variation;
     bool m_ifr = false;
 };
 

@@ -14,6 +14,7 @@
 #include "presentation/route/route_panel_kit.h"
 #include "presentation/route/route_profile_cubit.h"
 #include "presentation/route/route_profile_view.h"
+#include "presentation/route/route_variation.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -113,7 +114,7 @@ QCoro::Task<> routePanelPickDeparture(QPointer<FloatingRoutePanel> panel, QDateT
 
 FloatingRoutePanel::FloatingRoutePanel(std::shared_ptr<WaypointSearchService> searchService, Clock& clock, FlightDetectorBloc* detector,
                                        FloatingRoutePanelCallbacks callbacks, QWidget* parent)
-    : QFrame(parent), m_clock(clock), m_callbacks(std::move(callbacks))
+    : QFrame(parent), m_searchService(searchService), m_clock(clock), m_callbacks(std::move(callbacks))
 {
     setObjectName(QStringLiteral("floating_route_panel"));
     setAttribute(Qt::WA_StyledBackground);
@@ -409,6 +410,25 @@ void FloatingRoutePanel::refreshHeader()
     }
     const std::optional<int> altitude = m_inputs.flightPlan ? m_inputs.flightPlan->cruiseAltitude : std::nullopt;
     m_altitudeInput->setValues(altitude, windsForDeparture(), waypoints());
+    refreshVariation();
+}
+
+QCoro::Task<void> FloatingRoutePanel::refreshVariation()
+{
+    std::vector<Waypoint> points = waypoints();
+    if (points == m_variationPoints) {
+        co_return;
+    }
+    m_variationPoints = points;
+    const quint64 run = ++m_variationRun;
+    QPointer<FloatingRoutePanel> self(this);
+    // Until the lookup answers the rule falls back to the true course rather than a stale route's.
+    m_altitudeInput->setMagneticVariation(std::nullopt);
+    auto looking = routeMagneticVariation(m_searchService, std::move(points));
+    const std::optional<double> variation = co_await std::move(looking);
+    if (self && run == m_variationRun) {
+        m_altitudeInput->setMagneticVariation(variation);
+    }
 }
 
 QMenu* FloatingRoutePanel::openProfileMenu()

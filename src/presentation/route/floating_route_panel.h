@@ -14,6 +14,8 @@
 #include <QPointer>
 
 #include <functional>
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -142,7 +144,13 @@ private:
     void refreshViews();
     void maybeExplainStaleWinds(const QDateTime& departure);
     std::vector<Waypoint> waypoints() const;
+    // Looks up the route's magnetic variation for the altitude rule when its points changed.
+    QCoro::Task<void> refreshVariation();
 
+    std::shared_ptr<WaypointSearchService> m_searchService;
+    // The points whose variation was last looked up, and the lookups started so far.
+    std::vector<Waypoint> m_variationPoints;
+    quint64 m_variationRun = 0;
     Clock& m_clock;
     FloatingRoutePanelCallbacks m_callbacks;
     FloatingRoutePanelInputs m_inputs;

@@ -28,4 +28,26 @@ TEST(CruiseAltitudesTest, HemisphericLists)
     EXPECT_EQ(any.back(), 17000);
 }
 
+// The database writes variation as "15E" / "12W" (navaids, and airports from them) or as a
+// number with a degree sign; east is positive. The rule's course is the true course less it.
+TEST(CruiseAltitudesTest, VariationTextsAndTheMagneticCourse)
+{
+    struct Case {
+        const char* text;
+        std::optional<double> east;
+    };
+    const std::vector<Case> cases = {
+        {"15E", 15.0}, {"12W", -12.0}, {" 3w ", -3.0}, {"12.3°", 12.3}, {"-8.3°", -8.3}, {"0E", 0.0},
+        {"", std::nullopt}, {"E", std::nullopt}, {"15", std::nullopt}, {"-5E", std::nullopt}, {"200E", std::nullopt}, {"abcW", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(magneticVariationEast(QString::fromUtf8(c.text)), c.east) << c.text;
+    }
+    // 005 true with 15 east is 350 magnetic: westbound, even altitudes.
+    EXPECT_NEAR(magneticCourse(5, 15), 350, 1e-9);
+    EXPECT_EQ(hemisphereForCourse(magneticCourse(5, 15)), CruiseHemisphere::west);
+    EXPECT_NEAR(magneticCourse(175, -10), 185, 1e-9);
+    EXPECT_NEAR(magneticCourse(355, -10), 5, 1e-9);
+}
+
 } // namespace qm

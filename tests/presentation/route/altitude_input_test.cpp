@@ -199,6 +199,23 @@ TEST_F(AltitudeInputTest, ACourseJustShortOfOneEightyStaysEastbound)
     EXPECT_TRUE(m_window.findChild<QLabel*>(QStringLiteral("key_altitude_rule_hint"))->text().contains(QStringLiteral("180°T — eastbound")));
 }
 
+// 005 true with 15 degrees east variation is 350 magnetic: the rule offers the westbound levels and
+// says so in magnetic, while the wind components stay on the true course.
+TEST_F(AltitudeInputTest, TheRuleTakesTheMagneticCourseWhenTheVariationIsKnown)
+{
+    m_input->setValues(std::nullopt, windFrom(185, 20), legOnCourse(5));
+    m_input->setMagneticVariation(15.0);
+    QCoro::Task<> picking = m_input->showPicker();
+    click(QStringLiteral("altitude_rules_ifr"));
+    EXPECT_EQ(listed(), (QList<int>{4000, 6000, 8000, 10000, 12000, 14000, 16000}));
+    auto* hint = m_window.findChild<QLabel*>(QStringLiteral("key_altitude_rule_hint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), QStringLiteral("Course 350°M — westbound: even altitudes"));
+    auto* wind = m_window.findChild<QLabel*>(QStringLiteral("altitude_wind_10000"));
+    ASSERT_NE(wind, nullptr);
+    EXPECT_TRUE(wind->text().endsWith(QStringLiteral("20kt tail"))) << wind->text().toStdString();
+}
+
 TEST_F(AltitudeInputTest, TheCustomDialogTakesOnlyAcceptedValues)
 {
     m_input->setIfr(true);
