@@ -48,6 +48,9 @@ HostReply WeatherApiService::handle(const HttpRequest& request) const
                                                                                 : QStringLiteral("Authentication required");
         return filing ? filingDetail(401, message) : envelopeError(401, message);
     }
+    if (filing && m_filing) {
+        return m_filing->handle(*caller.userId, path.mid(7), request, QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::UTC));
+    }
     if (filing) {
         return filingDetail(422, QStringLiteral("Flight Service filing is not available from the local services"));
     }
