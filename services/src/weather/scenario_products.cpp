@@ -4,6 +4,7 @@
 #include "scenario/grid_products.h"
 #include "scenario/notices.h"
 #include "scenario/tile_renderer.h"
+#include "traffic_scene.h"
 #include "weather/weather_api_service.h"
 
 #include <QJsonArray>
@@ -175,6 +176,27 @@ ServiceReply ScenarioProducts::winds(const HttpRequest& request) const
         }
     }
     return WeatherApiService::envelope(data);
+}
+
+ServiceReply ScenarioProducts::traffic(const HttpRequest& request, const QDateTime& now)
+{
+    const std::optional<double> lat = number(request.queryValue(u"lat"));
+    const std::optional<double> lon = number(request.queryValue(u"lon"));
+    const QString radiusText = request.queryValue(u"radius_nm");
+    const std::optional<double> radius = radiusText.isEmpty() ? 30.0 : number(radiusText);
+    if (!lat || !lon || !radius || std::abs(*lat) > 90 || std::abs(*lon) > 180 || *radius < 0) {
+        return badRequest(QStringLiteral("lat, lon and radius_nm must be numbers"));
+    }
+    QJsonArray aircraft;
+    for (const traffic_scene::AircraftState& a : traffic_scene::TrafficScene::bayArea().around(now.toMSecsSinceEpoch(), *lat, *lon, std::min(*radius, 250.0))) {
+        aircraft.append(QJsonObject{{QStringLiteral("icao_address"), QStringLiteral("%1").arg(a.address, 6, 16, QLatin1Char('0')).toUpper()},
+            {QStringLiteral("callsign"), a.callsign}, {QStringLiteral("aircraft_type"), a.type},
+            {QStringLiteral("latitude"), std::round(a.latitude * 1e5) / 1e5}, {QStringLiteral("longitude"), std::round(a.longitude * 1e5) / 1e5},
+            {QStringLiteral("altitude_ft"), std::round(a.altitudeFt)}, {QStringLiteral("ground_speed_kts"), std::round(a.groundSpeedKt)},
+            {QStringLiteral("track_degrees"), std::round(a.trackDegrees)}, {QStringLiteral("vertical_speed_fpm"), std::round(a.verticalSpeedFpm / 64) * 64},
+            {QStringLiteral("on_ground"), a.onGround}});
+    }
+    return jsonReply(200, QJsonObject{{QStringLiteral("aircraft"), aircraft}, {QStringLiteral("warming"), false}});
 }
 
 ServiceReply ScenarioProducts::sigmets(const QDateTime& now) const

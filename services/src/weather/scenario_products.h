@@ -19,6 +19,8 @@ public:
     explicit ScenarioProducts(const WeatherScenario& scenario) : m_scenario(scenario) {}
 
     std::optional<ServiceReply> answer(const QString& path, const HttpRequest& request, const QDateTime& now) const;
+    // The scene's aircraft around the asked position: {"aircraft": [...], "warming": false}.
+    static ServiceReply traffic(const HttpRequest& request, const QDateTime& now);
 
 private:
     ServiceReply metars(const HttpRequest& request, const QDateTime& now, bool nearest) const;

@@ -54,6 +54,9 @@ HostReply WeatherApiService::handle(const HttpRequest& request) const
     if (filing) {
         return filingDetail(422, QStringLiteral("Flight Service filing is not available from the local services"));
     }
+    if (path == QLatin1String("/traffic") && m_products) {
+        return ScenarioProducts::traffic(request, QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::UTC));
+    }
     if (path == QLatin1String("/traffic")) {
         return jsonReply(200, QJsonObject{{QStringLiteral("aircraft"), QJsonArray()}, {QStringLiteral("warming"), false}});
     }
