@@ -1,6 +1,7 @@
 #include "weather/flight_service.h"
 
 #include "common/json_reply.h"
+#include "weather/route_briefing.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -47,8 +48,11 @@ ServiceReply FlightService::handle(const QString& userId, const QString& rest, c
         }
         return file(userId, fields, now);
     }
+    if (rest == QLatin1String("/briefing/route") && m_scenario && request.method == "POST") {
+        return jsonReply(200, RouteBriefing::make(*m_scenario, fields, now));
+    }
     if (rest.startsWith(QLatin1String("/briefing/")) || rest.startsWith(QLatin1String("/routes/"))) {
-        return detail(422, QStringLiteral("Route briefings and route search are not available from the local services"));
+        return detail(422, QStringLiteral("Graphical briefings and route search are not available from the local services"));
     }
     static const QRegularExpression planPath(QStringLiteral("^/([A-Z0-9]{1,20})(?:/(cancel|close|activate|amend))?$"));
     const QRegularExpressionMatch match = planPath.match(rest);

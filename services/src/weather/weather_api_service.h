@@ -27,7 +27,7 @@ public:
             for (const ScenarioStation& station : scenario->stations()) {
                 aerodromes.insert(station.id);
             }
-            m_filing = std::make_unique<FlightService>(std::move(aerodromes));
+            m_filing = std::make_unique<FlightService>(std::move(aerodromes), scenario);
         }
     }
 

@@ -9,6 +9,7 @@
 
 #include "core/utils/clock.h"
 #include "data/weather_grids/cloud_vis_grid_decoder.h"
+#include "domain/filing/fss_briefing.h"
 #include "domain/weather/convective_outlook.h"
 #include "domain/weather/metar.h"
 #include "domain/weather/notam.h"
@@ -191,6 +192,42 @@ TEST(TrafficScene, EveryAircraftFliesItsPathSmoothlyAndTheSameForEveryone)
             EXPECT_GT(moved, before[i].groundSpeedKt / 3600 * 0.5);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScenarioProductsTest, ARouteBriefingListsTheWeatherAndHazardsAlongTheRouteAsTheAppReadsIt)
+{
+    HttpRequest request = ServiceHost::requestFrom("POST", "/api/v1/filing/briefing/route", {});
+    request.headers.append({QByteArrayLiteral("authorization"), "Bearer " + tokens.issue(QStringLiteral("user_1"), QStringLiteral("s"), QStringLiteral("t"), QString(), QDateTime::currentSecsSinceEpoch()).toUtf8()});
+    request.body = "departure=KSFO&destination=KRNO&departureInstant=" + QDateTime::currentDateTimeUtc().addSecs(3 * 3600).toString(Qt::ISODateWithMs).toUtf8();
+    const ServiceReply reply = service.handle(request).reply;
+    ASSERT_EQ(reply.status, 200) << reply.body.left(300).constData();
+    const QJsonObject answer = QJsonDocument::fromJson(reply.body).object();
+    ASSERT_EQ(answer.value(QStringLiteral("returnStatus")), QJsonValue(true));
+    const qm::FssBriefing briefing = qm::FssBriefing::fromResponse(answer, QDateTime::currentDateTimeUtc());
+    QStringList keys;
+    for (const qm::FssSection& section : briefing.sections) {
+        if (!section.items.empty()) {
+            keys.append(section.key);
+        }
+    }
+    for (const char* key : {"metar", "taf", "fb", "ntmgenfdc"}) {
+        EXPECT_TRUE(keys.contains(QLatin1String(key))) << key << " in " << keys.join(QLatin1Char(',')).toStdString();
+    }
+    const qm::FssBriefingDigest digest = briefing.digest();
+    EXPECT_FALSE(digest.categories.isEmpty());
+    EXPECT_GT(digest.adverseCount, 0); // the coast's IFR and the front's storms lie across the route
+    // The departure's category is its METAR's.
+    for (const auto& [label, condition] : digest.categories) {
+        if (label == QLatin1String("Departure")) {
+            EXPECT_EQ(condition, QJsonDocument::fromJson(get("/api/v1/metar?stations=KSFO").body).object()[QStringLiteral("data")][0][QStringLiteral("flightCategory")].toString());
+        }
+    }
+    request.body = "departure=KXYZ&destination=KRNO";
+    EXPECT_EQ(QJsonDocument::fromJson(service.handle(request).reply.body).object().value(QStringLiteral("returnStatus")), QJsonValue(false));
 }
 
 } // namespace
