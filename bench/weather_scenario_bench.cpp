@@ -30,9 +30,12 @@ std::vector<ScenarioStation> benchStations()
     return stations;
 }
 
+// Started 12 hours ago: the front and its storms stand over the Bay Area now, so the radar tile
+// is full of rain.
 std::unique_ptr<WeatherScenario> buildScenario()
 {
-    return std::make_unique<WeatherScenario>(WeatherScenario::Options{WeatherModel::kDefaultSeed, QDateTime::currentDateTimeUtc(), benchStations()});
+    return std::make_unique<WeatherScenario>(
+        WeatherScenario::Options{WeatherModel::kDefaultSeed, QDateTime::currentDateTimeUtc().addSecs(-12 * 3600), benchStations()});
 }
 
 void BM_ScenarioBuild300Stations(benchmark::State& state)
@@ -67,6 +70,7 @@ void timeRequest(benchmark::State& state, const std::string& target)
     Served served;
     httplib::Client client("127.0.0.1", served.host.port());
     client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
     const httplib::Headers headers{{"Authorization", served.bearer}};
     std::vector<double> ms;
     for (auto _ : state) {

@@ -72,6 +72,9 @@ ServiceHost::ServiceHost(QString name, Handler handler, ErrorShape errorShape, L
     m_server->set_write_timeout(m_limits.readTimeoutSeconds, 0);
     m_server->set_keep_alive_timeout(5);
     m_server->set_keep_alive_max_count(1000);
+    // A reply goes out as headers and body in separate writes; without this, a kept-alive
+    // connection waits on the peer's delayed acknowledgement (some 40 ms) for every reply.
+    m_server->set_tcp_nodelay(true);
     const auto serve = [this](const httplib::Request& in, httplib::Response& out) { write(dispatch(convert(in)), out); };
     m_server->Get(kAnyPath, serve);
     m_server->Post(kAnyPath, serve);

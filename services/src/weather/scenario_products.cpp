@@ -4,6 +4,7 @@
 #include "scenario/grid_products.h"
 #include "scenario/notices.h"
 #include "scenario/tile_renderer.h"
+#include "traffic_scene.h"
 #include "weather/weather_api_service.h"
 
 #include <QJsonArray>
@@ -24,6 +25,25 @@ std::optional<double> number(const QString& text)
     bool ok = false;
     const double value = text.toDouble(&ok);
     return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+// The box of min_lat, max_lat, min_lon and max_lon, the whole globe for those not given.
+std::optional<GridBox> bounds(const HttpRequest& request)
+{
+    const auto bound = [&](QStringView key, double fallback) -> std::optional<double> {
+        const QString text = request.queryValue(key);
+        return text.isEmpty() ? std::optional<double>(fallback) : number(text);
+    };
+    const auto minLat = bound(u"min_lat", -90), maxLat = bound(u"max_lat", 90), minLon = bound(u"min_lon", -180), maxLon = bound(u"max_lon", 180);
+    if (!minLat || !maxLat || !minLon || !maxLon) {
+        return std::nullopt;
+    }
+    return GridBox{*minLon, *minLat, *maxLon, *maxLat};
+}
+
+bool inside(const GridBox& box, double latitude, double longitude)
+{
+    return latitude >= box.south && latitude <= box.north && longitude >= box.west && longitude <= box.east;
 }
 
 ServiceReply png(QByteArray body)
@@ -120,20 +140,19 @@ int ScenarioProducts::forecastHour(const HttpRequest& request, const QDateTime& 
     return hour ? std::clamp(static_cast<int>(*hour), 0, WeatherModel::kHours - 1) : m_scenario.hourAt(now);
 }
 
+std::optional<std::vector<const ScenarioStation*>> ScenarioProducts::asked(const HttpRequest& request, bool nearest) const
+{
+    return nearest ? around(request, 50) : std::optional(listed(request));
+}
+
 ServiceReply ScenarioProducts::metars(const HttpRequest& request, const QDateTime& now, bool nearest) const
 {
-    std::vector<const ScenarioStation*> stations;
-    if (nearest) {
-        const auto found = around(request, 50);
-        if (!found) {
-            return badRequest(QStringLiteral("lat, lon and radius_nm must be numbers"));
-        }
-        stations = *found;
-    } else {
-        stations = listed(request);
+    const auto stations = asked(request, nearest);
+    if (!stations) {
+        return badRequest(QStringLiteral("lat, lon and radius_nm must be numbers"));
     }
     QJsonArray data;
-    for (const ScenarioStation* station : stations) {
+    for (const ScenarioStation* station : *stations) {
         data.append(m_scenario.metar(*station, now).json);
     }
     return WeatherApiService::envelope(data);
@@ -141,18 +160,12 @@ ServiceReply ScenarioProducts::metars(const HttpRequest& request, const QDateTim
 
 ServiceReply ScenarioProducts::tafs(const HttpRequest& request, bool nearest) const
 {
-    std::vector<const ScenarioStation*> stations;
-    if (nearest) {
-        const auto found = around(request, 50);
-        if (!found) {
-            return badRequest(QStringLiteral("lat, lon and radius_nm must be numbers"));
-        }
-        stations = *found;
-    } else {
-        stations = listed(request);
+    const auto stations = asked(request, nearest);
+    if (!stations) {
+        return badRequest(QStringLiteral("lat, lon and radius_nm must be numbers"));
     }
     QJsonArray data;
-    for (const ScenarioStation* station : stations) {
+    for (const ScenarioStation* station : *stations) {
         if (const TafReport* taf = m_scenario.taf(*station)) {
             data.append(taf->json);
         }
@@ -175,6 +188,27 @@ ServiceReply ScenarioProducts::winds(const HttpRequest& request) const
         }
     }
     return WeatherApiService::envelope(data);
+}
+
+ServiceReply ScenarioProducts::traffic(const HttpRequest& request, const QDateTime& now)
+{
+    const std::optional<double> lat = number(request.queryValue(u"lat"));
+    const std::optional<double> lon = number(request.queryValue(u"lon"));
+    const QString radiusText = request.queryValue(u"radius_nm");
+    const std::optional<double> radius = radiusText.isEmpty() ? 30.0 : number(radiusText);
+    if (!lat || !lon || !radius || std::abs(*lat) > 90 || std::abs(*lon) > 180 || *radius < 0) {
+        return badRequest(QStringLiteral("lat, lon and radius_nm must be numbers"));
+    }
+    QJsonArray aircraft;
+    for (const traffic_scene::AircraftState& a : traffic_scene::TrafficScene::bayArea().around(now.toMSecsSinceEpoch(), *lat, *lon, std::min(*radius, 250.0))) {
+        aircraft.append(QJsonObject{{QStringLiteral("icao_address"), QStringLiteral("%1").arg(a.address, 6, 16, QLatin1Char('0')).toUpper()},
+            {QStringLiteral("callsign"), a.callsign}, {QStringLiteral("aircraft_type"), a.type},
+            {QStringLiteral("latitude"), std::round(a.latitude * 1e5) / 1e5}, {QStringLiteral("longitude"), std::round(a.longitude * 1e5) / 1e5},
+            {QStringLiteral("altitude_ft"), std::round(a.altitudeFt)}, {QStringLiteral("ground_speed_kts"), std::round(a.groundSpeedKt)},
+            {QStringLiteral("track_degrees"), std::round(a.trackDegrees)}, {QStringLiteral("vertical_speed_fpm"), std::round(a.verticalSpeedFpm / 64) * 64},
+            {QStringLiteral("on_ground"), a.onGround}});
+    }
+    return jsonReply(200, QJsonObject{{QStringLiteral("aircraft"), aircraft}, {QStringLiteral("warming"), false}});
 }
 
 ServiceReply ScenarioProducts::sigmets(const QDateTime& now) const
@@ -207,19 +241,15 @@ ServiceReply ScenarioProducts::outlook(const HttpRequest& request) const
 
 ServiceReply ScenarioProducts::tfrs(const HttpRequest& request, const QDateTime& now) const
 {
-    const auto bound = [&](QStringView key, double fallback) -> std::optional<double> {
-        const QString text = request.queryValue(key);
-        return text.isEmpty() ? std::optional<double>(fallback) : number(text);
-    };
-    const auto minLat = bound(u"min_lat", -90), maxLat = bound(u"max_lat", 90), minLon = bound(u"min_lon", -180), maxLon = bound(u"max_lon", 180);
-    if (!minLat || !maxLat || !minLon || !maxLon) {
+    const std::optional<GridBox> box = bounds(request);
+    if (!box) {
         return badRequest(QStringLiteral("the bounds must be numbers"));
     }
     QJsonArray data;
     for (const QJsonValue& tfr : Notices::tfrs(m_scenario.model())) {
         const double lat = tfr[QStringLiteral("centerLat")].toDouble(), lon = tfr[QStringLiteral("centerLon")].toDouble();
         const bool current = QDateTime::fromString(tfr[QStringLiteral("expireDate")].toString(), Qt::ISODate) > now;
-        if (current && lat >= *minLat && lat <= *maxLat && lon >= *minLon && lon <= *maxLon) {
+        if (current && inside(*box, lat, lon)) {
             data.append(tfr);
         }
     }
@@ -284,13 +314,10 @@ ServiceReply ScenarioProducts::notams(const HttpRequest& request, const QString&
 
 ServiceReply ScenarioProducts::pireps(const HttpRequest& request, const QDateTime& now) const
 {
-    const auto bound = [&](QStringView key, double fallback) -> std::optional<double> {
-        const QString text = request.queryValue(key);
-        return text.isEmpty() ? std::optional<double>(fallback) : number(text);
-    };
-    const auto minLat = bound(u"min_lat", -90), maxLat = bound(u"max_lat", 90), minLon = bound(u"min_lon", -180), maxLon = bound(u"max_lon", 180);
-    const auto hours = bound(u"hours", 2);
-    if (!minLat || !maxLat || !minLon || !maxLon || !hours) {
+    const std::optional<GridBox> box = bounds(request);
+    const QString hoursText = request.queryValue(u"hours");
+    const std::optional<double> hours = hoursText.isEmpty() ? 2.0 : number(hoursText);
+    if (!box || !hours) {
         return badRequest(QStringLiteral("hours and the bounds must be numbers"));
     }
     QJsonArray data;
@@ -300,7 +327,7 @@ ServiceReply ScenarioProducts::pireps(const HttpRequest& request, const QDateTim
         for (const QJsonValue& report : Advisories::pilotReports(m_scenario.model(), h)) {
             const double lat = report[QStringLiteral("latitude")].toDouble(), lon = report[QStringLiteral("longitude")].toDouble();
             const QDateTime observed = QDateTime::fromString(report[QStringLiteral("observationTime")].toString(), Qt::ISODate);
-            if (lat >= *minLat && lat <= *maxLat && lon >= *minLon && lon <= *maxLon && observed <= now) {
+            if (inside(*box, lat, lon) && observed <= now) {
                 data.append(report);
             }
         }

@@ -19,6 +19,8 @@ public:
     explicit ScenarioProducts(const WeatherScenario& scenario) : m_scenario(scenario) {}
 
     std::optional<ServiceReply> answer(const QString& path, const HttpRequest& request, const QDateTime& now) const;
+    // The scene's aircraft around the asked position: {"aircraft": [...], "warming": false}.
+    static ServiceReply traffic(const HttpRequest& request, const QDateTime& now);
 
 private:
     ServiceReply metars(const HttpRequest& request, const QDateTime& now, bool nearest) const;
@@ -36,6 +38,8 @@ private:
     ServiceReply wmsTile(const QString& id, const HttpRequest& request, const QDateTime& now) const;
 
     std::vector<const ScenarioStation*> listed(const HttpRequest& request) const;
+    // The stations a METAR or TAF request names, or those around its position.
+    std::optional<std::vector<const ScenarioStation*>> asked(const HttpRequest& request, bool nearest) const;
     std::optional<std::vector<const ScenarioStation*>> around(const HttpRequest& request, double defaultRadiusNm) const;
     int forecastHour(const HttpRequest& request, const QDateTime& now) const;
 

@@ -48,8 +48,14 @@ HostReply WeatherApiService::handle(const HttpRequest& request) const
                                                                                 : QStringLiteral("Authentication required");
         return filing ? filingDetail(401, message) : envelopeError(401, message);
     }
+    if (filing && m_filing) {
+        return m_filing->handle(*caller.userId, path.mid(7), request, QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::UTC));
+    }
     if (filing) {
         return filingDetail(422, QStringLiteral("Flight Service filing is not available from the local services"));
+    }
+    if (path == QLatin1String("/traffic") && m_products) {
+        return ScenarioProducts::traffic(request, QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::UTC));
     }
     if (path == QLatin1String("/traffic")) {
         return jsonReply(200, QJsonObject{{QStringLiteral("aircraft"), QJsonArray()}, {QStringLiteral("warming"), false}});

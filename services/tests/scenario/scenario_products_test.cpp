@@ -4,10 +4,12 @@
 #include "auth/session_tokens.h"
 #include "scenario/weather_scenario.h"
 #include "server/service_host.h"
+#include "traffic_scene.h"
 #include "weather/weather_api_service.h"
 
 #include "core/utils/clock.h"
 #include "data/weather_grids/cloud_vis_grid_decoder.h"
+#include "domain/filing/fss_briefing.h"
 #include "domain/weather/convective_outlook.h"
 #include "domain/weather/metar.h"
 #include "domain/weather/notam.h"
@@ -19,6 +21,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 namespace {
 
@@ -142,6 +145,89 @@ TEST_F(ScenarioProductsTest, OutlooksRestrictionsAndNoticesReadBackThroughTheApp
     EXPECT_EQ(briefing.value(QStringLiteral("FDC")).toArray().size(), 2);
     EXPECT_EQ(data(get("/api/v1/notams/search?q=crane&feature=OBST")).toArray().size(), 1);
     EXPECT_FALSE(data(get("/api/v1/sigmets")).toArray().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScenarioProductsTest, InternetTrafficIsTheScenesAircraftAroundThePosition)
+{
+    const ServiceReply reply = get("/api/v1/traffic?lat=37.55&lon=-122.15&radius_nm=40");
+    ASSERT_EQ(reply.status, 200);
+    const QJsonArray aircraft = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("aircraft")).toArray();
+    const auto scene = qm::traffic_scene::TrafficScene::bayArea().around(QDateTime::currentMSecsSinceEpoch(), 37.55, -122.15, 40);
+    ASSERT_FALSE(aircraft.isEmpty());
+    EXPECT_LE(static_cast<std::size_t>(aircraft.size()), qm::traffic_scene::TrafficScene::bayArea().size());
+    QSet<QString> addresses;
+    for (const QJsonValue& a : aircraft) {
+        const QString address = a[QStringLiteral("icao_address")].toString();
+        addresses.insert(address);
+        EXPECT_NE(address.toUInt(nullptr, 16), qm::traffic_scene::kOwnAddress);
+        EXPECT_LE(qm::traffic_scene::TrafficScene::distanceNm(37.55, -122.15, a[QStringLiteral("latitude")].toDouble(), a[QStringLiteral("longitude")].toDouble()), 40.5);
+    }
+    EXPECT_EQ(addresses.size(), aircraft.size());
+    EXPECT_GE(scene.size() + 1, static_cast<std::size_t>(aircraft.size())); // the clock may tick between the two
+    EXPECT_TRUE(QJsonDocument::fromJson(get("/api/v1/traffic?lat=10&lon=10&radius_nm=5").body).object().value(QStringLiteral("aircraft")).toArray().isEmpty());
+    EXPECT_EQ(get("/api/v1/traffic?lat=x&lon=10").status, 400);
+}
+
+TEST(TrafficScene, EveryAircraftFliesItsPathSmoothlyAndTheSameForEveryone)
+{
+    const auto& scene = qm::traffic_scene::TrafficScene::bayArea();
+    EXPECT_EQ(scene.size(), 6u);
+    const std::int64_t t0 = 1'800'000'000'000;
+    const auto before = scene.at(t0);
+    const auto after = scene.at(t0 + 1000);
+    EXPECT_EQ(scene.at(t0).front().latitude, before.front().latitude);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(before[i].callsign.toStdString());
+        EXPECT_NE(before[i].address, qm::traffic_scene::kOwnAddress);
+        // One second at the aircraft's own speed, give or take a turn at a corner.
+        const double moved = qm::traffic_scene::TrafficScene::distanceNm(before[i].latitude, before[i].longitude, after[i].latitude, after[i].longitude);
+        EXPECT_LE(moved, before[i].groundSpeedKt / 3600 * 1.05 + 1e-9);
+        if (before[i].onGround) {
+            EXPECT_EQ(moved, 0);
+        } else {
+            EXPECT_GT(moved, before[i].groundSpeedKt / 3600 * 0.5);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScenarioProductsTest, ARouteBriefingListsTheWeatherAndHazardsAlongTheRouteAsTheAppReadsIt)
+{
+    HttpRequest request = ServiceHost::requestFrom("POST", "/api/v1/filing/briefing/route", {});
+    request.headers.append({QByteArrayLiteral("authorization"), "Bearer " + tokens.issue(QStringLiteral("user_1"), QStringLiteral("s"), QStringLiteral("t"), QString(), QDateTime::currentSecsSinceEpoch()).toUtf8()});
+    request.body = "departure=KSFO&destination=KRNO&departureInstant=" + QDateTime::currentDateTimeUtc().addSecs(3 * 3600).toString(Qt::ISODateWithMs).toUtf8();
+    const ServiceReply reply = service.handle(request).reply;
+    ASSERT_EQ(reply.status, 200) << reply.body.left(300).constData();
+    const QJsonObject answer = QJsonDocument::fromJson(reply.body).object();
+    ASSERT_EQ(answer.value(QStringLiteral("returnStatus")), QJsonValue(true));
+    const qm::FssBriefing briefing = qm::FssBriefing::fromResponse(answer, QDateTime::currentDateTimeUtc());
+    QStringList keys;
+    for (const qm::FssSection& section : briefing.sections) {
+        if (!section.items.empty()) {
+            keys.append(section.key);
+        }
+    }
+    for (const char* key : {"metar", "taf", "fb", "ntmgenfdc"}) {
+        EXPECT_TRUE(keys.contains(QLatin1String(key))) << key << " in " << keys.join(QLatin1Char(',')).toStdString();
+    }
+    const qm::FssBriefingDigest digest = briefing.digest();
+    EXPECT_FALSE(digest.categories.isEmpty());
+    EXPECT_GT(digest.adverseCount, 0); // the coast's IFR and the front's storms lie across the route
+    // The departure's category is its METAR's.
+    for (const auto& [label, condition] : digest.categories) {
+        if (label == QLatin1String("Departure")) {
+            EXPECT_EQ(condition, QJsonDocument::fromJson(get("/api/v1/metar?stations=KSFO").body).object()[QStringLiteral("data")][0][QStringLiteral("flightCategory")].toString());
+        }
+    }
+    request.body = "departure=KXYZ&destination=KRNO";
+    EXPECT_EQ(QJsonDocument::fromJson(service.handle(request).reply.body).object().value(QStringLiteral("returnStatus")), QJsonValue(false));
 }
 
 } // namespace
