@@ -72,6 +72,9 @@ ServiceHost::ServiceHost(QString name, Handler handler, ErrorShape errorShape, L
     m_server->set_write_timeout(m_limits.readTimeoutSeconds, 0);
     m_server->set_keep_alive_timeout(5);
     m_server->set_keep_alive_max_count(1000);
+    // A reply's headers and body leave in separate writes; without this the body waits for the
+    // client's delayed acknowledgement, some 40 ms a call over loopback.
+    m_server->set_tcp_nodelay(true);
     const auto serve = [this](const httplib::Request& in, httplib::Response& out) { write(dispatch(convert(in)), out); };
     m_server->Get(kAnyPath, serve);
     m_server->Post(kAnyPath, serve);
