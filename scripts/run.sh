@@ -47,8 +47,9 @@ mkdir -p "$LOGS" "$SCREENS"
 pids=()
 stop_all() {
   trap - EXIT INT TERM
+  # Each job with its children (the screenshot loop's sleep).
   for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
+    kill $(pgrep -P "$pid" 2>/dev/null) "$pid" 2>/dev/null || true
   done
   wait 2>/dev/null || true
 }

@@ -153,12 +153,8 @@ TEST_F(JourneyTest, ANewPilotSignsUpInstallsTheDataFliesAndFindsEverythingAgainA
         shot(app, QStringLiteral("02_first_map"));
 
         // The map offers the data; its screen downloads the pack's aviation database.
-        auto* getStarted = app.waitFor<QPushButton>(QStringLiteral("key_map_get_started_button"));
-        ASSERT_NE(getStarted, nullptr);
-        QTest::mouseClick(getStarted, Qt::LeftButton);
-        auto* download = app.waitFor<QPushButton>(QStringLiteral("key_data_download_aviation"));
-        ASSERT_NE(download, nullptr);
-        QTest::mouseClick(download, Qt::LeftButton);
+        ASSERT_TRUE(app.click(QStringLiteral("key_map_get_started_button")));
+        ASSERT_TRUE(app.click(QStringLiteral("key_data_download_aviation")));
         ASSERT_NE(app.waitFor(QStringLiteral("key_data_aviation_installed_version"), 60'000), nullptr);
         shot(app, QStringLiteral("03_data_installed"));
 
@@ -168,19 +164,14 @@ TEST_F(JourneyTest, ANewPilotSignsUpInstallsTheDataFliesAndFindsEverythingAgainA
         ASSERT_NE(search, nullptr);
         search->setFocus();
         QTest::keyClicks(search, QStringLiteral("KPAO"));
-        QWidget* tile = app.waitFor(QStringLiteral("airport_tile_KPAO"));
-        ASSERT_NE(tile, nullptr);
-        QTest::mouseClick(tile, Qt::LeftButton);
+        ASSERT_TRUE(app.click(QStringLiteral("airport_tile_KPAO")));
         ASSERT_NE(app.waitFor(QStringLiteral("runway_row")), nullptr);
         shot(app, QStringLiteral("04_airport_kpao"));
 
         // The receiver: the app listens, takes its GPS, and the simulator flies KPAO-KLVK-KPAO.
         goTo(app, QStringLiteral("/settings/adsb"));
-        for (const QString& key : {QStringLiteral("key_adsb_source_gdl90"), QStringLiteral("key_adsb_connect")}) {
-            QWidget* control = app.waitFor(key);
-            ASSERT_NE(control, nullptr) << key.toStdString();
-            QTest::mouseClick(control, Qt::LeftButton);
-        }
+        ASSERT_TRUE(app.click(QStringLiteral("key_adsb_source_gdl90")));
+        ASSERT_TRUE(app.click(QStringLiteral("key_adsb_connect")));
         m_receiver.setProcessChannelMode(QProcess::MergedChannels);
         m_receiver.start(QStringLiteral(QM_RECEIVER_PROGRAM),
                          {QStringLiteral("--port"), QString::number(receiverPort), QStringLiteral("--announcement-port"), QStringLiteral("0"),
@@ -189,9 +180,7 @@ TEST_F(JourneyTest, ANewPilotSignsUpInstallsTheDataFliesAndFindsEverythingAgainA
         LocationBloc& location = app.services().container().get<LocationBloc>();
         ASSERT_TRUE(test::waitUntil([&] { return location.state().hasOwnshipGps; }, 30'000)) << m_receiver.readAll().toStdString();
         // Its GPS is offered once its reports arrive.
-        auto* receiverGps = app.waitFor(QStringLiteral("key_adsb_gps_gdl90"));
-        ASSERT_NE(receiverGps, nullptr);
-        QTest::mouseClick(receiverGps, Qt::LeftButton);
+        ASSERT_TRUE(app.click(QStringLiteral("key_adsb_gps_gdl90")));
         ASSERT_TRUE(test::waitUntil([&] { return location.state().activeSource == GpsSource::gdl90Ownship && location.state().position; }))
             << "the receiver's GPS is the position";
         shot(app, QStringLiteral("05_receiver"));

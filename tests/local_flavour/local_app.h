@@ -6,6 +6,7 @@
 #include "platform/auth/clerk_client.h"
 #include "presentation/app/auth_aware_app.h"
 #include "presentation/app/quillmarsh_app.h"
+#include "presentation/common/app_theme.h"
 #include "presentation/common/main_window.h"
 #include "support/fake_network.h"
 #include "support/fake_wake_lock.h"
@@ -50,6 +51,7 @@ public:
     // Builds and shows the root view, as start-up does.
     void show()
     {
+        AppTheme::apply(*qApp);
         test::runTask(m_services->backgroundDownloads().initialize());
         m_root = createRootView(*m_services);
         m_root->resize(1280, 800);
@@ -96,6 +98,23 @@ public:
             timeoutMs);
         return found && found->isVisible() ? found : nullptr;
     }
+    // Waits until the named widget is shown and enabled, then clicks it; false when it never was.
+    bool click(const QString& objectName, int timeoutMs = 30'000) const
+    {
+        QWidget* widget = nullptr;
+        waitUntil(
+            [&] {
+                widget = find<QWidget>(objectName);
+                return widget && widget->isVisible() && widget->isEnabled();
+            },
+            timeoutMs);
+        if (!widget || !widget->isVisible() || !widget->isEnabled()) {
+            ADD_FAILURE() << objectName.toStdString() << " was never there to click";
+            return false;
+        }
+        QTest::mouseClick(widget, Qt::LeftButton);
+        return true;
+    }
     MainWindow* mainWindow() const { return m_root ? m_root->findChild<MainWindow*>() : nullptr; }
 
     // Types the address, asks for the code, types the code from the services' outbox and waits
@@ -109,7 +128,9 @@ public:
         }
         field->setFocus();
         QTest::keyClicks(field, email);
-        QTest::mouseClick(find<QPushButton>(QStringLiteral("key_login_continue")), Qt::LeftButton);
+        if (!click(QStringLiteral("key_login_continue"))) {
+            return false;
+        }
         auto* code = waitFor<QLineEdit>(QStringLiteral("key_login_code_field"));
         if (!code || !waitUntil([&] { return services.latestCode(email).size() == 6; })) {
             auto* error = find<QLabel>(QStringLiteral("login_error"));
@@ -117,7 +138,9 @@ public:
             return false;
         }
         QTest::keyClicks(code, services.latestCode(email));
-        QTest::mouseClick(find<QPushButton>(QStringLiteral("key_login_verify")), Qt::LeftButton);
+        if (!click(QStringLiteral("key_login_verify"))) {
+            return false;
+        }
         if (!waitUntil([this] { return mainWindow() && mainWindow()->isVisible(); })) {
             auto* error = find<QLabel>(QStringLiteral("login_error"));
             ADD_FAILURE() << "the main window did not open: " << (error ? error->text().toStdString() : std::string());

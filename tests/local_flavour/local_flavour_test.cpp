@@ -3,10 +3,12 @@
 #include "core/config/endpoints.h"
 #include "local_flavour/local_app.h"
 #include "platform/auth/clerk_client.h"
+#include "presentation/common/app_theme.h"
 #include "support/app_data_dir_test.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QUrl>
 
 namespace qm {
@@ -48,6 +50,17 @@ TEST_F(LocalFlavourLoginTest, ANewPilotSignsUpByTheOutboxCodeAndReachesTheMainWi
     auto* strip = app.waitFor<QLabel>(QStringLiteral("local_services_strip"));
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->text(), QStringLiteral("Local services \u2014 demonstration data, not for navigation"));
+    // Drawn in the theme's amber on its dark bars, readable at a glance.
+    const QImage drawn = strip->grab().toImage();
+    int amber = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            const QColor wanted = QColor::fromRgba(AppTheme::secondary);
+            amber += std::abs(pixel.red() - wanted.red()) + std::abs(pixel.green() - wanted.green()) + std::abs(pixel.blue() - wanted.blue()) < 60;
+        }
+    }
+    EXPECT_GT(amber, 20);
     ASSERT_TRUE(app.signInThroughTheLoginScreen(m_services, QStringLiteral("pilot@example.com")));
     // Still there above the main window, at the top of the root view.
     EXPECT_TRUE(strip->isVisible());

@@ -37,8 +37,10 @@ QLabel* localServicesStrip()
     strip->setObjectName(QStringLiteral("local_services_strip"));
     strip->setAlignment(Qt::AlignCenter);
     strip->setContentsMargins(8, 3, 8, 3);
-    strip->setStyleSheet(QStringLiteral("background: %1; border-bottom: 1px solid %2;")
-                             .arg(AppTheme::rgba(QColor::fromRgba(AppTheme::surface)), AppTheme::rgba(QColor::fromRgba(AppTheme::raised))));
+    // The whole style in one sheet: a second one would replace the label's colour.
+    strip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-bottom: 1px solid %3;")
+                             .arg(QColor::fromRgba(AppTheme::secondary).name(), AppTheme::rgba(QColor::fromRgba(AppTheme::surface)),
+                                  AppTheme::rgba(QColor::fromRgba(AppTheme::raised))));
     return strip;
 }
 #endif
