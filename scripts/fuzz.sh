@@ -22,8 +22,9 @@ if [ "$NAME" != all ] && ! grep -qE "^$NAME( |$)" "$SEEDS_FILE"; then
 fi
 
 if [ ! -f "$BUILD/build.ninja" ]; then
+  # Line tables are enough for the sanitizers' stack traces and keep the build a few GB smaller.
   CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQM_BUILD_FUZZ=ON -DQM_UNITY_BUILD=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" >/dev/null
+    -DQM_BUILD_FUZZ=ON -DQM_UNITY_BUILD=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" >/dev/null
 fi
 
 export QT_QPA_PLATFORM=offscreen
