@@ -9,14 +9,18 @@
 
 QM_FUZZ_INIT
 
-// The data host's manifests and versions list, and the installed-data record as stored.
+// The data host's manifests and versions list (decoded and as sent), and the installed-data
+// record as stored.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes = qm::fuzz::bytesOf(data, size);
     const QJsonObject object = QJsonDocument::fromJson(bytes).object();
     try {
         const qm::DataManifest m = qm::DataManifest::fromJson(object, QStringLiteral("https://host"));
-        m.aviationDatabase();
+        if (const std::optional<qm::DataFile> file = m.aviationDatabase()) {
+            QM_FUZZ_CHECK(file->sizeBytes >= 0);
+            file->formattedSize();
+        }
     } catch (const qm::JsonFormatError&) {
     }
     try {
@@ -25,6 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         qm::AvailableVersionsInfo::fromJson(object);
+    } catch (const qm::JsonFormatError&) {
+    }
+    try {
+        const qm::AvailableVersionsInfo list = qm::AvailableVersionsInfo::fromDocument(bytes);
+        QM_FUZZ_CHECK(static_cast<qsizetype>(list.versions.size()) <= qm::AvailableVersionsInfo::kMaxVersions);
     } catch (const qm::JsonFormatError&) {
     }
     try {

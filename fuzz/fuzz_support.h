@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLoggingCategory>
 
 #include <cstddef>
@@ -24,6 +26,20 @@ inline void startQt()
 inline QByteArray bytesOf(const std::uint8_t* data, std::size_t size)
 {
     return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+}
+
+// The input written to a file of that name in a folder kept for the run, for the readers of
+// files; empty when it cannot be written.
+inline QString inputFile(const QString& name, const std::uint8_t* data, std::size_t size)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) != static_cast<qint64>(size)) {
+        return {};
+    }
+    return path;
 }
 
 // A broken promise of an accepted input: abort, so libFuzzer keeps the input.

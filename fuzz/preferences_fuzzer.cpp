@@ -2,9 +2,6 @@
 #include "data/auth/persisted_auth_session.h"
 #include "fuzz_support.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <limits>
 
 QM_FUZZ_INIT
@@ -12,14 +9,9 @@ QM_FUZZ_INIT
 // The preferences file as found on disk, and the signed-in session read from it.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("preferences.json"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            return 0;
-        }
-        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+    const QString path = qm::fuzz::inputFile(QStringLiteral("preferences.json"), data, size);
+    if (path.isEmpty()) {
+        return 0;
     }
     qm::PreferencesStore store(path);
     for (const QString& key : store.keys()) {

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qm::test {
@@ -105,6 +106,61 @@ QString ringOfVertices(int vertices)
     }
     text += QStringLiteral("]]}");
     return text;
+}
+
+QByteArray dataManifestWithFileSize(const QByteArray& sizeLiteral)
+{
+    return R"({"version":"2601","generated":"2026-01-01T00:00:00Z","effective_date":"2026-01-22T09:01:00Z",)"
+           R"("expiration_date":"2026-02-19T09:01:00Z","files":{"aviation_database":{"filename":"aviation.db",)"
+           R"("size_bytes":)" + sizeLiteral + R"(,"sha256":"00"}}})";
+}
+
+QByteArray platesManifestWithBundleSize(const QByteArray& sizeLiteral)
+{
+    return R"({"version":"2601","generated":"2026-01-01T00:00:00Z","effective_date":"2026-01-22","download_base_url":"x",)"
+           R"("bundles":{"CA":{"state":"CA","filename":"CA_plates.zip","size_bytes":)" + sizeLiteral +
+           R"(,"sha256":"","airport_count":1,"plate_count":1}}})";
+}
+
+QByteArray versionsListOf(int entries)
+{
+    QByteArray text = R"({"latest":"v0","versions":[)";
+    text.reserve(entries * 96 + 64);
+    for (int i = 0; i < entries; ++i) {
+        text += (i ? "," : "") + QByteArray(R"({"version":"v)") + QByteArray::number(i) +
+                R"(","effective_date":"2026-01-22T09:01:00Z","expiration_date":"2026-02-19T09:01:00Z"})";
+    }
+    return text + "]}";
+}
+
+QString endlessViewSql(const QString& name, const QStringList& columns)
+{
+    QStringList seeds;
+    QStringList steps;
+    for (const QString& column : columns) {
+        seeds << QStringLiteral("0");
+        steps << column + QStringLiteral(" + 1");
+    }
+    return QStringLiteral("CREATE VIEW %1 AS WITH RECURSIVE r(%2) AS (SELECT %3 UNION ALL SELECT %4 FROM r) SELECT * FROM r;")
+        .arg(name, columns.join(QLatin1Char(',')), seeds.join(QLatin1Char(',')), steps.join(QLatin1Char(',')));
+}
+
+void writeZeroBombZip(const QString& path, qint64 bytes)
+{
+    QuaZip zip(path);
+    zip.open(QuaZip::mdCreate);
+    QuaZipFile index(&zip);
+    index.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("index.json")));
+    index.write(R"({"airports":{"KSFO":{"plates":[{"pdf_name":"bomb.pdf"}]}}})");
+    index.close();
+    QuaZipFile bomb(&zip);
+    bomb.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("KSFO/bomb.pdf")));
+    const QByteArray zeros(1024 * 1024, '\0');
+    for (qint64 left = bytes; left > 0; left -= zeros.size()) {
+        bomb.write(zeros.constData(), std::min<qint64>(left, zeros.size()));
+    }
+    bomb.close();
+    zip.close();
 }
 
 } // namespace qm::test

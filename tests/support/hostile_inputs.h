@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace qm::test {
 
@@ -29,5 +30,20 @@ QString shareTokenWithNote(int noteBytes);
 
 // A GeoJSON polygon with one ring of `vertices` whole-degree positions.
 QString ringOfVertices(int vertices);
+
+// An aviation-data manifest whose one file ("aviation_database") lists `sizeLiteral` as its
+// size, written into the JSON text as it stands ("1e300", "9223372036854775808").
+QByteArray dataManifestWithFileSize(const QByteArray& sizeLiteral);
+// A plates manifest whose one bundle ("CA") lists `sizeLiteral` as its size; the ZIP is
+// unchecked (blank digest).
+QByteArray platesManifestWithBundleSize(const QByteArray& sizeLiteral);
+// A versions list of `entries` versions.
+QByteArray versionsListOf(int entries);
+// SQL that makes `name` an endless recursive view with these columns (each row the one before
+// plus one), for files that claim to be a chart or an aviation database.
+QString endlessViewSql(const QString& name, const QStringList& columns);
+// A ZIP at path whose one entry "KSFO/bomb.pdf" is `bytes` zeros (a few kilobytes once
+// compressed), with an "index.json" naming it.
+void writeZeroBombZip(const QString& path, qint64 bytes);
 
 } // namespace qm::test

@@ -1,6 +1,7 @@
 #include "data/aviation/aviation_file_swap.h"
 
 #include "core/database/database.h"
+#include "core/database/downloaded_database.h"
 #include "data/aviation/aviation_query_indexes.h"
 #include "data/aviation/aviation_schema.h"
 
@@ -24,8 +25,24 @@ void AviationFileSwap::removeSideFiles(const QString& path)
     }
 }
 
+void AviationFileSwap::checkSource(const QString& sourcePath)
+{
+    DownloadedDatabase::Rules rules;
+    // The tables the indexes and spatial trees are built from must be tables: a view there (an
+    // endless one among them) would keep the import running while the copy grows. Their
+    // columns are the index builders' to check, all but the airports' id.
+    rules.tables = {{QStringLiteral("airports"), {QStringLiteral("id")}}};
+    for (const char* name : {"fixes", "navaids", "obstacles", "airspace", "runways", "frequencies", "procedures", "procedure_waypoints",
+                             "preferred_routes", "coded_departure_routes"}) {
+        rules.tables.push_back({QString::fromLatin1(name), {}, false});
+    }
+    DownloadedDatabase::check(sourcePath, QStringLiteral("The aviation database ") + QFileInfo(sourcePath).fileName(), rules);
+}
+
 void AviationFileSwap::prepare(const QString& sourcePath, const QString& tmpPath)
 {
+    // Checked before it is copied: a refused file leaves no copy behind.
+    checkSource(sourcePath);
     QFile::remove(tmpPath);
     removeSideFiles(tmpPath);
     QFile source(sourcePath);

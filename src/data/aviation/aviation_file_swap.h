@@ -22,6 +22,9 @@ public:
     // Touches only the copy, so it may run on a worker thread. Throws DatabaseError saying why
     // the copy is unusable, and leaves no copy behind then.
     static void prepare(const QString& sourcePath, const QString& tmpPath);
+    // The downloaded file before anything is copied: an SQLite file whose tables the app reads
+    // are tables (not views), with their columns, and no triggers. Throws DatabaseError.
+    static void checkSource(const QString& sourcePath);
 
     // Renames the prepared copy over the file, its side files removed first. On failure the copy
     // is removed, the previous file stays in place, and DatabaseError says why.

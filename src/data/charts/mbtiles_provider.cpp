@@ -1,6 +1,7 @@
 #include "data/charts/mbtiles_provider.h"
 
 #include "core/database/database.h"
+#include "core/database/downloaded_database.h"
 #include "core/log/app_logger.h"
 #include "core/utils/run_in_worker.h"
 #include "platform/map/tile_decoder.h"
@@ -31,6 +32,24 @@ std::optional<int> integerValue(const SqlValue& value)
     return std::nullopt;
 }
 
+// A real chart holds a dozen metadata entries; more are not read.
+constexpr int kMaxMetadataRows = 1'000;
+
+// What a chart file must be before it is opened for tiles: a recursive view in place of "tiles"
+// would hang every tile query, a metadata view of millions of rows the set-up.
+void checkChartFile(const QString& path)
+{
+    DownloadedDatabase::Rules rules;
+    rules.tables = {{QStringLiteral("metadata"), {QStringLiteral("name"), QStringLiteral("value")}},
+                    {QStringLiteral("tiles"), {QStringLiteral("zoom_level"), QStringLiteral("tile_column"), QStringLiteral("tile_row"),
+                                               QStringLiteral("tile_data")}}};
+    try {
+        DownloadedDatabase::check(path, QStringLiteral("Chart file ") + QFileInfo(path).fileName(), rules);
+    } catch (const DatabaseError& e) {
+        throw MBTilesException(e.message());
+    }
+}
+
 struct Metadata {
     std::optional<QString> format;
     std::optional<int> minZoom;
@@ -49,7 +68,7 @@ Metadata readMetadata(const QString& path)
         return meta;
     }
     try {
-        const auto rows = db->query(QStringLiteral("SELECT name, value FROM metadata"));
+        const auto rows = db->query(QStringLiteral("SELECT name, value FROM metadata LIMIT %1").arg(kMaxMetadataRows));
         AppLogger::debug(QStringLiteral("MBTiles"), QStringLiteral("Metadata entries: ") + QString::number(rows.size()));
         for (const Row& row : rows) {
             const SqlValue name = row.value(QStringLiteral("name"));
@@ -107,6 +126,13 @@ QCoro::Task<void> MBTilesTileProvider::initialize()
     }
     AppLogger::debug(QStringLiteral("MBTiles"), QStringLiteral("File exists, size=%1 bytes").arg(file.size()));
     if (!m_database) {
+        const int checked = m_generation;
+        auto checking = runInWorker([path = m_path] { checkChartFile(path); });
+        co_await std::move(checking);
+        // Closed, or set up by another call, while the file was checked.
+        if (checked != m_generation || m_initialized || m_database) {
+            co_return;
+        }
         m_database = Database::open(m_path, Database::OpenMode::readOnly);
         // Reads only, one query per tile: keeping the shared lock between queries (nobody writes
         // the file in place; an update replaces it after close) spares SQLite's lock and change

@@ -1,5 +1,6 @@
 #include "data/common/pdf_layout.h"
 
+#include "core/utils/output_text.h"
 #include "data/common/pdf_export_exception.h"
 
 #include <QFontMetricsF>
@@ -62,14 +63,15 @@ double PdfLayout::ascent(const PdfTextStyle& style) const { return QFontMetricsF
 
 double PdfLayout::textWidth(const QString& text, const PdfTextStyle& style) const
 {
-    return QFontMetricsF(fontFor(style), m_writer.get()).horizontalAdvance(text);
+    return QFontMetricsF(fontFor(style), m_writer.get()).horizontalAdvance(OutputText::clean(text));
 }
 
 void PdfLayout::drawTextAt(const QString& text, const PdfTextStyle& style, double x, double baseline)
 {
     m_painter.setFont(fontFor(style));
     m_painter.setPen(QColor::fromRgba(style.color));
-    m_painter.drawText(QPointF(x, baseline), text);
+    // Typed and imported texts may hold controls that a page would show as boxes.
+    m_painter.drawText(QPointF(x, baseline), OutputText::clean(text));
 }
 
 void PdfLayout::newPage()

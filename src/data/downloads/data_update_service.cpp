@@ -6,7 +6,6 @@
 #include "core/utils/path_component.h"
 #include "platform/network/http_request.h"
 
-#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -163,12 +162,7 @@ QCoro::Task<std::optional<AvailableVersionsInfo>> DataUpdateService::fetchAvaila
             AppLogger::debug(updateServiceLog(), QStringLiteral("Failed to fetch versions.json: %1").arg(response.status));
             co_return std::nullopt;
         }
-        QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(response.body, &parseError);
-        if (!doc.isObject()) {
-            throw DataDownloadException(QStringLiteral("versions.json is not a JSON object: ") + parseError.errorString());
-        }
-        co_return AvailableVersionsInfo::fromJson(doc.object());
+        co_return AvailableVersionsInfo::fromDocument(response.body);
     } catch (const std::exception& e) {
         AppLogger::debug(updateServiceLog(), QStringLiteral("Error fetching versions.json: ") + QString::fromUtf8(e.what()));
     }

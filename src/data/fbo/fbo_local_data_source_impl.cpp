@@ -1,6 +1,7 @@
 #include "data/fbo/fbo_local_data_source_impl.h"
 
 #include "core/database/database.h"
+#include "core/database/downloaded_database.h"
 #include "core/log/app_logger.h"
 #include "core/utils/iso_date_time.h"
 #include "core/utils/run_in_worker.h"
@@ -131,6 +132,13 @@ Database* FboLocalDataSourceImpl::getDatabase()
         return nullptr;
     }
     try {
+        // A downloaded file: checked once before it is used, so a view in place of a table
+        // cannot hang a query.
+        DownloadedDatabase::check(m_databasePath, QStringLiteral("The FBO directory"),
+                                  {.tables = {{QStringLiteral("fbos"), {QStringLiteral("airport_id")}},
+                                              {QStringLiteral("fuel_prices"), {}, false},
+                                              {QStringLiteral("fuel_price_overrides"), {}, false},
+                                              {QStringLiteral("scrape_metadata"), {}, false}}});
         auto db = Database::open(m_databasePath, Database::OpenMode::readOnly);
         m_hasOverrides = fboHasOverrideTable(*db);
         m_db = std::move(db);

@@ -1,5 +1,7 @@
 #include "data/filing/filing_service.h"
 
+#include "data/filing/filing_answer.h"
+
 #include "core/error/timeout_exception.h"
 #include "core/log/app_logger.h"
 #include "data/auth/authenticated_http_client.h"
@@ -22,87 +24,20 @@ const QString kFilingLog = QStringLiteral("FilingService");
 const QByteArray kFilingPost = QByteArrayLiteral("POST");
 const QByteArray kFilingGet = QByteArrayLiteral("GET");
 
-// The readable "detail" of an error answer: violations unfolded, anything else as text.
-std::optional<QString> filingReadableDetail(const QJsonObject& body)
-{
-    const QJsonValue detail = body.value(QStringLiteral("detail"));
-    if (detail.isUndefined() || detail.isNull()) {
-        return std::nullopt;
-    }
-    if (detail.isObject() && detail.toObject().value(QStringLiteral("violations")).isArray()) {
-        QStringList lines;
-        for (const QJsonValue& v : detail.toObject().value(QStringLiteral("violations")).toArray()) {
-            lines << (v.isString() ? v.toString() : QString::fromUtf8(QJsonDocument::fromVariant(v.toVariant()).toJson(QJsonDocument::Compact)));
-        }
-        return QStringLiteral("Flight Service rejected the plan:\n") + lines.join(QLatin1Char('\n'));
-    }
-    if (detail.isString()) {
-        return detail.toString();
-    }
-    if (detail.isDouble()) {
-        return QString::number(detail.toDouble());
-    }
-    if (detail.isBool()) {
-        return detail.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    }
-    return QString::fromUtf8(QJsonDocument::fromVariant(detail.toVariant()).toJson(QJsonDocument::Compact));
-}
-
-std::optional<QJsonObject> filingObjectOf(const QByteArray& body)
-{
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        return std::nullopt;
-    }
-    return document.object();
-}
-
-// An answer body read as a JSON object; an empty body is an empty object.
-QJsonObject filingAnswerObject(const QByteArray& body)
-{
-    if (body.trimmed().isEmpty()) {
-        return {};
-    }
-    std::optional<QJsonObject> object = filingObjectOf(body);
-    if (!object) {
-        throw FilingException(QStringLiteral("Filing response was malformed"));
-    }
-    return *object;
-}
-
-QStringList filingMessages(const QJsonObject& answer)
-{
-    QStringList out;
-    const QJsonValue messages = answer.value(QStringLiteral("returnMessage"));
-    if (messages.isArray()) {
-        for (const QJsonValue& v : messages.toArray()) {
-            out << (v.isString() ? v.toString() : QString::fromUtf8(QJsonDocument::fromVariant(v.toVariant()).toJson(QJsonDocument::Compact)));
-        }
-    }
-    return out;
-}
-
-std::optional<QString> filingKeyText(const QJsonObject& answer, const QString& key)
-{
-    const QJsonValue v = answer.value(key);
-    if (v.isUndefined() || v.isNull()) {
-        return std::nullopt;
-    }
-    if (v.isString()) {
-        return v.toString();
-    }
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        return d == static_cast<double>(static_cast<qint64>(d)) ? QString::number(static_cast<qint64>(d)) : QString::number(d);
-    }
-    if (v.isBool()) {
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    }
-    return QString::fromUtf8(QJsonDocument::fromVariant(v.toVariant()).toJson(QJsonDocument::Compact));
-}
-
 } // namespace
+
+QString FilingException::boundedDetail(const QString& detail)
+{
+    if (detail.size() <= kMaxDetailChars) {
+        return detail;
+    }
+    qsizetype cut = kMaxDetailChars - 1;
+    // Never between the two halves of a surrogate pair.
+    if (detail.at(cut - 1).isHighSurrogate()) {
+        --cut;
+    }
+    return detail.left(cut) + QChar(0x2026);
+}
 
 FilingService::FilingService(QString weatherApiHost, AuthenticatedHttpClient& tokens, Clock& clock)
     : m_host(std::move(weatherApiHost)), m_tokens(&tokens), m_clock(&clock)
@@ -166,17 +101,17 @@ QCoro::Task<QByteArray> FilingService::send(QByteArray method, QString path, Lmf
     if (answered) {
         tokens->notifyAuthFailure(response.status);
         transportError = QStringLiteral("HTTP %1").arg(response.status);
-        const std::optional<QJsonObject> object = filingObjectOf(response.body);
+        const std::optional<QJsonObject> object = FilingAnswer::objectOf(response.body);
         if (pdf) {
             // The PDF call passes any server detail through, 5xx included, as plain text.
             if (object && response.status >= 400) {
-                const std::optional<QString> detail = filingKeyText(*object, QStringLiteral("detail"));
+                const std::optional<QString> detail = FilingAnswer::keyText(*object, QStringLiteral("detail"));
                 if (detail && !detail->isEmpty()) {
                     throw FilingException(*detail, response.status);
                 }
             }
         } else if (object && response.status >= 400 && response.status <= 499) {
-            if (const std::optional<QString> detail = filingReadableDetail(*object)) {
+            if (const std::optional<QString> detail = FilingAnswer::readableDetail(*object)) {
                 throw FilingException(*detail, response.status);
             }
         }
@@ -189,20 +124,8 @@ QCoro::Task<FilingHandle> FilingService::file(LmfsFields fields) const
 {
     auto sending = send(kFilingPost, QStringLiteral("/filing/file"), std::move(fields), {}, kReceiveTimeoutMs, false);
     const QByteArray body = co_await std::move(sending);
-    const QJsonObject answer = filingAnswerObject(body);
-    if (answer.value(QStringLiteral("returnStatus")) == QJsonValue(false)) {
-        const QStringList messages = filingMessages(answer);
-        if (messages.isEmpty()) {
-            throw FilingException(QStringLiteral("Flight Service rejected the plan"), 400);
-        }
-        throw FilingException(QStringLiteral("Flight Service rejected the plan:\n") + messages.join(QLatin1Char('\n')), 400);
-    }
-    const std::optional<QString> id = filingKeyText(answer, QStringLiteral("flightIdentifier"));
-    const std::optional<QString> stamp = filingKeyText(answer, QStringLiteral("versionStamp"));
-    if (!id || !stamp || id->isEmpty()) {
-        throw FilingException(QStringLiteral("Filing response was malformed"));
-    }
-    co_return FilingHandle{*id, *stamp};
+    const QJsonObject answer = FilingAnswer::object(body);
+    co_return FilingAnswer::handle(answer);
 }
 
 QCoro::Task<QJsonObject> FilingService::retrievePlan(QString flightIdentifier) const
@@ -210,7 +133,7 @@ QCoro::Task<QJsonObject> FilingService::retrievePlan(QString flightIdentifier) c
     const QString path = QStringLiteral("/filing/") + QString::fromLatin1(QUrl::toPercentEncoding(flightIdentifier));
     auto sending = send(kFilingGet, path, {}, {}, kReceiveTimeoutMs, false);
     const QByteArray body = co_await std::move(sending);
-    co_return filingAnswerObject(body);
+    co_return FilingAnswer::object(body);
 }
 
 QCoro::Task<void> FilingService::lifecycle(FilingHandle handle, QString action, LmfsFields extra) const
@@ -246,11 +169,11 @@ QCoro::Task<QJsonObject> FilingService::routeBriefing(LmfsFields fields) const
 {
     auto sending = send(kFilingPost, QStringLiteral("/filing/briefing/route"), std::move(fields), {}, kBriefingReceiveTimeoutMs, false);
     const QByteArray body = co_await std::move(sending);
-    const std::optional<QJsonObject> answer = filingObjectOf(body);
+    const std::optional<QJsonObject> answer = FilingAnswer::objectOf(body);
     if (answer && answer->value(QStringLiteral("returnStatus")) == QJsonValue(true)) {
         co_return *answer;
     }
-    const QStringList messages = answer ? filingMessages(*answer) : QStringList();
+    const QStringList messages = answer ? FilingAnswer::messages(*answer) : QStringList();
     throw FilingException(messages.isEmpty() ? QStringLiteral("Flight Service could not generate the briefing") : messages.join(QStringLiteral("; ")));
 }
 
@@ -269,7 +192,7 @@ QCoro::Task<QJsonObject> FilingService::routeSearch(QString departure, QString d
     LmfsFields query{{QStringLiteral("departure"), departure}, {QStringLiteral("destination"), destination}};
     auto sending = send(kFilingGet, QStringLiteral("/filing/routes/search"), {}, std::move(query), kReceiveTimeoutMs, false);
     const QByteArray body = co_await std::move(sending);
-    co_return filingAnswerObject(body);
+    co_return FilingAnswer::object(body);
 }
 
 QCoro::Task<QList<SuggestedRoute>> flightServiceSuggestions(FilingService service, QString departure, QString destination)

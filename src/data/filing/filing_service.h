@@ -30,14 +30,22 @@ struct FilingHandle {
 // set only when the detail came from a server answer.
 class FilingException : public std::runtime_error {
 public:
+    // A detail longer than kMaxDetailChars is cut there and ends in "…": the server's text is shown
+    // whole in a dialog, and a hostile one can run to millions of characters.
     explicit FilingException(const QString& detail, std::optional<int> statusCode = std::nullopt)
-        : std::runtime_error(detail.toStdString()), m_detail(detail), m_statusCode(statusCode)
+        : FilingException(statusCode, boundedDetail(detail))
     {
     }
+    static constexpr qsizetype kMaxDetailChars = 2000;
+    static QString boundedDetail(const QString& detail);
     const QString& detail() const { return m_detail; }
     std::optional<int> statusCode() const { return m_statusCode; }
 
 private:
+    FilingException(std::optional<int> statusCode, const QString& bounded)
+        : std::runtime_error(bounded.toStdString()), m_detail(bounded), m_statusCode(statusCode)
+    {
+    }
     QString m_detail;
     std::optional<int> m_statusCode;
 };

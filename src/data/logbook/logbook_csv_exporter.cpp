@@ -1,5 +1,6 @@
 #include "data/logbook/logbook_csv_exporter.h"
 
+#include "core/utils/output_text.h"
 #include "domain/common/decimal_format.h"
 #include "domain/logbook/flight_date.h"
 
@@ -53,7 +54,7 @@ QString LogbookCsvExporter::buildCsv(const std::vector<LogbookEntry>& entries)
 
 QString LogbookCsvExporter::escapeField(const QString& field)
 {
-    QString out = field;
+    QString out = OutputText::clean(field);
     if (!out.isEmpty()) {
         const QChar first = out.front();
         if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r') {

@@ -1,5 +1,6 @@
 #include "data/logbook/track_gpx_exporter.h"
 
+#include "core/utils/output_text.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -64,7 +65,7 @@ std::optional<std::vector<std::vector<double>>> TrackGpxExporter::parse(const st
 
 QString TrackGpxExporter::escape(const QString& text)
 {
-    QString out = text;
+    QString out = OutputText::clean(text);
     out.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
     out.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
     out.replace(QLatin1Char('>'), QStringLiteral("&gt;"));

@@ -1,11 +1,12 @@
 #include "data/plates/plates_download_service.h"
 
+#include "data/plates/plates_bundle_reader.h"
+
 #include "core/log/app_logger.h"
 #include "core/utils/path_component.h"
 #include "core/utils/run_in_worker.h"
 #include "platform/network/http_request.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -18,8 +19,6 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 
 #include <stdexcept>
 
@@ -32,199 +31,7 @@ const QString& platesDlLog()
     return name;
 }
 
-constexpr qint64 kPlatesIndexMaxBytes = 64LL * 1024 * 1024;
-
-class PlatesInstallError : public std::runtime_error {
-public:
-    explicit PlatesInstallError(const QString& message) : std::runtime_error(message.toStdString()) {}
-};
-
 QString platesErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
-// The archive entry's path below the temporary folder, or empty when it would leave it.
-QString plainEntryPath(const QString& name)
-{
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':'))) {
-        return {};
-    }
-    const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.isEmpty()) {
-        return {};
-    }
-    for (const QString& part : parts) {
-        if (!isPlainPathComponent(part)) {
-            return {};
-        }
-    }
-    return parts.join(QLatin1Char('/'));
-}
-
-QString sha256OfFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw PlatesInstallError(QStringLiteral("Cannot read ") + QFileInfo(path).fileName());
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file)) {
-        throw PlatesInstallError(QStringLiteral("Cannot read ") + QFileInfo(path).fileName());
-    }
-    return QString::fromLatin1(hash.result().toHex());
-}
-
-// Unpacks every file entry but "index.json" into tmpDir and answers that index's bytes.
-std::optional<QByteArray> unpackPlatesZip(const QString& zipPath, const QString& tmpDir, QStringList& skipped)
-{
-    QDir tmp(tmpDir);
-    if (tmp.exists() && !tmp.removeRecursively()) {
-        throw PlatesInstallError(QStringLiteral("Cannot clear ") + tmp.dirName());
-    }
-    if (!QDir().mkpath(tmpDir)) {
-        throw PlatesInstallError(QStringLiteral("Cannot create ") + tmp.dirName());
-    }
-    QuaZip zip(zipPath);
-    if (!zip.open(QuaZip::mdUnzip)) {
-        throw PlatesInstallError(QStringLiteral("Not a readable ZIP archive (error %1)").arg(zip.getZipError()));
-    }
-    std::optional<QByteArray> index;
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        const QString name = zip.getCurrentFileName();
-        if (name.endsWith(QLatin1Char('/'))) {
-            continue;
-        }
-        QuaZipFile entry(&zip);
-        if (name == QStringLiteral("index.json")) {
-            if (!entry.open(QIODevice::ReadOnly)) {
-                throw PlatesInstallError(QStringLiteral("Cannot read index.json"));
-            }
-            QByteArray bytes;
-            while (!entry.atEnd()) {
-                const qint64 n = entry.read(buffer.data(), buffer.size());
-                if (n < 0) {
-                    throw PlatesInstallError(QStringLiteral("Cannot read index.json"));
-                }
-                if (n == 0) {
-                    break;
-                }
-                bytes.append(buffer.constData(), n);
-                if (bytes.size() > kPlatesIndexMaxBytes) {
-                    throw PlatesInstallError(QStringLiteral("index.json is too large"));
-                }
-            }
-            entry.close();
-            if (entry.getZipError() != UNZ_OK) {
-                throw PlatesInstallError(QStringLiteral("index.json is damaged"));
-            }
-            index = bytes;
-            continue;
-        }
-        const QString relative = plainEntryPath(name);
-        if (relative.isEmpty()) {
-            skipped.append(QStringLiteral("archive entry ") + name);
-            continue;
-        }
-        const QString target = tmp.filePath(relative);
-        if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
-            throw PlatesInstallError(QStringLiteral("Cannot create the folder of ") + relative);
-        }
-        if (!entry.open(QIODevice::ReadOnly)) {
-            throw PlatesInstallError(QStringLiteral("Cannot read ") + relative);
-        }
-        QFile out(target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            throw PlatesInstallError(QStringLiteral("Cannot write ") + relative);
-        }
-        for (;;) {
-            const qint64 n = entry.read(buffer.data(), buffer.size());
-            if (n < 0) {
-                throw PlatesInstallError(QStringLiteral("Cannot read ") + relative);
-            }
-            if (n == 0) {
-                break;
-            }
-            if (out.write(buffer.constData(), n) != n) {
-                throw PlatesInstallError(QStringLiteral("Cannot write ") + relative);
-            }
-        }
-        entry.close();
-        if (entry.getZipError() != UNZ_OK) {
-            throw PlatesInstallError(QStringLiteral("Damaged archive entry ") + relative);
-        }
-        out.close();
-    }
-    if (zip.getZipError() != UNZ_OK) {
-        throw PlatesInstallError(QStringLiteral("Damaged ZIP archive (error %1)").arg(zip.getZipError()));
-    }
-    return index;
-}
-
-std::optional<QString> optionalText(const QJsonObject& json, const QString& key)
-{
-    const QJsonValue v = json.value(key);
-    return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
-}
-
-// The plate rows of the index; airports and PDFs whose names are not plain are left out, so
-// every path stays inside the state's folder.
-std::vector<Plate> platesFromIndex(const std::optional<QByteArray>& bytes, const QString& state, const QString& stateDir,
-                                  QStringList& skipped)
-{
-    std::vector<Plate> plates;
-    if (!bytes) {
-        return plates;
-    }
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        throw PlatesInstallError(QStringLiteral("index.json is not a JSON object"));
-    }
-    const QJsonValue airports = doc.object().value(QStringLiteral("airports"));
-    if (!airports.isObject()) {
-        return plates;
-    }
-    const QJsonObject byAirport = airports.toObject();
-    for (auto it = byAirport.begin(); it != byAirport.end(); ++it) {
-        if (!it.value().isObject()) {
-            throw PlatesInstallError(QStringLiteral("index.json: airport ") + it.key() + QStringLiteral(" is not an object"));
-        }
-        if (!isPlainPathComponent(it.key())) {
-            skipped.append(QStringLiteral("airport ") + it.key());
-            continue;
-        }
-        const QJsonValue list = it.value().toObject().value(QStringLiteral("plates"));
-        if (!list.isArray()) {
-            continue;
-        }
-        for (const QJsonValue& item : list.toArray()) {
-            if (!item.isObject()) {
-                throw PlatesInstallError(QStringLiteral("index.json: a plate of ") + it.key() + QStringLiteral(" is not an object"));
-            }
-            const QJsonObject p = item.toObject();
-            const QJsonValue pdf = p.value(QStringLiteral("pdf_name"));
-            if (!pdf.isString()) {
-                throw PlatesInstallError(QStringLiteral("index.json: a plate of ") + it.key() + QStringLiteral(" has no pdf_name"));
-            }
-            const QString pdfName = pdf.toString();
-            if (!isPlainPathComponent(pdfName)) {
-                skipped.append(QStringLiteral("pdf_name ") + pdfName);
-                continue;
-            }
-            Plate plate;
-            plate.id = optionalText(p, QStringLiteral("id")).value_or(pdfName);
-            plate.airportId = it.key();
-            plate.state = state;
-            plate.name = optionalText(p, QStringLiteral("name")).value_or(pdfName);
-            plate.type = PlateTypeExtension::fromCode(optionalText(p, QStringLiteral("type")).value_or(QStringLiteral("OTHER")));
-            plate.pdfName = pdfName;
-            plate.pdfPath = QDir::toNativeSeparators(QDir(QDir(stateDir).filePath(it.key())).filePath(pdfName));
-            plate.runway = optionalText(p, QStringLiteral("runway"));
-            plate.amendment = optionalText(p, QStringLiteral("amendment"));
-            plates.push_back(std::move(plate));
-        }
-    }
-    return plates;
-}
 
 bool copyTreeInto(const QString& from, const QString& to)
 {
@@ -368,7 +175,7 @@ QCoro::Task<void> PlatesDownloadService::extractZipBundle(PlatesManifest manifes
         }
         const QString expected = bundle.sha256.trimmed().toLower();
         if (!expected.isEmpty()) {
-            auto hashing = runInWorker([zipPath] { return sha256OfFile(zipPath); });
+            auto hashing = runInWorker([zipPath] { return PlatesBundleReader::sha256OfFile(zipPath); });
             const QString actual = co_await std::move(hashing);
             if (actual != expected) {
                 auto removing = runInWorker([zipPath] { QFile::remove(zipPath); });
@@ -378,11 +185,17 @@ QCoro::Task<void> PlatesDownloadService::extractZipBundle(PlatesManifest manifes
                 co_return;
             }
         }
-        auto unpacking = runInWorker([zipPath, tmpDir, state, targetDir] {
-            QStringList skipped;
-            std::optional<QByteArray> index = unpackPlatesZip(zipPath, tmpDir, skipped);
-            std::vector<Plate> found = platesFromIndex(index, state, targetDir, skipped);
-            return std::pair{std::move(found), skipped};
+        auto unpacking = runInWorker([zipPath, tmpDir, state, targetDir, budget = PlatesBundleReader::budgetFor(bundle, platesDir)] {
+            try {
+                QStringList skipped;
+                const std::optional<QByteArray> index = PlatesBundleReader::unpack(zipPath, tmpDir, skipped, budget);
+                std::vector<Plate> found = PlatesBundleReader::platesFromIndex(index, state, targetDir, skipped);
+                return std::pair{std::move(found), skipped};
+            } catch (...) {
+                // Nothing half-written stays behind.
+                QDir(tmpDir).removeRecursively();
+                throw;
+            }
         });
         auto [plates, skipped] = co_await std::move(unpacking);
         for (const QString& name : skipped) {

@@ -2,6 +2,7 @@
 
 #include "core/log/app_logger.h"
 #include "core/database/database.h"
+#include "core/database/downloaded_database.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -88,6 +89,10 @@ Database* RegistryLocalDataSourceImpl::database()
         return nullptr;
     }
     try {
+        // A downloaded file: checked once before it is used, so a view in place of the table
+        // cannot hang a lookup.
+        DownloadedDatabase::check(path, QStringLiteral("The aircraft registry"),
+                                  {.tables = {{QStringLiteral("aircraft_registry"), {QStringLiteral("n_number")}}}});
         m_db = Database::open(path, Database::OpenMode::readOnly);
     } catch (const std::exception& e) {
         AppLogger::debug(QStringLiteral("RegistryLocalDataSource"), QStringLiteral("Error opening registry.db: %1").arg(QString::fromUtf8(e.what())));

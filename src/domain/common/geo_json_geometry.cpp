@@ -1,5 +1,7 @@
 #include "domain/common/geo_json_geometry.h"
 
+#include "domain/common/lenient_json.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -341,6 +343,95 @@ std::optional<QString> GeoJsonGeometry::boundsProblem(QByteArrayView json)
         }
     }
     return std::nullopt;
+}
+
+namespace {
+
+struct DecodedBounds {
+    qint64 positions = 0;
+    qint64 rings = 0;
+};
+
+// Walks the decoded value by the rules of the text scan: a position is a list holding a number,
+// a ring a list holding a position. Answers whether the list it walked was a position.
+std::optional<QString> decodedProblem(const QJsonValue& value, int depth, DecodedBounds& bounds, bool& isPosition)
+{
+    isPosition = false;
+    if (!value.isArray() && !value.isObject()) {
+        return std::nullopt;
+    }
+    if (depth == GeoJsonGeometry::maxNesting) {
+        return QStringLiteral("geometry nested deeper than %1 levels").arg(GeoJsonGeometry::maxNesting);
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            bool member = false;
+            if (auto problem = decodedProblem(it.value(), depth + 1, bounds, member)) {
+                return problem;
+            }
+        }
+        return std::nullopt;
+    }
+    const QJsonArray list = value.toArray();
+    // A ring past the bound is known by its first position, without walking the others.
+    if (list.size() > GeoJsonGeometry::maxVerticesPerRing && list.first().isArray()) {
+        const QJsonArray first = list.first().toArray();
+        if (std::any_of(first.begin(), first.end(), [](const QJsonValue& v) { return v.isDouble(); })) {
+            return QStringLiteral("a ring has more than %1 vertices").arg(GeoJsonGeometry::maxVerticesPerRing);
+        }
+    }
+    bool holdsNumber = false;
+    bool holdsPosition = false;
+    for (const QJsonValue& item : list) {
+        if (item.isDouble()) {
+            holdsNumber = true;
+            continue;
+        }
+        bool position = false;
+        if (auto problem = decodedProblem(item, depth + 1, bounds, position)) {
+            return problem;
+        }
+        holdsPosition = holdsPosition || position;
+    }
+    if (holdsPosition) {
+        if (list.size() > GeoJsonGeometry::maxVerticesPerRing) {
+            return QStringLiteral("a ring has more than %1 vertices").arg(GeoJsonGeometry::maxVerticesPerRing);
+        }
+        if (++bounds.rings > GeoJsonGeometry::maxRingsPerGeometry) {
+            return QStringLiteral("geometry has more than %1 rings").arg(GeoJsonGeometry::maxRingsPerGeometry);
+        }
+    }
+    if (holdsNumber) {
+        if (++bounds.positions > GeoJsonGeometry::maxPositionsPerGeometry) {
+            return QStringLiteral("geometry has more than %1 positions").arg(GeoJsonGeometry::maxPositionsPerGeometry);
+        }
+        isPosition = true;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> GeoJsonGeometry::decodedBoundsProblem(const QJsonValue& geometry)
+{
+    DecodedBounds bounds;
+    bool position = false;
+    return decodedProblem(geometry, 0, bounds, position);
+}
+
+std::optional<QJsonObject> GeoJsonGeometry::read(const QJsonValue& value, const QString& key)
+{
+    if (value.isUndefined() || value.isNull()) {
+        return std::nullopt;
+    }
+    if (!value.isObject()) {
+        throw JsonFormatError(QStringLiteral("\"%1\": expected an object").arg(key));
+    }
+    if (const std::optional<QString> problem = decodedBoundsProblem(value)) {
+        throw JsonFormatError(QStringLiteral("\"%1\" is refused: %2").arg(key, *problem));
+    }
+    return value.toObject();
 }
 
 } // namespace qm

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 #include <limits>
@@ -62,6 +63,14 @@ public:
     // without decoding it; none when it stays within them (or is no JSON at all: the decoder
     // then says so). A position is a list holding numbers, a ring a list holding positions.
     static std::optional<QString> boundsProblem(QByteArrayView json);
+    // The same bounds on a geometry already decoded (a record of a larger answer).
+    static std::optional<QString> decodedBoundsProblem(const QJsonValue& geometry);
+
+    // The one reader of a record's geometry from outside (TFRs, SIGMETs, NOTAMs, outlook areas):
+    // none when absent or null; the object when it is one within the bounds. Throws
+    // JsonFormatError naming key otherwise, so the record fails rather than keep hundreds of
+    // megabytes of vertices.
+    static std::optional<QJsonObject> read(const QJsonValue& value, const QString& key);
 };
 
 } // namespace qm

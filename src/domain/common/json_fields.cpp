@@ -66,9 +66,8 @@ std::optional<int> JsonFields::integer(const QString& key) const
     if (v.isNull()) {
         return std::nullopt;
     }
-    const bool whole = v.isDouble() && std::trunc(v.toDouble()) == v.toDouble();
-    const std::optional<qint64> parsed = whole ? lenient_json::asWholeNumber(v) : std::nullopt;
-    if (!parsed || !fitsInt(*parsed)) {
+    const std::optional<qint64> parsed = lenient_json::wholeNumberIn(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    if (!parsed) {
         fail(keyPath(key), QStringLiteral("an integer"), v);
     }
     return static_cast<int>(*parsed);

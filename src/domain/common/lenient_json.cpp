@@ -93,6 +93,23 @@ std::optional<double> asRealOrFail(const QJsonValue& value, const QString& key)
     return real;
 }
 
+std::optional<qint64> wholeNumberIn(const QJsonValue& value, qint64 min, qint64 max)
+{
+    if (!value.isDouble()) {
+        return std::nullopt;
+    }
+    const double d = value.toDouble();
+    // Only a double known to fit a qint64 is converted; toInteger keeps integers beyond 2^53 exact.
+    if (!std::isfinite(d) || std::trunc(d) != d || std::abs(d) >= kWholeNumberLimit) {
+        return std::nullopt;
+    }
+    const qint64 whole = value.toInteger(static_cast<qint64>(d));
+    if (whole < min || whole > max) {
+        return std::nullopt;
+    }
+    return whole;
+}
+
 bool isWholeNumber(const QJsonValue& value)
 {
     // Qt keeps integers as 64-bit integers; toVariant tells them from reals.

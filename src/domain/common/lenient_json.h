@@ -34,6 +34,12 @@ std::optional<int> asInt(const QJsonValue& value);
 // As asReal, but a text that spells no finite number throws JsonFormatError naming `key`: a
 // position must never be read as "no value" from a corrupt record.
 std::optional<double> asRealOrFail(const QJsonValue& value, const QString& key);
+// A JSON number with a whole value from min to max, as an integer; none for a fraction, a value
+// beyond the range (1e300, 2^63), a text or any other kind. Every JSON number that becomes a
+// size, a count or a stamp goes through here, so none is ever cast from a double out of range.
+std::optional<qint64> wholeNumberIn(const QJsonValue& value, qint64 min, qint64 max);
+// The largest whole number a JSON double holds exactly (2^53 - 1): the bound of sizes and stamps.
+inline constexpr qint64 kMaxExactWholeNumber = 9'007'199'254'740'991;
 // A number written without a fraction in the JSON text (50, not 50.5).
 bool isWholeNumber(const QJsonValue& value);
 // True only for the JSON boolean true.

@@ -19,8 +19,17 @@ struct AvailableVersionsInfo {
     // The entries that are not current and not expired at now, in list order.
     std::vector<VersionSummary> prereleaseVersions(const QDateTime& now) const;
 
-    // Throws JsonFormatError when an entry lacks a required key.
+    // A list goes back a few years of cycles; these bounds are far above any real one, so that a
+    // hostile list cannot take seconds and gigabytes to read.
+    static constexpr qsizetype kMaxVersions = 1'000;
+    static constexpr qsizetype kMaxDocumentBytes = 1024 * 1024;
+
+    // Throws JsonFormatError when an entry lacks a required key or there are more than
+    // kMaxVersions entries.
     static AvailableVersionsInfo fromJson(const QJsonObject& json);
+    // The list as the host sends it: refused with JsonFormatError, before it is decoded, when it
+    // is larger than kMaxDocumentBytes; likewise when it is no JSON object.
+    static AvailableVersionsInfo fromDocument(const QByteArray& bytes);
 };
 
 } // namespace qm

@@ -4,8 +4,6 @@
 
 #include <QJsonValue>
 
-#include <cmath>
-
 namespace qm {
 
 DataFile DataFile::fromJson(const QString& key, const QJsonObject& json)
@@ -18,14 +16,15 @@ DataFile DataFile::fromJson(const QString& key, const QJsonObject& json)
     if (!filename.isString()) {
         throw JsonFormatError(QStringLiteral("\"%1\".\"filename\": expected a text").arg(key));
     }
-    if (!size.isDouble() || std::floor(size.toDouble()) != size.toDouble() || size.toDouble() < 0) {
-        throw JsonFormatError(QStringLiteral("\"%1\".\"size_bytes\": expected a whole number").arg(key));
+    const std::optional<qint64> sizeBytes = lenient_json::wholeNumberIn(size, 0, lenient_json::kMaxExactWholeNumber);
+    if (!sizeBytes) {
+        throw JsonFormatError(QStringLiteral("\"%1\".\"size_bytes\": expected a whole number of bytes in range").arg(key));
     }
     if (!sha.isString()) {
         throw JsonFormatError(QStringLiteral("\"%1\".\"sha256\": expected a text").arg(key));
     }
     file.filename = filename.toString();
-    file.sizeBytes = static_cast<qint64>(size.toDouble());
+    file.sizeBytes = *sizeBytes;
     file.sha256 = sha.toString();
     return file;
 }

@@ -519,9 +519,11 @@ std::optional<QString> FssBriefing::clean(const QString& text)
             replaced += QStringView(out).mid(last, m.capturedStart() - last);
             bool ok = false;
             const qulonglong code = m.captured(1).toULongLong(&ok);
-            // A code that is no character (too large, a lone surrogate) becomes the replacement
-            // character rather than stop the parse.
-            if (ok && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
+            // A code that is no character (too large, a lone surrogate) or a control one (a NUL
+            // would cut the text short wherever it is shown or stored) becomes the replacement
+            // character rather than stop the parse; tab and line ends stay.
+            const bool control = code < 0x20 ? (code != '\t' && code != '\n' && code != '\r') : (code >= 0x7F && code <= 0x9F);
+            if (ok && !control && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
                 const char32_t c = static_cast<char32_t>(code);
                 replaced += QString::fromUcs4(&c, 1);
             } else {

@@ -5,7 +5,7 @@
 
 #include <QJsonValue>
 
-#include <cmath>
+#include <limits>
 
 namespace qm {
 namespace {
@@ -19,16 +19,22 @@ QString platesText(const QJsonObject& json, const QString& key, const QString& w
     return v.toString();
 }
 
-qint64 platesWhole(const QJsonObject& json, const QString& key, const QString& where, std::optional<qint64> fallback = std::nullopt)
+qint64 platesWhole(const QJsonObject& json, const QString& key, const QString& where, qint64 max, std::optional<qint64> fallback = std::nullopt)
 {
     const QJsonValue v = json.value(key);
     if (v.isUndefined() && fallback) {
         return *fallback;
     }
-    if (!v.isDouble() || std::floor(v.toDouble()) != v.toDouble() || v.toDouble() < 0) {
-        throw JsonFormatError(QStringLiteral("%1\"%2\": expected a whole number").arg(where, key));
+    const std::optional<qint64> whole = lenient_json::wholeNumberIn(v, 0, max);
+    if (!whole) {
+        throw JsonFormatError(QStringLiteral("%1\"%2\": expected a whole number from 0 to %3").arg(where, key).arg(max));
     }
-    return static_cast<qint64>(v.toDouble());
+    return *whole;
+}
+
+qint64 platesCount(const QJsonObject& json, const QString& key, const QString& where, std::optional<qint64> fallback = std::nullopt)
+{
+    return platesWhole(json, key, where, std::numeric_limits<int>::max(), fallback);
 }
 
 PlatesBundleInfo bundleFromJson(const QString& code, const QJsonObject& json)
@@ -37,11 +43,11 @@ PlatesBundleInfo bundleFromJson(const QString& code, const QJsonObject& json)
     PlatesBundleInfo info;
     info.state = platesText(json, QStringLiteral("state"), where);
     info.filename = platesText(json, QStringLiteral("filename"), where);
-    info.sizeBytes = platesWhole(json, QStringLiteral("size_bytes"), where);
+    info.sizeBytes = platesWhole(json, QStringLiteral("size_bytes"), where, lenient_json::kMaxExactWholeNumber);
     info.sha256 = platesText(json, QStringLiteral("sha256"), where);
-    info.airportCount = static_cast<int>(platesWhole(json, QStringLiteral("airport_count"), where));
-    info.plateCount = static_cast<int>(platesWhole(json, QStringLiteral("plate_count"), where));
-    info.georefCount = static_cast<int>(platesWhole(json, QStringLiteral("georef_count"), where, 0));
+    info.airportCount = static_cast<int>(platesCount(json, QStringLiteral("airport_count"), where));
+    info.plateCount = static_cast<int>(platesCount(json, QStringLiteral("plate_count"), where));
+    info.georefCount = static_cast<int>(platesCount(json, QStringLiteral("georef_count"), where, 0));
     const QJsonValue url = json.value(QStringLiteral("georef_url"));
     if (url.isString()) {
         info.georefUrl = url.toString();

@@ -1,5 +1,6 @@
 #include "domain/weather/convective_risk_area.h"
 
+#include "domain/common/geo_json_geometry.h"
 #include "domain/common/json_fields.h"
 
 namespace qm {
@@ -10,7 +11,7 @@ ConvectiveRiskArea ConvectiveRiskArea::fromJson(const QJsonObject& json)
     return ConvectiveRiskArea{
         .risk = convectiveRiskFromString(fields.textForm(QStringLiteral("risk"))),
         .label = fields.textForm(QStringLiteral("label")),
-        .geometry = fields.objectValue(QStringLiteral("geometry")).value_or(QJsonObject()),
+        .geometry = GeoJsonGeometry::read(fields.value(QStringLiteral("geometry")), QStringLiteral("geometry")).value_or(QJsonObject()),
     };
 }
 

@@ -1,5 +1,6 @@
 #include "domain/weather/notam.h"
 
+#include "domain/common/geo_json_geometry.h"
 #include "core/utils/iso_date_time.h"
 #include "domain/common/json_fields.h"
 #include "domain/common/json_writers.h"
@@ -56,7 +57,7 @@ Notam Notam::fromJson(const QJsonObject& json, const Clock& clock)
         .lastUpdated = date(fields, kNotamLastUpdated),
         .minimumFl = fields.text(kNotamMinimumFl),
         .maximumFl = fields.text(kNotamMaximumFl),
-        .geometry = fields.objectValue(kNotamGeometry),
+        .geometry = GeoJsonGeometry::read(fields.value(kNotamGeometry), kNotamGeometry),
     };
 }
 

@@ -1,5 +1,6 @@
 #include "domain/weather/sigmet.h"
 
+#include "domain/common/geo_json_geometry.h"
 #include "domain/common/json_fields.h"
 
 #include <cmath>
@@ -46,7 +47,7 @@ Sigmet Sigmet::fromJson(const QJsonObject& json)
         .fir = fields.text(kSigmetFir),
         .altitudeLowFt = fields.integer(kSigmetAltitudeLow),
         .altitudeHighFt = fields.integer(kSigmetAltitudeHigh),
-        .geometry = fields.objectValue(kSigmetGeometry),
+        .geometry = GeoJsonGeometry::read(fields.value(kSigmetGeometry), kSigmetGeometry),
         .movementDirDegrees = fields.integer(kSigmetMovementDir),
         .movementSpeedKt = fields.integer(kSigmetMovementSpeed),
     };

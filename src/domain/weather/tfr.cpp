@@ -1,5 +1,6 @@
 #include "domain/weather/tfr.h"
 
+#include "domain/common/geo_json_geometry.h"
 #include "core/utils/iso_date_time.h"
 #include "core/utils/number_text.h"
 #include "domain/common/json_fields.h"
@@ -88,7 +89,7 @@ Tfr Tfr::fromJson(const QJsonObject& json, const Clock& clock)
         .radiusNm = fields.number(kTfrRadius),
         .centerLat = fields.number(kTfrCenterLat),
         .centerLon = fields.number(kTfrCenterLon),
-        .geometry = fields.objectValue(kTfrGeometry),
+        .geometry = GeoJsonGeometry::read(fields.value(kTfrGeometry), kTfrGeometry),
         .description = fields.text(kTfrDescription),
     };
 }
