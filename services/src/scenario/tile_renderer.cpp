@@ -54,6 +54,15 @@ unsigned cloudColour(const WeatherModel& model, int hour, double lat, double lon
     return alpha << 24 | level << 16 | level << 8 | level;
 }
 
+// The flight category a ceiling or a visibility alone gives, in the legend's colours.
+unsigned categoryColour(double value, double lifr, double ifr, double mvfr)
+{
+    if (std::isnan(value)) {
+        return 0;
+    }
+    return value < lifr ? 0xB4FF00FFu : value < ifr ? 0xB4FF1744u : value <= mvfr ? 0xB42979FFu : 0x7800E676u;
+}
+
 } // namespace
 
 MercatorBox MercatorBox::ofTile(int z, int x, int y)
@@ -78,6 +87,12 @@ std::optional<ImageryLayer> TileRenderer::layerNamed(const QString& name)
     }
     if (name.contains(QLatin1String("satellite_visible")) || name.contains(QLatin1String("_vis"))) {
         return ImageryLayer::satelliteVisible;
+    }
+    if (name == QLatin1String("ceiling")) {
+        return ImageryLayer::ceiling;
+    }
+    if (name == QLatin1String("visibility")) {
+        return ImageryLayer::visibility;
     }
     return std::nullopt;
 }
@@ -132,6 +147,12 @@ QByteArray TileRenderer::render(const WeatherModel& model, int hour, ImageryLaye
                 case ImageryLayer::satelliteInfrared:
                 case ImageryLayer::satelliteVisible:
                     line[px] = cloudColour(model, hour, lat, lon, layer == ImageryLayer::satelliteInfrared);
+                    break;
+                case ImageryLayer::ceiling:
+                    line[px] = categoryColour(model.field(hour, lat, lon, &SurfaceWeather::ceilingFt), 500, 1000, 3000);
+                    break;
+                case ImageryLayer::visibility:
+                    line[px] = categoryColour(model.field(hour, lat, lon, &SurfaceWeather::visibilitySm), 1, 3, 5);
                     break;
                 }
             }

@@ -22,7 +22,7 @@ QDateTime wholeHour(const QDateTime& time)
 } // namespace
 
 WeatherScenario::WeatherScenario(Options options)
-    : m_model(options.seed, wholeHour(options.start)), m_stations(std::move(options.stations))
+    : m_model(options.seed, wholeHour(options.start)), m_stations(std::move(options.stations)), m_airways(std::move(options.airways))
 {
     m_products.resize(m_stations.size());
     for (std::size_t i = 0; i < m_stations.size(); ++i) {
