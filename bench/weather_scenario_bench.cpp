@@ -2,6 +2,7 @@
 // and, over loopback through the real HTTP host with a pilot's token, one METAR request for 100
 // stations and one radar tile.
 #include "auth/session_tokens.h"
+#include "scenario/tile_renderer.h"
 #include "scenario/weather_scenario.h"
 #include "server/service_host.h"
 #include "weather/weather_api_service.h"
@@ -100,6 +101,18 @@ void BM_Metar100StationsOverLoopback(benchmark::State& state)
     timeRequest(state, "/api/v1/metar?stations=" + ids.join(QLatin1Char(',')).toStdString());
 }
 BENCHMARK(BM_Metar100StationsOverLoopback)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The same tile drawn in process: what the server spends on it.
+void BM_RadarTileRender(benchmark::State& state)
+{
+    const auto scenario = buildScenario();
+    const int hour = scenario->hourAt(QDateTime::currentDateTimeUtc());
+    for (auto _ : state) {
+        const QByteArray png = TileRenderer::render(scenario->model(), hour, ImageryLayer::reflectivity, MercatorBox::ofTile(7, 20, 49), 256, 256);
+        benchmark::DoNotOptimize(png.data());
+    }
+}
+BENCHMARK(BM_RadarTileRender)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The z=7 tile over the Bay Area and the Sierra: every pixel inside the scenario's region.
 void BM_RadarTileOverLoopback(benchmark::State& state) { timeRequest(state, "/api/v1/radar/composite/7/20/49.png"); }

@@ -52,7 +52,8 @@ QString inflatedDatabase(const QString& packDir, const QTemporaryDir& scratch, Q
 
 } // namespace
 
-std::vector<ScenarioStation> ScenarioStations::fromPack(const QString& packDir, const ScenarioRegion& region, QString* problem)
+std::vector<ScenarioStation> ScenarioStations::fromPack(const QString& packDir, const ScenarioRegion& region, QString* problem,
+                                                       AirwayNetwork* airways)
 {
     std::vector<ScenarioStation> stations;
     QTemporaryDir scratch;
@@ -74,6 +75,17 @@ std::vector<ScenarioStation> ScenarioStations::fromPack(const QString& packDir, 
             stations.push_back(ScenarioStation{row.text(QStringLiteral("icao_id")).toUpper(), row.optText(QStringLiteral("name")).value_or(QString()),
                 row.real(QStringLiteral("latitude")), row.real(QStringLiteral("longitude")), row.optReal(QStringLiteral("elevation")).value_or(0),
                 tower.startsWith(QLatin1Char('Y')) && longest >= 5000});
+        }
+        if (airways && db->tableExists(QStringLiteral("airways"))) {
+            std::vector<AirwayNetwork::Fix> fixes;
+            db->forEachRow(QStringLiteral("SELECT id, piece, sequence, fix_id, latitude, longitude FROM airways "
+                                          "WHERE (id LIKE 'V%' OR id LIKE 'T%') AND latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ? "
+                                          "ORDER BY id, piece, sequence"),
+                {region.south, region.north, region.west, region.east}, [&](const RowCursor& row) {
+                    fixes.push_back(AirwayNetwork::Fix{row.text(0), static_cast<int>(row.integer(1)), static_cast<int>(row.integer(2)), row.text(3),
+                        row.number(4), row.number(5)});
+                });
+            *airways = AirwayNetwork(fixes);
         }
     } catch (const DatabaseError& e) {
         *problem = e.message();
@@ -120,10 +132,10 @@ std::vector<ScenarioStation> ScenarioStations::builtIn()
     };
 }
 
-std::vector<ScenarioStation> ScenarioStations::load(const QString& packDir, const ScenarioRegion& region)
+std::vector<ScenarioStation> ScenarioStations::load(const QString& packDir, const ScenarioRegion& region, AirwayNetwork* airways)
 {
     QString problem;
-    std::vector<ScenarioStation> stations = packDir.isEmpty() ? std::vector<ScenarioStation>() : fromPack(packDir, region, &problem);
+    std::vector<ScenarioStation> stations = packDir.isEmpty() ? std::vector<ScenarioStation>() : fromPack(packDir, region, &problem, airways);
     if (stations.empty()) {
         if (!problem.isEmpty()) {
             std::fprintf(stderr, "quillmarsh-services: weather scenario uses its own stations: %s\n", qPrintable(problem));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenario/airway_network.h"
 #include "scenario/weather_model.h"
 
 #include <QString>
@@ -24,10 +25,12 @@ struct ScenarioStation {
 // airports so that the services still have weather.
 class ScenarioStations {
 public:
-    static std::vector<ScenarioStation> fromPack(const QString& packDir, const ScenarioRegion& region, QString* problem);
+    // airways: when given, also the pack's low airways inside the region.
+    static std::vector<ScenarioStation> fromPack(const QString& packDir, const ScenarioRegion& region, QString* problem,
+                                                 AirwayNetwork* airways = nullptr);
     static std::vector<ScenarioStation> builtIn();
     // The pack's stations, or the built-in set when the pack has none.
-    static std::vector<ScenarioStation> load(const QString& packDir, const ScenarioRegion& region);
+    static std::vector<ScenarioStation> load(const QString& packDir, const ScenarioRegion& region, AirwayNetwork* airways = nullptr);
 };
 
 } // namespace qm::services

@@ -54,6 +54,15 @@ unsigned cloudColour(const WeatherModel& model, int hour, double lat, double lon
     return alpha << 24 | level << 16 | level << 8 | level;
 }
 
+// The flight category a ceiling or a visibility alone gives, in the legend's colours.
+unsigned categoryColour(double value, double lifr, double ifr, double mvfr)
+{
+    if (std::isnan(value)) {
+        return 0;
+    }
+    return value < lifr ? 0xB4FF00FFu : value < ifr ? 0xB4FF1744u : value <= mvfr ? 0xB42979FFu : 0x7800E676u;
+}
+
 } // namespace
 
 MercatorBox MercatorBox::ofTile(int z, int x, int y)
@@ -79,6 +88,12 @@ std::optional<ImageryLayer> TileRenderer::layerNamed(const QString& name)
     if (name.contains(QLatin1String("satellite_visible")) || name.contains(QLatin1String("_vis"))) {
         return ImageryLayer::satelliteVisible;
     }
+    if (name == QLatin1String("ceiling")) {
+        return ImageryLayer::ceiling;
+    }
+    if (name == QLatin1String("visibility")) {
+        return ImageryLayer::visibility;
+    }
     return std::nullopt;
 }
 
@@ -103,8 +118,30 @@ unsigned TileRenderer::reflectivityColour(double dbz)
 
 QByteArray TileRenderer::render(const WeatherModel& model, int hour, ImageryLayer layer, const MercatorBox& box, int width, int height)
 {
-    QImage image(width, height, QImage::Format_ARGB32);
+    // The layers of a few colours go out as palette images: smaller, and far quicker to encode.
+    const bool satellite = layer == ImageryLayer::satelliteInfrared || layer == ImageryLayer::satelliteVisible;
+    QImage image(width, height, satellite ? QImage::Format_ARGB32 : QImage::Format_Indexed8);
+    QList<QRgb> palette{0};
     image.fill(0);
+    const auto colourAt = [&](double lat, double lon) -> unsigned {
+        switch (layer) {
+        case ImageryLayer::reflectivity: {
+            // Most of a tile is dry: the rate is checked before it becomes a reflectivity.
+            const double rate = model.field(hour, lat, lon, &SurfaceWeather::precipMmH);
+            return rate >= 0.25 ? reflectivityColour(WeatherModel::reflectivityFromRate(rate)) : 0;
+        }
+        case ImageryLayer::echoTops:
+            return echoTopColour(model.field(hour, lat, lon, &SurfaceWeather::echoTopFt));
+        case ImageryLayer::satelliteInfrared:
+        case ImageryLayer::satelliteVisible:
+            return cloudColour(model, hour, lat, lon, layer == ImageryLayer::satelliteInfrared);
+        case ImageryLayer::ceiling:
+            return categoryColour(model.field(hour, lat, lon, &SurfaceWeather::ceilingFt), 500, 1000, 3000);
+        case ImageryLayer::visibility:
+            return categoryColour(model.field(hour, lat, lon, &SurfaceWeather::visibilitySm), 1, 3, 5);
+        }
+        return 0;
+    };
     const ScenarioRegion& region = model.region();
     const double north = latitudeOf(box.maxY), south = latitudeOf(box.minY);
     const double west = longitudeOf(box.minX), east = longitudeOf(box.maxX);
@@ -116,26 +153,28 @@ QByteArray TileRenderer::render(const WeatherModel& model, int hour, ImageryLaye
                 continue;
             }
             const double lat = latitudeOf(y);
-            auto* line = reinterpret_cast<unsigned*>(image.scanLine(py));
+            uchar* line = image.scanLine(py);
             for (int px = 0; px < width; ++px) {
                 const double lon = longitudeOf(box.minX + (px + 0.5) * (box.maxX - box.minX) / width);
                 if (lon < region.west || lon > region.east) {
                     continue;
                 }
-                switch (layer) {
-                case ImageryLayer::reflectivity:
-                    line[px] = reflectivityColour(model.reflectivityDbz(hour, lat, lon));
-                    break;
-                case ImageryLayer::echoTops:
-                    line[px] = echoTopColour(model.field(hour, lat, lon, &SurfaceWeather::echoTopFt));
-                    break;
-                case ImageryLayer::satelliteInfrared:
-                case ImageryLayer::satelliteVisible:
-                    line[px] = cloudColour(model, hour, lat, lon, layer == ImageryLayer::satelliteInfrared);
-                    break;
+                const unsigned colour = colourAt(lat, lon);
+                if (satellite) {
+                    reinterpret_cast<unsigned*>(line)[px] = colour;
+                    continue;
                 }
+                qsizetype index = palette.indexOf(colour);
+                if (index < 0) {
+                    palette.append(colour);
+                    index = palette.size() - 1;
+                }
+                line[px] = static_cast<uchar>(index);
             }
         }
+    }
+    if (!satellite) {
+        image.setColorTable(palette);
     }
     QByteArray png;
     QBuffer buffer(&png);

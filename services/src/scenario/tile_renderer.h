@@ -10,7 +10,7 @@
 namespace qm::services {
 
 // The imagery layers, each drawn from one of the scenario's fields.
-enum class ImageryLayer { reflectivity, echoTops, satelliteInfrared, satelliteVisible };
+enum class ImageryLayer { reflectivity, echoTops, satelliteInfrared, satelliteVisible, ceiling, visibility };
 
 // Web-Mercator bounds in metres (EPSG:3857), as a WMS request or a z/x/y tile gives them.
 struct MercatorBox {

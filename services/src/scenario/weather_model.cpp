@@ -117,8 +117,10 @@ WeatherModel::WeatherModel(std::uint64_t seed, QDateTime anchor, ScenarioRegion 
         m_storms.push_back(Storm{0.4 + 3.2 * random(k), 0.08 + 0.4 * random(k + 1), 9 + 9 * random(k + 2), 22 + 40 * random(k + 3),
             28000 + 15000 * random(k + 4), -2 + 13 * random(k + 5), 3 + 4 * random(k + 6)});
     }
-    const int nx = m_region.nx();
-    const int ny = m_region.ny();
+    m_nx = m_region.nx();
+    m_ny = m_region.ny();
+    const int nx = m_nx;
+    const int ny = m_ny;
     const double startUtcHours = m_anchor.toUTC().time().hour() + m_anchor.toUTC().time().minute() / 60.0;
     // Warmest in late July, coolest in late January.
     const double season = 16 + 7 * std::cos(2 * std::numbers::pi * (m_anchor.toUTC().date().dayOfYear() - 205) / 365.25);
@@ -316,13 +318,13 @@ SurfaceWeather WeatherModel::compute(const Cell& at) const
 const SurfaceWeather& WeatherModel::cell(int hour, int row, int column) const
 {
     return m_grid[static_cast<std::size_t>(std::clamp(hour, 0, kHours - 1))]
-                 [static_cast<std::size_t>(std::clamp(row, 0, m_region.ny() - 1)) * m_region.nx() + std::clamp(column, 0, m_region.nx() - 1)];
+                 [static_cast<std::size_t>(std::clamp(row, 0, m_ny - 1)) * m_nx + std::clamp(column, 0, m_nx - 1)];
 }
 
 SurfaceWeather WeatherModel::at(int hour, double latitude, double longitude) const
 {
-    const double fx = std::clamp((longitude - m_region.west) / m_region.step, 0.0, m_region.nx() - 1.0);
-    const double fy = std::clamp((m_region.north - latitude) / m_region.step, 0.0, m_region.ny() - 1.0);
+    const double fx = std::clamp((longitude - m_region.west) / m_region.step, 0.0, m_nx - 1.0);
+    const double fy = std::clamp((m_region.north - latitude) / m_region.step, 0.0, m_ny - 1.0);
     const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
     const double tx = fx - x0, ty = fy - y0;
     const SurfaceWeather* corners[4] = {&cell(hour, y0, x0), &cell(hour, y0, x0 + 1), &cell(hour, y0 + 1, x0), &cell(hour, y0 + 1, x0 + 1)};
@@ -371,8 +373,8 @@ SurfaceWeather WeatherModel::at(int hour, double latitude, double longitude) con
 
 double WeatherModel::field(int hour, double latitude, double longitude, double SurfaceWeather::*member) const
 {
-    const double fx = std::clamp((longitude - m_region.west) / m_region.step, 0.0, m_region.nx() - 1.0);
-    const double fy = std::clamp((m_region.north - latitude) / m_region.step, 0.0, m_region.ny() - 1.0);
+    const double fx = std::clamp((longitude - m_region.west) / m_region.step, 0.0, m_nx - 1.0);
+    const double fy = std::clamp((m_region.north - latitude) / m_region.step, 0.0, m_ny - 1.0);
     const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
     const double tx = fx - x0, ty = fy - y0;
     const double values[4] = {cell(hour, y0, x0).*member, cell(hour, y0, x0 + 1).*member, cell(hour, y0 + 1, x0).*member,

@@ -130,6 +130,8 @@ private:
     double m_fogLiftHour = 0;
     std::vector<Storm> m_storms;
     std::vector<std::vector<SurfaceWeather>> m_grid; // per hour, row-major from the north-west
+    int m_nx = 0; // the region's grid, counted once: every read of a point needs them
+    int m_ny = 0;
 };
 
 } // namespace qm::services

@@ -1,11 +1,11 @@
 #include "scenario/weather_scenario.h"
 
 #include "scenario/grid_products.h"
+#include "traffic_scene.h"
 
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace qm::services {
 namespace {
@@ -22,7 +22,7 @@ QDateTime wholeHour(const QDateTime& time)
 } // namespace
 
 WeatherScenario::WeatherScenario(Options options)
-    : m_model(options.seed, wholeHour(options.start)), m_stations(std::move(options.stations))
+    : m_model(options.seed, wholeHour(options.start)), m_stations(std::move(options.stations)), m_airways(std::move(options.airways))
 {
     m_products.resize(m_stations.size());
     for (std::size_t i = 0; i < m_stations.size(); ++i) {
@@ -81,10 +81,8 @@ const TafReport* WeatherScenario::taf(const ScenarioStation& station) const
 
 double WeatherScenario::distanceNm(double lat1, double lon1, double lat2, double lon2)
 {
-    const double toRadians = std::numbers::pi / 180;
-    const double dLat = (lat2 - lat1) * toRadians, dLon = (lon2 - lon1) * toRadians;
-    const double a = std::sin(dLat / 2) * std::sin(dLat / 2) + std::cos(lat1 * toRadians) * std::cos(lat2 * toRadians) * std::sin(dLon / 2) * std::sin(dLon / 2);
-    return 2 * 3440.065 * std::asin(std::min(1.0, std::sqrt(a)));
+    // The local stack's one great-circle distance.
+    return traffic_scene::TrafficScene::distanceNm(lat1, lon1, lat2, lon2);
 }
 
 std::vector<const ScenarioStation*> WeatherScenario::near(double latitude, double longitude, double radiusNm) const

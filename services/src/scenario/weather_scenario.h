@@ -23,12 +23,14 @@ public:
         std::uint64_t seed = WeatherModel::kDefaultSeed;
         QDateTime start;
         std::vector<ScenarioStation> stations;
+        AirwayNetwork airways;
     };
 
     explicit WeatherScenario(Options options);
 
     const WeatherModel& model() const { return m_model; }
     const std::vector<ScenarioStation>& stations() const { return m_stations; }
+    const AirwayNetwork& airways() const { return m_airways; }
     const ScenarioStation* station(const QString& id) const;
     // The station's latest report at a time: the routine one of the hour, or the special one
     // made when the next hour's conditions arrived early.
@@ -56,6 +58,7 @@ private:
 
     WeatherModel m_model;
     std::vector<ScenarioStation> m_stations;
+    AirwayNetwork m_airways;
     QHash<QString, std::size_t> m_index;
     std::vector<StationProducts> m_products;
     std::vector<QByteArray> m_cloudVis;

@@ -70,7 +70,7 @@ bool ServicesRunner::start(QString* message)
                 WeatherScenario::Options scenario;
                 scenario.seed = m_options.weatherSeed.value_or(WeatherModel::kDefaultSeed);
                 scenario.start = QDateTime::currentDateTimeUtc();
-                scenario.stations = ScenarioStations::load(m_options.packDir, ScenarioRegion());
+                scenario.stations = ScenarioStations::load(m_options.packDir, ScenarioRegion(), &scenario.airways);
                 m_scenario = std::make_unique<WeatherScenario>(std::move(scenario));
                 m_weather = std::make_unique<WeatherApiService>(*m_tokens, m_scenario.get());
                 host = std::make_unique<ServiceHost>(name, [this](const HttpRequest& r) { return m_weather->handle(r); },

@@ -51,8 +51,11 @@ ServiceReply FlightService::handle(const QString& userId, const QString& rest, c
     if (rest == QLatin1String("/briefing/route") && m_scenario && request.method == "POST") {
         return jsonReply(200, RouteBriefing::make(*m_scenario, fields, now));
     }
+    if (rest == QLatin1String("/routes/search") && m_scenario) {
+        return routeSearch(request);
+    }
     if (rest.startsWith(QLatin1String("/briefing/")) || rest.startsWith(QLatin1String("/routes/"))) {
-        return detail(422, QStringLiteral("Graphical briefings and route search are not available from the local services"));
+        return detail(422, QStringLiteral("Graphical briefings are not available from the local services"));
     }
     static const QRegularExpression planPath(QStringLiteral("^/([A-Z0-9]{1,20})(?:/(cancel|close|activate|amend))?$"));
     const QRegularExpressionMatch match = planPath.match(rest);
@@ -116,6 +119,20 @@ ServiceReply FlightService::handle(const QString& userId, const QString& rest, c
     ++plan.version;
     return jsonReply(200, QJsonObject{{QStringLiteral("returnStatus"), true}, {QStringLiteral("flightIdentifier"), it.key()},
         {QStringLiteral("versionStamp"), QString::number(plan.version)}});
+}
+
+ServiceReply FlightService::routeSearch(const HttpRequest& request) const
+{
+    const ScenarioStation* from = m_scenario->station(request.queryValue(u"departure"));
+    const ScenarioStation* to = m_scenario->station(request.queryValue(u"destination"));
+    if (!from || !to) {
+        return detail(422, QStringLiteral("Route search needs a departure and a destination Flight Service knows"));
+    }
+    QJsonObject answer;
+    if (const std::optional<QString> route = m_scenario->airways().route(from->latitude, from->longitude, to->latitude, to->longitude)) {
+        answer.insert(QStringLiteral("recommendedRoute"), *route);
+    }
+    return jsonReply(200, answer);
 }
 
 QStringList FlightService::problems(const QJsonObject& fields, const QDateTime& now) const

@@ -46,6 +46,8 @@ private:
     };
 
     ServiceReply file(const QString& userId, const QJsonObject& fields, const QDateTime& now);
+    // The shortest way along the pack's airways between the two aerodromes.
+    ServiceReply routeSearch(const HttpRequest& request) const;
     QStringList problems(const QJsonObject& fields, const QDateTime& now) const;
     QString stateAt(const Plan& plan, const QDateTime& now) const;
     QJsonObject view(const QString& id, const Plan& plan, const QDateTime& now) const;

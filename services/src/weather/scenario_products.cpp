@@ -93,7 +93,10 @@ std::optional<ServiceReply> ScenarioProducts::answer(const QString& path, const 
         return cloudVisPoint(request, now);
     }
     if (path.startsWith(QLatin1String("/radar/"))) {
-        return radarTile(path.mid(7), now);
+        return radarTile(path.mid(7), m_scenario.hourAt(now));
+    }
+    if (path.startsWith(QLatin1String("/cloud-vis-tiles/"))) {
+        return radarTile(path.mid(17), forecastHour(request, now));
     }
     if (path.startsWith(QLatin1String("/wms-tiles/"))) {
         return wmsTile(path.mid(11), request, now);
@@ -385,7 +388,7 @@ ServiceReply ScenarioProducts::cloudVisPoint(const HttpRequest& request, const Q
     return jsonReply(200, body);
 }
 
-ServiceReply ScenarioProducts::radarTile(const QString& path, const QDateTime& now) const
+ServiceReply ScenarioProducts::radarTile(const QString& path, int hour) const
 {
     static const QRegularExpression pattern(QStringLiteral("^([a-z_]+)/(\\d{1,2})/(\\d{1,7})/(\\d{1,7})\\.png$"));
     const QRegularExpressionMatch match = pattern.match(path);
@@ -394,7 +397,7 @@ ServiceReply ScenarioProducts::radarTile(const QString& path, const QDateTime& n
     if (!layer || z > 20 || x >= (1 << z) || y >= (1 << z)) {
         return WeatherApiService::envelopeError(404, QStringLiteral("Not found"));
     }
-    return png(TileRenderer::render(m_scenario.model(), m_scenario.hourAt(now), *layer, MercatorBox::ofTile(z, x, y), 256, 256));
+    return png(TileRenderer::render(m_scenario.model(), hour, *layer, MercatorBox::ofTile(z, x, y), 256, 256));
 }
 
 ServiceReply ScenarioProducts::wmsTile(const QString& id, const HttpRequest& request, const QDateTime& now) const

@@ -34,7 +34,8 @@ private:
     ServiceReply windGrid(const HttpRequest& request, const QDateTime& now) const;
     ServiceReply cloudVis(const QString& hourText) const;
     ServiceReply cloudVisPoint(const HttpRequest& request, const QDateTime& now) const;
-    ServiceReply radarTile(const QString& path, const QDateTime& now) const;
+    // A z/x/y tile of a layer ("composite/7/20/49.png", "ceiling/...") at a forecast hour.
+    ServiceReply radarTile(const QString& path, int hour) const;
     ServiceReply wmsTile(const QString& id, const HttpRequest& request, const QDateTime& now) const;
 
     std::vector<const ScenarioStation*> listed(const HttpRequest& request) const;

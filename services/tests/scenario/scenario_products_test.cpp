@@ -111,6 +111,7 @@ TEST_F(ScenarioProductsTest, GridsAndTilesComeInTheFormatsTheAppDecodes)
 
     for (const QByteArray target : {QByteArrayLiteral("/api/v1/radar/composite/7/20/49.png"),
              QByteArrayLiteral("/api/v1/wms-tiles/rain?SERVICE=WMS&LAYERS=refd_0360&BBOX=-13692328,4383204,-13536785,4538747&WIDTH=256&HEIGHT=256"),
+             QByteArrayLiteral("/api/v1/cloud-vis-tiles/ceiling/7/20/49.png?forecastHour=1"),
              QByteArrayLiteral("/api/v1/wms-tiles/satellite_ir?LAYERS=goes_conus_ir&BBOX=-13692328,4383204,-13536785,4538747&WIDTH=256&HEIGHT=256")}) {
         const ServiceReply tile = get(target);
         ASSERT_EQ(tile.status, 200) << target.constData();

@@ -36,7 +36,12 @@ void writePack(const QString& root, const QString& version)
             "INSERT INTO airports VALUES ('O61', NULL, 'CAMERON AIRPARK', 38.684, -120.987, 1286, 'N', 'O');"
             "INSERT INTO airports VALUES ('SEA', 'KSEA', 'SEATTLE-TACOMA INTL', 47.45, -122.31, 433, 'Y', 'O');"
             "INSERT INTO airports VALUES ('OLD', 'KOLD', 'CLOSED FIELD', 37.0, -121.0, 100, 'N', 'CLOSED');"
-            "INSERT INTO runways VALUES (1, 'SFO', 11870), (2, 'PAO', 2443);"));
+            "INSERT INTO runways VALUES (1, 'SFO', 11870), (2, 'PAO', 2443);"
+            "CREATE TABLE airways (id TEXT, type TEXT, piece INTEGER, sequence INTEGER, fix_id TEXT, latitude REAL, longitude REAL);"
+            "INSERT INTO airways VALUES ('V334', 'V', 1, 10, 'OSI', 37.39, -122.28), ('V334', 'V', 1, 20, 'SUNOL', 37.60, -121.88),"
+            " ('V334', 'V', 1, 30, 'SAC', 38.44, -121.55), ('V6', 'V', 1, 10, 'SAC', 38.44, -121.55), ('V6', 'V', 1, 20, 'SWR', 39.18, -120.27),"
+            " ('V6', 'V', 1, 30, 'FMG', 39.53, -119.66), ('V25', 'V', 1, 10, 'OSI', 37.39, -122.28), ('V25', 'V', 1, 20, 'PYE', 38.08, -122.87),"
+            " ('J80', 'J', 1, 10, 'OSI', 37.39, -122.28), ('J80', 'J', 1, 20, 'FMG', 39.53, -119.66);"));
     }
     QFile in(plain);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
@@ -60,6 +65,21 @@ TEST(ScenarioStations, ThePacksAirportsWithAnIcaoIdInsideTheRegionReport)
     EXPECT_EQ(stations[1].id, QStringLiteral("KSFO"));
     EXPECT_TRUE(stations[1].forecasts);
     EXPECT_DOUBLE_EQ(stations[1].elevationFt, 13);
+}
+
+TEST(ScenarioStations, RouteSearchFollowsThePacksLowAirwaysFromEndToEnd)
+{
+    QTemporaryDir pack;
+    writePack(pack.path(), QStringLiteral("2612.20261201"));
+    QString problem;
+    AirwayNetwork airways;
+    ScenarioStations::fromPack(pack.path(), ScenarioRegion(), &problem, &airways);
+    ASSERT_FALSE(airways.isEmpty());
+    // Palo Alto to Reno: on at Woodside, down V334 to Sacramento, V6 to Mustang; the jet route
+    // and the airway that leads away are left out.
+    EXPECT_EQ(airways.route(37.461, -122.115, 39.499, -119.768), QStringLiteral("OSI V334 SAC V6 FMG"));
+    EXPECT_EQ(airways.route(37.461, -122.115, 38.09, -122.85), QStringLiteral("OSI V25 PYE"));
+    EXPECT_FALSE(airways.route(37.461, -122.115, 45.0, -110.0)); // no airway near the far end
 }
 
 TEST(ScenarioStations, WithoutAReadablePackTheBuiltInStationsReport)
