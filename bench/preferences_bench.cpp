@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -35,6 +36,13 @@ void fillLikeAPilotsStore(PreferencesStore& store)
     store.setStringList(QStringLiteral("quick_access_pins"), {QStringLiteral("checklists"), QStringLiteral("logbook"), QStringLiteral("plates")});
 }
 
+// A pilot's store in a folder of its own.
+struct PilotsStore {
+    QTemporaryDir dir;
+    PreferencesStore store{dir.filePath(QStringLiteral("preferences.json"))};
+    PilotsStore() { fillLikeAPilotsStore(store); }
+};
+
 // Milliseconds the UI thread spent, as maximum and 99th percentile.
 void reportUiThreadCost(benchmark::State& state, std::vector<double> ms)
 {
@@ -56,21 +64,26 @@ void letSavesEnd(std::vector<QCoro::Task<bool>>& saves)
     QCoreApplication::processEvents();
 }
 
+// The three values a pause in panning stores, a little further on at each step.
+void writeCameraPause(int step, const std::function<void(const QString&, double)>& write)
+{
+    write(QStringLiteral("map_latitude"), 39.5 + step * 1e-4);
+    write(QStringLiteral("map_longitude"), -104.8 - step * 1e-4);
+    write(QStringLiteral("map_zoom"), 8 + (step % 10) * 0.1);
+}
+
 // A pause in panning: the map stores its centre and zoom, as MapScreen does.
 void BM_CameraPauseUiThread(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    PreferencesStore store(dir.filePath(QStringLiteral("preferences.json")));
-    fillLikeAPilotsStore(store);
+    PilotsStore pilots;
+    PreferencesStore& store = pilots.store;
     std::vector<double> ms;
     std::vector<QCoro::Task<bool>> saves;
     int step = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        saves.push_back(store.setDoubleOffThread(QStringLiteral("map_latitude"), 39.5 + step * 1e-4));
-        saves.push_back(store.setDoubleOffThread(QStringLiteral("map_longitude"), -104.8 - step * 1e-4));
-        saves.push_back(store.setDoubleOffThread(QStringLiteral("map_zoom"), 8 + (step % 10) * 0.1));
+        writeCameraPause(step, [&](const QString& key, double value) { saves.push_back(store.setDoubleOffThread(key, value)); });
         ms.push_back(timer.nsecsElapsed() / 1e6);
         ++step;
         state.PauseTiming();
@@ -84,17 +97,14 @@ BENCHMARK(BM_CameraPauseUiThread)->Iterations(300)->Unit(benchmark::kMicrosecond
 // The same pause with the writes the map made before: each saves the whole file on the UI thread.
 void BM_CameraPauseSavedOnTheUiThread(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    PreferencesStore store(dir.filePath(QStringLiteral("preferences.json")));
-    fillLikeAPilotsStore(store);
+    PilotsStore pilots;
+    PreferencesStore& store = pilots.store;
     std::vector<double> ms;
     int step = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        store.setDouble(QStringLiteral("map_latitude"), 39.5 + step * 1e-4);
-        store.setDouble(QStringLiteral("map_longitude"), -104.8 - step * 1e-4);
-        store.setDouble(QStringLiteral("map_zoom"), 8 + (step % 10) * 0.1);
+        writeCameraPause(step, [&](const QString& key, double value) { store.setDouble(key, value); });
         ms.push_back(timer.nsecsElapsed() / 1e6);
         ++step;
     }
@@ -105,9 +115,8 @@ BENCHMARK(BM_CameraPauseSavedOnTheUiThread)->Iterations(100)->Unit(benchmark::kM
 // A layer switched in the layers panel: its state is stored through the map's layer preferences.
 void BM_LayerSwitchUiThread(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    PreferencesStore store(dir.filePath(QStringLiteral("preferences.json")));
-    fillLikeAPilotsStore(store);
+    PilotsStore pilots;
+    PreferencesStore& store = pilots.store;
     MapLayerPreferences layers(store);
     std::vector<double> ms;
     std::vector<QCoro::Task<bool>> saves;
