@@ -152,6 +152,13 @@ QCoro::Task<bool> PreferencesStore::setStringListOffThread(QString key, QStringL
     return putOffThread(std::move(key), kStringList, QJsonArray::fromStringList(value));
 }
 
+QCoro::Task<bool> PreferencesStore::setBoolOffThread(QString key, bool value) { return putOffThread(std::move(key), kBool, value); }
+
+QCoro::Task<bool> PreferencesStore::setDoubleOffThread(QString key, double value)
+{
+    return putOffThread(std::move(key), kDouble, value);
+}
+
 QCoro::Task<bool> PreferencesStore::removeOffThread(QString key)
 {
     if (!m_values.contains(key)) {

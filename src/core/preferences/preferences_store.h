@@ -44,11 +44,16 @@ public:
     bool remove(const QString& key);
     bool clear();
 
-    // As setString, setStringList and remove, but the file is written on a worker thread: the value reads back
-    // at once, and the task answers once the file holds it (or a later state), false when the
-    // file could not be written (the value is kept in memory, as with the others).
+    // As the setters above and remove, but the file is written on a worker thread: the value reads
+    // back at once, and the task answers once the file holds it (or a later state), false when the
+    // file could not be written (the value is kept in memory, as with the others). Writes that come
+    // together cost one save: each save writes the newest values, and one that finds them on disk
+    // already does nothing. For writes the UI makes while the pilot works (a camera pause, a layer
+    // switch), which must not wait for the disk.
     QCoro::Task<bool> setStringOffThread(QString key, QString value);
     QCoro::Task<bool> setStringListOffThread(QString key, QStringList value);
+    QCoro::Task<bool> setBoolOffThread(QString key, bool value);
+    QCoro::Task<bool> setDoubleOffThread(QString key, double value);
     QCoro::Task<bool> removeOffThread(QString key);
 
     bool containsKey(const QString& key) const;

@@ -243,7 +243,7 @@ QCoro::Task<void> MapChartController::switchInner(QString key)
     QPointer<MapChartController> self(this);
     setLoading(true);
     closeProviders();
-    m_preferences.setString(kSelectedChartKey, key);
+    m_preferences.setStringOffThread(kSelectedChartKey, key);
     if (key == kBaseMap) {
         m_selected = kBaseMap;
         m_loading = false;
@@ -268,7 +268,7 @@ QCoro::Task<void> MapChartController::switchInner(QString key)
         AppLogger::warning(kChartLog, QStringLiteral("Provider not found for chart: ") + key);
         closeProviders();
         m_selected = kBaseMap;
-        m_preferences.setString(kSelectedChartKey, kBaseMap);
+        m_preferences.setStringOffThread(kSelectedChartKey, kBaseMap);
         m_loading = false;
         Q_EMIT changed();
         co_return;

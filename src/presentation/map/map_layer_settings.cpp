@@ -8,8 +8,10 @@ namespace {
 
 const QString kLayerPrefsLog = QStringLiteral("MapScreen");
 
-void logFailedWrite(bool written, const QString& key)
+// The layer switches are written off the UI thread; a write that failed is logged when it ends.
+QCoro::Task<void> logFailedWrite(QCoro::Task<bool> saving, QString key)
 {
+    const bool written = co_await std::move(saving);
     if (!written) {
         AppLogger::debug(kLayerPrefsLog, QStringLiteral("Could not store ") + key);
     }
@@ -35,7 +37,7 @@ MapLayerSettings MapLayerPreferences::restore(const std::vector<MapOverlayInfo>&
         s.setMetarOverlayType(enumFromStored<MetarOverlayType>(*stored));
     } else if (flag("show_flight_categories", false)) {
         s.setMetarOverlayType(MetarOverlayType::flightCategories);
-        logFailedWrite(m_store.setString(metarKey, storedText(MetarOverlayType::flightCategories)), metarKey);
+        logFailedWrite(m_store.setStringOffThread(metarKey, storedText(MetarOverlayType::flightCategories)), metarKey);
     } else {
         s.setMetarOverlayType(std::nullopt);
     }
@@ -67,33 +69,33 @@ MapLayerSettings MapLayerPreferences::restore(const std::vector<MapOverlayInfo>&
 
 void MapLayerPreferences::saveLayerState(const QString& key, bool value)
 {
-    logFailedWrite(m_store.setBool(key, value), key);
+    logFailedWrite(m_store.setBoolOffThread(key, value), key);
 }
 
 void MapLayerPreferences::saveMetarOverlayState(std::optional<MetarOverlayType> type)
 {
     const QString key = QStringLiteral("metar_overlay_type");
-    logFailedWrite(type ? m_store.setString(key, storedText(*type)) : m_store.remove(key), key);
+    logFailedWrite(type ? m_store.setStringOffThread(key, storedText(*type)) : m_store.removeOffThread(key), key);
 }
 
 void MapLayerPreferences::saveOverlayOpacity(const QString& id, const QHash<QString, double>& opacities)
 {
-    logFailedWrite(m_store.setDouble(overlayOpacityKey(id), opacities.value(id, 0.7)), overlayOpacityKey(id));
+    logFailedWrite(m_store.setDoubleOffThread(overlayOpacityKey(id), opacities.value(id, 0.7)), overlayOpacityKey(id));
 }
 
 void MapLayerPreferences::saveSigmetOpacity(double opacity)
 {
-    logFailedWrite(m_store.setDouble(QStringLiteral("sigmet_opacity"), opacity), QStringLiteral("sigmet_opacity"));
+    logFailedWrite(m_store.setDoubleOffThread(QStringLiteral("sigmet_opacity"), opacity), QStringLiteral("sigmet_opacity"));
 }
 
 void MapLayerPreferences::saveFuelPriceType(const QString& type)
 {
-    logFailedWrite(m_store.setString(QStringLiteral("fuel_price_type"), type), QStringLiteral("fuel_price_type"));
+    logFailedWrite(m_store.setStringOffThread(QStringLiteral("fuel_price_type"), type), QStringLiteral("fuel_price_type"));
 }
 
 void MapLayerPreferences::saveWindLevel(WindLevel level)
 {
-    logFailedWrite(m_store.setString(QStringLiteral("wind_level"), storedText(level)), QStringLiteral("wind_level"));
+    logFailedWrite(m_store.setStringOffThread(QStringLiteral("wind_level"), storedText(level)), QStringLiteral("wind_level"));
 }
 
 bool MapLayerPreferences::adsbAutoConnect() const

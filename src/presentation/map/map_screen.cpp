@@ -617,9 +617,11 @@ void MapScreen::saveCamera()
     if (!camera) {
         return;
     }
-    m_services.preferences.setDouble(QStringLiteral("map_latitude"), camera->center().latitude);
-    m_services.preferences.setDouble(QStringLiteral("map_longitude"), camera->center().longitude);
-    m_services.preferences.setDouble(QStringLiteral("map_zoom"), camera->zoom());
+    // Off the UI thread: a pause in panning must not wait for the disk. The three writes share a save.
+    PreferencesStore& store = m_services.preferences;
+    store.setDoubleOffThread(QStringLiteral("map_latitude"), camera->center().latitude);
+    store.setDoubleOffThread(QStringLiteral("map_longitude"), camera->center().longitude);
+    store.setDoubleOffThread(QStringLiteral("map_zoom"), camera->zoom());
 }
 
 void MapScreen::onLocation()

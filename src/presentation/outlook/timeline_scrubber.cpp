@@ -3,6 +3,8 @@
 #include "presentation/app/app_lifecycle_wrapper.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -251,6 +253,66 @@ private:
     QFont m_dayFont;
 };
 
+namespace {
+
+// The track as assistive technology sees it: one slider, "Forecast time", whose value is the time
+// pill's text, offering to step to the later or the earlier frame while there is one.
+class TimelineTrackAccessible : public QAccessibleWidget {
+public:
+    TimelineTrackAccessible(QWidget* track, TimelineScrubber& owner)
+        : QAccessibleWidget(track, QAccessible::Slider, QStringLiteral("Forecast time")), m_owner(owner)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value) {
+            return m_owner.timeLabel();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        const std::vector<int>& frames = m_owner.frameMinutes();
+        if (frames.empty()) {
+            return names;
+        }
+        const int current = timelineSnap(frames, m_owner.displayedOffset());
+        if (current < frames.back()) {
+            names << increaseAction();
+        }
+        if (current > frames.front()) {
+            names << decreaseAction();
+        }
+        return names;
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == increaseAction()) {
+            m_owner.stepFrame(1);
+        } else if (name == decreaseAction()) {
+            m_owner.stepFrame(-1);
+        }
+    }
+
+private:
+    TimelineScrubber& m_owner;
+};
+
+QAccessibleInterface* timelineTrackAccessible(const QString&, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget && widget->objectName() == QStringLiteral("key_timeline_track")) {
+        if (auto* owner = qobject_cast<TimelineScrubber*>(widget->parentWidget())) {
+            return new TimelineTrackAccessible(widget, *owner);
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 TimelineScrubber::TimelineScrubber(Clock& clock, QWidget* parent) : QWidget(parent), m_clock(clock)
 {
     setObjectName(QStringLiteral("timeline_scrubber"));
@@ -263,6 +325,11 @@ TimelineScrubber::TimelineScrubber(Clock& clock, QWidget* parent) : QWidget(pare
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
     m_play = new TimelinePlayButton(this);
+    static const bool accessibleTrack = [] {
+        QAccessible::installFactory(timelineTrackAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleTrack);
     m_track = new TimelineTrack(*this);
     m_pill = new TimelinePill(m_track);
     row->addWidget(m_play);

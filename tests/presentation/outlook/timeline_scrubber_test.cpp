@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QTest>
@@ -186,6 +187,38 @@ TEST_F(TimelineScrubberTest, ArrowKeysStepAndDragsShowTheFrameUnderThePointer)
     m_scrubber.cancelDrag();
     EXPECT_EQ(m_scrubber.displayedOffset(), 30);
     EXPECT_EQ(m_changes.count(), 0);
+}
+
+// Assistive technology finds one slider with the pill's text as its value and a step to the later
+// or earlier frame only while there is one.
+TEST_F(TimelineScrubberTest, TheTrackIsASliderThatStepsBetweenFrames)
+{
+    QAccessibleInterface* track = QAccessible::queryAccessibleInterface(m_scrubber.track());
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->role(), QAccessible::Slider);
+    EXPECT_EQ(track->text(QAccessible::Name), QStringLiteral("Forecast time"));
+    EXPECT_EQ(track->text(QAccessible::Value), m_scrubber.timeLabel());
+    QAccessibleActionInterface* actions = track->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::increaseAction()});
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    ASSERT_EQ(m_changes.count(), 1);
+    EXPECT_EQ(m_changes.takeFirst().at(0).toInt(), 30);
+    EXPECT_EQ(actions->actionNames(),
+              (QStringList{QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()}));
+    // The owner follows each choice up to the last frame.
+    for (const int offset : {30, 60, 90}) {
+        m_scrubber.setInputs(m_frames, offset, std::nullopt, false);
+        if (offset < 90) {
+            actions->doAction(QAccessibleActionInterface::increaseAction());
+            m_changes.clear();
+        }
+    }
+    EXPECT_EQ(track->text(QAccessible::Value), m_scrubber.timeLabel());
+    EXPECT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::decreaseAction()});
+    actions->doAction(QAccessibleActionInterface::decreaseAction());
+    ASSERT_EQ(m_changes.count(), 1);
+    EXPECT_EQ(m_changes.takeFirst().at(0).toInt(), 60);
 }
 
 TEST(TimelineScrubberLifecycleTest, MinimisingTheWindowStopsPlaybackThoughTheDesktopOnlySaysInactive)
