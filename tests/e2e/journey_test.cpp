@@ -70,12 +70,13 @@ protected:
         QString output;
         ASSERT_TRUE(m_services.start({}, &output)) << output.toStdString();
         const QString sources = m_sources.path();
-        writeSource(sources + "/flightgear/Airports/apt.dat.gz", kApt);
-        writeSource(sources + "/flightgear/Airports/metar.dat.gz", kMetar);
-        writeSource(sources + "/flightgear/Navaids/nav.dat.gz", kNav);
-        writeSource(sources + "/flightgear/Navaids/fix.dat.gz", kFix);
-        writeSource(sources + "/flightgear/Navaids/awy.dat.gz", kAwy);
-        writeSource(sources + "/us-atlas/states-10m.json", kStates);
+        const std::pair<const char*, const char*> files[] = {
+            {"flightgear/Airports/apt.dat.gz", kApt},   {"flightgear/Airports/metar.dat.gz", kMetar},
+            {"flightgear/Navaids/nav.dat.gz", kNav},    {"flightgear/Navaids/fix.dat.gz", kFix},
+            {"flightgear/Navaids/awy.dat.gz", kAwy},    {"us-atlas/states-10m.json", kStates}};
+        for (const auto& [path, text] : files) {
+            writeSource(QDir(sources).filePath(QString::fromLatin1(path)), text);
+        }
         QProcess builder;
         builder.setProcessChannelMode(QProcess::MergedChannels);
         builder.start(QStringLiteral(QM_DATAPACK_PROGRAM),
