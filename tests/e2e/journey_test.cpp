@@ -184,6 +184,7 @@ TEST_F(JourneyTest, ANewPilotSignsUpInstallsTheDataFliesAndFindsEverythingAgainA
         ASSERT_TRUE(app.click(QStringLiteral("key_adsb_source_gdl90")));
         ASSERT_TRUE(app.click(QStringLiteral("key_adsb_connect")));
         m_receiver.setProcessChannelMode(QProcess::MergedChannels);
+        test::endWithThisProcess(m_receiver);
         m_receiver.start(QStringLiteral(QM_RECEIVER_PROGRAM),
                          {QStringLiteral("--port"), QString::number(receiverPort), QStringLiteral("--announcement-port"), QStringLiteral("0"),
                           QStringLiteral("--control-port"), QStringLiteral("0"), QStringLiteral("--time-factor"), QStringLiteral("10")});
