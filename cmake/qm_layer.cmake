@@ -27,18 +27,23 @@ function(qm_add_test_suite target folder)
 endfunction()
 
 # Registers a GoogleTest executable's tests with CTest, offscreen and with the sanitizers'
-# options; the local stack's programs register theirs the same way. TIMEOUT (seconds) per test.
+# options; the local stack's programs register theirs the same way. TIMEOUT (seconds) per test;
+# TIME_LIMIT (seconds) replaces the tests' own 60 s limit (QM_TEST_TIME_LIMIT_S).
 function(qm_register_tests target)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;TIME_LIMIT" "" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
+  endif()
+  set(time_limit)
+  if(ARG_TIME_LIMIT)
+    set(time_limit "QM_TEST_TIME_LIMIT_S=${ARG_TIME_LIMIT}")
   endif()
   # A list in the discovered tests' ENVIRONMENT keeps only its first entry, so the sanitizers'
   # options reach each test through env, run before it (and before the discovery).
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR env
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1" ${time_limit})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -70,12 +70,13 @@ protected:
         QString output;
         ASSERT_TRUE(m_services.start({}, &output)) << output.toStdString();
         const QString sources = m_sources.path();
-        writeSource(sources + "/flightgear/Airports/apt.dat.gz", kApt);
-        writeSource(sources + "/flightgear/Airports/metar.dat.gz", kMetar);
-        writeSource(sources + "/flightgear/Navaids/nav.dat.gz", kNav);
-        writeSource(sources + "/flightgear/Navaids/fix.dat.gz", kFix);
-        writeSource(sources + "/flightgear/Navaids/awy.dat.gz", kAwy);
-        writeSource(sources + "/us-atlas/states-10m.json", kStates);
+        const std::pair<const char*, const char*> files[] = {
+            {"flightgear/Airports/apt.dat.gz", kApt},   {"flightgear/Airports/metar.dat.gz", kMetar},
+            {"flightgear/Navaids/nav.dat.gz", kNav},    {"flightgear/Navaids/fix.dat.gz", kFix},
+            {"flightgear/Navaids/awy.dat.gz", kAwy},    {"us-atlas/states-10m.json", kStates}};
+        for (const auto& [path, text] : files) {
+            writeSource(QDir(sources).filePath(QString::fromLatin1(path)), text);
+        }
         QProcess builder;
         builder.setProcessChannelMode(QProcess::MergedChannels);
         builder.start(QStringLiteral(QM_DATAPACK_PROGRAM),
@@ -154,7 +155,17 @@ TEST_F(JourneyTest, ANewPilotSignsUpInstallsTheDataFliesAndFindsEverythingAgainA
 
         // The map offers the data; its screen downloads the pack's aviation database.
         ASSERT_TRUE(app.click(QStringLiteral("key_map_get_started_button")));
-        ASSERT_TRUE(app.click(QStringLiteral("key_data_download_aviation")));
+        // The screen rebuilds its cards as its update check answers, and a tap on a card that is
+        // being replaced is lost: the pilot taps again.
+        const auto downloading = [&app] {
+            QWidget* progress = app.find(QStringLiteral("data_status_progress"));
+            QWidget* done = app.find(QStringLiteral("key_data_aviation_installed_version"));
+            return (progress && progress->isVisible()) || (done && done->isVisible());
+        };
+        for (int tap = 0; tap < 5 && !downloading(); ++tap) {
+            ASSERT_TRUE(app.click(QStringLiteral("key_data_download_aviation")));
+            test::waitUntil(downloading, 5'000);
+        }
         ASSERT_NE(app.waitFor(QStringLiteral("key_data_aviation_installed_version"), 60'000), nullptr);
         shot(app, QStringLiteral("03_data_installed"));
 
@@ -173,6 +184,7 @@ TEST_F(JourneyTest, ANewPilotSignsUpInstallsTheDataFliesAndFindsEverythingAgainA
         ASSERT_TRUE(app.click(QStringLiteral("key_adsb_source_gdl90")));
         ASSERT_TRUE(app.click(QStringLiteral("key_adsb_connect")));
         m_receiver.setProcessChannelMode(QProcess::MergedChannels);
+        test::endWithThisProcess(m_receiver);
         m_receiver.start(QStringLiteral(QM_RECEIVER_PROGRAM),
                          {QStringLiteral("--port"), QString::number(receiverPort), QStringLiteral("--announcement-port"), QStringLiteral("0"),
                           QStringLiteral("--control-port"), QStringLiteral("0"), QStringLiteral("--time-factor"), QStringLiteral("10")});

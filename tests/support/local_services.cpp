@@ -8,7 +8,14 @@
 
 #include <csignal>
 
+#include <sys/prctl.h>
+
 namespace qm::test {
+
+void endWithThisProcess(QProcess& process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
 
 LocalServices::~LocalServices() { stop(); }
 
@@ -25,6 +32,7 @@ bool LocalServices::start(const QStringList& extraOptions, QString* output)
     const QString portsFile = m_dir.filePath(QStringLiteral("ports.json"));
     QFile::remove(portsFile);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    endWithThisProcess(m_process);
     m_process.start(QStringLiteral(QM_SERVICES_PROGRAM),
                     QStringList{QStringLiteral("--data-dir"), m_dir.path(), QStringLiteral("--ports-file"), portsFile} + portOptions + extraOptions);
     QByteArray seen;

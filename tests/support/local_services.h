@@ -10,6 +10,10 @@
 
 namespace qm::test {
 
+// Makes the program started by the process end with the test program, even when the test program
+// is killed or aborted (its time limit) before it can stop it.
+void endWithThisProcess(QProcess& process);
+
 // The real quillmarsh-services, started as a subprocess on free ports with a data folder of its
 // own, for tests of the application's clients against it. Stopped (SIGTERM) when destroyed.
 class LocalServices {

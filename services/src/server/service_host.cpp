@@ -27,6 +27,13 @@ HttpRequest convert(const httplib::Request& in)
     return request;
 }
 
+// The library compresses a body of the bare JSON type for any client that accepts gzip, which
+// costs some 5 ms a call and gains nothing over loopback; it leaves the type with its charset alone.
+std::string wireContentType(const QByteArray& contentType)
+{
+    return contentType == "application/json" ? std::string("application/json; charset=utf-8") : toStd(contentType);
+}
+
 void write(const HostReply& out, httplib::Response& response)
 {
     response.status = out.reply.status;
@@ -57,7 +64,7 @@ void write(const HostReply& out, httplib::Response& response)
         return;
     }
     if (!out.reply.body.isEmpty()) {
-        response.set_content(toStd(out.reply.body), toStd(out.reply.contentType).c_str());
+        response.set_content(toStd(out.reply.body), wireContentType(out.reply.contentType).c_str());
     }
 }
 
