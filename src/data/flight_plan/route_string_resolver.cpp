@@ -53,14 +53,20 @@ QCoro::Task<ResolvedRoute> RouteStringResolver::resolve(QString routeText, std::
 
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     const QStringList tokens = routeText.trimmed().split(blanks, Qt::SkipEmptyParts);
-    ResolvedRoute resolved;
+    QStringList looked;
     for (const QString& raw : tokens) {
         const QString token = raw.trimmed().toUpper();
         if (token.isEmpty() || token == QLatin1String("DCT") || skip.contains(token) || isAirway(token)) {
             continue;
         }
-        auto lookup = m_searchService->resolveIdentifier(token);
-        const std::optional<WaypointSearchResult> hit = co_await std::move(lookup);
+        looked.append(token);
+    }
+    auto lookup = m_searchService->resolveIdentifiers(looked);
+    const QList<std::optional<WaypointSearchResult>> hits = co_await std::move(lookup);
+    ResolvedRoute resolved;
+    for (qsizetype i = 0; i < looked.size(); ++i) {
+        const QString& token = looked[i];
+        const std::optional<WaypointSearchResult>& hit = hits[i];
         if (hit) {
             const Waypoint full = hit->toWaypoint();
             Waypoint point;

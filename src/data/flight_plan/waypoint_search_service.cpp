@@ -1,5 +1,7 @@
 #include "data/flight_plan/waypoint_search_service.h"
 
+#include <QHash>
+
 #include "core/log/app_logger.h"
 #include "data/aviation/airport_local_data_source.h"
 #include "data/aviation/fix_local_data_source.h"
@@ -164,6 +166,14 @@ QCoro::Task<std::optional<WaypointSearchResult>> WaypointSearchService::resolveI
             co_return found;
         }
     }
+    auto inDatabase = resolveInDatabase(wanted);
+    found = co_await std::move(inDatabase);
+    co_return found;
+}
+
+QCoro::Task<std::optional<WaypointSearchResult>> WaypointSearchService::resolveInDatabase(QString wanted)
+{
+    std::optional<WaypointSearchResult> found;
     auto airportQuery = m_sources.airports->getAirportById(wanted);
     if (const std::optional<AirportModel> airport = co_await std::move(airportQuery)) {
         found = airportHit(*airport, std::nullopt);
@@ -179,6 +189,43 @@ QCoro::Task<std::optional<WaypointSearchResult>> WaypointSearchService::resolveI
         found = fixHit(*fix, std::nullopt);
     }
     co_return found;
+}
+
+QCoro::Task<QList<std::optional<WaypointSearchResult>>> WaypointSearchService::resolveIdentifiers(QStringList texts)
+{
+    QList<std::optional<WaypointSearchResult>> answers;
+    // The newest of a name wins, as resolveIdentifier's lookup by name decides.
+    QHash<QString, UserWaypoint> byName;
+    if (m_userWaypoints) {
+        auto listing = m_userWaypoints->list();
+        const Result<std::vector<UserWaypoint>> all = co_await std::move(listing);
+        if (!all.isFailure()) {
+            for (const UserWaypoint& waypoint : all.value()) {
+                const auto it = byName.constFind(waypoint.name);
+                if (it == byName.constEnd() || waypoint.updatedAt > it->updatedAt) {
+                    byName.insert(waypoint.name, waypoint);
+                }
+            }
+        }
+    }
+    for (const QString& text : texts) {
+        std::optional<WaypointSearchResult> found;
+        const QString wanted = text.trimmed().toUpper();
+        if (wanted.isEmpty()) {
+            answers.append(found);
+            continue;
+        }
+        if (const std::optional<LatLng> position = parseCoordinate(wanted)) {
+            found = WaypointSearchResult::withoutRecord(wanted, wanted, *position, WaypointSearchResultType::coordinate);
+        } else if (const auto user = byName.constFind(UserWaypoint::normalizeName(wanted)); user != byName.constEnd()) {
+            found = userHit(*user, std::nullopt);
+        } else {
+            auto inDatabase = resolveInDatabase(wanted);
+            found = co_await std::move(inDatabase);
+        }
+        answers.append(found);
+    }
+    co_return answers;
 }
 
 QCoro::Task<QList<WaypointSearchResult>> WaypointSearchService::searchUserWaypoints(QString query, std::optional<LatLng> nearLocation)

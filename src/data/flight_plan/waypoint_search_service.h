@@ -51,6 +51,10 @@ public:
     // an airport (identifier or ICAO identifier), a navaid, a fix, in that order; none when
     // nothing matches. Never sets a distance.
     QCoro::Task<std::optional<WaypointSearchResult>> resolveIdentifier(QString text);
+    // What resolveIdentifier answers for each text, in order, with the pilot's user waypoints
+    // read once for all of them: a route string of twenty tokens is one read of the list, not
+    // twenty scans of it.
+    QCoro::Task<QList<std::optional<WaypointSearchResult>>> resolveIdentifiers(QStringList texts);
 
     // At most 50 points whose identifier, name (or note, or city) contains the trimmed,
     // upper-cased query: exact identifier first, then identifiers that start with it, then the
@@ -70,6 +74,8 @@ public:
     static void rank(QList<WaypointSearchResult>& results, const QString& query);
 
 private:
+    // An airport (identifier or ICAO identifier), a navaid or a fix of the upper-cased text.
+    QCoro::Task<std::optional<WaypointSearchResult>> resolveInDatabase(QString wanted);
     QCoro::Task<QList<WaypointSearchResult>> searchUserWaypoints(QString query, std::optional<LatLng> nearLocation);
 
     WaypointSearchSources m_sources;
