@@ -171,17 +171,18 @@ TEST(HostileRefusalTest, AVersionsListPastItsBoundsIsRefusedBeforeItIsRead)
 }
 
 // A numeric reference to a control character is no text: it becomes the replacement character
-// instead of a NUL that would cut the item short wherever it is shown or stored.
+// instead of a NUL that would cut the item short wherever it is shown or stored; a control
+// character sent as it is goes.
 TEST(HostileRefusalTest, ABriefingReferenceToAControlCharacterIsReplaced)
 {
     const QJsonObject response = objectOf(
-        R"({"ngbweatherBriefing":{"tfr":{"temporaryFlightRestrictionList":[{"text":"A&#0;B&#7;C&#9;D&#127;E&#65;"}]}}})");
+        R"({"ngbweatherBriefing":{"tfr":{"temporaryFlightRestrictionList":[{"text":"A&#0;B&#7;C&#9;D&#127;E&#65;\u0000F"}]}}})");
     const FssBriefing briefing =
         timedRefusal("briefing with &#0;", [&] { return FssBriefing::fromResponse(response, QDateTime::fromSecsSinceEpoch(0, Qt::UTC)); });
     ASSERT_FALSE(briefing.sections.empty());
     ASSERT_FALSE(briefing.sections.front().items.empty());
     const QString text = briefing.sections.front().items.front().text.value_or(QString());
-    EXPECT_EQ(text, QStringLiteral("A\uFFFDB\uFFFDC\tD\uFFFDEA"));
+    EXPECT_EQ(text, QStringLiteral("A\uFFFDB\uFFFDC\tD\uFFFDEAF"));
     EXPECT_FALSE(text.contains(QChar(0)));
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/log/app_logger.h"
 #include "core/database/database.h"
+#include "core/database/downloaded_database.h"
 #include "core/utils/run_in_worker.h"
 
 #include <QFileInfo>
@@ -30,6 +31,12 @@ std::shared_ptr<LoadedGrid> readGrid(const QString& path)
 {
     auto out = std::make_shared<LoadedGrid>();
     try {
+        // A downloaded file: a view in place of the grid would keep the read going for ever.
+        DownloadedDatabase::check(path, QStringLiteral("The terrain database"),
+                                  {.tables = {{QStringLiteral("elevation_grid"),
+                                               {QStringLiteral("id"), QStringLiteral("lat_min"), QStringLiteral("lon_min"), QStringLiteral("lat_max"),
+                                                QStringLiteral("lon_max"), QStringLiteral("rows"), QStringLiteral("cols"),
+                                                QStringLiteral("resolution_arcsec"), QStringLiteral("grid_data")}}}});
         out->db = Database::open(path, Database::OpenMode::readOnly);
         Database& db = *out->db;
         const auto header = db.queryOne(QStringLiteral(

@@ -1,5 +1,7 @@
 #include "domain/filing/fss_briefing.h"
 
+#include "core/utils/output_text.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -504,7 +506,8 @@ std::optional<QString> FssBriefing::clean(const QString& text)
     static const QRegularExpression br(QStringLiteral("<br\\s*/?>"));
     static const QRegularExpression tag(QStringLiteral("<[^>]+>"));
     static const QRegularExpression reference(QStringLiteral("&#(\\d+);"));
-    QString out = text;
+    // Control characters sent as they are (a NUL inside a JSON string) go before anything else.
+    QString out = OutputText::clean(text);
     if (out.contains(QLatin1Char('<'))) {
         out.replace(br, QStringLiteral("\n"));
         out.replace(tag, QString());

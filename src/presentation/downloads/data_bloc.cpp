@@ -1,6 +1,7 @@
 #include "presentation/downloads/data_bloc.h"
 
 #include "core/database/database.h"
+#include "core/database/downloaded_database.h"
 #include "core/database/row.h"
 #include "core/log/app_logger.h"
 #include "core/utils/run_in_worker.h"
@@ -87,12 +88,11 @@ QString sha256Hex(const QString& path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-// Opens the unpacked file as SQLite and reads its schema, so a file that is not a database never
-// replaces a good one.
+// Checks the unpacked file as every downloaded database is checked, so a file that is not a
+// database (or holds triggers) never replaces a good one; its tables are its reader's to check.
 void requireSqliteFile(const QString& path)
 {
-    auto db = Database::open(path, Database::OpenMode::readOnly);
-    db->query(QStringLiteral("SELECT name FROM sqlite_master LIMIT 1"));
+    DownloadedDatabase::check(path, QStringLiteral("The downloaded file ") + QFileInfo(path).fileName(), {});
 }
 
 // "corrections_merged_through" of a new FBO directory, or none.

@@ -54,16 +54,15 @@ TEST_F(ChartLayerSourceTest, TheFirstInstalledChartIsDrawnFromItsZoomLevelsAndOn
     }
 }
 
-TEST_F(ChartLayerSourceTest, AFileThatIsNotAChartDatabaseStillGivesALayerWithBlankTiles)
+// A file that is no chart database is refused when its reader is set up: the map stays
+// without a chart layer rather than show one that can never hold a tile.
+TEST_F(ChartLayerSourceTest, AFileThatIsNotAChartDatabaseGivesNoLayer)
 {
     QFile file(chartFile(QStringLiteral("vfr_sectionals.mbtiles")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, 'x'));
     file.close();
-    const auto layer = test::runTask(ChartLayerSource(m_charts).firstInstalledChart());
-    ASSERT_NE(layer, nullptr);
-    EXPECT_EQ(layer->options().minNativeZoom, 5);
-    EXPECT_EQ(layer->options().maxNativeZoom, 11);
+    EXPECT_EQ(test::runTask(ChartLayerSource(m_charts).firstInstalledChart()), nullptr);
     m_charts.dispose();
 }
 
