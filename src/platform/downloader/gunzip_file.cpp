@@ -1,6 +1,8 @@
 #include "platform/downloader/gunzip_file.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
 
 #include <zlib.h>
 
@@ -24,8 +26,16 @@ bool syncFileToDisk(QFile& file)
 #endif
 }
 
-qint64 gunzipFile(const QString& source, const QString& target)
+qint64 gunzipFile(const QString& source, const QString& target, std::optional<qint64> maxBytes)
 {
+    // Room left for everything else the machine writes meanwhile.
+    constexpr qint64 kFreeSpaceMargin = 64LL * 1024 * 1024;
+    if (!maxBytes) {
+        const QStorageInfo disk(QFileInfo(target).absolutePath());
+        if (disk.isValid() && disk.bytesAvailable() >= 0) {
+            maxBytes = std::max<qint64>(0, disk.bytesAvailable() - kFreeSpaceMargin);
+        }
+    }
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         throw GunzipError(QStringLiteral("Cannot read ") + source + QStringLiteral(": ") + in.errorString());
@@ -66,6 +76,10 @@ qint64 gunzipFile(const QString& source, const QString& target)
                 break;
             }
             const qint64 produced = kChunk - z.avail_out;
+            if (maxBytes && written + produced > *maxBytes) {
+                error = QStringLiteral("the unpacked data is larger than the %1 MB there is room for").arg(*maxBytes / (1024 * 1024));
+                break;
+            }
             if (produced > 0 && out.write(outBuf.data(), produced) != produced) {
                 error = QStringLiteral("Cannot write ") + tmpPath + QStringLiteral(": ") + out.errorString();
                 break;

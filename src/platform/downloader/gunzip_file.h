@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include <stdexcept>
 
 class QFile;
@@ -20,6 +22,8 @@ public:
 // streaming through a fixed buffer. The output goes to target + ".tmp" and is renamed over target
 // only when the whole stream was good, so a corrupt or short file never replaces a good one; the
 // ".tmp" file is removed on failure. Answers the bytes written. Blocking: call it on a worker.
-qint64 gunzipFile(const QString& source, const QString& target);
+// A stream that would write more than maxBytes (by default the disk's free space less a margin,
+// so a gzip bomb can never fill the disk) stops at the first excess with a GunzipError.
+qint64 gunzipFile(const QString& source, const QString& target, std::optional<qint64> maxBytes = std::nullopt);
 
 } // namespace qm
