@@ -36,6 +36,7 @@
 #include "presentation/map/safe_map_controller.h"
 #include "presentation/map/traffic_details_sheet.h"
 #include "presentation/weather_overlays/map_weather_overlays.h"
+#include "platform/system/motion_preference.h"
 #include "presentation/navigation/navigation_info_bar.h"
 #include "presentation/preferences/preferences_bloc.h"
 #include "presentation/sync/sync_bloc.h"
@@ -228,7 +229,8 @@ MapScreen::MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* par
         m_weatherOverlays = new MapWeatherOverlays(*this, {m_services.endpoints.weatherApiHost, *m_services.tokens, m_services.clock,
                                                               m_services.tileCache, m_services.weatherTileCache});
         // Cloud-base, visibility and wind grids with their layers; a child of the screen.
-        new MapWeatherGrids(*this, {m_services.endpoints.weatherApiHost, *m_services.tokens, m_services.clock});
+        new MapWeatherGrids(*this, {m_services.endpoints.weatherApiHost, *m_services.tokens, m_services.clock,
+            systemPrefersReducedMotion()});
     }
     m_charts->load();
     m_refreshTimer = m_services.clock.schedule(kWeatherRefreshMs, [this] { weatherRefreshTick(); });
