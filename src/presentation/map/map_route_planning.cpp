@@ -314,10 +314,11 @@ void MapRoutePlanning::refreshPanel()
         return;
     }
     const std::optional<EditingFlightPlan> plan = route();
+    FloatingRoutePanelInputs inputs;
     if (plan) {
         ensureWindsAloftForRoute(plan->waypoints);
+        inputs.fieldElevations = fieldElevations(plan->waypoints);
     }
-    FloatingRoutePanelInputs inputs;
     inputs.flightPlan = plan;
     if (m_aircraft) {
         inputs.aircraftList = m_aircraft->state().aircraft;
@@ -493,6 +494,53 @@ void MapRoutePlanning::directTo(int index)
     if (m_flightPlans) {
         m_flightPlans->add(DirectToRouteWaypoint{index, *position});
     }
+}
+
+FieldElevations MapRoutePlanning::fieldElevations(const std::vector<Waypoint>& waypoints)
+{
+    const auto elevationOf = [this](const Waypoint& point) -> std::optional<int> {
+        if (point.type != WaypointType::airport || point.identifier.isEmpty()) {
+            return std::nullopt;
+        }
+        const auto known = m_fieldElevations.constFind(point.identifier);
+        if (known != m_fieldElevations.constEnd()) {
+            return *known;
+        }
+        if (!m_fieldElevationsAsked.contains(point.identifier)) {
+            m_fieldElevationsAsked.insert(point.identifier);
+            QCoro::Task<> looking = lookUpFieldElevation(point.identifier);
+            Q_UNUSED(looking);
+        }
+        return std::nullopt;
+    };
+    FieldElevations fields;
+    if (waypoints.size() >= 2) {
+        fields.departureFt = elevationOf(waypoints.front());
+        fields.arrivalFt = elevationOf(waypoints.back());
+    }
+    return fields;
+}
+
+QCoro::Task<> MapRoutePlanning::lookUpFieldElevation(QString identifier)
+{
+    std::shared_ptr<WaypointSearchService> search = m_services.searchService ? m_services.searchService() : nullptr;
+    if (!search) {
+        co_return;
+    }
+    QPointer<MapRoutePlanning> self(this);
+    std::optional<WaypointSearchResult> hit;
+    try {
+        auto resolving = search->resolveIdentifier(identifier);
+        hit = co_await std::move(resolving);
+    } catch (const std::exception& error) {
+        AppLogger::warning(kRoutePlanningLog, QStringLiteral("field elevation lookup failed: %1").arg(QString::fromUtf8(error.what())));
+        co_return;
+    }
+    if (!self || !hit || !hit->airport()) {
+        co_return;
+    }
+    self->m_fieldElevations.insert(identifier, hit->airport()->elevation);
+    self->refreshPanel();
 }
 
 QCoro::Task<bool> MapRoutePlanning::addIdentifier(QString identifier, std::optional<int> insertAtIndex)
