@@ -275,7 +275,9 @@ void drawProfileView(QPainter& painter, const std::vector<ApproachPlateFix>& fix
     painter.setPen(QPen(Qt::black, 1.8));
     painter.drawPolyline(path);
     painter.setFont(plateFont(7));
-    painter.drawText(QRectF(inner.left(), kProfileView.top() + 4, 300, 10), Qt::AlignLeft, QStringLiteral("GS 3.00°   TCH 59"));
+    // Centred at the top, clear of the first fix's altitude at the left.
+    painter.drawText(QRectF(kProfileView.left(), kProfileView.top() + 4, kProfileView.width(), 10), Qt::AlignHCenter,
+                     QStringLiteral("GS 3.00°   TCH 59"));
     painter.drawText(QRectF(kProfileView.right() - 160, kProfileView.top() + 4, 150, 10), Qt::AlignRight,
                      QStringLiteral("Missed approach: 3000 OAK"));
 }

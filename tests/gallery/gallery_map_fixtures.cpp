@@ -99,4 +99,13 @@ Traffic galleryTarget(const char* icao, const char* callsign, double dLat, doubl
     return t;
 }
 
+Waypoint galleryWaypoint(const char* id, WaypointType type, LatLng at)
+{
+    Waypoint w;
+    w.type = type;
+    w.identifier = QString::fromLatin1(id);
+    w.location = at;
+    return w;
+}
+
 } // namespace qm::gallery

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/adsb/traffic.h"
+#include "domain/aviation/waypoint.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,5 +19,8 @@ void writeGalleryChart(const QString& path);
 // A light aircraft of traffic at an offset from the gallery's position, 120 kt.
 Traffic galleryTarget(const char* icao, const char* callsign, double dLat, double dLng, double altitude, double track,
                       TrafficAlertStatus alert = TrafficAlertStatus::noAlert);
+
+// A route point of the given kind at a place.
+Waypoint galleryWaypoint(const char* id, WaypointType type, LatLng at);
 
 } // namespace qm::gallery

@@ -115,15 +115,6 @@ struct MainWindowGalleryWorld {
     }
 };
 
-Waypoint mainWindowGalleryPoint(const char* id, WaypointType type, LatLng at)
-{
-    Waypoint w;
-    w.type = type;
-    w.identifier = QString::fromLatin1(id);
-    w.location = at;
-    return w;
-}
-
 void mainWindowGalleryIn(GalleryCanvas& canvas)
 {
     auto* world = canvas.keep(std::make_unique<MainWindowGalleryWorld>());
@@ -137,9 +128,9 @@ void mainWindowGalleryIn(GalleryCanvas& canvas)
         world->fly();
         if (FlightPlanBloc* plans = shown->sessionScope()->local<FlightPlanBloc>()) {
             // Tacoma Narrows over Seattle VOR to Paine Field.
-            plans->add(AddWaypoint{mainWindowGalleryPoint("KTIW", WaypointType::airport, {47.2679, -122.5781}), std::nullopt});
-            plans->add(AddWaypoint{mainWindowGalleryPoint("SEA", WaypointType::navaid, {47.4353, -122.3097}), std::nullopt});
-            plans->add(AddWaypoint{mainWindowGalleryPoint("KPAE", WaypointType::airport, {47.9063, -122.2816}), std::nullopt});
+            plans->add(AddWaypoint{galleryWaypoint("KTIW", WaypointType::airport, {47.2679, -122.5781}), std::nullopt});
+            plans->add(AddWaypoint{galleryWaypoint("SEA", WaypointType::navaid, {47.4353, -122.3097}), std::nullopt});
+            plans->add(AddWaypoint{galleryWaypoint("KPAE", WaypointType::airport, {47.9063, -122.2816}), std::nullopt});
         }
         world->traffic();
         world->shown.start();

@@ -521,21 +521,26 @@ FieldElevations MapRoutePlanning::fieldElevations(const std::vector<Waypoint>& w
     return fields;
 }
 
-QCoro::Task<> MapRoutePlanning::lookUpFieldElevation(QString identifier)
+QCoro::Task<std::optional<WaypointSearchResult>> MapRoutePlanning::resolve(QString identifier, QString purpose)
 {
     std::shared_ptr<WaypointSearchService> search = m_services.searchService ? m_services.searchService() : nullptr;
     if (!search) {
-        co_return;
+        co_return std::nullopt;
     }
-    QPointer<MapRoutePlanning> self(this);
-    std::optional<WaypointSearchResult> hit;
     try {
         auto resolving = search->resolveIdentifier(identifier);
-        hit = co_await std::move(resolving);
+        co_return co_await std::move(resolving);
     } catch (const std::exception& error) {
-        AppLogger::warning(kRoutePlanningLog, QStringLiteral("field elevation lookup failed: %1").arg(QString::fromUtf8(error.what())));
-        co_return;
+        AppLogger::warning(kRoutePlanningLog, QStringLiteral("%1 lookup failed: %2").arg(purpose, QString::fromUtf8(error.what())));
     }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> MapRoutePlanning::lookUpFieldElevation(QString identifier)
+{
+    QPointer<MapRoutePlanning> self(this);
+    auto resolving = resolve(identifier, QStringLiteral("field elevation"));
+    const std::optional<WaypointSearchResult> hit = co_await std::move(resolving);
     if (!self || !hit || !hit->airport()) {
         co_return;
     }
@@ -545,19 +550,9 @@ QCoro::Task<> MapRoutePlanning::lookUpFieldElevation(QString identifier)
 
 QCoro::Task<bool> MapRoutePlanning::addIdentifier(QString identifier, std::optional<int> insertAtIndex)
 {
-    std::shared_ptr<WaypointSearchService> search = m_services.searchService ? m_services.searchService() : nullptr;
-    if (!search) {
-        co_return false;
-    }
     QPointer<MapRoutePlanning> self(this);
-    std::optional<WaypointSearchResult> hit;
-    try {
-        auto resolving = search->resolveIdentifier(identifier);
-        hit = co_await std::move(resolving);
-    } catch (const std::exception& error) {
-        AppLogger::warning(kRoutePlanningLog, QStringLiteral("identifier lookup failed: %1").arg(QString::fromUtf8(error.what())));
-        co_return false;
-    }
+    auto resolving = resolve(identifier, QStringLiteral("identifier"));
+    const std::optional<WaypointSearchResult> hit = co_await std::move(resolving);
     if (!self || !hit || !self->m_flightPlans) {
         co_return false;
     }

@@ -3,6 +3,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/lat_lng.h"
 #include "domain/aircraft/aircraft.h"
+#include "domain/aviation/waypoint_search_result.h"
 #include "domain/flight_plan/editing_flight_plan.h"
 #include "domain/flight_plan/nav_log_calculator.h"
 #include "domain/procedures/procedure.h"
@@ -116,6 +117,9 @@ private:
     // the panel refreshed when it comes.
     FieldElevations fieldElevations(const std::vector<Waypoint>& waypoints);
     QCoro::Task<> lookUpFieldElevation(QString identifier);
+    // The aviation database's point for an identifier; none without a search service, for an
+    // unknown one, or when the look-up fails (logged with its purpose).
+    QCoro::Task<std::optional<WaypointSearchResult>> resolve(QString identifier, QString purpose);
     void connectAddWaypointSheet();
     std::optional<EditingFlightPlan> route() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
