@@ -1,6 +1,7 @@
 // The moving map with an offline chart under the own ship, traffic, airspace and TFR shapes and
 // the chrome in its main states, and the traffic details sheet.
 #include "gallery/datapack_gallery.h"
+#include "gallery/gallery_map_fixtures.h"
 #include "gallery/gallery_registry.h"
 
 #include "core/preferences/preferences_store.h"
@@ -36,72 +37,6 @@
 namespace qm::gallery {
 namespace {
 
-constexpr double kGalleryLat = 47.50;
-constexpr double kGalleryLng = -122.30;
-
-int galleryTileX(double lng, int z) { return static_cast<int>(std::floor((lng + 180.0) / 360.0 * (1 << z))); }
-int galleryTileY(double lat, int z)
-{
-    const double r = lat * M_PI / 180.0;
-    return static_cast<int>(std::floor((1.0 - std::log(std::tan(r) + 1.0 / std::cos(r)) / M_PI) / 2.0 * (1 << z)));
-}
-
-// A chart-like tile: pale paper with terrain tints, a river and a grid, so a chart reads as one.
-QByteArray galleryChartTile(int z, int x, int y, std::mt19937& rng)
-{
-    QImage image(256, 256, QImage::Format_RGB32);
-    image.fill(QColor(0xEF, 0xEA, 0xD4));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    std::uniform_int_distribution<int> pos(0, 255);
-    std::uniform_int_distribution<int> size(40, 120);
-    for (int i = 0; i < 6; ++i) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(i % 2 ? QColor(0xC8, 0xDB, 0xB0, 150) : QColor(0xE2, 0xC9, 0x9A, 140));
-        p.drawEllipse(QPoint(pos(rng), pos(rng)), size(rng), size(rng));
-    }
-    p.setPen(QPen(QColor(0x5B, 0x8F, 0xC9), 3));
-    p.drawLine(0, pos(rng), 256, pos(rng));
-    p.setPen(QPen(QColor(0x7D, 0x6A, 0x9B, 120), 1));
-    for (int g = 0; g < 256; g += 64) {
-        p.drawLine(g, 0, g, 256);
-        p.drawLine(0, g, 256, g);
-    }
-    p.setPen(QColor(0x33, 0x33, 0x55));
-    p.drawText(QRect(4, 4, 120, 16), Qt::AlignLeft, QStringLiteral("%1/%2/%3").arg(z).arg(x).arg(y));
-    std::uniform_int_distribution<int> noise(-6, 6);
-    for (int row = 0; row < 256; ++row) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
-        for (int col = 0; col < 256; ++col) {
-            const int n = noise(rng);
-            const QRgb c = line[col];
-            line[col] = qRgb(std::clamp(qRed(c) + n, 0, 255), std::clamp(qGreen(c) + n, 0, 255), std::clamp(qBlue(c) + n, 0, 255));
-        }
-    }
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-void writeGalleryChart(const QString& path)
-{
-    std::mt19937 rng(11);
-    std::vector<std::tuple<int, int, int, QByteArray>> tiles;
-    for (const auto& [z, spanX, spanY] : {std::tuple{5, 1, 1}, std::tuple{9, 4, 3}}) {
-        const int cx = galleryTileX(kGalleryLng, z);
-        const int cy = galleryTileY(kGalleryLat, z);
-        for (int x = cx - spanX; x <= cx + spanX; ++x) {
-            for (int y = cy - spanY; y <= cy + spanY; ++y) {
-                tiles.emplace_back(z, x, (1 << z) - 1 - y, galleryChartTile(z, x, y, rng));
-            }
-        }
-    }
-    test::writeMbtiles(path, tiles, {{QStringLiteral("minzoom"), QStringLiteral("5")}, {QStringLiteral("maxzoom"), QStringLiteral("9")}});
-}
-
 QJsonObject galleryRing(LatLng center, double radiusNm)
 {
     QJsonArray ring;
@@ -110,25 +45,6 @@ QJsonObject galleryRing(LatLng center, double radiusNm)
         ring.append(QJsonArray{p.longitude, p.latitude});
     }
     return QJsonObject{{QStringLiteral("type"), QStringLiteral("Polygon")}, {QStringLiteral("coordinates"), QJsonArray{ring}}};
-}
-
-Traffic galleryTarget(const char* icao, const char* callsign, double dLat, double dLng, double altitude, double track,
-    TrafficAlertStatus alert = TrafficAlertStatus::noAlert)
-{
-    Traffic t;
-    t.icaoAddress = QString::fromLatin1(icao);
-    if (callsign) {
-        t.callsign = QString::fromLatin1(callsign);
-    }
-    t.position = {kGalleryLat + dLat, kGalleryLng + dLng};
-    t.altitude = altitude;
-    t.groundSpeed = 120;
-    t.track = track;
-    t.alertStatus = alert;
-    t.category = TrafficCategory::light;
-    t.nic = 8;
-    t.nacp = 9;
-    return t;
 }
 
 // Everything a map screen in the gallery stands on: services, a location holder fed by hand,
@@ -169,7 +85,8 @@ struct MapGalleryWorld {
         for (int i = 6; i >= 0; --i) {
             LocationState s;
             s.status = LocationStatus::tracking;
-            s.position = Geodesy::destinationPoint({kGalleryLat, kGalleryLng}, i * 1500.0, 150);
+            // Standing still, every fix is the same place: no trail behind the own ship.
+            s.position = Geodesy::destinationPoint({kGalleryLat, kGalleryLng}, speed > 0 ? i * 1500.0 : 0.0, 150);
             s.speed = speed;
             s.heading = 330;
             s.altitude = 1372;

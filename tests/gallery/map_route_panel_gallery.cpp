@@ -1,5 +1,6 @@
 // The map in planning mode: the route panel over the top left, the info boxes right below it, and
 // the map buttons beside it on a wide window or below it on a tall one.
+#include "gallery/gallery_map_fixtures.h"
 #include "gallery/gallery_registry.h"
 
 #include "core/preferences/preferences_store.h"
@@ -62,15 +63,6 @@ struct MapRoutePanelGalleryWorld {
     }
 };
 
-Waypoint mapPanelGalleryPoint(const char* id, WaypointType type, LatLng at)
-{
-    Waypoint w;
-    w.type = type;
-    w.identifier = QString::fromLatin1(id);
-    w.location = at;
-    return w;
-}
-
 void mapWithRoutePanelIn(GalleryCanvas& canvas)
 {
     auto* world = canvas.keep(std::make_unique<MapRoutePanelGalleryWorld>());
@@ -90,10 +82,10 @@ void mapWithRoutePanelIn(GalleryCanvas& canvas)
     canvas.afterShow([world] {
         FlightPlanBloc& plans = world->plans;
         plans.add(EnterFlightPlanningMode{});
-        for (const Waypoint& w : {mapPanelGalleryPoint("KBFI", WaypointType::airport, {47.53, -122.30}),
-                                  mapPanelGalleryPoint("SEA", WaypointType::navaid, {47.43, -122.31}),
-                                  mapPanelGalleryPoint("OLM", WaypointType::navaid, {46.97, -122.90}),
-                                  mapPanelGalleryPoint("KPDX", WaypointType::airport, {45.59, -122.60})}) {
+        for (const Waypoint& w : {galleryWaypoint("KBFI", WaypointType::airport, {47.53, -122.30}),
+                                  galleryWaypoint("SEA", WaypointType::navaid, {47.43, -122.31}),
+                                  galleryWaypoint("OLM", WaypointType::navaid, {46.97, -122.90}),
+                                  galleryWaypoint("KPDX", WaypointType::airport, {45.59, -122.60})}) {
             plans.add(AddWaypoint{w, std::nullopt});
         }
         world->shown.start();

@@ -1,6 +1,7 @@
 // The plate viewer (own-ship on the plate, the edge arrow, a plain plate, a missing file), the
 // approach briefing sheet (full and failed), the full-screen plan view, and the plate and
 // approach overlays on the moving map.
+#include "gallery/gallery_approach_plate.h"
 #include "gallery/gallery_registry.h"
 
 #include "core/preferences/preferences_store.h"
@@ -21,7 +22,6 @@
 #include "presentation/plates/plate_overlay_service.h"
 #include "support/approach_briefing_fakes.h"
 #include "support/fake_position_source.h"
-#include "support/plate_pdf_fixture.h"
 #include "support/temp_dir.h"
 
 #include <QElapsedTimer>
@@ -30,10 +30,28 @@
 namespace qm::gallery {
 namespace {
 
-const std::vector<QPointF> kGalleryPlateMarks = {{150, 200}, {306, 396}, {470, 600}, {420, 250}};
+// The ILS 28R the briefing fakes give, as the plate draws it: the fixes in flying order to the
+// threshold, and the missed approach's holding fix.
+const std::vector<ApproachPlateFix> kGalleryApproachFixes = {
+    {QStringLiteral("CEPIN"), {37.50, -121.90}, QStringLiteral("4000")},
+    {QStringLiteral("AXMUL"), {37.55, -122.03}, QStringLiteral("4000/3000")},
+    {QStringLiteral("DUMBA"), {37.58, -122.12}, QStringLiteral("1800")},
+    {QStringLiteral("FITKI"), {37.60, -122.20}, QStringLiteral("1000")},
+    {QStringLiteral("RW28R"), {37.615, -122.36}, QStringLiteral("TDZE 10")},
+};
+const ApproachPlateFix kGalleryMissedHold{QStringLiteral("OAK"), {37.72, -122.22}, QStringLiteral("3000")};
+constexpr double kGalleryFinalCourse = 297;
 
-// A plate PDF with marks, its fitted georeference, a location holder fed by hand, the
-// preferences and the hand-off.
+// A point a fraction of the way from one fix to the next.
+LatLonResult alongApproach(std::size_t fromFix, double fraction)
+{
+    const LatLng a = kGalleryApproachFixes[fromFix].location;
+    const LatLng b = kGalleryApproachFixes[fromFix + 1].location;
+    return {a.latitude + (b.latitude - a.latitude) * fraction, a.longitude + (b.longitude - a.longitude) * fraction};
+}
+
+// A drawn approach plate with the georeference of its plan view, a location holder fed by hand,
+// the preferences and the hand-off.
 struct PlatesGalleryWorld {
     test::TempDir dir;
     ManualClock clock;
@@ -58,12 +76,7 @@ struct PlatesGalleryWorld {
     {
         endpoints.streetMapTiles = QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png");
         pdfPath = dir.filePath(QStringLiteral("00375IL28R.pdf"));
-        test::writeMarkedPlatePdf(pdfPath, kGalleryPlateMarks, QSizeF(612, 792), 1, 12);
-        std::vector<LatLonResult> positions;
-        for (const QPointF& mark : kGalleryPlateMarks) {
-            positions.push_back(test::rotatedTruth(mark));
-        }
-        georef = test::fitGeoref(kGalleryPlateMarks, positions, QSizeF(612, 792));
+        georef = writeApproachPlatePdf(pdfPath, kGalleryApproachFixes, kGalleryMissedHold, kGalleryFinalCourse).georef;
         fillBriefing();
     }
     ~PlatesGalleryWorld() { location.close(); }
@@ -183,17 +196,18 @@ QM_GALLERY_ENTRIES(plates)
     const QList<QSize> both{kDesktop, kCompact};
     registry.add(QStringLiteral("plate_viewer"), QStringLiteral("own_ship_on_plate"), both, [](GalleryCanvas& canvas) {
         auto* world = canvas.keep(std::make_unique<PlatesGalleryWorld>());
-        world->fixAt(test::rotatedTruth(kGalleryPlateMarks[1]));
+        world->fixAt(alongApproach(2, 0.5), kGalleryFinalCourse);
         platesGalleryViewer(canvas, *world, world->pdfPath, world->georef);
     });
     registry.add(QStringLiteral("plate_viewer"), QStringLiteral("off_screen_arrow"), both, [](GalleryCanvas& canvas) {
         auto* world = canvas.keep(std::make_unique<PlatesGalleryWorld>());
-        world->fixAt(test::rotatedTruth(QPointF(900, 300)));
+        // East of the plate's page, inbound.
+        world->fixAt(world->georef.pdfToLatLon(900, 300), 270);
         platesGalleryViewer(canvas, *world, world->pdfPath, world->georef);
     });
     registry.add(QStringLiteral("plate_viewer"), QStringLiteral("zoomed_own_ship"), {kDesktop}, [](GalleryCanvas& canvas) {
         auto* world = canvas.keep(std::make_unique<PlatesGalleryWorld>());
-        world->fixAt(test::rotatedTruth(kGalleryPlateMarks[3]));
+        world->fixAt(alongApproach(3, 0.4), kGalleryFinalCourse);
         GeorefPlateViewer* viewer = platesGalleryViewer(canvas, *world, world->pdfPath, world->georef);
         canvas.afterShow([viewer] {
             if (PdfPageView* view = viewer->pdfView()) {

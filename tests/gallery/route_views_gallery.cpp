@@ -45,7 +45,8 @@ QWidget* routeViewsBackdrop()
 }
 
 FloatingRoutePanel* routeViewsPanel(GalleryCanvas& canvas, RouteViewsWorld& world, QWidget* backdrop, EditingFlightPlan plan,
-                                    std::optional<Aircraft> aircraft, std::optional<WindsAloftForecast> forecast, RoutePanelViewServices services)
+                                    std::optional<Aircraft> aircraft, std::optional<WindsAloftForecast> forecast, RoutePanelViewServices services,
+                                    FieldElevations fields = {})
 {
     auto* panel = new FloatingRoutePanel(nullptr, world.clock, nullptr, FloatingRoutePanelCallbacks{}, backdrop);
     panel->setViewServices(std::move(services));
@@ -56,6 +57,7 @@ FloatingRoutePanel* routeViewsPanel(GalleryCanvas& canvas, RouteViewsWorld& worl
         inputs.aircraftList = {*aircraft};
     }
     inputs.windsAloftForTime = [forecast](LatLng, QDateTime) { return forecast; };
+    inputs.fieldElevations = fields;
     panel->setInputs(inputs);
     // Placed as the map places it, again whenever the panel wants another height.
     const auto place = [&canvas, panel] {
@@ -90,7 +92,8 @@ void navLogIn(GalleryCanvas& canvas)
     WindsAloftForecast forecast = test::navLogForecast(QStringLiteral("GLD"), {39.37, -101.70}, 280, 24, from, from.addSecs(6 * 3600), from);
     // Light and variable near the ground, so the first climb leg reads "L/V".
     forecast.levels.front() = WindsAloftLevel{3000, std::nullopt, 0, std::nullopt};
-    FloatingRoutePanel* panel = routeViewsPanel(canvas, *world, backdrop, plan, test::navLogAircraft(17.5), forecast, {});
+    // Centennial and Salina as the aviation database gives them.
+    FloatingRoutePanel* panel = routeViewsPanel(canvas, *world, backdrop, plan, test::navLogAircraft(17.5), forecast, {}, {5885, 1288});
     panel->setDepartureTime(QDateTime(QDate(2026, 3, 7), QTime(15, 0), Qt::UTC));
     panel->setView(FloatingRoutePanel::View::navLog);
 }

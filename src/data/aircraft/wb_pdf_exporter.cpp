@@ -72,6 +72,12 @@ QByteArray WBPdfExporter::buildPdfBytes(const QString& title, const WeightBalanc
     if (profile.envelope.size() >= 3) {
         layout.space(16);
         buildEnvelopeChart(layout, profile, result);
+    } else {
+        // The verdict above then speaks of weight alone: the page says so rather than let it read
+        // as a checked centre of gravity.
+        layout.space(16);
+        layout.text(QStringLiteral("CG not checked: the profile has no CG envelope. Add at least 3 envelope points."),
+                    {11, true, 0xFFB45309});
     }
     return layout.finish();
 }

@@ -11,6 +11,7 @@
 #include "data/sync/sync_operation.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/user_data_cache.h"
+#include "data/sync/user_data_database.h"
 #include "domain/common/decimal_format.h"
 #include "domain/common/enum_names.h"
 #include "domain/logbook/flight_date.h"
@@ -33,7 +34,14 @@ std::atomic<bool> g_logbookRefreshedThisSession{false};
 
 void logLogbookRepo(const QString& message) { AppLogger::debug(kLogbookRepoSource, message); }
 
-QString logbookErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+// The cause in a pilot's words where the cache names its own class.
+QString logbookErrorText(const std::exception& e)
+{
+    if (dynamic_cast<const NoSignedInUserError*>(&e)) {
+        return QStringLiteral("nobody is signed in. Sign in again to see your logbook.");
+    }
+    return QString::fromUtf8(e.what());
+}
 
 QString newLogbookId(const QString& prefix) { return prefix + QUuid::createUuid().toString(QUuid::WithoutBraces); }
 

@@ -48,6 +48,9 @@ struct Phases {
     double climbNm = 0;
     double descentNm = 0;
     double totalNm = 0;
+    // The field elevations the climb starts from and the descent ends at, never above cruise.
+    double departureFt = 0;
+    double arrivalFt = 0;
 
     FlightPhase phaseAt(double midpointNm) const
     {
@@ -63,7 +66,8 @@ struct Phases {
         return FlightPhase::cruise;
     }
 
-    // The altitude on the climb or descent line at the leg's midpoint.
+    // The altitude on the climb or descent line at the leg's midpoint: from the departure field
+    // up to cruise, and from cruise down to the arrival field.
     int altitudeAt(FlightPhase phase, double midpointNm, int cruiseAltitude) const
     {
         double fraction = 1.0;
@@ -74,18 +78,25 @@ struct Phases {
             if (climbNm > 0) {
                 fraction = std::clamp(midpointNm / climbNm, 0.0, 1.0);
             }
-            return static_cast<int>(std::lround(cruiseAltitude * fraction));
+            return static_cast<int>(std::lround(departureFt + (cruiseAltitude - departureFt) * fraction));
         case FlightPhase::descent:
             if (descentNm > 0) {
                 fraction = std::clamp((midpointNm - (totalNm - descentNm)) / descentNm, 0.0, 1.0);
             }
-            return static_cast<int>(std::lround(cruiseAltitude * (1.0 - fraction)));
+            return static_cast<int>(std::lround(arrivalFt + (cruiseAltitude - arrivalFt) * (1.0 - fraction)));
         }
         return cruiseAltitude;
     }
 };
 
-Phases phasesFor(const Performance& p, int cruiseAltitude, double totalNm)
+// A field elevation as a finite height below cruise (0 when not known): a field above the
+// cruise altitude gives no climb rather than a negative one.
+double fieldHeight(std::optional<int> elevationFt, int cruiseAltitude)
+{
+    return std::min(static_cast<double>(elevationFt.value_or(0)), static_cast<double>(cruiseAltitude));
+}
+
+Phases phasesFor(const Performance& p, int cruiseAltitude, double totalNm, const FieldElevations& fields)
 {
     // The climb needs a positive rate and speed and a burn, like the trip profile of the route
     // summary, so that the two agree on whether there is a climb at all.
@@ -93,11 +104,13 @@ Phases phasesFor(const Performance& p, int cruiseAltitude, double totalNm)
     const bool descentComplete = p.descentRate && positive(p.descentSpeed);
     Phases phases;
     phases.totalNm = totalNm;
+    phases.departureFt = fieldHeight(fields.departureFt, cruiseAltitude);
+    phases.arrivalFt = fieldHeight(fields.arrivalFt, cruiseAltitude);
     if (climbComplete) {
-        phases.climbNm = cruiseAltitude / (*p.climbRate * 60.0) * *p.climbSpeed;
+        phases.climbNm = (cruiseAltitude - phases.departureFt) / (*p.climbRate * 60.0) * *p.climbSpeed;
     }
     if (descentComplete && cruiseAltitude > 0) {
-        phases.descentNm = cruiseAltitude / (*p.descentRate * 60.0) * *p.descentSpeed;
+        phases.descentNm = (cruiseAltitude - phases.arrivalFt) / (*p.descentRate * 60.0) * *p.descentSpeed;
     }
     phases.used = climbComplete && phases.climbNm + phases.descentNm < totalNm;
     return phases;
@@ -106,7 +119,8 @@ Phases phasesFor(const Performance& p, int cruiseAltitude, double totalNm)
 } // namespace
 
 std::optional<NavLog> NavLogCalculator::compute(const Aircraft& aircraft, const QDateTime& departureTime, const EditingFlightPlan& plan,
-                                                FuelReserveType reserveType, const WindsAloftForecast* forecast)
+                                                FuelReserveType reserveType, const WindsAloftForecast* forecast,
+                                                FieldElevations fields)
 {
     if (plan.waypoints.size() < 2) {
         return std::nullopt;
@@ -118,7 +132,7 @@ std::optional<NavLog> NavLogCalculator::compute(const Aircraft& aircraft, const 
     for (double d : distances) {
         totalNm += d;
     }
-    const Phases phases = phasesFor(perf, cruiseAltitude, totalNm);
+    const Phases phases = phasesFor(perf, cruiseAltitude, totalNm, fields);
 
     NavLog log;
     log.title = plan.name.isEmpty() ? plan.shortRouteString() : plan.name;

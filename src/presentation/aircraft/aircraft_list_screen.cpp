@@ -256,7 +256,8 @@ QWidget* AircraftListScreen::buildAircraftCard(const Aircraft& aircraft, const A
         connect(action, &QAction::triggered, this, [this, value, aircraft] { handleMenuAction(value, aircraft); });
     };
     addAction(QStringLiteral("edit"), QStringLiteral("Edit"), QStringLiteral("edit"), AppTheme::icon);
-    addAction(QStringLiteral("balance"), QStringLiteral("Weight & Balance"), QStringLiteral("weightBalance"), AppTheme::icon);
+    // "&&": a menu reads a single "&" as a mnemonic.
+    addAction(QStringLiteral("balance"), QStringLiteral("Weight && Balance"), QStringLiteral("weightBalance"), AppTheme::icon);
     if (!aircraft.isDefault) {
         addAction(QStringLiteral("star"), QStringLiteral("Set as Default"), QStringLiteral("default"), AppTheme::icon);
     }

@@ -54,10 +54,13 @@ DataUpdateBanner::DataUpdateBanner(QWidget* parent) : QWidget(parent)
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
     m_title->setStyleSheet(QStringLiteral("color: white;"));
+    // A narrow window wraps the texts onto more lines rather than cutting them mid-word.
+    m_title->setWordWrap(true);
     m_detail = new QLabel;
     m_detail->setObjectName(QStringLiteral("data_update_banner_detail"));
     m_detail->setFont(AppTheme::font(AppTheme::TextStyle::bodySmall));
     m_detail->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7);"));
+    m_detail->setWordWrap(true);
     texts->addWidget(m_title);
     texts->addWidget(m_detail);
     m_row->addLayout(texts, 1);

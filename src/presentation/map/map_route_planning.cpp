@@ -314,10 +314,11 @@ void MapRoutePlanning::refreshPanel()
         return;
     }
     const std::optional<EditingFlightPlan> plan = route();
+    FloatingRoutePanelInputs inputs;
     if (plan) {
         ensureWindsAloftForRoute(plan->waypoints);
+        inputs.fieldElevations = fieldElevations(plan->waypoints);
     }
-    FloatingRoutePanelInputs inputs;
     inputs.flightPlan = plan;
     if (m_aircraft) {
         inputs.aircraftList = m_aircraft->state().aircraft;
@@ -495,21 +496,63 @@ void MapRoutePlanning::directTo(int index)
     }
 }
 
-QCoro::Task<bool> MapRoutePlanning::addIdentifier(QString identifier, std::optional<int> insertAtIndex)
+FieldElevations MapRoutePlanning::fieldElevations(const std::vector<Waypoint>& waypoints)
+{
+    const auto elevationOf = [this](const Waypoint& point) -> std::optional<int> {
+        if (point.type != WaypointType::airport || point.identifier.isEmpty()) {
+            return std::nullopt;
+        }
+        const auto known = m_fieldElevations.constFind(point.identifier);
+        if (known != m_fieldElevations.constEnd()) {
+            return *known;
+        }
+        if (!m_fieldElevationsAsked.contains(point.identifier)) {
+            m_fieldElevationsAsked.insert(point.identifier);
+            QCoro::Task<> looking = lookUpFieldElevation(point.identifier);
+            Q_UNUSED(looking);
+        }
+        return std::nullopt;
+    };
+    FieldElevations fields;
+    if (waypoints.size() >= 2) {
+        fields.departureFt = elevationOf(waypoints.front());
+        fields.arrivalFt = elevationOf(waypoints.back());
+    }
+    return fields;
+}
+
+QCoro::Task<std::optional<WaypointSearchResult>> MapRoutePlanning::resolve(QString identifier, QString purpose)
 {
     std::shared_ptr<WaypointSearchService> search = m_services.searchService ? m_services.searchService() : nullptr;
     if (!search) {
-        co_return false;
+        co_return std::nullopt;
     }
-    QPointer<MapRoutePlanning> self(this);
-    std::optional<WaypointSearchResult> hit;
     try {
         auto resolving = search->resolveIdentifier(identifier);
-        hit = co_await std::move(resolving);
+        co_return co_await std::move(resolving);
     } catch (const std::exception& error) {
-        AppLogger::warning(kRoutePlanningLog, QStringLiteral("identifier lookup failed: %1").arg(QString::fromUtf8(error.what())));
-        co_return false;
+        AppLogger::warning(kRoutePlanningLog, QStringLiteral("%1 lookup failed: %2").arg(purpose, QString::fromUtf8(error.what())));
     }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> MapRoutePlanning::lookUpFieldElevation(QString identifier)
+{
+    QPointer<MapRoutePlanning> self(this);
+    auto resolving = resolve(identifier, QStringLiteral("field elevation"));
+    const std::optional<WaypointSearchResult> hit = co_await std::move(resolving);
+    if (!self || !hit || !hit->airport()) {
+        co_return;
+    }
+    self->m_fieldElevations.insert(identifier, hit->airport()->elevation);
+    self->refreshPanel();
+}
+
+QCoro::Task<bool> MapRoutePlanning::addIdentifier(QString identifier, std::optional<int> insertAtIndex)
+{
+    QPointer<MapRoutePlanning> self(this);
+    auto resolving = resolve(identifier, QStringLiteral("identifier"));
+    const std::optional<WaypointSearchResult> hit = co_await std::move(resolving);
     if (!self || !hit || !self->m_flightPlans) {
         co_return false;
     }

@@ -3,7 +3,9 @@
 #include "core/utils/clock.h"
 #include "core/utils/lat_lng.h"
 #include "domain/aircraft/aircraft.h"
+#include "domain/aviation/waypoint_search_result.h"
 #include "domain/flight_plan/editing_flight_plan.h"
+#include "domain/flight_plan/nav_log_calculator.h"
 #include "domain/procedures/procedure.h"
 #include "domain/weather/winds_aloft_forecast.h"
 #include "presentation/route/preview_map.h"
@@ -11,9 +13,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QHash>
 #include <QMarginsF>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -108,6 +113,13 @@ private:
     void placePanel();
     void refreshLayers();
     void ensureWindsAloftForRoute(const std::vector<Waypoint>& waypoints);
+    // The end airports' elevations already known; a field not yet asked for is looked up once and
+    // the panel refreshed when it comes.
+    FieldElevations fieldElevations(const std::vector<Waypoint>& waypoints);
+    QCoro::Task<> lookUpFieldElevation(QString identifier);
+    // The aviation database's point for an identifier; none without a search service, for an
+    // unknown one, or when the look-up fails (logged with its purpose).
+    QCoro::Task<std::optional<WaypointSearchResult>> resolve(QString identifier, QString purpose);
     void connectAddWaypointSheet();
     std::optional<EditingFlightPlan> route() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -129,6 +141,8 @@ private:
     std::optional<Clock::TimerId> m_windsTimeout;
     int m_windsRequests = 0;
     std::optional<int> m_savedGestures;
+    QHash<QString, int> m_fieldElevations;
+    QSet<QString> m_fieldElevationsAsked;
 };
 
 } // namespace qm

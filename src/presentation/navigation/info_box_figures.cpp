@@ -43,6 +43,12 @@ InfoBarMetric InfoBoxFigures::metric(InfoBoxType box, const LocationState& locat
     if (!fix && box != InfoBoxType::nextWaypoint) {
         m = nullptr;
     }
+    // Without a next waypoint there is nothing to measure to: a distance and bearing to it would
+    // read "<0.1 nm" and "000°".
+    const bool toNext = box == InfoBoxType::distanceToNext || box == InfoBoxType::bearingToNext || box == InfoBoxType::eteToNext;
+    if (m && toNext && !m->nextWaypoint) {
+        m = nullptr;
+    }
     switch (box) {
     case InfoBoxType::heading: {
         const bool active = fix && location.speed && *location.speed > kHeadingSpeedMps && location.heading;

@@ -124,7 +124,8 @@ QMenu* AircraftSelector::openMenu()
     }
     menu->addSeparator();
     if (m_selected && m_onWeightBalance) {
-        QAction* wb = menu->addAction(MaterialIcons::icon(QStringLiteral("balance")), QStringLiteral("Weight & Balance"));
+        // "&&": a single "&" would make the B a mnemonic and hide the ampersand.
+        QAction* wb = menu->addAction(MaterialIcons::icon(QStringLiteral("balance")), QStringLiteral("Weight && Balance"));
         wb->setObjectName(QStringLiteral("key_aircraft_selector_wb"));
         connect(wb, &QAction::triggered, this, [this] {
             if (m_onWeightBalance) {

@@ -535,6 +535,7 @@ void FloatingRoutePanel::refreshViews()
         inputs.forecast = windsForDeparture();
         inputs.departureTime = m_departureTime;
         inputs.reserveType = m_reserveType;
+        inputs.fieldElevations = m_inputs.fieldElevations;
         m_navLog->setInputs(std::move(inputs));
     } else if (shown == View::profile && m_profile) {
         m_profile->setInputs(waypoints(), m_inputs.flightPlan ? m_inputs.flightPlan->cruiseAltitude : std::nullopt, m_inputs.selectedAircraft);

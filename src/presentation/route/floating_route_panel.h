@@ -5,6 +5,7 @@
 #include "domain/flight_plan/editing_flight_plan.h"
 #include "domain/weather/winds_aloft_forecast.h"
 #include "domain/flight_plan/fuel_reserve_type.h"
+#include "domain/flight_plan/nav_log_calculator.h"
 #include "presentation/route/route_action_row.h"
 #include "presentation/route/route_panel_view_services.h"
 #include "presentation/route/route_row.h"
@@ -53,6 +54,8 @@ struct FloatingRoutePanelInputs {
     std::optional<Aircraft> selectedAircraft;
     // The host's winds-aloft lookup for a position and a time.
     std::function<std::optional<WindsAloftForecast>(LatLng, QDateTime)> windsAloftForTime;
+    // The route's end fields' elevations, where the host knows them.
+    FieldElevations fieldElevations;
 };
 
 struct FloatingRoutePanelCallbacks {

@@ -536,7 +536,8 @@ void NavLogView::build()
         return;
     }
     const WindsAloftForecast* forecast = m_inputs.forecast ? &*m_inputs.forecast : nullptr;
-    std::optional<NavLog> log = NavLogCalculator::compute(*aircraft, m_moment, m_inputs.plan, m_inputs.reserveType, forecast);
+    std::optional<NavLog> log = NavLogCalculator::compute(*aircraft, m_moment, m_inputs.plan, m_inputs.reserveType, forecast,
+                                                          m_inputs.fieldElevations);
     if (!log || log->legs.empty()) {
         showMessage(QStringLiteral("route"), QStringLiteral("Not enough waypoints"), QStringLiteral("Add at least 2 waypoints to compute a NavLog."));
         return;

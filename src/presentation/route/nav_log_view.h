@@ -4,6 +4,7 @@
 #include "domain/aircraft/aircraft.h"
 #include "domain/flight_plan/editing_flight_plan.h"
 #include "domain/flight_plan/fuel_reserve_type.h"
+#include "domain/flight_plan/nav_log_calculator.h"
 #include "domain/flight_plan/nav_log.h"
 #include "domain/weather/winds_aloft_forecast.h"
 
@@ -39,6 +40,8 @@ struct NavLogViewInputs {
     // None means now.
     std::optional<QDateTime> departureTime;
     FuelReserveType reserveType = FuelReserveType::vfrDay;
+    // The departure and destination fields' elevations, where known.
+    FieldElevations fieldElevations;
 };
 
 // The pilot's choices, reported to the panel, which keeps them.

@@ -18,6 +18,7 @@
 #include "presentation/weather/tfr_detail_sheet.h"
 #include "presentation/weather/weather_display_units.h"
 #include "presentation/route_briefing/route_briefing_bloc.h"
+#include "presentation/route_briefing/route_briefing_screen.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -260,11 +262,35 @@ QLabel* RouteBriefingCards::sectionEmpty(const QString& text)
     return label;
 }
 
-QLabel* RouteBriefingCards::sectionError(const std::optional<QString>& message)
+QWidget* RouteBriefingCards::sectionError(const std::optional<QString>& message)
 {
+    auto* row = new QWidget;
+    row->setAttribute(Qt::WA_TranslucentBackground);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
     QLabel* label = briefingText(message.value_or(QStringLiteral("Failed to load")), red, 13);
     label->setObjectName(QStringLiteral("route_briefing_error"));
-    return label;
+    line->addWidget(label, 1);
+    // The pull gesture the text names has no mouse form: a button does the same refresh.
+    auto* retry = new QPushButton(QStringLiteral("Retry"));
+    retry->setObjectName(QStringLiteral("route_briefing_retry"));
+    retry->setToolTip(QStringLiteral("Load the briefing again (F5)"));
+    retry->setCursor(Qt::PointingHandCursor);
+    retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1; border-radius: 6px;"
+                                        " padding: 4px 12px; font-size: 13px; font-weight: 600; }"
+                                        " QPushButton:hover { background: rgba(248, 113, 113, 40); }")
+                             .arg(AppTheme::rgba(red)));
+    QObject::connect(retry, &QPushButton::clicked, retry, [retry] {
+        for (QWidget* up = retry->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* screen = qobject_cast<RouteBriefingScreen*>(up)) {
+                screen->refresh();
+                return;
+            }
+        }
+    });
+    line->addWidget(retry, 0, Qt::AlignVCenter);
+    return row;
 }
 
 QLabel* RouteBriefingCards::countBadge(int count, bool isWarning)

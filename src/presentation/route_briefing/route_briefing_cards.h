@@ -32,7 +32,8 @@ public:
                          const QString& objectName = {});
     static QWidget* loadingView();
     static QLabel* sectionEmpty(const QString& text);
-    static QLabel* sectionError(const std::optional<QString>& message);
+    // The section's failure text with a Retry button that refreshes the briefing screen it is on.
+    static QWidget* sectionError(const std::optional<QString>& message);
     static QLabel* countBadge(int count, bool isWarning = false);
 
     // The section content rule: loading view, error, empty text or the content (made only then).

@@ -41,7 +41,20 @@ const std::vector<LicensesPage::Entry>& LicensesPage::entries()
 LicensesPage::LicensesPage(const AppInfo& info, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("licenses_page"));
-    auto* column = new QVBoxLayout(this);
+    // The list is taller than a small sheet: it scrolls rather than squeezing its lines.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("licenses_scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(4);
     column->addWidget(licenseLabel(QStringLiteral("Open-source licenses"), 20, AppTheme::title, true));

@@ -12,6 +12,7 @@
 #include "presentation/waypoints/user_waypoint_tile_delegate.h"
 
 #include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
@@ -71,7 +72,13 @@ UserWaypointsScreen::UserWaypointsScreen(UserWaypointsRepository repository, Sha
     m_emptyText->setWordWrap(true);
     m_emptyText->setAlignment(Qt::AlignHCenter);
     m_emptyText->setMaximumWidth(420);
-    emptyLayout->addWidget(m_emptyText, 0, Qt::AlignHCenter);
+    // Centred by stretches rather than by an alignment: an aligned item is laid out at its
+    // one-line height and the wrapped lines below it were cut off.
+    auto* textRow = new QHBoxLayout;
+    textRow->addStretch();
+    textRow->addWidget(m_emptyText, 1);
+    textRow->addStretch();
+    emptyLayout->addLayout(textRow);
     emptyLayout->addStretch();
     m_body->addWidget(empty);
 

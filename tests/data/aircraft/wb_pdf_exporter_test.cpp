@@ -89,6 +89,9 @@ TEST(WBPdfExporterTest, VerdictAndEnvelopeSectionFollowTheResult)
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.verdict))) << c.name << "\n" << text.toStdString();
         EXPECT_EQ(text.contains(QStringLiteral("CG Envelope")), c.hasChart) << c.name;
         EXPECT_EQ(text.contains(QStringLiteral("Crosshair marks the computed CG.")), c.hasChart) << c.name;
+        // Without an envelope the page says the CG was not checked, so "WITHIN LIMITS" is not
+        // read as a checked CG.
+        EXPECT_EQ(text.contains(QStringLiteral("CG not checked: the profile has no CG envelope.")), !c.hasChart) << c.name;
     }
 }
 

@@ -26,6 +26,17 @@ TEST_F(LogbookRepositoryTest, OfflineReadsTheCacheWithoutAskingTheBackend)
     EXPECT_FALSE(LogbookRepositoryImpl::refreshedThisSession());
 }
 
+TEST_F(LogbookRepositoryTest, NobodySignedInIsSaidInPlainWords)
+{
+    goOffline();
+    m_cache->setCurrentUser(std::nullopt);
+    auto repository = makeRepository();
+    const auto entries = run(repository->getEntries());
+    ASSERT_FALSE(entries.isSuccess());
+    EXPECT_EQ(entries.failure().message(),
+              QStringLiteral("Failed to load logbook entries: nobody is signed in. Sign in again to see your logbook."));
+}
+
 // A refusal keeps the cache as it was; a list replaces it and marks the session refreshed.
 TEST_F(LogbookRepositoryTest, ANullListIsRefusedAndTheCacheKept)
 {

@@ -103,6 +103,35 @@ TEST(NavLogTest, ClimbCruiseAndDescentLegs)
     EXPECT_FALSE(log.windsApplied);
 }
 
+TEST(NavLogTest, ClimbFromAndDescentToTheFieldElevations)
+{
+    // Out of a 5,900 ft field to 9,500 ft: 3,600 ft at 500 fpm and 90 kt is a 10.8 NM climb; down
+    // to a 5,000 ft field: 4,500 ft at 500 fpm and 120 kt is an 18 NM descent from 82 NM.
+    const EditingFlightPlan plan = route({4, 78, 18}, 9500);
+    const std::optional<NavLog> log =
+        NavLogCalculator::compute(climberAndDescender(), kDeparture, plan, FuelReserveType::vfrDay, nullptr, {5900, 5000});
+    ASSERT_TRUE(log);
+    ASSERT_EQ(log->legs.size(), 3u);
+    EXPECT_EQ(log->legs[0].phase, FlightPhase::climb);
+    EXPECT_EQ(log->legs[0].altitudeFt, 6567);  // midpoint 2 NM of 10.8, never below the field
+    EXPECT_NEAR(log->legs[0].legFuelGal, 4.0 / 90.0 * 14.0, 1e-9);
+    EXPECT_EQ(log->legs[1].phase, FlightPhase::cruise);
+    EXPECT_EQ(log->legs[2].phase, FlightPhase::descent);
+    EXPECT_EQ(log->legs[2].altitudeFt, 7250);  // midpoint 91 NM, half way down the descent
+
+    // Unknown fields: from and to 0 ft as before (a 28.5 NM climb, a 38 NM descent from 62 NM).
+    const NavLog atSeaLevel = compute(climberAndDescender(), plan);
+    EXPECT_EQ(atSeaLevel.legs[0].altitudeFt, 667);
+    EXPECT_EQ(atSeaLevel.legs[2].altitudeFt, 2250);
+
+    // A field above the cruise altitude gives no climb below it, and a level cruise.
+    const std::optional<NavLog> high =
+        NavLogCalculator::compute(climberAndDescender(), kDeparture, route({4, 78, 18}, 4500), FuelReserveType::vfrDay, nullptr,
+                                  {5900, std::nullopt});
+    ASSERT_TRUE(high);
+    EXPECT_GE(high->legs[0].altitudeFt, 4500);
+}
+
 TEST(NavLogTest, PhasesOnlyWhenClimbAndDescentFit)
 {
     // One 100 NM leg: its midpoint is past the 18 NM climb, so it is cruise at 6000 ft.

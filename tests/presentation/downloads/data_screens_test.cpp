@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace qm {
 namespace {
@@ -139,6 +140,35 @@ TEST(DataUpdateBannerTest, OneBannerAtATimeInItsOrder)
             s.dismissedBannerVersion = QStringLiteral("2502");
         }
         EXPECT_EQ(DataUpdateBanner::choose(s, kScreensNow), c.expected);
+    }
+}
+
+// In a 400 px window every banner's title and detail wrap rather than stop mid-word.
+TEST(DataUpdateBannerTest, TextsWrapInANarrowWindow)
+{
+    test::DataBlocRig rig;
+    DataBloc& bloc = rig.make();
+    DataState s;
+    s.latestDataManifest = screensDataManifest(QStringLiteral("2502"));
+    s.aviationDataUpdateAvailable = true;
+    bloc.emit(s);
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* banner = new DataUpdateBanner;
+    banner->attach(&bloc);
+    column->addWidget(banner);
+    column->addStretch(1);
+    page.resize(400, 300);
+    page.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(banner->isVisible());
+    for (const char* key : {"data_update_banner_title", "data_update_banner_detail"}) {
+        auto* label = banner->findChild<QLabel*>(QString::fromLatin1(key));
+        ASSERT_NE(label, nullptr) << key;
+        const bool oneLineFits = label->fontMetrics().horizontalAdvance(label->text()) <= label->width();
+        const bool wrapsWhole = label->wordWrap() && label->height() >= label->heightForWidth(label->width());
+        EXPECT_TRUE(oneLineFits || wrapsWhole) << key << ": " << label->text().toStdString();
     }
 }
 

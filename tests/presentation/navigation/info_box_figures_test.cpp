@@ -132,6 +132,22 @@ TEST(InfoBoxFiguresTest, WithoutAFixEveryFigureMeasuredFromTheAircraftShowsItsDa
         QStringLiteral("KPAE"));
 }
 
+TEST(InfoBoxFiguresTest, WithoutANextWaypointTheFiguresToItShowTheirDashes)
+{
+    InfoBarNavigation nav = followingToKpae();
+    nav.metrics->nextWaypoint.reset();
+    nav.metrics->distanceToNextNm = 0;
+    nav.metrics->bearingToNext = 0;
+    const std::pair<InfoBoxType, const char*> cases[] = {
+        {InfoBoxType::nextWaypoint, "---"}, {InfoBoxType::distanceToNext, "---"}, {InfoBoxType::bearingToNext, "---°"},
+        {InfoBoxType::eteToNext, "--:--"}};
+    for (const auto& [box, dashes] : cases) {
+        const InfoBarMetric metric = InfoBoxFigures::metric(box, infoFix(10), &nav, SpeedUnits::kts, DistanceUnits::nm);
+        EXPECT_EQ(metric.value, QString::fromUtf8(dashes)) << metric.label.toStdString();
+        EXPECT_FALSE(metric.isActive) << metric.label.toStdString();
+    }
+}
+
 TEST(InfoBoxFiguresTest, ANarrowBarWrapsItsFiguresOntoMoreRowsInsteadOfHidingThem)
 {
     const auto bar = InfoBoxFigures::unifiedBar(InfoBoxConfig::defaults(), true, infoFix(10), followingToKpae(),

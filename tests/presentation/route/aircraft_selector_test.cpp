@@ -72,6 +72,8 @@ TEST(AircraftSelectorTest, TheMenuListsTheFleetAndOffersWeightAndBalanceOnlyForA
     menu = selector->openMenu();
     QAction* wb = selectorAction(menu, QStringLiteral("key_aircraft_selector_wb"));
     ASSERT_NE(wb, nullptr);
+    // The menu shows the ampersand, not a mnemonic underline.
+    EXPECT_EQ(wb->iconText(), QStringLiteral("Weight & Balance"));
     wb->trigger();
     EXPECT_EQ(weightBalance, 1);
     EXPECT_EQ(chosen.size(), 1U);

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +160,20 @@ TEST_F(RouteBriefingScreenStateTest, ReviewItemsAndTheirColour)
     auto* error = tfrs->findChild<QLabel*>("route_briefing_error");
     ASSERT_TRUE(error);
     EXPECT_EQ(error->text(), "Couldn't load TFRs. Pull down to retry.");
+    // Beside the gesture's words, a button the mouse reaches refreshes the briefing as the
+    // header's refresh does (which then rests for a second).
+    auto* retry = tfrs->findChild<QPushButton*>("route_briefing_retry");
+    ASSERT_TRUE(retry);
+    auto* headerRefresh = screen.findChild<QToolButton*>("key_route_briefing_refresh");
+    ASSERT_TRUE(headerRefresh);
+    EXPECT_TRUE(headerRefresh->isEnabled());
+    retry->click();
+    EXPECT_FALSE(headerRefresh->isEnabled());
+    // The refresh's requests (and its winds retries on the manual clock) run out before the test ends.
+    for (int i = 0; i < 20; ++i) {
+        w.server.waitUntilQuiet(50);
+        w.clock.advance(500);
+    }
     EXPECT_TRUE(screen.findChild<QWidget*>("key_route_briefing_pireps")->findChild<QLabel*>("route_briefing_empty"));
     bloc.close();
 }

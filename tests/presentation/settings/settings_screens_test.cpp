@@ -6,6 +6,7 @@
 #include "presentation/preferences/preferences_bloc.h"
 #include "presentation/navigation/navigation_info_bar.h"
 #include "presentation/settings/info_box_settings_screen.h"
+#include "presentation/settings/licenses_page.h"
 #include "presentation/settings/manual_flight_detection_tile.h"
 #include "presentation/settings/quick_access_settings_screen.h"
 #include "presentation/settings/settings_screen.h"
@@ -53,6 +54,23 @@ TEST(SettingsScreenTest, SyncSubtitleIconAndColourByState)
         EXPECT_EQ(display.icon, QString::fromUtf8(c.icon));
     }
     EXPECT_EQ(SettingsScreen::syncDisplay({SyncStatus::synced, 0, true, true}).color, QColor::fromRgba(0xFF4ADE80));
+}
+
+// In a sheet shorter than the list, every line keeps its full height and the list scrolls.
+TEST(SettingsScreenTest, TheLicencesListScrollsInsteadOfSqueezingItsLines)
+{
+    QWidget sheet;
+    sheet.setFixedSize(420, 320);
+    auto* page = new LicensesPage(AppInfo{QStringLiteral("1.4.0"), QStringLiteral("27"), {}, {}}, &sheet);
+    page->setGeometry(0, 0, 420, 320);
+    sheet.show();
+    QCoreApplication::processEvents();
+    const QList<QLabel*> labels = page->findChildren<QLabel*>();
+    ASSERT_GT(labels.size(), 10);
+    for (QLabel* label : labels) {
+        const int wanted = label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        EXPECT_GE(label->height(), wanted) << label->text().toStdString();
+    }
 }
 
 TEST(SettingsScreenTest, UnitsSummaryAndVersionLine)

@@ -212,6 +212,12 @@ TEST_F(WaypointScreensTest, TheWaypointsScreenFollowsTheRevisionAndDeletesAfterC
     screen.show();
     ASSERT_TRUE(test::waitUntil([&] { return screen.shownState() == QStringLiteral("empty"); }));
     EXPECT_FALSE(screen.findChild<QWidget*>(QStringLiteral("share_all_waypoints"))->isVisible());
+    // The empty state's hint wraps onto as many lines as it needs, none cut off.
+    auto* hint = screen.findChild<QLabel*>(QStringLiteral("waypoints_empty_text"));
+    ASSERT_NE(hint, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_GE(hint->height(), hint->heightForWidth(hint->width()));
+    EXPECT_GT(hint->height(), 2 * hint->fontMetrics().height());
     have(QStringLiteral("CAMP1"), 47.12346, -122.5); // saved elsewhere: the list follows
     ASSERT_TRUE(test::waitUntil([&] { return screen.shownState() == QStringLiteral("list"); }));
     ASSERT_FALSE(screen.keyRect(QStringLiteral("waypoint_tile_CAMP1")).isEmpty());
