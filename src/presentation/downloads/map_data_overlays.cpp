@@ -26,6 +26,7 @@ MapDataOverlays::MapDataOverlays(MapScreen& map)
 {
     connect(m_indicator, &BackgroundDownloadIndicator::placementChanged, this, &MapDataOverlays::place);
     connect(m_cta, &MapAviationDataCta::placementChanged, this, &MapDataOverlays::place);
+    connect(&map, &MapScreen::chromePlaced, this, &MapDataOverlays::place);
     map.installEventFilter(this);
     tryAttach();
 }
@@ -110,8 +111,11 @@ void MapDataOverlays::place()
         m_indicator->raise();
     }
     if (m_cta->isVisible()) {
+        // Centred on the open ground, never under the strip or a route panel.
+        const QRect open = m_map->openArea();
         const int height = m_cta->sizeHint().height();
-        m_cta->setGeometry(area.center().x() - MapAviationDataCta::kWidth / 2, area.center().y() - height / 2, MapAviationDataCta::kWidth, height);
+        const int y = std::max(open.top() + 8, open.center().y() - height / 2);
+        m_cta->setGeometry(area.center().x() - MapAviationDataCta::kWidth / 2, y, MapAviationDataCta::kWidth, height);
         m_cta->raise();
     }
 }

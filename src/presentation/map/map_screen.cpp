@@ -1137,6 +1137,11 @@ void MapScreen::refreshChrome()
     placeChrome();
 }
 
+QRect MapScreen::openArea() const
+{
+    return QRect(0, m_chromeTop, width(), std::max(0, height() - chromeClearance() - m_chromeTop));
+}
+
 int MapScreen::chromeClearance() const
 {
     const int bar = m_statusBar && m_statusBar->height() > 0 ? m_statusBar->sizeHint().height() : 40;
@@ -1211,8 +1216,12 @@ void MapScreen::placeChrome()
         m_controlsScroll->setGeometry(w - kMapEdge - size.width(), y, size.width(), height);
         m_controlsScroll->raise();
     }
+    const bool moved = m_chromeTop != top;
     m_chromeTop = top;
     placeErrorChip();
+    if (moved) {
+        Q_EMIT chromePlaced();
+    }
     if (m_recording && m_recording->isVisible()) {
         const QSize size = m_recording->sizeHint();
         const int y = recordingBelowBar ? kMapEdge + infoBarHeight : 8;

@@ -156,6 +156,10 @@ public:
     // as wide the map buttons start below both.
     void setRoutePanel(QWidget* panel);
 
+    // The map's ground left open by the chrome: below the top bar (or the route panel and its
+    // figures) and above the status bar. Cards over the map centre in it.
+    QRect openArea() const;
+
 Q_SIGNALS:
     // An airport the "/map" query asked to add to the route (once per distinct identifier).
     void addAirportRequested(const QString& airportId, const qm::LatLng& position);
@@ -164,6 +168,8 @@ Q_SIGNALS:
     void started();
     // A user-waypoint marker was tapped.
     void userWaypointTapped(const qm::UserWaypoint& waypoint);
+    // The chrome took new places (a panel opened, the strip wrapped); cards over the map follow.
+    void chromePlaced();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
