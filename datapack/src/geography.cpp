@@ -260,7 +260,10 @@ std::vector<Geography::Line> Geography::borders(const std::vector<Line>& outline
 {
     const auto edgeKey = [](const GeoPoint& a, const GeoPoint& b) {
         const auto k = [](const GeoPoint& p) { return std::pair{std::lround(p.latitude * 1e5), std::lround(p.longitude * 1e5)}; };
-        return std::minmax(k(a), k(b));
+        // By value: std::minmax would hand back references to these temporaries.
+        const auto ka = k(a);
+        const auto kb = k(b);
+        return kb < ka ? std::pair{kb, ka} : std::pair{ka, kb};
     };
     std::map<std::pair<std::pair<long, long>, std::pair<long, long>>, int> uses;
     for (const Line& o : outlines) {
