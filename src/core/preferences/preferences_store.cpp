@@ -159,6 +159,11 @@ QCoro::Task<bool> PreferencesStore::setDoubleOffThread(QString key, double value
     return putOffThread(std::move(key), kDouble, value);
 }
 
+QCoro::Task<bool> PreferencesStore::setIntOffThread(QString key, qint64 value)
+{
+    return putOffThread(std::move(key), kInt, QString::number(value));
+}
+
 QCoro::Task<bool> PreferencesStore::removeOffThread(QString key)
 {
     if (!m_values.contains(key)) {

@@ -54,6 +54,7 @@ public:
     QCoro::Task<bool> setStringListOffThread(QString key, QStringList value);
     QCoro::Task<bool> setBoolOffThread(QString key, bool value);
     QCoro::Task<bool> setDoubleOffThread(QString key, double value);
+    QCoro::Task<bool> setIntOffThread(QString key, qint64 value);
     QCoro::Task<bool> removeOffThread(QString key);
 
     bool containsKey(const QString& key) const;

@@ -1,5 +1,7 @@
 #include "data/auth/persisted_auth_session.h"
 
+#include "core/log/app_logger.h"
+
 #include <QStringList>
 
 namespace qm {
@@ -19,31 +21,65 @@ void PersistedAuthSession::load()
 void PersistedAuthSession::recordSignedIn(const QString& userId, const std::optional<QString>& displayName,
                                           const std::optional<QString>& email)
 {
-    if (signingOut()) {
-        return;
-    }
     auto require = [](bool written, const QString& key) {
         if (!written) {
             throw PreferencesWriteException(key);
         }
     };
+    record(userId, displayName, email,
+           {[&](const QString& key) { require(m_store->remove(key), key); },
+            [&](const QString& key, bool value) { require(m_store->setBool(key, value), key); },
+            [&](const QString& key, const QString& value) { require(m_store->setString(key, value), key); },
+            [&](const QString& key, qint64 value) { require(m_store->setInt(key, value), key); }});
+}
+
+namespace {
+
+// The gate's writes go off the UI thread; a failed one is logged when it ends.
+QCoro::Task<void> logFailedSignInWrite(QCoro::Task<bool> saving, QString key)
+{
+    const bool written = co_await std::move(saving);
+    if (!written) {
+        AppLogger::warning(QStringLiteral("PersistedAuthSession"), QStringLiteral("could not store ") + key);
+    }
+}
+
+} // namespace
+
+void PersistedAuthSession::recordSignedInInBackground(const QString& userId, const std::optional<QString>& displayName,
+                                                      const std::optional<QString>& email)
+{
+    PreferencesStore* store = m_store;
+    record(userId, displayName, email,
+           {[store](const QString& key) { logFailedSignInWrite(store->removeOffThread(key), key); },
+            [store](const QString& key, bool value) { logFailedSignInWrite(store->setBoolOffThread(key, value), key); },
+            [store](const QString& key, const QString& value) { logFailedSignInWrite(store->setStringOffThread(key, value), key); },
+            [store](const QString& key, qint64 value) { logFailedSignInWrite(store->setIntOffThread(key, value), key); }});
+}
+
+void PersistedAuthSession::record(const QString& userId, const std::optional<QString>& displayName, const std::optional<QString>& email,
+                                  const Writes& writes)
+{
+    if (signingOut()) {
+        return;
+    }
     if (m_lastUserId && *m_lastUserId != userId) {
         // The previous pilot's name and address must never show under the new id.
         m_displayName.reset();
         m_email.reset();
-        require(m_store->remove(kDisplayNameKey), kDisplayNameKey);
-        require(m_store->remove(kEmailKey), kEmailKey);
+        writes.remove(kDisplayNameKey);
+        writes.remove(kEmailKey);
     }
     const qint64 nowMs = m_clock->nowMs();
-    require(m_store->setBool(kWasSignedInKey, true), kWasSignedInKey);
-    require(m_store->setString(kLastUserIdKey, userId), kLastUserIdKey);
-    require(m_store->setInt(kLastOnlineKey, nowMs), kLastOnlineKey);
+    writes.setBool(kWasSignedInKey, true);
+    writes.setString(kLastUserIdKey, userId);
+    writes.setInt(kLastOnlineKey, nowMs);
     if (displayName) {
-        require(m_store->setString(kDisplayNameKey, *displayName), kDisplayNameKey);
+        writes.setString(kDisplayNameKey, *displayName);
         m_displayName = displayName;
     }
     if (email) {
-        require(m_store->setString(kEmailKey, *email), kEmailKey);
+        writes.setString(kEmailKey, *email);
         m_email = email;
     }
     m_wasSignedIn = true;

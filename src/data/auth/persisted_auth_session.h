@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -50,6 +51,10 @@ public:
     // Records a live sign-in; does nothing while a sign-out is under way. Throws
     // PreferencesWriteException when the store cannot be written.
     void recordSignedIn(const QString& userId, const std::optional<QString>& displayName, const std::optional<QString>& email);
+    // The same facts, read back at once, with the file written on a worker: the sign-in gate
+    // records every live rebuild and must not wait for the disk. A failed write is logged.
+    void recordSignedInInBackground(const QString& userId, const std::optional<QString>& displayName,
+                                    const std::optional<QString>& email);
     // Forgets the sign-in in memory and in the store; throws PreferencesWriteException when the
     // store cannot be written (memory is cleared all the same).
     void clear();
@@ -71,6 +76,16 @@ public:
     bool signingOut() const { return m_signOutDepth > 0; }
 
 private:
+    // How the facts reach the store: at once, or on a worker.
+    struct Writes {
+        std::function<void(const QString&)> remove;
+        std::function<void(const QString&, bool)> setBool;
+        std::function<void(const QString&, const QString&)> setString;
+        std::function<void(const QString&, qint64)> setInt;
+    };
+    void record(const QString& userId, const std::optional<QString>& displayName, const std::optional<QString>& email,
+                const Writes& writes);
+
     void forgetInMemory();
 
     PreferencesStore* m_store;

@@ -152,7 +152,7 @@ void AuthAwareApp::rebuild()
     if (live) {
         m_bridge.clear();
         try {
-            m_context.persisted.recordSignedIn(user->id, user->name, user->primaryEmail);
+            m_context.persisted.recordSignedInInBackground(user->id, user->name, user->primaryEmail);
         } catch (const std::exception& error) {
             AppLogger::warning(kGateLog, QStringLiteral("could not record the sign-in: ") + QString::fromStdString(error.what()));
         }

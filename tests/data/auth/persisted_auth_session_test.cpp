@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 namespace qm {
 namespace {
 
@@ -113,6 +115,23 @@ TEST_F(PersistedAuthSessionTest, AStoreThatCannotBeWrittenIsReportedToTheCaller)
     EXPECT_FALSE(session.wasSignedIn());
     EXPECT_THROW(session.clear(), PreferencesWriteException);
     EXPECT_FALSE(session.isValid()); // memory is cleared all the same
+}
+
+TEST_F(PersistedAuthSessionTest, TheGatesRecordReadsBackAtOnceAndReachesTheFileFromAWorker)
+{
+    m_session.recordSignedIn(kUserA, QStringLiteral("Amelia"), QStringLiteral("a@example.com"));
+    m_session.recordSignedInInBackground(kUserB, QStringLiteral("Bessie"), std::nullopt);
+    // In memory at once, and the first pilot's address is gone with the change of pilot.
+    EXPECT_EQ(m_session.lastUserId(), kUserB);
+    EXPECT_EQ(m_store.getString(PersistedAuthSession::kLastUserIdKey), kUserB);
+    EXPECT_FALSE(m_store.getString(PersistedAuthSession::kEmailKey));
+    // On disk once the worker has saved: a store opened on the file reads the same.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        PreferencesStore reread(storePath());
+        return reread.getString(PersistedAuthSession::kLastUserIdKey) == kUserB &&
+               reread.getString(PersistedAuthSession::kDisplayNameKey) == QStringLiteral("Bessie") &&
+               !reread.getString(PersistedAuthSession::kEmailKey) && reread.getInt(PersistedAuthSession::kLastOnlineKey);
+    }, 5000));
 }
 
 } // namespace
