@@ -77,7 +77,8 @@ QJsonObject RouteBriefing::make(const WeatherScenario& scenario, const QJsonObje
     std::sort(enroute.begin(), enroute.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
     const auto metarEntry = [&](const ScenarioStation& station) {
-        const MetarReport& report = scenario.routineMetar(station, hour);
+        // Observations are the latest there are now; only the forecasts look to the departure.
+        const MetarReport& report = scenario.metar(station, now);
         return QJsonObject{{QStringLiteral("airportId"), station.id},
             {QStringLiteral("currentMetar"), QJsonObject{{QStringLiteral("text"), report.rawText}, {QStringLiteral("condition"), report.flightCategory}}}};
     };

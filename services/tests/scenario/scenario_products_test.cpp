@@ -204,7 +204,13 @@ TEST_F(ScenarioProductsTest, ARouteBriefingListsTheWeatherAndHazardsAlongTheRout
     HttpRequest request = ServiceHost::requestFrom("POST", "/api/v1/filing/briefing/route", {});
     request.headers.append({QByteArrayLiteral("authorization"), "Bearer " + tokens.issue(QStringLiteral("user_1"), QStringLiteral("s"), QStringLiteral("t"), QString(), QDateTime::currentSecsSinceEpoch()).toUtf8()});
     request.body = "departure=KSFO&destination=KRNO&departureInstant=" + QDateTime::currentDateTimeUtc().addSecs(3 * 3600).toString(Qt::ISODateWithMs).toUtf8();
+    const auto departureCategory = [&] {
+        return QJsonDocument::fromJson(get("/api/v1/metar?stations=KSFO").body).object()[QStringLiteral("data")][0][QStringLiteral("flightCategory")].toString();
+    };
+    // Read on both sides of the briefing: a new observation may fall between them.
+    const QString categoryBefore = departureCategory();
     const ServiceReply reply = service.handle(request).reply;
+    const QString categoryAfter = departureCategory();
     ASSERT_EQ(reply.status, 200) << reply.body.left(300).constData();
     const QJsonObject answer = QJsonDocument::fromJson(reply.body).object();
     ASSERT_EQ(answer.value(QStringLiteral("returnStatus")), QJsonValue(true));
@@ -224,7 +230,8 @@ TEST_F(ScenarioProductsTest, ARouteBriefingListsTheWeatherAndHazardsAlongTheRout
     // The departure's category is its METAR's.
     for (const auto& [label, condition] : digest.categories) {
         if (label == QLatin1String("Departure")) {
-            EXPECT_EQ(condition, QJsonDocument::fromJson(get("/api/v1/metar?stations=KSFO").body).object()[QStringLiteral("data")][0][QStringLiteral("flightCategory")].toString());
+            EXPECT_TRUE(condition == categoryBefore || condition == categoryAfter)
+                << condition.toStdString() << " against " << categoryBefore.toStdString() << " / " << categoryAfter.toStdString();
         }
     }
     request.body = "departure=KXYZ&destination=KRNO";
