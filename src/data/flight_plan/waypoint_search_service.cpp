@@ -150,24 +150,9 @@ std::optional<LatLng> WaypointSearchService::parseCoordinate(const QString& text
 
 QCoro::Task<std::optional<WaypointSearchResult>> WaypointSearchService::resolveIdentifier(QString text)
 {
-    std::optional<WaypointSearchResult> found;
-    if (text.isEmpty()) {
-        co_return found;
-    }
-    const QString wanted = text.trimmed().toUpper();
-    if (const std::optional<LatLng> position = parseCoordinate(wanted)) {
-        found = WaypointSearchResult::withoutRecord(wanted, wanted, *position, WaypointSearchResultType::coordinate);
-        co_return found;
-    }
-    if (m_userWaypoints) {
-        auto byName = m_userWaypoints->findByName(wanted);
-        if (const std::optional<UserWaypoint> user = co_await std::move(byName)) {
-            found = userHit(*user, std::nullopt);
-            co_return found;
-        }
-    }
-    auto inDatabase = resolveInDatabase(wanted);
-    found = co_await std::move(inDatabase);
+    auto resolving = resolveIdentifiers({std::move(text)});
+    const QList<std::optional<WaypointSearchResult>> answers = co_await std::move(resolving);
+    std::optional<WaypointSearchResult> found = answers.value(0);
     co_return found;
 }
 

@@ -120,8 +120,6 @@ private:
     QString m_full;
 };
 
-QRgb remainingWarningColour() { return NavLogTableModel::remainingRed; }
-
 QString navLogGallons(double gallons)
 {
     return QString::number(gallons, 'f', 1) + QStringLiteral(" gal");
@@ -386,7 +384,7 @@ QWidget* NavLogView::buildLogPage()
                        1);
     bandColumn->addLayout(fuelRow);
     // Said in words as well as in the remaining column's colour.
-    m_fuelWarning = RoutePanelKit::label(QString(), remainingWarningColour(), 12, QFont::Bold, band);
+    m_fuelWarning = RoutePanelKit::label(QString(), NavLogTableModel::remainingRed, 12, QFont::Bold, band);
     m_fuelWarning->setObjectName(QStringLiteral("navlog_fuel_warning"));
     m_fuelWarning->setWordWrap(true);
     m_fuelWarning->hide();
@@ -628,7 +626,11 @@ void NavLogView::fitTable()
         natural[c] = chars[c] * digit + 14;
         sum += natural[c];
     }
-    const int available = m_table->viewport()->width() > 0 ? m_scroll->viewport()->width() - 2 * m_table->frameWidth() : sum;
+    // Room for the page's own scroll bar is kept whether it shows yet or not: it comes once the
+    // table's height is set, and no resize follows to fit the columns again.
+    const int available = m_table->viewport()->width() > 0
+        ? m_scroll->width() - 2 * m_scroll->frameWidth() - m_scroll->verticalScrollBar()->sizeHint().width() - 2 * m_table->frameWidth()
+        : sum;
     // A narrow panel drops the columns a pilot reads last, so that time and fuel to go never
     // scroll out of sight; the legend says which are left out.
     static constexpr int kDropOrder[] = {NavLogTableModel::tas, NavLogTableModel::wind, NavLogTableModel::alt,
