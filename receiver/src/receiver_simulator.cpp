@@ -32,7 +32,6 @@ std::optional<bool> onOff(const QString& word)
 ReceiverSimulator::ReceiverSimulator(std::vector<RoutePoint> route, OwnAircraft::Options aircraft, Options options, QObject* parent)
     : QObject(parent)
     , m_aircraft(route, aircraft)
-    , m_traffic(route)
     , m_options(options)
 {
     m_options.timeFactor = std::clamp(m_options.timeFactor, 1.0, 10.0);
@@ -142,7 +141,7 @@ void ReceiverSimulator::sendOwnship()
     if (m_ownshipStopped)
         return;
     const OwnAircraft::State& own = m_aircraft.state();
-    QByteArray datagram = framed(Gdl90Encoder::kOwnship, Gdl90Encoder::positionReport(TrafficScene::ownReport(own)));
+    QByteArray datagram = framed(Gdl90Encoder::kOwnship, Gdl90Encoder::positionReport(ReceivedTraffic::ownReport(own)));
     datagram += framed(Gdl90Encoder::kOwnshipGeometricAltitude, Gdl90Encoder::geometricAltitude(own.altitudeFt, 10.0));
     send(datagram);
 }
@@ -150,7 +149,7 @@ void ReceiverSimulator::sendOwnship()
 void ReceiverSimulator::sendSecondly()
 {
     const OwnAircraft::State& own = m_aircraft.state();
-    const std::vector<PositionReport> targets = m_traffic.at(m_simulatedSeconds, own);
+    const std::vector<PositionReport> targets = m_traffic.at(m_simulatedSeconds, simulatedUtc(), own);
     HeartbeatStatus status;
     status.gpsPositionValid = !m_ownshipStopped;
     status.basicAndLongLastSecond = int(targets.size());

@@ -2,7 +2,7 @@
 
 #include "flight/own_aircraft.h"
 #include "gdl90/gdl90_encoder.h"
-#include "traffic/traffic_scene.h"
+#include "traffic/received_traffic.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -68,7 +68,7 @@ private:
     void acceptControl();
 
     OwnAircraft m_aircraft;
-    TrafficScene m_traffic;
+    ReceivedTraffic m_traffic;
     Options m_options;
     QString m_error;
     std::unique_ptr<QUdpSocket> m_socket;

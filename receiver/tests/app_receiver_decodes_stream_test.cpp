@@ -103,15 +103,17 @@ TEST(AppReceiverDecodesStreamTest, TrafficAndOwnshipArriveWithEveryFieldAndTheOw
         const auto it = rig.heard.traffic.find(QString::fromLatin1(address));
         return it == rig.heard.traffic.end() ? nullptr : &it->second;
     };
-    const Traffic* crossing = find("A3D1E7");
+    // The transit down the Bay crosses the route's first leg at 5,500 ft.
+    const Traffic* crossing = find("A7E1D2");
     ASSERT_NE(crossing, nullptr);
-    EXPECT_EQ(crossing->callsign.value_or(QString()), QStringLiteral("N4417Q"));
+    EXPECT_EQ(crossing->callsign.value_or(QString()), QStringLiteral("N411QM"));
     EXPECT_DOUBLE_EQ(crossing->altitude, 5500);
-    EXPECT_DOUBLE_EQ(crossing->groundSpeed, 120);
+    EXPECT_DOUBLE_EQ(crossing->groundSpeed, 160);
     EXPECT_FALSE(crossing->onGround);
     EXPECT_EQ(crossing->nic, 8);
     EXPECT_EQ(crossing->nacp, 9);
-    for (const char* address : {"A4C501", "A9F2B4", "AB1234"})
+    // Both aircraft in Palo Alto's pattern and the converging one.
+    for (const char* address : {"A0C3F1", "A4C501", "AB1234"})
         EXPECT_NE(find(address), nullptr) << address;
     const Traffic* converging = find("AB1234");
     ASSERT_NE(converging, nullptr);
