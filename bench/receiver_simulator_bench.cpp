@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QNetworkDatagram>
 #include <QUdpSocket>
 
 #include <algorithm>

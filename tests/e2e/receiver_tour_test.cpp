@@ -86,7 +86,7 @@ TEST_F(ReceiverTourTest, TheCircuitItsTrafficAndWeatherShowInTheAppAndThePending
     ASSERT_TRUE(test::waitUntil([&] { return traffic.state().traffic.size() >= 3; }, 30'000)) << "traffic appears";
     const QString status = traffic.state().statusText(QDateTime::currentDateTimeUtc());
     EXPECT_TRUE(status.startsWith(QLatin1String("ADS-B ")) && status.endsWith(QLatin1Char('T'))) << status.toStdString();
-    for (const Traffic& t : traffic.state().traffic)
+    for (const Traffic& t : traffic.state().traffic.values())
         EXPECT_NE(t.icaoAddress.toUpper(), QStringLiteral("A1B2C3")) << "the own aircraft's echo is never traffic";
 
     // FIS-B: the stations of the pack, heard over the receiver.
