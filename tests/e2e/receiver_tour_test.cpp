@@ -118,6 +118,9 @@ TEST_F(ReceiverTourTest, TheCircuitItsTrafficAndWeatherShowInTheAppAndThePending
 
     // Airborne in the pattern: the map with its own-ship, breadcrumbs and traffic.
     goTo(app, QStringLiteral("/map"));
+    // The data is in: the offer to get it goes, so it hides nothing of the own aircraft.
+    if (QWidget* offer = app.find(QStringLiteral("key_map_get_started_dismiss")); offer && offer->isVisible())
+        QTest::mouseClick(offer, Qt::LeftButton);
     ASSERT_TRUE(app.click(QStringLiteral("map_follow_button")));
     test::LocalApp::pumpEvents(6'000);
     shot(app, QStringLiteral("02_moving_map"));
