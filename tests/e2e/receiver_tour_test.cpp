@@ -4,6 +4,7 @@
 #include "data/adsb/gdl90_service_options.h"
 #include "e2e/demo_pack.h"
 #include "local_flavour/local_app.h"
+#include "platform/map/map_view.h"
 #include "presentation/adsb/traffic_bloc.h"
 #include "presentation/common/app_router.h"
 #include "presentation/common/holder_scope.h"
@@ -122,6 +123,9 @@ TEST_F(ReceiverTourTest, TheCircuitItsTrafficAndWeatherShowInTheAppAndThePending
     if (QWidget* offer = app.find(QStringLiteral("key_map_get_started_dismiss")); offer && offer->isVisible())
         QTest::mouseClick(offer, Qt::LeftButton);
     ASSERT_TRUE(app.click(QStringLiteral("map_follow_button")));
+    // Zoomed in on the circuit, as a pilot in the pattern would look.
+    MapView* map = app.mainWindow()->mapView();
+    ASSERT_TRUE(map->move(*location.state().position, 12.5));
     test::LocalApp::pumpEvents(6'000);
     shot(app, QStringLiteral("02_moving_map"));
 
@@ -131,6 +135,8 @@ TEST_F(ReceiverTourTest, TheCircuitItsTrafficAndWeatherShowInTheAppAndThePending
     auto* radarBox = radarRow->findChild<QCheckBox*>();
     ASSERT_NE(radarBox, nullptr);
     radarBox->setChecked(true);
+    // Out to the Bay Area, where the front's rain is.
+    ASSERT_TRUE(map->move(*location.state().position, 8.5));
     test::LocalApp::pumpEvents(3'000);
     shot(app, QStringLiteral("03_receiver_radar"));
 
