@@ -62,7 +62,11 @@ QByteArray pageContent(const std::vector<Line>& lines)
 
 QByteArray BriefingPdf::write(const QString& title, const std::vector<Section>& sections)
 {
-    std::vector<Line> lines{{title, true}, {QString(), false}};
+    std::vector<Line> lines;
+    for (const QString& part : wrapped(title)) {
+        lines.push_back({part, true});
+    }
+    lines.push_back({QString(), false});
     for (const Section& section : sections) {
         lines.push_back({section.heading.toUpper(), true});
         for (const QString& text : section.lines) {
