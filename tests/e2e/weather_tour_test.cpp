@@ -4,7 +4,11 @@
 #include "domain/weather/flight_category.h"
 #include "local_flavour/local_app.h"
 #include "platform/location/location_service.h"
+#include "data/filing/filing_service.h"
+#include "domain/filing/icao_flight_plan.h"
 #include "presentation/common/app_router.h"
+#include "presentation/filing/filing_services.h"
+#include "presentation/filing/fss_briefing_sheet.h"
 #include "presentation/map/map_layer_controller.h"
 #include "presentation/map/map_screen.h"
 #include "presentation/outlook/outlook_bloc.h"
@@ -103,48 +107,80 @@ TEST_F(WeatherTourTest, TheScenariosWeatherShowsOnTheWeatherTabAndTheMapAndAgree
     MapScreen& map = *app.mainWindow()->mapScreen();
     MapLayerController& layers = map.layers();
     map.showPlace(LatLng{37.9, -121.9}, 7.5);
+    // No aviation data in this tour: the offer to download it is put away.
+    if (QWidget* later = app.find(QStringLiteral("key_map_get_started_dismiss")); later && later->isVisible()) {
+        QTest::mouseClick(later, Qt::LeftButton);
+    }
     layers.setMetarOverlay(true);
     layers.chooseMetarType(MetarOverlayType::flightCategories);
     layers.setWeatherRadar(true);
-    shot(app, QStringLiteral("02_map_metars_radar"), 4000);
+    shot(app, QStringLiteral("02_map_metars_radar"), 2000);
 
     // Satellite, then the echo tops of the front's storms.
     layers.setWeatherRadar(false);
     layers.toggleOverlay(QStringLiteral("satellite_ir"), true);
-    shot(app, QStringLiteral("03_map_satellite"), 3000);
+    shot(app, QStringLiteral("03_map_satellite"), 2000);
     layers.toggleOverlay(QStringLiteral("satellite_ir"), false);
     layers.toggleOverlay(QStringLiteral("echo_tops"), true);
-    shot(app, QStringLiteral("04_map_echo_tops"), 3000);
+    shot(app, QStringLiteral("04_map_echo_tops"), 2000);
     layers.toggleOverlay(QStringLiteral("echo_tops"), false);
 
     // The forecast: rain along the front stepped forward on the timeline.
     ASSERT_NE(map.weatherOverlays(), nullptr);
     layers.toggleOverlay(QStringLiteral("rain"), true);
-    shot(app, QStringLiteral("05_forecast_now"), 3000);
+    shot(app, QStringLiteral("05_forecast_now"), 2000);
     map.weatherOverlays()->outlooks().add(SelectForecastOffset{6 * 60});
-    shot(app, QStringLiteral("06_forecast_plus_6h"), 3000);
+    shot(app, QStringLiteral("06_forecast_plus_6h"), 2000);
     layers.toggleOverlay(QStringLiteral("rain"), false);
     map.weatherOverlays()->outlooks().add(SelectForecastOffset{0});
 
     // The cloud-base and visibility grids, then the wind particles.
     layers.setMetarOverlay(false);
     layers.toggleOverlay(QStringLiteral("cloud_bases"), true);
-    shot(app, QStringLiteral("07_cloud_base_grid"), 4000);
+    shot(app, QStringLiteral("07_cloud_base_grid"), 2000);
     layers.toggleOverlay(QStringLiteral("cloud_bases"), false);
     layers.toggleOverlay(QStringLiteral("visibility"), true);
-    shot(app, QStringLiteral("08_visibility_grid"), 4000);
+    shot(app, QStringLiteral("08_visibility_grid"), 2000);
     layers.toggleOverlay(QStringLiteral("visibility"), false);
     layers.toggleWind(true);
-    shot(app, QStringLiteral("09_wind_particles"), 4000);
+    shot(app, QStringLiteral("09_wind_particles"), 2000);
     layers.toggleWind(false);
 
-    // The hazards: AIRMETs and SIGMETs, the restrictions and today's convective outlook.
+    // The hazards: AIRMETs and SIGMETs with the restrictions, then today's convective outlook.
     layers.setMetarOverlay(true);
     layers.setSigmets(true);
     layers.setTfrs(true);
-    layers.setConvective(true);
     map.showPlace(LatLng{38.2, -121.6}, 6.8);
-    shot(app, QStringLiteral("10_hazards"), 4000);
+    shot(app, QStringLiteral("10_airmets_sigmets_tfrs"), 2000);
+    layers.setSigmets(false);
+    layers.setTfrs(false);
+    layers.setConvective(true);
+    shot(app, QStringLiteral("11_convective_outlook"), 2000);
+    layers.setConvective(false);
+
+    // Flight Service's route briefing from the Bay to Reno lists the hazards on the way.
+    IcaoFlightPlan plan;
+    plan.aircraftIdentification = QStringLiteral("N123AB");
+    plan.flightRules = FlightRules::ifr;
+    plan.departure = QStringLiteral("KSFO");
+    plan.destination = QStringLiteral("KRNO");
+    plan.departureTime = QDateTime::currentDateTimeUtc().addSecs(3600);
+    plan.trueAirspeedKts = 150;
+    plan.cruiseAltitudeFt = 12000;
+    plan.route = QStringLiteral("DCT");
+    plan.estimatedElapsedSeconds = 5400;
+    AppServices& services = app.services();
+    FilingServices filing;
+    filing.preferences = &services.preferences();
+    filing.clock = &services.clock();
+    filing.makeService = [&services] {
+        return FilingService(services.endpoints().weatherApiHost, services.authenticatedHttpClient(), services.clock());
+    };
+    filing.briefingFolder = services.documentsDirectory();
+    QCoro::Task<void> briefing = FssBriefingSheet::show(&map, plan, filing);
+    ASSERT_NE(app.waitFor(QStringLiteral("key_fss_digest"), 20'000), nullptr) << "no briefing came";
+    shot(app, QStringLiteral("12_route_briefing"), 1000);
+    ASSERT_TRUE(app.click(QStringLiteral("key_fss_page_close")));
 
     app.quit(m_services);
 }
