@@ -93,6 +93,10 @@ bool ServicesRunner::start(QString* message)
         stop();
         return false;
     }
+    // The backend tells the app of the plans filed with Flight Service, as the hosted one does.
+    if (m_backend && m_weather) {
+        m_backend->setFilingLedger(m_weather->filingLedger());
+    }
     for (const auto& host : m_hosts) {
         host->start();
     }

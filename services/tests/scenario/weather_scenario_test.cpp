@@ -355,3 +355,18 @@ TEST_F(WeatherScenarioTest, PilotReportsReadBackAndTellOfTheWeatherWhereTheyWere
 }
 
 } // namespace
+
+namespace {
+
+// Tiles colour rain from its rate; the colours are those of the rate's reflectivity in every band.
+TEST(TileRendererColours, ARainRateHasTheColourOfItsReflectivity)
+{
+    for (const double rate : {0.0, 0.1, 0.249, 0.25, 0.3, 0.6, 1.0, 2.5, 4.0, 7.5, 12.0, 20.0, 35.0, 60.0, 100.0, 180.0, 300.0, 600.0}) {
+        EXPECT_EQ(TileRenderer::reflectivityColourOfRate(rate), TileRenderer::reflectivityColour(WeatherModel::reflectivityFromRate(rate))) << rate;
+    }
+    EXPECT_EQ(TileRenderer::reflectivityColourOfRate(std::nan("")), 0u);
+    EXPECT_EQ(TileRenderer::reflectivityColourOfRate(0.2), 0u);
+    EXPECT_NE(TileRenderer::reflectivityColourOfRate(0.25), 0u);
+}
+
+} // namespace
