@@ -54,7 +54,7 @@ ServiceReply FlightService::handle(const QString& userId, const QString& rest, c
     if (rest == QLatin1String("/briefing/route/pdf") && m_scenario && request.method == "POST") {
         std::optional<QByteArray> pdf = RouteBriefing::pdf(*m_scenario, fields, now);
         if (!pdf) {
-            return detail(422, QStringLiteral("A briefing needs a departure and a destination Flight Service knows"));
+            return detailReply(422, QStringLiteral("A briefing needs a departure and a destination Flight Service knows"));
         }
         ServiceReply reply;
         reply.contentType = QByteArrayLiteral("application/pdf");
