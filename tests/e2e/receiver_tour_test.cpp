@@ -6,6 +6,7 @@
 #include "local_flavour/local_app.h"
 #include "presentation/adsb/traffic_bloc.h"
 #include "presentation/common/app_router.h"
+#include "presentation/common/holder_scope.h"
 #include "presentation/flight_detection/flight_detector_bloc.h"
 #include "presentation/location/location_bloc.h"
 #include "support/app_data_dir_test.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
+#include <QScrollArea>
 #include <QTemporaryDir>
 
 namespace qm {
@@ -65,6 +67,18 @@ TEST_F(ReceiverTourTest, TheCircuitItsTrafficAndWeatherShowInTheAppAndThePending
     test::LocalApp app(m_services, dir().path(), receiverOptions);
     app.show();
     ASSERT_TRUE(app.signInThroughTheLoginScreen(m_services, QStringLiteral("pilot@example.com")));
+    // The pack's aviation data, so the map has its airports.
+    ASSERT_TRUE(app.click(QStringLiteral("key_map_get_started_button")));
+    const auto downloading = [&app] {
+        QWidget* progress = app.find(QStringLiteral("data_status_progress"));
+        QWidget* done = app.find(QStringLiteral("key_data_aviation_installed_version"));
+        return (progress && progress->isVisible()) || (done && done->isVisible());
+    };
+    for (int tap = 0; tap < 5 && !downloading(); ++tap) {
+        ASSERT_TRUE(app.click(QStringLiteral("key_data_download_aviation")));
+        test::waitUntil(downloading, 5'000);
+    }
+    ASSERT_NE(app.waitFor(QStringLiteral("key_data_aviation_installed_version"), 60'000), nullptr);
 
     goTo(app, QStringLiteral("/settings/adsb"));
     ASSERT_TRUE(app.click(QStringLiteral("key_adsb_source_gdl90")));
@@ -94,10 +108,20 @@ TEST_F(ReceiverTourTest, TheCircuitItsTrafficAndWeatherShowInTheAppAndThePending
     ASSERT_NE(fisb, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return fisb->text().contains(QLatin1String("METARs received")) && !fisb->text().startsWith(QLatin1Char('0')); }, 30'000))
         << fisb->text().toStdString();
+    for (QWidget* w = fisb->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+            scroll->ensureWidgetVisible(fisb, 0, 200);
+            break;
+        }
+    }
     shot(app, QStringLiteral("01_adsb_settings_fisb"));
 
     // Airborne in the pattern: the map with its own-ship, breadcrumbs and traffic.
     goTo(app, QStringLiteral("/map"));
+    // The data is in: the offer to get it goes, so it hides nothing of the own aircraft.
+    if (QWidget* offer = app.find(QStringLiteral("key_map_get_started_dismiss")); offer && offer->isVisible())
+        QTest::mouseClick(offer, Qt::LeftButton);
+    ASSERT_TRUE(app.click(QStringLiteral("map_follow_button")));
     test::LocalApp::pumpEvents(6'000);
     shot(app, QStringLiteral("02_moving_map"));
 
@@ -111,11 +135,13 @@ TEST_F(ReceiverTourTest, TheCircuitItsTrafficAndWeatherShowInTheAppAndThePending
     shot(app, QStringLiteral("03_receiver_radar"));
 
     // After landing and the taxi in, a pending flight waits in the logbook.
-    FlightDetectorBloc& detector = app.services().container().get<FlightDetectorBloc>();
-    ASSERT_TRUE(test::waitUntil([&] { return !detector.state().pendingFlights.empty(); }, 180'000)) << "no flight was detected";
+    FlightDetectorBloc* detector = HolderScope::find<FlightDetectorBloc>(app.mainWindow()->mapScreen());
+    ASSERT_NE(detector, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !detector->state().pendingFlights.empty(); }, 180'000)) << "no flight was detected";
     goTo(app, QStringLiteral("/logbook"));
-    ASSERT_NE(app.waitFor(QStringLiteral("key_pending_flights_section")), nullptr);
+    QWidget* pending = app.waitFor(QStringLiteral("key_pending_flights_section"));
     shot(app, QStringLiteral("04_pending_flight"));
+    EXPECT_NE(pending, nullptr) << "the logbook shows the pending flight";
     m_receiver.terminate();
     m_receiver.waitForFinished(5'000);
     app.quit(m_services);
