@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kMaxStationsPerRequest = 400;
 constexpr int kMaxTilePixels = 1024;
+// How long before its period an AIRMET or SIGMET is out.
+constexpr qint64 kAdvisoryLeadSeconds = 45 * 60;
 
 ServiceReply badRequest(const QString& message) { return WeatherApiService::envelopeError(400, message); }
 
@@ -218,8 +220,11 @@ ServiceReply ScenarioProducts::sigmets(const QDateTime& now) const
 {
     QJsonArray data;
     for (const Advisory& advisory : m_scenario.advisories()) {
-        // In force now or issued for later today; the expired are gone.
-        if (m_scenario.model().anchor().addSecs(3600LL * advisory.toHour) > now) {
+        // Those in force and those issued for the coming hour, as the centres issue them; the
+        // later periods are not written yet and the expired are gone.
+        const QDateTime from = m_scenario.model().anchor().addSecs(3600LL * advisory.fromHour);
+        const QDateTime to = m_scenario.model().anchor().addSecs(3600LL * advisory.toHour);
+        if (from <= now.addSecs(kAdvisoryLeadSeconds) && to > now) {
             data.append(advisory.json);
         }
     }

@@ -13,6 +13,7 @@
 #include "domain/weather/convective_outlook.h"
 #include "domain/weather/metar.h"
 #include "domain/weather/notam.h"
+#include "domain/weather/sigmet.h"
 #include "domain/weather/tfr.h"
 #include "domain/weather/wind_grid.h"
 
@@ -145,7 +146,14 @@ TEST_F(ScenarioProductsTest, OutlooksRestrictionsAndNoticesReadBackThroughTheApp
     EXPECT_EQ(briefing.value(QStringLiteral("KSAC")).toArray().size(), 1);
     EXPECT_EQ(briefing.value(QStringLiteral("FDC")).toArray().size(), 2);
     EXPECT_EQ(data(get("/api/v1/notams/search?q=crane&feature=OBST")).toArray().size(), 1);
-    EXPECT_FALSE(data(get("/api/v1/sigmets")).toArray().isEmpty());
+    // The advisories out now: in force, or about to be; none for a later period yet.
+    const QJsonArray advisories = data(get("/api/v1/sigmets")).toArray();
+    EXPECT_FALSE(advisories.isEmpty());
+    for (const QJsonValue& value : advisories) {
+        const qm::Sigmet advisory = qm::Sigmet::fromJson(value.toObject());
+        EXPECT_LE(advisory.validFrom, QDateTime::currentDateTimeUtc().addSecs(45 * 60)) << advisory.rawText.toStdString();
+        EXPECT_GT(advisory.validTo, QDateTime::currentDateTimeUtc()) << advisory.rawText.toStdString();
+    }
 }
 
 } // namespace
