@@ -31,8 +31,9 @@
 namespace qm {
 namespace {
 
-// Over San Francisco Bay: the coast's low cloud to the west, the valley's haze to the east.
-const QGeoCoordinate kOverTheBay(37.62, -122.25);
+// Over the Delta east of the Bay: the front's storm to the north, its rain all round, the clear
+// valley behind it to the east.
+const QGeoCoordinate kOverTheBay(38.05, -121.75);
 
 class WeatherTourTest : public test::AppDataDirTest {
 protected:
@@ -40,8 +41,9 @@ protected:
     {
         AppDataDirTest::SetUp();
         QString output;
-        // No pack: the scenario's own stations around the Bay, the Valley and the Sierra.
-        ASSERT_TRUE(m_services.start({}, &output)) << output.toStdString();
+        // No pack: the scenario's own stations around the Bay, the Valley and the Sierra. The
+        // day began eleven hours ago, so the front and its storms stand over the Bay now.
+        ASSERT_TRUE(m_services.start({QStringLiteral("--weather-started-hours-ago"), QStringLiteral("11")}, &output)) << output.toStdString();
         m_gallery = qEnvironmentVariable("QM_JOURNEY_GALLERY", QStringLiteral(QM_JOURNEY_GALLERY));
         QDir().mkpath(m_gallery);
     }
@@ -86,8 +88,8 @@ TEST_F(WeatherTourTest, TheScenariosWeatherShowsOnTheWeatherTabAndTheMapAndAgree
     app.show();
     ASSERT_TRUE(app.signInThroughTheLoginScreen(m_services, QStringLiteral("weather@example.com")));
 
-    // The weather tab: the stations around the position, of every flight category the coast
-    // and the valley have this afternoon.
+    // The weather tab: the stations around the position, of the several flight categories the
+    // front brings.
     app.mainWindow()->router()->go(QStringLiteral("/weather"));
     ConditionsListModel* conditions = nullptr;
     ASSERT_TRUE(test::waitUntil(
