@@ -68,7 +68,7 @@ std::optional<ServiceReply> ScenarioProducts::answer(const QString& path, const 
         return tafs(request, path.endsWith(QLatin1String("nearest")));
     }
     if (path == QLatin1String("/winds")) {
-        return winds(request);
+        return winds(request, now);
     }
     if (path == QLatin1String("/sigmets")) {
         return sigmets(now);
@@ -178,7 +178,7 @@ ServiceReply ScenarioProducts::tafs(const HttpRequest& request, bool nearest) co
     return WeatherApiService::envelope(data);
 }
 
-ServiceReply ScenarioProducts::winds(const HttpRequest& request) const
+ServiceReply ScenarioProducts::winds(const HttpRequest& request, const QDateTime& now) const
 {
     const auto found = around(request, 100);
     const QString hoursText = request.queryValue(u"forecast_hours");
@@ -189,7 +189,9 @@ ServiceReply ScenarioProducts::winds(const HttpRequest& request) const
     QJsonArray data;
     for (const ScenarioStation* station : *found) {
         if (station->forecasts) {
-            data.append(GridProducts::windsAloft(m_scenario.model(), *station, static_cast<int>(*hours)));
+            // The forecast hours count from now: a day that began hours ago still forecasts ahead.
+            const int period = m_scenario.hourAt(now) + static_cast<int>(std::clamp(*hours, 0.0, 48.0));
+            data.append(GridProducts::windsAloft(m_scenario.model(), *station, period));
         }
     }
     return WeatherApiService::envelope(data);

@@ -25,7 +25,7 @@ public:
 private:
     ServiceReply metars(const HttpRequest& request, const QDateTime& now, bool nearest) const;
     ServiceReply tafs(const HttpRequest& request, bool nearest) const;
-    ServiceReply winds(const HttpRequest& request) const;
+    ServiceReply winds(const HttpRequest& request, const QDateTime& now) const;
     ServiceReply sigmets(const QDateTime& now) const;
     ServiceReply outlook(const HttpRequest& request) const;
     ServiceReply tfrs(const HttpRequest& request, const QDateTime& now) const;

@@ -16,6 +16,7 @@
 #include "domain/weather/sigmet.h"
 #include "domain/weather/tfr.h"
 #include "domain/weather/wind_grid.h"
+#include "domain/weather/winds_aloft_forecast.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +245,30 @@ TEST_F(ScenarioProductsTest, ARouteBriefingListsTheWeatherAndHazardsAlongTheRout
     }
     request.body = "departure=KXYZ&destination=KRNO";
     EXPECT_EQ(QJsonDocument::fromJson(service.handle(request).reply.body).object().value(QStringLiteral("returnStatus")), QJsonValue(false));
+}
+
+} // namespace
+
+namespace {
+
+// A day that began hours ago still forecasts ahead: winds aloft asked for six hours out are for
+// six hours after now, not after the day's start.
+TEST(ScenarioProductsOfAnOlderDay, WindsAloftForecastsCountFromNow)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const WeatherScenario scenario(WeatherScenario::Options{WeatherModel::kDefaultSeed, now.addSecs(-11 * 3600), ScenarioStations::builtIn()});
+    const ScenarioProducts products(scenario);
+    const HttpRequest request = ServiceHost::requestFrom("GET", "/api/v1/winds?lat=37.6&lon=-122.4&radius_nm=60&forecast_hours=6", {});
+    const std::optional<ServiceReply> reply = products.answer(QStringLiteral("/winds"), request, now);
+    ASSERT_TRUE(reply);
+    const QJsonArray forecasts = QJsonDocument::fromJson(reply->body).object().value(QStringLiteral("data")).toArray();
+    ASSERT_FALSE(forecasts.isEmpty());
+    const qm::ManualClock clock{now.toMSecsSinceEpoch()};
+    for (const QJsonValue& value : forecasts) {
+        const qm::WindsAloftForecast forecast = qm::WindsAloftForecast::fromJson(value.toObject(), clock);
+        EXPECT_GE(forecast.validTime, now.addSecs(5 * 3600)) << forecast.stationId.toStdString();
+        EXPECT_LE(forecast.validTime, now.addSecs(7 * 3600)) << forecast.stationId.toStdString();
+    }
 }
 
 } // namespace
