@@ -2,6 +2,7 @@
 // token: every product in the envelope and format the app reads, and plain errors for questions
 // that make no sense.
 #include "auth/session_tokens.h"
+#include "scenario/grid_products.h"
 #include "scenario/weather_scenario.h"
 #include "server/service_host.h"
 #include "traffic_scene.h"
@@ -269,6 +270,56 @@ TEST(ScenarioProductsOfAnOlderDay, WindsAloftForecastsCountFromNow)
         EXPECT_GE(forecast.validTime, now.addSecs(5 * 3600)) << forecast.stationId.toStdString();
         EXPECT_LE(forecast.validTime, now.addSecs(7 * 3600)) << forecast.stationId.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The grids' forecast hours count from the run of the hour now, as the app asks for them: hour 0
+// of a day begun hours ago is the weather now, which the stations report.
+TEST(ScenarioProductsOfAnOlderDay, GridHourZeroIsTheWeatherNowThatTheMetarsReport)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const WeatherScenario scenario(WeatherScenario::Options{WeatherModel::kDefaultSeed, now.addSecs(-5 * 3600), ScenarioStations::builtIn()});
+    const ScenarioProducts products(scenario);
+    const int run = scenario.hourAt(now);
+    ASSERT_GE(run, 4);
+    const auto ask = [&](const QString& path, const QByteArray& target) {
+        const std::optional<ServiceReply> reply = products.answer(path, ServiceHost::requestFrom("GET", target, {}), now);
+        EXPECT_TRUE(reply && reply->status == 200) << target.constData();
+        return reply.value_or(ServiceReply{});
+    };
+
+    const ServiceReply archive = ask(QStringLiteral("/cloud-vis-grids/0"), "/api/v1/cloud-vis-grids/0");
+    QString cycle;
+    for (const auto& [name, value] : archive.headers) {
+        if (name.compare("x-cloudvis-cycle", Qt::CaseInsensitive) == 0) {
+            cycle = QString::fromLatin1(value);
+        }
+    }
+    EXPECT_EQ(cycle, GridProducts::cycle(scenario.model(), run));
+    const qm::CloudVisGrid grid = qm::decodeCloudVisGridNpz(archive.body, cycle, 0);
+    int compared = 0;
+    for (const ScenarioStation& station : scenario.stations()) {
+        const MetarReport& metar = scenario.routineMetar(station, run);
+        const qm::CloudVisPointValues point = grid.pointValues(station.latitude, station.longitude);
+        if (!point.visibilitySm) {
+            continue;
+        }
+        ++compared;
+        EXPECT_EQ(point.ceilingFt.has_value(), metar.ceilingFt.has_value()) << metar.rawText.toStdString();
+        if (point.ceilingFt && metar.ceilingFt) {
+            EXPECT_NEAR(*point.ceilingFt, *metar.ceilingFt, *point.ceilingFt < 5000 ? 51 : 501) << metar.rawText.toStdString();
+        }
+    }
+    EXPECT_GT(compared, 20);
+
+    const QJsonObject wind = QJsonDocument::fromJson(ask(QStringLiteral("/wind-grid"), "/api/v1/wind-grid?bbox=-123.5,36.5,-119.5,40&level=10m&forecastHour=0").body).object();
+    EXPECT_EQ(wind.value(QStringLiteral("forecastTime")).toInt(), run);
+    const QJsonObject point = QJsonDocument::fromJson(ask(QStringLiteral("/cloud-vis-grid/point"), "/api/v1/cloud-vis-grid/point?lat=37.62&lon=-122.37&forecastHour=0").body).object();
+    EXPECT_EQ(point.value(QStringLiteral("visibilitySm")).toDouble(),
+              std::round(scenario.model().at(run, 37.62, -122.37).visibilitySm * 100) / 100);
 }
 
 } // namespace
