@@ -8,6 +8,8 @@
 #include "domain/filing/icao_flight_plan.h"
 #include "presentation/common/app_router.h"
 #include "presentation/filing/filing_services.h"
+#include "presentation/filing/filed_plan_announcer.h"
+#include "presentation/filing/filing_sheet.h"
 #include "presentation/filing/fss_briefing_sheet.h"
 #include "presentation/map/map_layer_controller.h"
 #include "presentation/map/map_screen.h"
@@ -21,14 +23,17 @@
 
 #include <QDir>
 #include <QGeoPositionInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <set>
 
 namespace qm {
 namespace {
 
-// Over San Francisco Bay: the coast's low cloud to the west, the valley's haze to the east.
-const QGeoCoordinate kOverTheBay(37.62, -122.25);
+// Over the Delta east of the Bay: the front's storm to the north, its rain all round, the clear
+// valley behind it to the east.
+const QGeoCoordinate kOverTheBay(38.05, -121.75);
 
 class WeatherTourTest : public test::AppDataDirTest {
 protected:
@@ -36,8 +41,9 @@ protected:
     {
         AppDataDirTest::SetUp();
         QString output;
-        // No pack: the scenario's own stations around the Bay, the Valley and the Sierra.
-        ASSERT_TRUE(m_services.start({}, &output)) << output.toStdString();
+        // No pack: the scenario's own stations around the Bay, the Valley and the Sierra. The
+        // day began eleven hours ago, so the front and its storms stand over the Bay now.
+        ASSERT_TRUE(m_services.start({QStringLiteral("--weather-started-hours-ago"), QStringLiteral("11")}, &output)) << output.toStdString();
         m_gallery = qEnvironmentVariable("QM_JOURNEY_GALLERY", QStringLiteral(QM_JOURNEY_GALLERY));
         QDir().mkpath(m_gallery);
     }
@@ -82,8 +88,8 @@ TEST_F(WeatherTourTest, TheScenariosWeatherShowsOnTheWeatherTabAndTheMapAndAgree
     app.show();
     ASSERT_TRUE(app.signInThroughTheLoginScreen(m_services, QStringLiteral("weather@example.com")));
 
-    // The weather tab: the stations around the position, of every flight category the coast
-    // and the valley have this afternoon.
+    // The weather tab: the stations around the position, of the several flight categories the
+    // front brings.
     app.mainWindow()->router()->go(QStringLiteral("/weather"));
     ConditionsListModel* conditions = nullptr;
     ASSERT_TRUE(test::waitUntil(
@@ -181,6 +187,45 @@ TEST_F(WeatherTourTest, TheScenariosWeatherShowsOnTheWeatherTabAndTheMapAndAgree
     ASSERT_NE(app.waitFor(QStringLiteral("key_fss_digest"), 20'000), nullptr) << "no briefing came";
     shot(app, QStringLiteral("12_route_briefing"), 1000);
     ASSERT_TRUE(app.click(QStringLiteral("key_fss_page_close")));
+
+    // A plan filed with Flight Service, its status, then cancelled.
+    filing.announcer = &services.container().get<FiledPlanAnnouncer>();
+    Aircraft aircraft;
+    aircraft.tailNumber = QStringLiteral("N123AB");
+    aircraft.type = QStringLiteral("C172");
+    aircraft.cruiseSpeedKts = 120;
+    aircraft.usableFuelGal = 53;
+    aircraft.fuelBurnGph = 8.5;
+    QCoro::Task<std::optional<QString>> filingSheet =
+        FilingSheet::show(&map, FilingSheetInputs{QStringLiteral("KSFO"), QStringLiteral("KRNO"), QStringLiteral("DCT"), 12000, 5400, aircraft}, filing);
+    ASSERT_NE(app.waitFor(QStringLiteral("key_filing_submit")), nullptr);
+    ASSERT_TRUE(app.click(QStringLiteral("key_filing_rules_ifr")));
+    // The aircraft's home base sits in its folded details: set as the profile would set it.
+    for (const auto& [key, text] : {std::pair{"key_filing_pob", "1"}, std::pair{"key_filing_alternate", "KSAC"},
+             std::pair{"key_filing_home_base", "KPAO"}, std::pair{"key_filing_home_base_phone", "6505551234"},
+             std::pair{"key_filing_pilot_name", "J SMITH"}, std::pair{"key_filing_pilot_phone", "4155551234"}}) {
+        auto* box = app.find<QLineEdit>(QLatin1String(key));
+        ASSERT_NE(box, nullptr) << key;
+        box->setText(QLatin1String(text));
+    }
+    ASSERT_TRUE(app.click(QStringLiteral("key_filing_submit")));
+    auto* status = app.waitFor<QLabel>(QStringLiteral("key_filing_status_line"), 20'000);
+    if (!status) {
+        QStringList shown;
+        for (const QLabel* label : app.find(QStringLiteral("key_filing_sheet"))->findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().isEmpty()) {
+                shown.append(label->objectName() + QLatin1Char('=') + label->text());
+            }
+        }
+        FAIL() << "the plan was not filed: " << shown.join(QStringLiteral(" | ")).toStdString();
+    }
+    EXPECT_TRUE(app.find<QLabel>(QStringLiteral("key_filing_reference"))->text().startsWith(QStringLiteral("Reference QM"))) << "the service's id";
+    shot(app, QStringLiteral("13_plan_filed"), 1000);
+    ASSERT_TRUE(app.click(QStringLiteral("key_filing_cancel")));
+    ASSERT_TRUE(test::waitUntil([&] { return status->text().contains(QStringLiteral("ancel")); }, 20'000)) << status->text().toStdString();
+    shot(app, QStringLiteral("14_plan_cancelled"), 1000);
+    QTest::keyClick(app.find(QStringLiteral("key_filing_sheet")), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return filingSheet.isReady(); }, 5'000)) << "the sheet closes on Escape";
 
     app.quit(m_services);
 }
