@@ -28,6 +28,7 @@
 #include "support/fake_http_server.h"
 #include "support/fake_network.h"
 #include "support/fake_position_source.h"
+#include "support/imagery_tiles.h"
 #include "support/recording_share_sink.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
@@ -150,7 +151,21 @@ QString detectionGalleryTrack(int points)
     return json + QStringLiteral("]");
 }
 
+// A street map server, so the track is drawn over ground as the pilot would see it.
 struct TrackGalleryWorld {
+    TrackGalleryWorld()
+    {
+        server.start();
+        server.onRequest("GET", QStringLiteral("/street/*"), [](const test::FakeHttpServer::Request& request) {
+            const QStringList parts = request.path.split(QLatin1Char('/'));
+            QString y = parts.value(4);
+            y.chop(4);
+            return test::FakeHttpServer::Response::text(test::streetTilePng(parts.value(2).toInt(), parts.value(3).toInt(), y.toInt()));
+        });
+    }
+    ~TrackGalleryWorld() { server.waitUntilQuiet(); }
+
+    test::FakeHttpServer server;
     ManualClock clock;
     TileNetwork network;
     TileImageCache cache;
@@ -162,7 +177,7 @@ void trackGalleryScreen(GalleryCanvas& canvas, std::optional<QString> track)
 {
     auto* world = canvas.keep(std::make_unique<TrackGalleryWorld>());
     Endpoints endpoints;
-    endpoints.streetMapTiles = QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png");
+    endpoints.streetMapTiles = world->server.baseUrl() + QStringLiteral("/street/{z}/{x}/{y}.png");
     LogbookEntry entry;
     entry.date = QDate(2025, 3, 9);
     entry.departure = QStringLiteral("KPAO");
