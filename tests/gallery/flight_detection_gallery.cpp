@@ -34,6 +34,7 @@
 #include "support/temp_dir.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <cmath>
 
@@ -166,6 +167,7 @@ struct TrackGalleryWorld {
     ~TrackGalleryWorld() { server.waitUntilQuiet(); }
 
     test::FakeHttpServer server;
+    QElapsedTimer shown;
     ManualClock clock;
     TileNetwork network;
     TileImageCache cache;
@@ -185,6 +187,9 @@ void trackGalleryScreen(GalleryCanvas& canvas, std::optional<QString> track)
     entry.totalTime = 1.2;
     entry.trackJson = std::move(track);
     canvas.setContent(new FlightTrackScreen(entry, FlightTrackServices{world->network, world->cache, world->clock, endpoints, world->share.get()}));
+    // The street tiles arrive from the local server before the picture is taken.
+    canvas.afterShow([world] { world->shown.start(); });
+    canvas.waitFor([world] { return world->shown.isValid() && world->shown.elapsed() > 2500; });
 }
 
 } // namespace

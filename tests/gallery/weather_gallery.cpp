@@ -258,7 +258,7 @@ QM_GALLERY_ENTRIES(weather)
     registry.add(QStringLiteral("weather_screen"), QStringLiteral("error"), {kDesktop}, [](GalleryCanvas& canvas) {
         auto* world = canvas.keep(std::make_unique<WxGalleryWorld>());
         world->script->nearby = [](LatLng, double) {
-            return Result<std::vector<Metar>>(ServerFailure(QStringLiteral("Failed to fetch nearby METARs: connection refused")));
+            return Result<std::vector<Metar>>(ServerFailure(QStringLiteral("Failed to fetch nearby METARs: network error: connection refused")));
         };
         world->screen(canvas);
         canvas.afterShow([world] { world->here(); });

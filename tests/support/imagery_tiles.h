@@ -70,7 +70,7 @@ inline QByteArray streetTilePng(int zoom, int column, int row)
             const long long wx = originX + x;
             const bool major = wx % (spacing * 8) < 4 || wy % (spacing * 8) < 4;
             const bool minor = wx % spacing < 2 || wy % spacing < 2;
-            const double river = std::sin(wx / 90.0) * 40.0 + (wx % 4096) / 8.0;
+            const double river = std::sin(wx / 90.0) * 40.0;
             if (std::abs(static_cast<double>(wy % 1024) - 300.0 - river) < 9) {
                 line[x] = qRgb(0xAA, 0xD3, 0xDF);
             } else if (major) {

@@ -54,11 +54,14 @@ void drawAxes(QPainter& painter, double armMin, double armMax, double weightMin,
     constexpr double h = WBPdfExporter::chartHeight;
     QFont font = painter.font();
     font.setPointSizeF(7);
+    font.setBold(false);
     painter.setFont(font);
     const QPen grid(QColor::fromRgba(0xFFE5E7EB), 0.5);
     const QPen tick(QColor::fromRgba(WBPdfExporter::chartFrameColor), 0.75);
     const QColor figure = QColor::fromRgba(PdfLayout::secondaryColor);
-    const double armStep = AxisTicks::niceStep(armMax - armMin);
+    // No finer than the figures are written (a tenth of an inch, a pound), so a range a hair wide
+    // shows one figure rather than five equal ones.
+    const double armStep = std::max(AxisTicks::niceStep(armMax - armMin), 0.1);
     for (const double a : AxisTicks::values(armMin, armMax, armStep)) {
         const double x = (a - armMin) / (armMax - armMin) * w;
         painter.setPen(grid);
@@ -68,7 +71,7 @@ void drawAxes(QPainter& painter, double armMin, double armMax, double weightMin,
         painter.setPen(figure);
         drawFigure(painter, QRectF(x - 20, -13, 40, 9), Qt::AlignHCenter | Qt::AlignTop, wbFixed(a, armStep < 1 ? 1 : 0));
     }
-    for (const double v : AxisTicks::values(weightMin, weightMax, AxisTicks::niceStep(weightMax - weightMin))) {
+    for (const double v : AxisTicks::values(weightMin, weightMax, std::max(AxisTicks::niceStep(weightMax - weightMin), 1.0))) {
         const double y = (v - weightMin) / (weightMax - weightMin) * h;
         painter.setPen(grid);
         painter.drawLine(QPointF(0, y), QPointF(w, y));
@@ -136,11 +139,14 @@ QByteArray WBPdfExporter::buildPdfBytes(const QString& title, const WeightBalanc
     }
     if (!checked) {
         layout.space(16);
-        layout.text(profile.envelope.size() < 3
-                        ? QStringLiteral("CG not checked: the profile has no CG envelope. Add at least 3 envelope points.")
-                        : QStringLiteral("CG not checked: the envelope's points lie on one line and enclose no area. Correct the "
-                                         "envelope points in the profile."),
-                    {11, true, verdictAmber});
+        if (profile.envelope.size() < 3) {
+            layout.text(QStringLiteral("CG not checked: the profile has no CG envelope. Add at least 3 envelope points."),
+                        {11, true, verdictAmber});
+        } else {
+            layout.text(QStringLiteral("CG not checked: the envelope's points enclose no area."), {11, true, verdictAmber});
+            layout.text(QStringLiteral("They lie on one line; correct them in the weight and balance profile."),
+                        {10, false, PdfLayout::secondaryColor});
+        }
     }
     return layout.finish();
 }

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStyleFactory>
+#include <QTabBar>
 
 namespace qm {
 namespace {
@@ -27,6 +28,12 @@ AppStyle::AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"
 void AppStyle::polish(QWidget* widget)
 {
     QProxyStyle::polish(widget);
+    if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+        // The style sheet underlines the selected tab; the platform's base line beside it would
+        // draw a light rule across the bar.
+        tabs->setDrawBase(false);
+        return;
+    }
     if (widget->property(kHintFaceWatched).toBool()) {
         showHintFace(widget);
         return;

@@ -15,7 +15,10 @@ QString capitalised(QString text)
 
 } // namespace
 
-bool PlainFailure::isConnectionFailure(const QString& failure) { return mentions(failure, "network error"); }
+bool PlainFailure::isConnectionFailure(const QString& failure)
+{
+    return mentions(failure, "network error") || mentions(failure, "connection refused") || mentions(failure, "host not found");
+}
 
 QString PlainFailure::text(const QString& failure, const QString& service)
 {

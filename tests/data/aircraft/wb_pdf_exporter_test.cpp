@@ -136,6 +136,9 @@ TEST(WBPdfExporterTest, AnEnvelopeAtOneWeightStillDraws)
     EXPECT_FALSE(text.contains(QStringLiteral("WITHIN LIMITS"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("CG NOT CHECKED"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("enclose no area"))) << text.toStdString();
+    // The weight axis of a range a hair wide carries its one figure once: the empty weight, the
+    // total, "Total Weight 2000 lbs", the caption's two ends and the axis.
+    EXPECT_EQ(text.count(QStringLiteral("2000")), 6) << text.toStdString();
     const QImage page = pdf.render(0, 2.0);
     // The drawing's band of the page, below the banner.
     const QRect chart(0, page.height() / 4, page.width(), page.height() * 2 / 5);

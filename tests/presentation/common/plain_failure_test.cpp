@@ -24,6 +24,9 @@ TEST(PlainFailureTest, TransportFailuresBecomePlainWordsWithAWayForward)
          "No internet connection: the weather service can't be reached. Connect to a network, then try again."},
         {"Failed to fetch nearby METARs: network error: network unavailable",
          "No internet connection: the weather service can't be reached. Connect to a network, then try again."},
+        // A transport failure named without the request's prefix.
+        {"Failed to fetch nearby METARs: connection refused",
+         "Can't reach the weather service right now. Check your internet connection, then try again."},
         // Not a transport failure: unchanged, whatever it says.
         {"Failed to fetch nearby METARs: x", "Failed to fetch nearby METARs: x"},
         {"No weather stations within 50 nm", "No weather stations within 50 nm"},
@@ -32,7 +35,8 @@ TEST(PlainFailureTest, TransportFailuresBecomePlainWordsWithAWayForward)
     for (const auto& c : cases) {
         const QString failure = QString::fromUtf8(c.failure);
         EXPECT_EQ(PlainFailure::text(failure, weather), QString::fromUtf8(c.shown)) << c.failure;
-        EXPECT_EQ(PlainFailure::isConnectionFailure(failure), failure.contains(QStringLiteral("network error"))) << c.failure;
+        EXPECT_EQ(PlainFailure::isConnectionFailure(failure), QString::fromUtf8(c.shown) != failure) << c.failure;
         EXPECT_FALSE(PlainFailure::text(failure, weather).contains(QStringLiteral("network error"))) << c.failure;
+        EXPECT_FALSE(PlainFailure::text(failure, weather).contains(QStringLiteral("refused"))) << c.failure;
     }
 }
