@@ -87,6 +87,7 @@ void timeRequest(benchmark::State& state, const std::string& target)
     }
     std::sort(ms.begin(), ms.end());
     if (!ms.empty()) {
+        state.counters["median_ms"] = ms[ms.size() / 2];
         state.counters["max_ms"] = ms.back();
         state.counters["p99_ms"] = ms[static_cast<std::size_t>(0.99 * (ms.size() - 1))];
     }

@@ -30,7 +30,9 @@ namespace qm::test {
 // application's own services and root view over a data folder of its own.
 class LocalApp {
 public:
-    explicit LocalApp(LocalServices& services, QString dataDirectory, Gdl90ServiceOptions receiver = Gdl90ServiceOptions::machineLocal())
+    // location: the device's positions (a test's fake source); empty: the system's own.
+    explicit LocalApp(LocalServices& services, QString dataDirectory, Gdl90ServiceOptions receiver = Gdl90ServiceOptions::machineLocal(),
+                      std::function<std::unique_ptr<LocationService>(Clock&)> location = {})
         : m_dataDirectory(std::move(dataDirectory))
     {
         AppServices::Platform platform{[] {
@@ -38,8 +40,8 @@ public:
                                            monitor->interfaces = {NetworkInterfaceKind::wifi};
                                            return monitor;
                                        },
-                                       [] { return std::make_unique<FakeResolver>(); }, [] { return std::make_unique<FakeWakeLock>(); }, {},
-                                       [receiver] { return receiver; }};
+                                       [] { return std::make_unique<FakeResolver>(); }, [] { return std::make_unique<FakeWakeLock>(); },
+                                       std::move(location), [receiver] { return receiver; }};
         m_services = std::make_unique<AppServices>(services.endpoints(), m_dataDirectory, Clock::system(), std::move(platform));
     }
     ~LocalApp()

@@ -160,9 +160,12 @@ std::optional<QJsonObject> GridProducts::windGrid(const WeatherModel& model, int
         {QStringLiteral("records"), QJsonArray{component(2, nx, ny, cells, u), component(3, nx, ny, cells, v)}}};
 }
 
-QString GridProducts::cycle(const WeatherModel& model) { return model.anchor().toUTC().toString(QStringLiteral("yyyyMMddHH")); }
+QString GridProducts::cycle(const WeatherModel& model, int hour)
+{
+    return model.anchor().addSecs(3600LL * hour).toUTC().toString(QStringLiteral("yyyyMMddHH"));
+}
 
-QByteArray GridProducts::cloudVisArchive(const WeatherModel& model, int hour)
+QByteArray GridProducts::cloudVisArchive(const WeatherModel& model, int hour, int run)
 {
     const ScenarioRegion& region = model.region();
     const int nx = region.nx();
@@ -180,14 +183,14 @@ QByteArray GridProducts::cloudVisArchive(const WeatherModel& model, int hour)
     }
     ZipStore zip;
     zip.add("layout_version.npy", scalarInt(1));
-    zip.add("forecast_hour.npy", scalarInt(hour));
+    zip.add("forecast_hour.npy", scalarInt(hour - run));
     zip.add("nx.npy", scalarInt(nx));
     zip.add("ny.npy", scalarInt(ny));
     zip.add("dx.npy", scalarReal(region.step));
     zip.add("dy.npy", scalarReal(region.step));
     zip.add("lo1.npy", scalarReal(region.west));
     zip.add("la1.npy", scalarReal(region.north));
-    zip.add("ref_time.npy", scalarText(model.anchor().toUTC().toString(Qt::ISODate)));
+    zip.add("ref_time.npy", scalarText(model.anchor().addSecs(3600LL * run).toUTC().toString(Qt::ISODate)));
     zip.add("ceiling_m.npy", floats(ceiling, ny, nx));
     zip.add("visibility_m.npy", floats(visibility, ny, nx));
     return zip.finish();

@@ -29,9 +29,10 @@ public:
     // nothing when the box and the region do not meet.
     static std::optional<QJsonObject> windGrid(const WeatherModel& model, int hour, const QString& level, const GridBox& box);
     // The NumPy archive of the ceiling and visibility grids (metres; NaN: no ceiling).
-    static QByteArray cloudVisArchive(const WeatherModel& model, int hour);
-    // The cycle the archives belong to: the anchor's time.
-    static QString cycle(const WeatherModel& model);
+    // run: the hour of the model run it comes from; its forecast hour counts from there.
+    static QByteArray cloudVisArchive(const WeatherModel& model, int hour, int run = 0);
+    // The cycle the archives belong to: the anchor's time, or that of a later hour's run.
+    static QString cycle(const WeatherModel& model, int hour = 0);
     // The winds and temperatures at the forecast levels over a station.
     static QJsonObject windsAloft(const WeatherModel& model, const ScenarioStation& station, int forecastHours);
     static const std::vector<int>& windsAloftLevels();

@@ -97,20 +97,45 @@ std::optional<ImageryLayer> TileRenderer::layerNamed(const QString& name)
     return std::nullopt;
 }
 
-double TileRenderer::minimumEchoDbz() { return WeatherModel::reflectivityFromRate(0.25); }
+double TileRenderer::minimumEchoDbz()
+{
+    static const double dbz = WeatherModel::reflectivityFromRate(0.25);
+    return dbz;
+}
 
 unsigned TileRenderer::reflectivityColour(double dbz)
 {
     if (!(dbz >= minimumEchoDbz())) {
         return 0;
     }
-    static constexpr std::array<std::pair<double, unsigned>, 11> kBands{{{0, 0xB402FD02u}, {20, 0xBE01C501u}, {30, 0xC8008E00u},
-        {35, 0xD2FDF802u}, {40, 0xDCE5BC00u}, {45, 0xE6FD9500u}, {50, 0xF0FD0000u}, {55, 0xF0D40000u}, {60, 0xF0BC0000u}, {65, 0xF0F800FDu},
-        {70, 0xF09854C6u}}};
-    unsigned colour = kBands.front().second;
-    for (const auto& [from, argb] : kBands) {
+    unsigned colour = kReflectivityBands.front().second;
+    for (const auto& [from, argb] : kReflectivityBands) {
         if (dbz >= from) {
             colour = argb;
+        }
+    }
+    return colour;
+}
+
+unsigned TileRenderer::reflectivityColourOfRate(double mmPerHour)
+{
+    // The bands' lower edges as rain rates, once: a tile then compares rates, with no logarithm
+    // and power per pixel (they were most of a tile's drawing time).
+    static const std::array<double, kReflectivityBands.size()> kRates = [] {
+        std::array<double, kReflectivityBands.size()> rates{};
+        for (std::size_t i = 0; i < rates.size(); ++i) {
+            // Marshall-Palmer turned round: R = (Z / 200)^(1 / 1.6).
+            rates[i] = std::pow(std::pow(10.0, kReflectivityBands[i].first / 10) / 200, 1 / 1.6);
+        }
+        return rates;
+    }();
+    if (!(mmPerHour >= 0.25)) {
+        return 0;
+    }
+    unsigned colour = kReflectivityBands.front().second;
+    for (std::size_t i = 0; i < kRates.size(); ++i) {
+        if (mmPerHour >= kRates[i]) {
+            colour = kReflectivityBands[i].second;
         }
     }
     return colour;
@@ -126,9 +151,8 @@ QByteArray TileRenderer::render(const WeatherModel& model, int hour, ImageryLaye
     const auto colourAt = [&](double lat, double lon) -> unsigned {
         switch (layer) {
         case ImageryLayer::reflectivity: {
-            // Most of a tile is dry: the rate is checked before it becomes a reflectivity.
             const double rate = model.field(hour, lat, lon, &SurfaceWeather::precipMmH);
-            return rate >= 0.25 ? reflectivityColour(WeatherModel::reflectivityFromRate(rate)) : 0;
+            return reflectivityColourOfRate(rate);
         }
         case ImageryLayer::echoTops:
             return echoTopColour(model.field(hour, lat, lon, &SurfaceWeather::echoTopFt));

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace qm::services {
@@ -30,8 +31,16 @@ public:
     static QByteArray render(const WeatherModel& model, int hour, ImageryLayer layer, const MercatorBox& box, int width, int height);
     // The colour of a reflectivity, 0 (transparent) below the lightest rain.
     static unsigned reflectivityColour(double dbz);
+    // The same colour straight from a rain rate (mm/h), as the tiles draw it.
+    static unsigned reflectivityColourOfRate(double mmPerHour);
     // The lightest reflectivity drawn: the rain a station reports as light rain.
     static double minimumEchoDbz();
+
+private:
+    // Radar colours from each band's lower edge in dBZ.
+    static constexpr std::array<std::pair<double, unsigned>, 11> kReflectivityBands{{{0, 0xB402FD02u}, {20, 0xBE01C501u}, {30, 0xC8008E00u},
+        {35, 0xD2FDF802u}, {40, 0xDCE5BC00u}, {45, 0xE6FD9500u}, {50, 0xF0FD0000u}, {55, 0xF0D40000u}, {60, 0xF0BC0000u}, {65, 0xF0F800FDu},
+        {70, 0xF09854C6u}}};
 };
 
 } // namespace qm::services

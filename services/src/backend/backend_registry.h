@@ -14,6 +14,7 @@ class Clock;
 
 namespace qm::services {
 
+class FilingLedger;
 class RecordStore;
 
 // A function refused its call: the message goes back to the app as the answer's "errorMessage".
@@ -30,12 +31,14 @@ public:
         : BackendFailure(QStringLiteral("ArgumentValidationError: ") + detail) {}
 };
 
-// One call as a function sees it: the signed-in user, the arguments, the store and "now".
+// One call as a function sees it: the signed-in user, the arguments, the store and "now", and
+// Flight Service's ledger of filed plans when Flight Service runs beside the backend.
 struct BackendCall {
     const QString& userId;
     const QJsonObject& args;
     RecordStore& store;
     qint64 nowMs;
+    const FilingLedger* filings = nullptr;
 };
 
 using BackendHandler = std::function<QJsonValue(BackendCall&)>;

@@ -74,7 +74,7 @@ QString BackendService::unauthenticatedMessage() { return QStringLiteral("Unauth
 QJsonValue BackendService::run(const BackendFunction& function, const QString& userId, const QJsonObject& args)
 {
     const auto call = [&] {
-        BackendCall backendCall{userId, args, *m_store, m_clock->nowMs()};
+        BackendCall backendCall{userId, args, *m_store, m_clock->nowMs(), m_filings};
         return function.handler(backendCall);
     };
     // A query reads one consistent state; a mutation is one transaction that a failure rolls back whole.

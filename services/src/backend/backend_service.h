@@ -15,6 +15,7 @@ class Database;
 
 namespace qm::services {
 
+class FilingLedger;
 class RecordStore;
 
 // The hosted backend's half of the app's record calls: POST /api/query and /api/mutation with a
@@ -33,6 +34,8 @@ public:
     ServiceReply handle(bool isMutation, const Caller& caller, const QByteArray& requestBody);
 
     const BackendRegistry& registry() const { return m_registry; }
+    // Flight Service's ledger, read by the filing functions; set before the first call.
+    void setFilingLedger(const FilingLedger* ledger) { m_filings = ledger; }
 
     // The error every call without a valid user gets, before anything is read or written.
     static constexpr int kUnauthenticatedStatus = 401;
@@ -45,6 +48,7 @@ private:
     std::unique_ptr<Database> m_db;
     std::unique_ptr<RecordStore> m_store;
     BackendRegistry m_registry;
+    const FilingLedger* m_filings = nullptr;
 };
 
 } // namespace qm::services

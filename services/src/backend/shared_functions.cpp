@@ -2,7 +2,12 @@
 
 #include "backend/backend_args.h"
 #include "backend/record_functions.h"
+#include "common/filing_ledger.h"
 
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace qm::services {
@@ -85,6 +90,9 @@ QJsonValue listFilings(BackendCall& call)
 {
     validateArgs(call.args, {optional("limit", ArgType::number)});
     const double limit = call.args.value(QStringLiteral("limit")).toDouble(25);
+    if (call.filings) {
+        return call.filings->filingsOf(call.userId, QDateTime::fromMSecsSinceEpoch(call.nowMs, Qt::UTC), std::isfinite(limit) ? static_cast<int>(std::clamp(limit, 0.0, 1000.0)) : 25);
+    }
     std::vector<StoredRecord> filings = call.store.list(call.userId, kFilings);
     QJsonArray newestFirst;
     for (auto it = filings.rbegin(); it != filings.rend() && newestFirst.size() < limit; ++it) {
@@ -96,6 +104,10 @@ QJsonValue listFilings(BackendCall& call)
 QJsonValue latestAlertStamp(BackendCall& call)
 {
     validateArgs(call.args, {});
+    if (call.filings) {
+        const std::optional<qint64> stamp = call.filings->latestAlertStampMs(call.userId, QDateTime::fromMSecsSinceEpoch(call.nowMs, Qt::UTC));
+        return stamp ? QJsonValue(static_cast<double>(*stamp)) : QJsonValue(QJsonValue::Null);
+    }
     const std::optional<StoredRecord> alerts = call.store.single(call.userId, kFilingAlerts);
     const QJsonValue stamp = alerts ? alerts->fields.value(QStringLiteral("stamp")) : QJsonValue();
     return stamp.isDouble() ? stamp : QJsonValue(QJsonValue::Null);

@@ -30,6 +30,8 @@ BackendRouter::BackendRouter(const QString& databasePath, const SessionTokens& t
 
 BackendRouter::~BackendRouter() = default;
 
+void BackendRouter::setFilingLedger(const FilingLedger* ledger) { m_backend->setFilingLedger(ledger); }
+
 ServiceReply BackendRouter::error(int status, const QString& message)
 {
     return jsonReply(status, QJsonObject{{QStringLiteral("status"), QStringLiteral("error")}, {QStringLiteral("errorMessage"), message}});

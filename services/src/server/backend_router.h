@@ -11,6 +11,7 @@
 namespace qm::services {
 
 class BackendService;
+class FilingLedger;
 
 // The backend's port: "/api/query" and "/api/mutation" posted with a JSON body, the caller read
 // from the bearer token and handed with the body to the backend's functions. Bodies over 8 MB
@@ -25,6 +26,8 @@ public:
     ~BackendRouter();
 
     HostReply handle(const HttpRequest& request);
+    // Flight Service's ledger of filed plans, when it runs in the same process; before start.
+    void setFilingLedger(const FilingLedger* ledger);
     static ServiceReply error(int status, const QString& message);
 
 private:

@@ -40,7 +40,9 @@ std::optional<ServicesOptions> ServicesOptions::parse(const QStringList& argumen
                                            QStringLiteral("seconds"));
     const QCommandLineOption weatherSeed(QStringLiteral("weather-seed"), QStringLiteral("Seed of the made-up weather (default: the usual day)."),
                                          QStringLiteral("number"));
-    parser.addOptions({dataDir, packDir, tilesDir, port, freePorts, only, portsFile, tokenLifetime, weatherSeed});
+    const QCommandLineOption weatherAge(QStringLiteral("weather-started-hours-ago"),
+                                        QStringLiteral("Start the made-up day this many hours before now, 0 to 12 (default 0)."), QStringLiteral("hours"));
+    parser.addOptions({dataDir, packDir, tilesDir, port, freePorts, only, portsFile, tokenLifetime, weatherSeed, weatherAge});
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
         return std::nullopt;
@@ -66,6 +68,14 @@ std::optional<ServicesOptions> ServicesOptions::parse(const QStringList& argumen
         options.weatherSeed = parser.value(weatherSeed).toULongLong(&ok);
         if (!ok) {
             *message = QStringLiteral("--weather-seed wants a whole number");
+            return std::nullopt;
+        }
+    }
+    if (parser.isSet(weatherAge)) {
+        bool ok = false;
+        options.weatherStartedHoursAgo = parser.value(weatherAge).toInt(&ok);
+        if (!ok || options.weatherStartedHoursAgo < 0 || options.weatherStartedHoursAgo > 12) {
+            *message = QStringLiteral("--weather-started-hours-ago wants a whole number from 0 to 12");
             return std::nullopt;
         }
     }

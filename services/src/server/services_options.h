@@ -24,6 +24,8 @@ struct ServicesOptions {
     qint64 tokenLifetimeSeconds = 60;
     // The weather scenario's seed; unset: the default day.
     std::optional<quint64> weatherSeed;
+    // The scenario's day began this long before the services started (its front further on).
+    int weatherStartedHoursAgo = 0;
 
     bool runs(const QString& service) const { return only.isEmpty() || only.contains(service); }
 

@@ -67,7 +67,7 @@ bool ServicesRunner::start(QString* message)
             } else if (name == QLatin1String("weather")) {
                 WeatherScenario::Options scenario;
                 scenario.seed = m_options.weatherSeed.value_or(WeatherModel::kDefaultSeed);
-                scenario.start = QDateTime::currentDateTimeUtc();
+                scenario.start = QDateTime::currentDateTimeUtc().addSecs(-3600LL * m_options.weatherStartedHoursAgo);
                 scenario.stations = ScenarioStations::load(m_options.packDir, ScenarioRegion(), &scenario.airways);
                 m_scenario = std::make_unique<WeatherScenario>(std::move(scenario));
                 m_weather = std::make_unique<WeatherApiService>(*m_tokens, m_scenario.get());
@@ -92,6 +92,10 @@ bool ServicesRunner::start(QString* message)
         *message = QString::fromUtf8(error.what());
         stop();
         return false;
+    }
+    // The backend tells the app of the plans filed with Flight Service, as the hosted one does.
+    if (m_backend && m_weather) {
+        m_backend->setFilingLedger(m_weather->filingLedger());
     }
     for (const auto& host : m_hosts) {
         host->start();

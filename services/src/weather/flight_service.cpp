@@ -4,6 +4,7 @@
 #include "weather/route_briefing.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -50,6 +51,16 @@ ServiceReply FlightService::handle(const QString& userId, const QString& rest, c
     if (rest == QLatin1String("/briefing/route") && m_scenario && request.method == "POST") {
         return jsonReply(200, RouteBriefing::make(*m_scenario, fields, now));
     }
+    if (rest == QLatin1String("/briefing/route/pdf") && m_scenario && request.method == "POST") {
+        std::optional<QByteArray> pdf = RouteBriefing::pdf(*m_scenario, fields, now);
+        if (!pdf) {
+            return detailReply(422, QStringLiteral("A briefing needs a departure and a destination Flight Service knows"));
+        }
+        ServiceReply reply;
+        reply.contentType = QByteArrayLiteral("application/pdf");
+        reply.body = std::move(*pdf);
+        return reply;
+    }
     if (rest == QLatin1String("/routes/search") && m_scenario) {
         return routeSearch(request);
     }
@@ -87,17 +98,20 @@ ServiceReply FlightService::handle(const QString& userId, const QString& rest, c
             return detailReply(422, QStringLiteral("An active flight plan is closed, not cancelled"));
         }
         plan.state = QStringLiteral("CANCELLED");
+        plan.actedAt = now;
     } else if (action == QLatin1String("close")) {
         if (state != QLatin1String("ACTIVE")) {
             return detailReply(422, QStringLiteral("Only an active flight plan can be closed"));
         }
         plan.state = QStringLiteral("CLOSED");
+        plan.actedAt = now;
     } else if (action == QLatin1String("activate")) {
         const QDateTime departed = instant(fields, "actualDepartureInstant");
         if (!departed.isValid() || departed > now.addSecs(300)) {
             return detailReply(422, QStringLiteral("actualDepartureInstant must be a time no later than now"));
         }
         plan.state = QStringLiteral("ACTIVE");
+        plan.actedAt = now;
         plan.activatedAt = departed;
     } else {
         if (state != QLatin1String("PROPOSED") && state != QLatin1String("ACKNOWLEDGED")) {
@@ -172,7 +186,8 @@ ServiceReply FlightService::file(const QString& userId, const QJsonObject& field
         return jsonReply(200, QJsonObject{{QStringLiteral("returnStatus"), false}, {QStringLiteral("returnMessage"), QJsonArray::fromStringList(found)}});
     }
     const QString id = QStringLiteral("QM%1").arg(m_next++, 6, 10, QLatin1Char('0'));
-    m_plans.insert(id, Plan{userId, fields, 1, now, instant(fields, "departureInstant"), QStringLiteral("PROPOSED"), std::nullopt});
+    m_plans.insert(id, Plan{userId, fields, 1, now, instant(fields, "departureInstant"), QStringLiteral("PROPOSED"), std::nullopt, QDateTime()});
+    m_filingOrder.append(id);
     return jsonReply(200, QJsonObject{{QStringLiteral("returnStatus"), true}, {QStringLiteral("flightIdentifier"), id}, {QStringLiteral("versionStamp"), QStringLiteral("1")}});
 }
 
@@ -189,6 +204,62 @@ QString FlightService::stateAt(const Plan& plan, const QDateTime& now) const
         return QStringLiteral("EXPIRED");
     }
     return QStringLiteral("PROPOSED");
+}
+
+std::vector<QDateTime> FlightService::alertsOf(const Plan& plan, const QDateTime& now) const
+{
+    const bool ifr = plan.fields.value(QStringLiteral("flightRules")).toString() == QLatin1String("IFR");
+    const std::vector<QDateTime> moves = ifr ? std::vector<QDateTime>{plan.filedAt.addSecs(kAcknowledgeAfterSeconds), plan.departure}
+                                             : std::vector<QDateTime>{plan.departure.addSecs(kExpireAfterSeconds)};
+    std::vector<QDateTime> alerts;
+    for (const QDateTime& at : moves) {
+        // What the pilot ended or activated first, Flight Service no longer moves on.
+        const bool before = plan.state == QLatin1String("PROPOSED") || at < plan.actedAt;
+        if (at.isValid() && at <= now && before) {
+            alerts.push_back(at);
+        }
+    }
+    return alerts;
+}
+
+QJsonArray FlightService::filingsOf(const QString& userId, const QDateTime& now, int limit) const
+{
+    const std::lock_guard lock(m_mutex);
+    QJsonArray rows;
+    for (auto id = m_filingOrder.crbegin(); id != m_filingOrder.crend() && rows.size() < limit; ++id) {
+        const Plan& plan = m_plans[*id];
+        if (plan.owner != userId) {
+            continue;
+        }
+        const QString state = stateAt(plan, now);
+        const QString status = state == QLatin1String("ACTIVE") ? QStringLiteral("activated")
+                               : state == QLatin1String("PROPOSED") || state == QLatin1String("ACKNOWLEDGED") ? QStringLiteral("filed")
+                                                                                                              : state.toLower();
+        rows.append(QJsonObject{{QStringLiteral("flightIdentifier"), *id}, {QStringLiteral("status"), status},
+            {QStringLiteral("etdEpoch"), static_cast<double>(plan.departure.toMSecsSinceEpoch())},
+            {QStringLiteral("filedAt"), static_cast<double>(plan.filedAt.toMSecsSinceEpoch())},
+            {QStringLiteral("submittedFields"), QString::fromUtf8(QJsonDocument(plan.fields).toJson(QJsonDocument::Compact))},
+            {QStringLiteral("versionStamp"), QString::number(plan.version)},
+            {QStringLiteral("departure"), plan.fields.value(QStringLiteral("departure"))},
+            {QStringLiteral("destination"), plan.fields.value(QStringLiteral("destination"))},
+            {QStringLiteral("flightRules"), plan.fields.value(QStringLiteral("flightRules"))}});
+    }
+    return rows;
+}
+
+std::optional<qint64> FlightService::latestAlertStampMs(const QString& userId, const QDateTime& now) const
+{
+    const std::lock_guard lock(m_mutex);
+    std::optional<qint64> latest;
+    for (const Plan& plan : m_plans) {
+        if (plan.owner != userId) {
+            continue;
+        }
+        for (const QDateTime& at : alertsOf(plan, now)) {
+            latest = std::max(latest.value_or(0), at.toMSecsSinceEpoch());
+        }
+    }
+    return latest;
 }
 
 QJsonObject FlightService::view(const QString& id, const Plan& plan, const QDateTime& now) const

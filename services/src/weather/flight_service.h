@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/filing_ledger.h"
 #include "common/service_reply.h"
 #include "server/http_request.h"
 
@@ -10,6 +11,8 @@
 #include <QString>
 
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace qm::services {
 class WeatherScenario;
@@ -22,8 +25,9 @@ namespace qm::services {
 // the clock: proposed, acknowledged by the centre for IFR a minute after filing, active at
 // departure (IFR) or when activated, closed or cancelled; a proposed VFR plan never activated
 // expires two hours after its departure time. Plans are kept in memory for the run and belong
-// to the pilot who filed them. Route briefings are made from the weather scenario.
-class FlightService {
+// to the pilot who filed them, and it keeps the ledger of them the backend tells the app about.
+// Route briefings (and their PDF) are made from the weather scenario.
+class FlightService : public FilingLedger {
 public:
     // The aerodromes a plan may name; route briefings come from the scenario, when there is one.
     explicit FlightService(QSet<QString> aerodromes, const WeatherScenario* scenario = nullptr)
@@ -34,6 +38,9 @@ public:
     // rest: the path below "/filing".
     ServiceReply handle(const QString& userId, const QString& rest, const HttpRequest& request, const QDateTime& now);
 
+    QJsonArray filingsOf(const QString& userId, const QDateTime& now, int limit) const override;
+    std::optional<qint64> latestAlertStampMs(const QString& userId, const QDateTime& now) const override;
+
 private:
     struct Plan {
         QString owner;
@@ -43,6 +50,7 @@ private:
         QDateTime departure;
         QString state = QStringLiteral("PROPOSED"); // as set by the pilot's actions
         std::optional<QDateTime> activatedAt;
+        QDateTime actedAt; // when the pilot last cancelled, closed or activated it
     };
 
     ServiceReply file(const QString& userId, const QJsonObject& fields, const QDateTime& now);
@@ -51,11 +59,14 @@ private:
     QStringList problems(const QJsonObject& fields, const QDateTime& now) const;
     QString stateAt(const Plan& plan, const QDateTime& now) const;
     QJsonObject view(const QString& id, const Plan& plan, const QDateTime& now) const;
+    // The times Flight Service itself moved the plan on (acknowledged, active, expired), up to now.
+    std::vector<QDateTime> alertsOf(const Plan& plan, const QDateTime& now) const;
 
     QSet<QString> m_aerodromes;
     const WeatherScenario* m_scenario;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     QHash<QString, Plan> m_plans;
+    QStringList m_filingOrder; // plan ids as filed
     int m_next = 1;
 };
 

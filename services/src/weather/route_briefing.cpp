@@ -3,6 +3,7 @@
 #include "scenario/advisories.h"
 #include "scenario/grid_products.h"
 #include "scenario/notices.h"
+#include "weather/briefing_pdf.h"
 
 #include <QJsonArray>
 
@@ -50,7 +51,72 @@ QJsonObject notamRecord(const QJsonObject& notam)
         {QStringLiteral("notamTextPlainText"), notam.value(QStringLiteral("fullText"))}};
 }
 
+// Every text of a briefing section, in order: reports, forecasts, advisories, notices.
+void textsOf(const QJsonValue& value, QStringList& texts)
+{
+    if (value.isArray()) {
+        for (const QJsonValue& item : value.toArray()) {
+            if (item.isString()) {
+                texts.append(item.toString());
+            } else {
+                textsOf(item, texts);
+            }
+        }
+        return;
+    }
+    const QJsonObject object = value.toObject();
+    if (object.contains(QStringLiteral("directionSpeedTemp"))) {
+        texts.append(object.value(QStringLiteral("altitude")).toString().rightJustified(6) + QStringLiteral(" ft  ")
+                     + object.value(QStringLiteral("directionSpeedTemp")).toString());
+        return;
+    }
+    for (const char* key : {"position", "icaoLocation"}) {
+        if (object.value(QLatin1String(key)).isString()) {
+            texts.append(object.value(QLatin1String(key)).toString() + QLatin1Char(':'));
+        }
+    }
+    for (const char* key : {"text", "notamTextPlainText"}) {
+        if (object.value(QLatin1String(key)).isString()) {
+            texts.append(object.value(QLatin1String(key)).toString());
+        }
+    }
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.value().isObject() || it.value().isArray()) {
+            if (it.key() != QLatin1String("ngbSummarizationInformation")) {
+                textsOf(it.value(), texts);
+            }
+        }
+    }
+}
+
 } // namespace
+
+std::optional<QByteArray> RouteBriefing::pdf(const WeatherScenario& scenario, const QJsonObject& fields, const QDateTime& now)
+{
+    const QJsonObject answer = make(scenario, fields, now);
+    if (answer.value(QStringLiteral("returnStatus")) != QJsonValue(true)) {
+        return std::nullopt;
+    }
+    const QJsonObject briefing = answer.value(QStringLiteral("ngbweatherBriefing")).toObject();
+    static const std::pair<const char*, const char*> kSections[] = {
+        {"wst", "Convective SIGMETs"}, {"ifr", "AIRMET Sierra (IFR)"}, {"turbolo", "AIRMET Tango (turbulence)"}, {"icing", "AIRMET Zulu (icing)"},
+        {"tfr", "Temporary flight restrictions"}, {"convectiveOutlook", "Convective outlook"}, {"metar", "Current conditions (METAR)"},
+        {"pirep", "Pilot reports"}, {"taf", "Terminal forecasts (TAF)"}, {"fb", "Winds and temperatures aloft"},
+        {"ntmdep", "NOTAMs: departure"}, {"ntmdest", "NOTAMs: destination"}, {"ntmgenfdc", "NOTAMs: FDC"}};
+    std::vector<BriefingPdf::Section> sections;
+    for (const auto& [key, heading] : kSections) {
+        QStringList texts;
+        textsOf(briefing.value(QLatin1String(key)), texts);
+        if (texts.isEmpty()) {
+            texts.append(QStringLiteral("None."));
+        }
+        sections.push_back({QString::fromLatin1(heading), texts});
+    }
+    const QString title = QStringLiteral("Route briefing %1 to %2, made %3  (local services: made-up demonstration weather, not for navigation)")
+                              .arg(fields.value(QStringLiteral("departure")).toString().toUpper(), fields.value(QStringLiteral("destination")).toString().toUpper(),
+                                   now.toUTC().toString(QStringLiteral("yyyy-MM-dd HHmm'Z'")));
+    return BriefingPdf::write(title, sections);
+}
 
 QJsonObject RouteBriefing::make(const WeatherScenario& scenario, const QJsonObject& fields, const QDateTime& now)
 {

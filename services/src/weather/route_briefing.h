@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QJsonObject>
 
+#include <optional>
+
 namespace qm::services {
 
 // Flight Service's route briefing made from the scenario: the METARs, TAFs and winds aloft of
@@ -15,6 +17,9 @@ class RouteBriefing {
 public:
     // fields: the filed plan's form fields (departure, destination, departureInstant).
     static QJsonObject make(const WeatherScenario& scenario, const QJsonObject& fields, const QDateTime& now);
+    // The same briefing as the graphical briefing's PDF, each section's texts under its heading;
+    // nothing when the briefing itself was refused.
+    static std::optional<QByteArray> pdf(const WeatherScenario& scenario, const QJsonObject& fields, const QDateTime& now);
 };
 
 } // namespace qm::services

@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kMaxStationsPerRequest = 400;
 constexpr int kMaxTilePixels = 1024;
+// How long before its period an AIRMET or SIGMET is out.
+constexpr qint64 kAdvisoryLeadSeconds = 45 * 60;
 
 ServiceReply badRequest(const QString& message) { return WeatherApiService::envelopeError(400, message); }
 
@@ -66,7 +68,7 @@ std::optional<ServiceReply> ScenarioProducts::answer(const QString& path, const 
         return tafs(request, path.endsWith(QLatin1String("nearest")));
     }
     if (path == QLatin1String("/winds")) {
-        return winds(request);
+        return winds(request, now);
     }
     if (path == QLatin1String("/sigmets")) {
         return sigmets(now);
@@ -87,7 +89,7 @@ std::optional<ServiceReply> ScenarioProducts::answer(const QString& path, const 
         return windGrid(request, now);
     }
     if (path.startsWith(QLatin1String("/cloud-vis-grids/"))) {
-        return cloudVis(path.mid(17));
+        return cloudVis(path.mid(17), now);
     }
     if (path == QLatin1String("/cloud-vis-grid/point")) {
         return cloudVisPoint(request, now);
@@ -139,8 +141,10 @@ std::optional<std::vector<const ScenarioStation*>> ScenarioProducts::around(cons
 
 int ScenarioProducts::forecastHour(const HttpRequest& request, const QDateTime& now) const
 {
+    // The app counts forecast hours from the latest run, the one of the hour now.
     const std::optional<double> hour = number(request.queryValue(u"forecastHour"));
-    return hour ? std::clamp(static_cast<int>(*hour), 0, WeatherModel::kHours - 1) : m_scenario.hourAt(now);
+    const int base = m_scenario.hourAt(now);
+    return hour ? std::clamp(base + static_cast<int>(std::clamp(*hour, 0.0, 48.0)), 0, WeatherModel::kHours - 1) : base;
 }
 
 std::optional<std::vector<const ScenarioStation*>> ScenarioProducts::asked(const HttpRequest& request, bool nearest) const
@@ -176,7 +180,7 @@ ServiceReply ScenarioProducts::tafs(const HttpRequest& request, bool nearest) co
     return WeatherApiService::envelope(data);
 }
 
-ServiceReply ScenarioProducts::winds(const HttpRequest& request) const
+ServiceReply ScenarioProducts::winds(const HttpRequest& request, const QDateTime& now) const
 {
     const auto found = around(request, 100);
     const QString hoursText = request.queryValue(u"forecast_hours");
@@ -187,7 +191,9 @@ ServiceReply ScenarioProducts::winds(const HttpRequest& request) const
     QJsonArray data;
     for (const ScenarioStation* station : *found) {
         if (station->forecasts) {
-            data.append(GridProducts::windsAloft(m_scenario.model(), *station, static_cast<int>(*hours)));
+            // The forecast hours count from now: a day that began hours ago still forecasts ahead.
+            const int period = m_scenario.hourAt(now) + static_cast<int>(std::clamp(*hours, 0.0, 48.0));
+            data.append(GridProducts::windsAloft(m_scenario.model(), *station, period));
         }
     }
     return WeatherApiService::envelope(data);
@@ -218,8 +224,11 @@ ServiceReply ScenarioProducts::sigmets(const QDateTime& now) const
 {
     QJsonArray data;
     for (const Advisory& advisory : m_scenario.advisories()) {
-        // In force now or issued for later today; the expired are gone.
-        if (m_scenario.model().anchor().addSecs(3600LL * advisory.toHour) > now) {
+        // Those in force and those issued for the coming hour, as the centres issue them; the
+        // later periods are not written yet and the expired are gone.
+        const QDateTime from = m_scenario.model().anchor().addSecs(3600LL * advisory.fromHour);
+        const QDateTime to = m_scenario.model().anchor().addSecs(3600LL * advisory.toHour);
+        if (from <= now.addSecs(kAdvisoryLeadSeconds) && to > now) {
             data.append(advisory.json);
         }
     }
@@ -358,18 +367,37 @@ ServiceReply ScenarioProducts::windGrid(const HttpRequest& request, const QDateT
     return jsonReply(200, *grid);
 }
 
-ServiceReply ScenarioProducts::cloudVis(const QString& hourText) const
+ServiceReply ScenarioProducts::cloudVis(const QString& hourText, const QDateTime& now) const
 {
+    // The hour asked counts from the run of the hour now, which the cycle header names.
     bool ok = false;
-    const int hour = hourText.toInt(&ok);
-    if (!ok || hour < 0 || hour >= WeatherModel::kHours) {
+    const int run = m_scenario.hourAt(now);
+    const int offset = hourText.toInt(&ok);
+    const int hour = run + offset;
+    if (!ok || offset < 0 || hour >= WeatherModel::kHours) {
         return WeatherApiService::envelopeError(404, QStringLiteral("No cloud and visibility grid for this hour"));
     }
     ServiceReply reply;
     reply.contentType = QByteArrayLiteral("application/octet-stream");
-    reply.body = m_scenario.cloudVisArchive(hour);
-    reply.headers.append({QByteArrayLiteral("X-CloudVis-Cycle"), GridProducts::cycle(m_scenario.model()).toLatin1()});
+    reply.body = run == 0 ? m_scenario.cloudVisArchive(hour) : laterRunArchive(run, hour);
+    reply.headers.append({QByteArrayLiteral("X-CloudVis-Cycle"), GridProducts::cycle(m_scenario.model(), run).toLatin1()});
     return reply;
+}
+
+QByteArray ScenarioProducts::laterRunArchive(int run, int hour) const
+{
+    const int key = run * WeatherModel::kHours + hour;
+    {
+        const std::lock_guard lock(m_archivesMutex);
+        if (const auto it = m_laterRunArchives.constFind(key); it != m_laterRunArchives.constEnd()) {
+            return *it;
+        }
+    }
+    // Written outside the lock: two requests for the same one write the same bytes.
+    QByteArray archive = GridProducts::cloudVisArchive(m_scenario.model(), hour, run);
+    const std::lock_guard lock(m_archivesMutex);
+    m_laterRunArchives.insert(key, archive);
+    return archive;
 }
 
 ServiceReply ScenarioProducts::cloudVisPoint(const HttpRequest& request, const QDateTime& now) const

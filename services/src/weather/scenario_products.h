@@ -7,6 +7,9 @@
 #include <QDateTime>
 #include <QJsonValue>
 
+#include <QHash>
+
+#include <mutex>
 #include <optional>
 
 namespace qm::services {
@@ -25,14 +28,16 @@ public:
 private:
     ServiceReply metars(const HttpRequest& request, const QDateTime& now, bool nearest) const;
     ServiceReply tafs(const HttpRequest& request, bool nearest) const;
-    ServiceReply winds(const HttpRequest& request) const;
+    ServiceReply winds(const HttpRequest& request, const QDateTime& now) const;
     ServiceReply sigmets(const QDateTime& now) const;
     ServiceReply outlook(const HttpRequest& request) const;
     ServiceReply tfrs(const HttpRequest& request, const QDateTime& now) const;
     ServiceReply notams(const HttpRequest& request, const QString& path, const QDateTime& now) const;
     ServiceReply pireps(const HttpRequest& request, const QDateTime& now) const;
     ServiceReply windGrid(const HttpRequest& request, const QDateTime& now) const;
-    ServiceReply cloudVis(const QString& hourText) const;
+    ServiceReply cloudVis(const QString& hourText, const QDateTime& now) const;
+    // The archive of an hour as a later run writes it, made once and kept.
+    QByteArray laterRunArchive(int run, int hour) const;
     ServiceReply cloudVisPoint(const HttpRequest& request, const QDateTime& now) const;
     // A z/x/y tile of a layer ("composite/7/20/49.png", "ceiling/...") at a forecast hour.
     ServiceReply radarTile(const QString& path, int hour) const;
@@ -45,6 +50,9 @@ private:
     int forecastHour(const HttpRequest& request, const QDateTime& now) const;
 
     const WeatherScenario& m_scenario;
+    // At most an archive per run and hour of the scenario's day.
+    mutable std::mutex m_archivesMutex;
+    mutable QHash<int, QByteArray> m_laterRunArchives;
 };
 
 } // namespace qm::services

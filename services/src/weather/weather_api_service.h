@@ -32,6 +32,8 @@ public:
     }
 
     HostReply handle(const HttpRequest& request) const;
+    // Flight Service's ledger of filed plans for the backend, with a scenario.
+    const FilingLedger* filingLedger() const { return m_filing.get(); }
     static ServiceReply envelope(const QJsonValue& data);
     static ServiceReply envelopeError(int status, const QString& message);
 

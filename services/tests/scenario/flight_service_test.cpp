@@ -1,14 +1,22 @@
 // The Flight Service stand-in: plans checked the way Flight Service checks them, and moved
 // through their states on the clock as the app reads them.
+#include "backend/backend_test_fixture.h"
+#include "scenario/weather_scenario.h"
 #include "weather/flight_service.h"
 
+#include "data/filing/filed_plan_ledger_sync.h"
+#include "data/plates/pdf_region_renderer.h"
 #include "domain/filing/filing_lifecycle.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPdfDocument>
+#include <QTemporaryDir>
 #include <QUrl>
+
+#include <memory>
 
 namespace {
 
@@ -117,6 +125,177 @@ TEST_F(FlightServiceTest, AVfrPlanIsAmendedActivatedOrCancelledOrExpires)
     EXPECT_EQ(statusAt(third, kNow), FilingStatus::cancelled);
     // Another pilot sees no such plan.
     call("GET", QLatin1Char('/') + third, {}, kNow, 404, QStringLiteral("user_2"));
+}
+
+} // namespace
+
+namespace {
+
+using namespace qm::services;
+using qm::FilingStatus;
+namespace fixture = qm::services::testing;
+
+// The ledger the backend answers "filings:listForUser" and "filingAlerts:latestAlertStamp" from,
+// through the backend's own functions, read back as the app reads it.
+class FilingLedgerTest : public fixture::BackendFixture {
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        m_backend->setFilingLedger(&service);
+    }
+    QString file(const QString& user, const QString& rules, const QDateTime& departure, const QDateTime& now)
+    {
+        HttpRequest request;
+        request.method = "POST";
+        request.body = form(plan(rules, departure));
+        const ServiceReply reply = service.handle(user, QStringLiteral("/file"), request, now);
+        return QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("flightIdentifier")).toString();
+    }
+    void act(const QString& user, const QString& id, const QString& action, const QDateTime& now)
+    {
+        HttpRequest get;
+        get.method = "GET";
+        const QString stamp = QJsonDocument::fromJson(service.handle(user, QLatin1Char('/') + id, get, now).body).object().value(QStringLiteral("versionStamp")).toString();
+        HttpRequest request;
+        request.method = "POST";
+        request.body = form({{QStringLiteral("versionStamp"), stamp}, {QStringLiteral("actualDepartureInstant"), now.toString(Qt::ISODateWithMs)}});
+        EXPECT_EQ(service.handle(user, QLatin1Char('/') + id + QLatin1Char('/') + action, request, now).status, 200) << action.toStdString();
+    }
+    std::vector<qm::FiledPlan> ledgerAt(const QString& user, const QDateTime& now)
+    {
+        m_clock.setNowMs(now.toMSecsSinceEpoch());
+        std::vector<qm::FiledPlan> plans;
+        for (const QJsonValue& row : list(user, QStringLiteral("filings:listForUser"), QJsonObject{{QStringLiteral("limit"), 25}})) {
+            const std::optional<qm::FiledPlan> plan = qm::FiledPlanLedgerSync::planFromLedgerRow(row.toObject());
+            EXPECT_TRUE(plan) << QJsonDocument(row.toObject()).toJson().constData();
+            if (plan) {
+                plans.push_back(*plan);
+            }
+        }
+        return plans;
+    }
+    QJsonValue stampAt(const QString& user, const QDateTime& now)
+    {
+        m_clock.setNowMs(now.toMSecsSinceEpoch());
+        return ok(query(user, QStringLiteral("filingAlerts:latestAlertStamp")));
+    }
+
+    FlightService service{QSet<QString>{QStringLiteral("KPAO"), QStringLiteral("KRNO")}};
+};
+
+TEST_F(FilingLedgerTest, TheLedgerListsThePilotsOwnPlansNewestFirstWithTheirStatusOnTheClock)
+{
+    const QString ifr = file(fixture::kAlice, QStringLiteral("IFR"), kNow.addSecs(3600), kNow);
+    const QString vfr = file(fixture::kAlice, QStringLiteral("VFR"), kNow.addSecs(1800), kNow.addSecs(10));
+    file(fixture::kBob, QStringLiteral("VFR"), kNow.addSecs(1800), kNow);
+
+    std::vector<qm::FiledPlan> plans = ledgerAt(fixture::kAlice, kNow.addSecs(20));
+    ASSERT_EQ(plans.size(), 2u);
+    EXPECT_EQ(plans[0].flightIdentifier, vfr);
+    EXPECT_EQ(plans[1].flightIdentifier, ifr);
+    EXPECT_EQ(plans[1].status, FilingStatus::filed);
+    EXPECT_EQ(plans[1].etdUtc, kNow.addSecs(3600));
+    EXPECT_EQ(plans[1].filedAtUtc, kNow);
+    EXPECT_EQ(plans[1].rules, QStringLiteral("IFR"));
+    EXPECT_EQ(plans[1].departure, QStringLiteral("KPAO"));
+    EXPECT_EQ(plans[1].routeString, QStringLiteral("SJC V334 SAC"));
+    ASSERT_TRUE(plans[1].filedFields);
+    EXPECT_EQ(plans[1].filedFields->value(QStringLiteral("pilotData")), QStringLiteral("J SMITH 5551234"));
+    EXPECT_EQ(ledgerAt(fixture::kBob, kNow.addSecs(20)).size(), 1u);
+
+    act(fixture::kAlice, vfr, QStringLiteral("cancel"), kNow.addSecs(60));
+    plans = ledgerAt(fixture::kAlice, kNow.addSecs(3700));
+    ASSERT_EQ(plans.size(), 2u);
+    EXPECT_EQ(plans[0].status, FilingStatus::cancelled);
+    EXPECT_EQ(plans[1].status, FilingStatus::active); // IFR goes active at its departure time
+    act(fixture::kAlice, ifr, QStringLiteral("close"), kNow.addSecs(7200));
+    EXPECT_EQ(ledgerAt(fixture::kAlice, kNow.addSecs(7300))[1].status, FilingStatus::closed);
+}
+
+TEST_F(FilingLedgerTest, TheAlertStampIsTheTimeOfFlightServicesNewestMoveUpToNow)
+{
+    struct Step {
+        qint64 at;              // seconds after kNow
+        std::optional<qint64> stamp; // seconds after kNow
+    };
+    EXPECT_TRUE(stampAt(fixture::kAlice, kNow).isNull());
+    const QString ifr = file(fixture::kAlice, QStringLiteral("IFR"), kNow.addSecs(3600), kNow);
+    const QString vfr = file(fixture::kAlice, QStringLiteral("VFR"), kNow.addSecs(1800), kNow);
+    const QString cancelled = file(fixture::kAlice, QStringLiteral("VFR"), kNow.addSecs(600), kNow);
+    act(fixture::kAlice, cancelled, QStringLiteral("cancel"), kNow.addSecs(30));
+    // The centre's acknowledgement a minute after filing, the IFR plan active at departure, the
+    // unactivated VFR plan expired two hours after its time; never the cancelled one's expiry.
+    const Step steps[] = {{30, std::nullopt}, {61, 60}, {3599, 60}, {3600, 3600}, {1800 + 7199, 3600}, {1800 + 7200, 1800 + 7200}, {20000, 1800 + 7200}};
+    for (const Step& step : steps) {
+        const QJsonValue stamp = stampAt(fixture::kAlice, kNow.addSecs(step.at));
+        if (step.stamp) {
+            EXPECT_EQ(stamp.toDouble(), static_cast<double>(kNow.addSecs(*step.stamp).toMSecsSinceEpoch())) << step.at;
+        } else {
+            EXPECT_TRUE(stamp.isNull()) << step.at;
+        }
+    }
+    EXPECT_TRUE(stampAt(fixture::kBob, kNow.addSecs(20000)).isNull()) << "another pilot's plans raise no alert";
+    // The app's status of the plans at those times agrees with the stamps.
+    HttpRequest get;
+    get.method = "GET";
+    const auto status = [&](const QString& id, qint64 at) {
+        return qm::filing_lifecycle::statusFromEnvelope(QJsonDocument::fromJson(service.handle(fixture::kAlice, QLatin1Char('/') + id, get, kNow.addSecs(at)).body).object());
+    };
+    EXPECT_EQ(status(ifr, 61), FilingStatus::acknowledged);
+    EXPECT_EQ(status(vfr, 1800 + 7200), FilingStatus::filed);
+    EXPECT_EQ(status(vfr, 1800 + 7201), FilingStatus::expired);
+}
+
+// The graphical briefing: a PDF the app's own PDF reader opens, with the route's products in it.
+TEST(FlightServiceBriefingPdf, TheRouteBriefingComesAsAPdfWithTheRoutesWeatherAndHazards)
+{
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    const WeatherScenario scenario(WeatherScenario::Options{WeatherModel::kDefaultSeed, start, ScenarioStations::builtIn()});
+    QSet<QString> aerodromes;
+    for (const ScenarioStation& station : scenario.stations()) {
+        aerodromes.insert(station.id);
+    }
+    FlightService service(aerodromes, &scenario);
+    HttpRequest request;
+    request.method = "POST";
+    request.body = form({{QStringLiteral("departure"), QStringLiteral("KSFO")}, {QStringLiteral("destination"), QStringLiteral("KRNO")},
+        {QStringLiteral("departureInstant"), start.addSecs(3 * 3600).toString(Qt::ISODateWithMs)}});
+    const ServiceReply reply = service.handle(QStringLiteral("user_1"), QStringLiteral("/briefing/route/pdf"), request, start);
+    ASSERT_EQ(reply.status, 200) << reply.body.left(300).constData();
+    EXPECT_EQ(reply.contentType, QByteArrayLiteral("application/pdf"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("briefing.pdf"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(reply.body) == reply.body.size());
+    out.close();
+    QPdfDocument document;
+    ASSERT_EQ(document.load(path), QPdfDocument::Error::None);
+    ASSERT_GE(document.pageCount(), 2);
+    QString text;
+    for (int page = 0; page < document.pageCount(); ++page) {
+        text += document.getAllText(page).text() + QLatin1Char('\n');
+    }
+    const MetarReport& departure = scenario.metar(*scenario.station(QStringLiteral("KSFO")), start);
+    for (const QString& wanted : {QStringLiteral("Route briefing KSFO to KRNO"), QStringLiteral("not for navigation"), departure.rawText.left(20),
+             QStringLiteral("AIRMET SIERRA"), QStringLiteral("CONVECTIVE SIGMETS"), QStringLiteral("TAF KSFO"), QStringLiteral("NOTAMS: FDC")}) {
+        EXPECT_TRUE(text.contains(wanted, Qt::CaseInsensitive)) << wanted.toStdString();
+    }
+    // Drawn, not only readable: the first page has type on it.
+    const QImage page = qm::PdfRegionRenderer::render(path, 0, QSize(612, 792), QRect(0, 0, 612, 792));
+    int inked = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            inked += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inked, 2000) << inked;
+
+    request.body = form({{QStringLiteral("departure"), QStringLiteral("KXYZ")}, {QStringLiteral("destination"), QStringLiteral("KRNO")}});
+    const ServiceReply refused = service.handle(QStringLiteral("user_1"), QStringLiteral("/briefing/route/pdf"), request, start);
+    EXPECT_EQ(refused.status, 422);
+    EXPECT_FALSE(QJsonDocument::fromJson(refused.body).object().value(QStringLiteral("detail")).toString().isEmpty());
 }
 
 } // namespace

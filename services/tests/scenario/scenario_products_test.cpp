@@ -2,6 +2,7 @@
 // token: every product in the envelope and format the app reads, and plain errors for questions
 // that make no sense.
 #include "auth/session_tokens.h"
+#include "scenario/grid_products.h"
 #include "scenario/weather_scenario.h"
 #include "server/service_host.h"
 #include "traffic_scene.h"
@@ -13,8 +14,10 @@
 #include "domain/weather/convective_outlook.h"
 #include "domain/weather/metar.h"
 #include "domain/weather/notam.h"
+#include "domain/weather/sigmet.h"
 #include "domain/weather/tfr.h"
 #include "domain/weather/wind_grid.h"
+#include "domain/weather/winds_aloft_forecast.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +148,14 @@ TEST_F(ScenarioProductsTest, OutlooksRestrictionsAndNoticesReadBackThroughTheApp
     EXPECT_EQ(briefing.value(QStringLiteral("KSAC")).toArray().size(), 1);
     EXPECT_EQ(briefing.value(QStringLiteral("FDC")).toArray().size(), 2);
     EXPECT_EQ(data(get("/api/v1/notams/search?q=crane&feature=OBST")).toArray().size(), 1);
-    EXPECT_FALSE(data(get("/api/v1/sigmets")).toArray().isEmpty());
+    // The advisories out now: in force, or about to be; none for a later period yet.
+    const QJsonArray advisories = data(get("/api/v1/sigmets")).toArray();
+    EXPECT_FALSE(advisories.isEmpty());
+    for (const QJsonValue& value : advisories) {
+        const qm::Sigmet advisory = qm::Sigmet::fromJson(value.toObject());
+        EXPECT_LE(advisory.validFrom, QDateTime::currentDateTimeUtc().addSecs(45 * 60)) << advisory.rawText.toStdString();
+        EXPECT_GT(advisory.validTo, QDateTime::currentDateTimeUtc()) << advisory.rawText.toStdString();
+    }
 }
 
 } // namespace
@@ -243,6 +253,80 @@ TEST_F(ScenarioProductsTest, ARouteBriefingListsTheWeatherAndHazardsAlongTheRout
     }
     request.body = "departure=KXYZ&destination=KRNO";
     EXPECT_EQ(QJsonDocument::fromJson(service.handle(request).reply.body).object().value(QStringLiteral("returnStatus")), QJsonValue(false));
+}
+
+} // namespace
+
+namespace {
+
+// A day that began hours ago still forecasts ahead: winds aloft asked for six hours out are for
+// six hours after now, not after the day's start.
+TEST(ScenarioProductsOfAnOlderDay, WindsAloftForecastsCountFromNow)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const WeatherScenario scenario(WeatherScenario::Options{WeatherModel::kDefaultSeed, now.addSecs(-11 * 3600), ScenarioStations::builtIn()});
+    const ScenarioProducts products(scenario);
+    const HttpRequest request = ServiceHost::requestFrom("GET", "/api/v1/winds?lat=37.6&lon=-122.4&radius_nm=60&forecast_hours=6", {});
+    const std::optional<ServiceReply> reply = products.answer(QStringLiteral("/winds"), request, now);
+    ASSERT_TRUE(reply);
+    const QJsonArray forecasts = QJsonDocument::fromJson(reply->body).object().value(QStringLiteral("data")).toArray();
+    ASSERT_FALSE(forecasts.isEmpty());
+    const qm::ManualClock clock{now.toMSecsSinceEpoch()};
+    for (const QJsonValue& value : forecasts) {
+        const qm::WindsAloftForecast forecast = qm::WindsAloftForecast::fromJson(value.toObject(), clock);
+        EXPECT_GE(forecast.validTime, now.addSecs(5 * 3600)) << forecast.stationId.toStdString();
+        EXPECT_LE(forecast.validTime, now.addSecs(7 * 3600)) << forecast.stationId.toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The grids' forecast hours count from the run of the hour now, as the app asks for them: hour 0
+// of a day begun hours ago is the weather now, which the stations report.
+TEST(ScenarioProductsOfAnOlderDay, GridHourZeroIsTheWeatherNowThatTheMetarsReport)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const WeatherScenario scenario(WeatherScenario::Options{WeatherModel::kDefaultSeed, now.addSecs(-5 * 3600), ScenarioStations::builtIn()});
+    const ScenarioProducts products(scenario);
+    const int run = scenario.hourAt(now);
+    ASSERT_GE(run, 4);
+    const auto ask = [&](const QString& path, const QByteArray& target) {
+        const std::optional<ServiceReply> reply = products.answer(path, ServiceHost::requestFrom("GET", target, {}), now);
+        EXPECT_TRUE(reply && reply->status == 200) << target.constData();
+        return reply.value_or(ServiceReply{});
+    };
+
+    const ServiceReply archive = ask(QStringLiteral("/cloud-vis-grids/0"), "/api/v1/cloud-vis-grids/0");
+    QString cycle;
+    for (const auto& [name, value] : archive.headers) {
+        if (name.compare("x-cloudvis-cycle", Qt::CaseInsensitive) == 0) {
+            cycle = QString::fromLatin1(value);
+        }
+    }
+    EXPECT_EQ(cycle, GridProducts::cycle(scenario.model(), run));
+    const qm::CloudVisGrid grid = qm::decodeCloudVisGridNpz(archive.body, cycle, 0);
+    int compared = 0;
+    for (const ScenarioStation& station : scenario.stations()) {
+        const MetarReport& metar = scenario.routineMetar(station, run);
+        const qm::CloudVisPointValues point = grid.pointValues(station.latitude, station.longitude);
+        if (!point.visibilitySm) {
+            continue;
+        }
+        ++compared;
+        EXPECT_EQ(point.ceilingFt.has_value(), metar.ceilingFt.has_value()) << metar.rawText.toStdString();
+        if (point.ceilingFt && metar.ceilingFt) {
+            EXPECT_NEAR(*point.ceilingFt, *metar.ceilingFt, *point.ceilingFt < 5000 ? 51 : 501) << metar.rawText.toStdString();
+        }
+    }
+    EXPECT_GT(compared, 20);
+
+    const QJsonObject wind = QJsonDocument::fromJson(ask(QStringLiteral("/wind-grid"), "/api/v1/wind-grid?bbox=-123.5,36.5,-119.5,40&level=10m&forecastHour=0").body).object();
+    EXPECT_EQ(wind.value(QStringLiteral("forecastTime")).toInt(), run);
+    const QJsonObject point = QJsonDocument::fromJson(ask(QStringLiteral("/cloud-vis-grid/point"), "/api/v1/cloud-vis-grid/point?lat=37.62&lon=-122.37&forecastHour=0").body).object();
+    EXPECT_EQ(point.value(QStringLiteral("visibilitySm")).toDouble(),
+              std::round(scenario.model().at(run, 37.62, -122.37).visibilitySm * 100) / 100);
 }
 
 } // namespace

@@ -355,3 +355,52 @@ TEST_F(WeatherScenarioTest, PilotReportsReadBackAndTellOfTheWeatherWhereTheyWere
 }
 
 } // namespace
+
+namespace {
+
+// Tiles colour rain from its rate; the colours are those of the rate's reflectivity in every band.
+TEST(TileRendererColours, ARainRateHasTheColourOfItsReflectivity)
+{
+    for (const double rate : {0.0, 0.1, 0.249, 0.25, 0.3, 0.6, 1.0, 2.5, 4.0, 7.5, 12.0, 20.0, 35.0, 60.0, 100.0, 180.0, 300.0, 600.0}) {
+        EXPECT_EQ(TileRenderer::reflectivityColourOfRate(rate), TileRenderer::reflectivityColour(WeatherModel::reflectivityFromRate(rate))) << rate;
+    }
+    EXPECT_EQ(TileRenderer::reflectivityColourOfRate(std::nan("")), 0u);
+    EXPECT_EQ(TileRenderer::reflectivityColourOfRate(0.2), 0u);
+    EXPECT_NE(TileRenderer::reflectivityColourOfRate(0.25), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Echo tops are drawn where the model has a storm top under an echo of 18 dBZ or more, and
+// nowhere else: across the front's storms, point by point.
+TEST_F(WeatherScenarioTest, EchoTopsStandOnlyWithinTheRadarsStrongerEchoes)
+{
+    int topped = 0;
+    int bare = 0;
+    const WeatherModel& model = scenario().model();
+    for (int hour = 8; hour <= 15; hour += 1) {
+        for (double lat = 36.6; lat <= 39.8; lat += 0.08) {
+            for (double lon = -123.4; lon <= -119.6; lon += 0.08) {
+                const double x = lon / 180 * 20037508.342789244;
+                const double y = std::log(std::tan((90 + lat) * M_PI / 360)) / M_PI * 20037508.342789244;
+                const QImage pixel = QImage::fromData(
+                    TileRenderer::render(model, hour, ImageryLayer::echoTops, MercatorBox{x - 50, y - 50, x + 50, y + 50}, 1, 1));
+                ASSERT_FALSE(pixel.isNull());
+                const double dbz = WeatherModel::reflectivityFromRate(model.field(hour, lat, lon, &SurfaceWeather::precipMmH));
+                const double top = model.field(hour, lat, lon, &SurfaceWeather::echoTopFt);
+                if (std::abs(dbz - 18) < 0.5) {
+                    continue; // at the edge
+                }
+                const bool drawn = qAlpha(pixel.pixel(0, 0)) > 0;
+                EXPECT_EQ(drawn, !std::isnan(top) && dbz >= 18) << "hour " << hour << " at " << lat << "," << lon << ": " << dbz << " dBZ, top " << top;
+                (drawn ? topped : bare) += 1;
+            }
+        }
+    }
+    EXPECT_GT(topped, 20);
+    EXPECT_GT(bare, 20);
+}
+
+} // namespace
