@@ -66,7 +66,7 @@ for _ in $(seq 100); do
   fi
   sleep 0.1
 done
-"$LOCAL/receiver/quillmarsh-receiver" >"$LOGS/receiver.log" 2>&1 &
+"$LOCAL/receiver/quillmarsh-receiver" --pack-dir "$PACK" >"$LOGS/receiver.log" 2>&1 &
 pids+=($!)
 # Each code the services "e-mail" is shown here as it is sent.
 tail -n 0 -F "$LOGS/services.log" 2>/dev/null | grep --line-buffered "^Code for" &

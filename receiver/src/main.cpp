@@ -3,6 +3,8 @@
 // announced itself from).
 #include "flight/route_resolver.h"
 #include "receiver_simulator.h"
+#include "scenario/scenario_stations.h"
+#include "scenario/weather_scenario.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -14,6 +16,7 @@
 #endif
 
 #include <cstdio>
+#include <memory>
 
 using namespace qm::receiver;
 
@@ -23,7 +26,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("quillmarsh-receiver"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Sends GDL 90 (heartbeat, ownship, traffic) to 127.0.0.1 as a portable ADS-B receiver would, "
+        "Sends GDL 90 (heartbeat, ownship, traffic, FIS-B uplinks of made-up weather) to 127.0.0.1 as a portable ADS-B receiver would, "
         "with an own aircraft flying a route. Commands on the console or the control port: start, pause, "
         "resume, status, ownship stop|resume, bad-crc|truncate|unescaped|silence|garbage on|off."));
     parser.addHelpOption();
@@ -38,7 +41,10 @@ int main(int argc, char** argv)
     const QCommandLineOption paused({QStringLiteral("paused")}, QStringLiteral("Stay parked until the start command."));
     const QCommandLineOption altitude({QStringLiteral("cruise-altitude")}, QStringLiteral("Cruise altitude in feet (default 3500)."), QStringLiteral("feet"), QStringLiteral("3500"));
     const QCommandLineOption speed({QStringLiteral("cruise-speed")}, QStringLiteral("Cruise ground speed in knots (default 110)."), QStringLiteral("knots"), QStringLiteral("110"));
-    parser.addOptions({route, database, port, announcements, control, factor, rate, startTime, paused, altitude, speed});
+    const QCommandLineOption pack({QStringLiteral("pack-dir")}, QStringLiteral("Data pack folder whose stations report the FIS-B weather (default: the region's main airports)."), QStringLiteral("folder"));
+    const QCommandLineOption weatherSeed({QStringLiteral("weather-seed")}, QStringLiteral("Seed of the made-up weather, as given to quillmarsh-services (default: the usual day)."), QStringLiteral("seed"));
+    const QCommandLineOption noWeather({QStringLiteral("no-fisb")}, QStringLiteral("Send no FIS-B uplinks."));
+    parser.addOptions({route, database, port, announcements, control, factor, rate, startTime, paused, altitude, speed, pack, weatherSeed, noWeather});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -80,6 +86,25 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // The services' scenario from the same seed, anchored at the same whole hour, gives the same
+    // weather the weather API serves.
+    std::unique_ptr<qm::services::WeatherScenario> weather;
+    if (!parser.isSet(noWeather)) {
+        qm::services::WeatherScenario::Options scenario;
+        if (parser.isSet(weatherSeed)) {
+            bool ok = false;
+            scenario.seed = parser.value(weatherSeed).toULongLong(&ok);
+            if (!ok) {
+                err << "quillmarsh-receiver: --weather-seed wants a whole number\n";
+                return 2;
+            }
+        }
+        scenario.start = options.startTime.value_or(QDateTime::currentDateTimeUtc());
+        scenario.stations = qm::services::ScenarioStations::load(parser.value(pack), qm::services::ScenarioRegion());
+        weather = std::make_unique<qm::services::WeatherScenario>(std::move(scenario));
+        options.weather = weather.get();
+    }
+
     ReceiverSimulator simulator(points, aircraft, options);
     QTextStream out(stdout);
     QObject::connect(&simulator, &ReceiverSimulator::phaseChanged, &app, [&out](const QString& phase) {
@@ -99,6 +124,9 @@ int main(int argc, char** argv)
     if (simulator.controlPort())
         out << ", commands on 127.0.0.1:" << simulator.controlPort();
     out << (options.startPaused ? " (parked: type start)" : "") << Qt::endl;
+    if (weather)
+        out << "FIS-B: " << weather->stations().size()
+            << " stations of made-up weather (a demonstration scenario, not real weather, not for navigation)" << Qt::endl;
 
 #ifdef Q_OS_UNIX
     QSocketNotifier console(STDIN_FILENO, QSocketNotifier::Read);

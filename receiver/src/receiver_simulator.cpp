@@ -32,7 +32,6 @@ std::optional<bool> onOff(const QString& word)
 ReceiverSimulator::ReceiverSimulator(std::vector<RoutePoint> route, OwnAircraft::Options aircraft, Options options, QObject* parent)
     : QObject(parent)
     , m_aircraft(route, aircraft)
-    , m_traffic(route)
     , m_options(options)
 {
     m_options.timeFactor = std::clamp(m_options.timeFactor, 1.0, 10.0);
@@ -42,6 +41,10 @@ ReceiverSimulator::ReceiverSimulator(std::vector<RoutePoint> route, OwnAircraft:
     m_paused = false;
     if (!m_options.startPaused)
         m_aircraft.start();
+    if (m_options.weather) {
+        // A ground station at the departure field, in range all the flight.
+        m_fisb = std::make_unique<FisbBroadcast>(*m_options.weather, UplinkWriter::Station{route.front().position, 7, 3});
+    }
     connect(&m_timer, &QTimer::timeout, this, &ReceiverSimulator::tick);
 }
 
@@ -118,6 +121,11 @@ void ReceiverSimulator::tick()
     const qint64 nowMs = m_realClock.elapsed();
     const double realSeconds = double(nowMs - m_lastRealMs) / 1000.0;
     m_lastRealMs = nowMs;
+    tickAfter(realSeconds);
+}
+
+void ReceiverSimulator::tickAfter(double realSeconds)
+{
     if (!m_paused) {
         const double simulated = realSeconds * m_options.timeFactor;
         m_aircraft.advance(simulated);
@@ -142,7 +150,7 @@ void ReceiverSimulator::sendOwnship()
     if (m_ownshipStopped)
         return;
     const OwnAircraft::State& own = m_aircraft.state();
-    QByteArray datagram = framed(Gdl90Encoder::kOwnship, Gdl90Encoder::positionReport(TrafficScene::ownReport(own)));
+    QByteArray datagram = framed(Gdl90Encoder::kOwnship, Gdl90Encoder::positionReport(ReceivedTraffic::ownReport(own)));
     datagram += framed(Gdl90Encoder::kOwnshipGeometricAltitude, Gdl90Encoder::geometricAltitude(own.altitudeFt, 10.0));
     send(datagram);
 }
@@ -150,10 +158,16 @@ void ReceiverSimulator::sendOwnship()
 void ReceiverSimulator::sendSecondly()
 {
     const OwnAircraft::State& own = m_aircraft.state();
-    const std::vector<PositionReport> targets = m_traffic.at(m_simulatedSeconds, own);
+    const std::vector<PositionReport> targets = m_traffic.at(m_simulatedSeconds, simulatedUtc(), own);
+    std::vector<QByteArray> uplinks;
+    if (m_fisb) {
+        m_fisb->advance(simulatedUtc());
+        uplinks = m_fisb->takeSecond();
+    }
     HeartbeatStatus status;
     status.gpsPositionValid = !m_ownshipStopped;
     status.basicAndLongLastSecond = int(targets.size());
+    status.uplinksLastSecond = int(uplinks.size());
     QByteArray datagram = framed(Gdl90Encoder::kHeartbeat, Gdl90Encoder::heartbeat(simulatedUtc(), status));
     datagram += framed(Gdl90Encoder::kIdentification,
                        Gdl90Encoder::identification(0x0051'4D52'4356ULL, QStringLiteral("QM Recv"),
@@ -161,6 +175,8 @@ void ReceiverSimulator::sendSecondly()
     send(datagram);
     for (const PositionReport& target : targets)
         send(framed(Gdl90Encoder::kTraffic, Gdl90Encoder::positionReport(target)));
+    for (const QByteArray& uplink : uplinks)
+        send(framed(Gdl90Encoder::kUplink, UplinkWriter::uplinkMessage(uplink)));
 }
 
 void ReceiverSimulator::readAnnouncements()

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "fisb/fisb_broadcast.h"
 #include "flight/own_aircraft.h"
 #include "gdl90/gdl90_encoder.h"
-#include "traffic/traffic_scene.h"
+#include "traffic/received_traffic.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -20,8 +21,8 @@ class QUdpSocket;
 namespace qm::receiver {
 
 // Sends what a portable receiver sends, to one address on this machine: heartbeat, the
-// identification message and each traffic target once a second, the ownship report and its
-// geometric altitude several times a second. Listens for a display's announcement and then sends
+// identification message, each traffic target and the FIS-B uplinks of the second once a second,
+// the ownship report and its geometric altitude several times a second. Listens for a display's announcement and then sends
 // to the port it names; takes commands (faults, pause, start) from a control port or console.
 class ReceiverSimulator : public QObject {
     Q_OBJECT
@@ -34,6 +35,8 @@ public:
         double ownshipHz = 2.0;            // 1 to 5
         std::optional<QDateTime> startTime; // simulated UTC at start; now when absent
         bool startPaused = false;          // on the ground until "start"
+        // The weather FIS-B broadcasts; none: no uplinks. Must outlive the simulator.
+        const services::WeatherScenario* weather = nullptr;
     };
 
     ReceiverSimulator(std::vector<RoutePoint> route, OwnAircraft::Options aircraft, Options options, QObject* parent = nullptr);
@@ -42,6 +45,12 @@ public:
     // Binds the sockets; false with the reason in error() when one cannot be bound.
     bool start();
     const QString& error() const { return m_error; }
+
+    // One tick as if realSeconds had passed since the last, as the timer's ticks measure them:
+    // for a benchmark that drives the clock itself.
+    void tickAfter(double realSeconds);
+    // Stops the timer's ticks (the sockets stay open).
+    void stopTicking() { m_timer.stop(); }
 
     // One command line; returns the answer line ("ok …" or "error: …").
     QString command(const QString& line);
@@ -68,7 +77,8 @@ private:
     void acceptControl();
 
     OwnAircraft m_aircraft;
-    TrafficScene m_traffic;
+    ReceivedTraffic m_traffic;
+    std::unique_ptr<FisbBroadcast> m_fisb;
     Options m_options;
     QString m_error;
     std::unique_ptr<QUdpSocket> m_socket;

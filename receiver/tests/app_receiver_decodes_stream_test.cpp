@@ -2,6 +2,7 @@
 // stream: each side wrote its half of GDL 90, so agreement here checks one against the other.
 #include "receiver_simulator.h"
 #include "flight/route_resolver.h"
+#include "scenario/scenario_stations.h"
 
 #include "data/adsb/gdl90_service.h"
 
@@ -103,15 +104,17 @@ TEST(AppReceiverDecodesStreamTest, TrafficAndOwnshipArriveWithEveryFieldAndTheOw
         const auto it = rig.heard.traffic.find(QString::fromLatin1(address));
         return it == rig.heard.traffic.end() ? nullptr : &it->second;
     };
-    const Traffic* crossing = find("A3D1E7");
+    // The transit down the Bay crosses the route's first leg at 5,500 ft.
+    const Traffic* crossing = find("A7E1D2");
     ASSERT_NE(crossing, nullptr);
-    EXPECT_EQ(crossing->callsign.value_or(QString()), QStringLiteral("N4417Q"));
+    EXPECT_EQ(crossing->callsign.value_or(QString()), QStringLiteral("N411QM"));
     EXPECT_DOUBLE_EQ(crossing->altitude, 5500);
-    EXPECT_DOUBLE_EQ(crossing->groundSpeed, 120);
+    EXPECT_DOUBLE_EQ(crossing->groundSpeed, 160);
     EXPECT_FALSE(crossing->onGround);
     EXPECT_EQ(crossing->nic, 8);
     EXPECT_EQ(crossing->nacp, 9);
-    for (const char* address : {"A4C501", "A9F2B4", "AB1234"})
+    // Both aircraft in Palo Alto's pattern and the converging one.
+    for (const char* address : {"A0C3F1", "A4C501", "AB1234"})
         EXPECT_NE(find(address), nullptr) << address;
     const Traffic* converging = find("AB1234");
     ASSERT_NE(converging, nullptr);
@@ -166,4 +169,32 @@ TEST(AppReceiverDecodesStreamTest, AnAnnouncementFromThisMachineRedirectsTheStre
         runFor(50);
     EXPECT_EQ(listening.destinationPort(), appPort);
     EXPECT_TRUE(probe.hasPendingDatagrams());
+}
+
+TEST(AppReceiverDecodesStreamTest, FisbUplinksReachTheAppsWeatherAndRadarWithNoCheckFailure)
+{
+    static const qm::services::WeatherScenario weather([] {
+        qm::services::WeatherScenario::Options o;
+        o.start = QDateTime::currentDateTimeUtc();
+        o.stations = qm::services::ScenarioStations::builtIn();
+        return o;
+    }());
+    ReceiverSimulator::Options options;
+    options.weather = &weather;
+    Rig rig(options);
+    std::map<QString, QString> metars;
+    int radarFrames = 0;
+    QObject::connect(&rig.service, &Gdl90Service::metarStream, [&](const FisBMetar& m) { metars[m.stationId] = m.rawText; });
+    QObject::connect(&rig.service.fisBService(), &FisBService::nexradStream, [&](const FisbNexradFrame&) { ++radarFrames; });
+    const QDateTime started = rig.simulator->simulatedUtc();
+    ASSERT_TRUE(runUntil([&] { return metars.size() == weather.stations().size() && radarFrames > 0; }, 20'000))
+        << metars.size() << " METARs, " << radarFrames << " radar frames";
+
+    // Only the target without a position is refused, once a second: every uplink passed its check.
+    EXPECT_LE(rig.service.undecodableDatagrams(), quint64(rig.heard.heartbeats + 1));
+    for (const qm::services::ScenarioStation& station : weather.stations()) {
+        const QString& heard = metars[station.id];
+        EXPECT_TRUE(heard == weather.metar(station, started).rawText || heard == weather.metar(station, rig.simulator->simulatedUtc()).rawText)
+            << heard.toStdString();
+    }
 }

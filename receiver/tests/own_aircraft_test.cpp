@@ -48,7 +48,7 @@ TEST(OwnAircraftTest, TheDefaultFlightGoesThroughEveryPhaseAndEndsParkedAtItsFie
 
 TEST(OwnAircraftTest, ARouteWithAnUnknownIdentifierOrNoAirportAtItsEndsIsRefusedByName)
 {
-    for (const char* route : {"KPAO XYZZY KPAO", "KPAO", ""}) {
+    for (const char* route : {"KPAO XYZZY KPAO", "XYZZY", ""}) {
         EXPECT_THROW(RouteResolver::resolve(QString::fromLatin1(route), {}), RouteError) << route;
     }
     try {
@@ -56,4 +56,37 @@ TEST(OwnAircraftTest, ARouteWithAnUnknownIdentifierOrNoAirportAtItsEndsIsRefused
     } catch (const RouteError& e) {
         EXPECT_NE(std::string(e.what()).find("XYZZY"), std::string::npos);
     }
+}
+
+TEST(OwnAircraftTest, OneAirportIsACircuitAtPatternAltitudeThatFlightDetectionSeesAsAFlight)
+{
+    const auto route = RouteResolver::resolve(QStringLiteral("KPAO"), {});
+    ASSERT_EQ(route.size(), 3u);
+    EXPECT_EQ(route.front().ident, QStringLiteral("KPAO"));
+    EXPECT_EQ(route.back().ident, QStringLiteral("KPAO"));
+    OwnAircraft aircraft(route, {});
+    aircraft.start();
+    std::set<OwnAircraft::Phase> seen;
+    double maxAltitude = 0, seconds = 0, fastSeconds = 0, longestFast = 0;
+    while (aircraft.state().phase != OwnAircraft::Phase::arrived && seconds < 3600) {
+        aircraft.advance(1.0);
+        seconds += 1.0;
+        seen.insert(aircraft.state().phase);
+        maxAltitude = std::max(maxAltitude, aircraft.state().altitudeFt);
+        // A display opens a flight after a spell above 40 kt and closes it once slower than 30 kt.
+        fastSeconds = aircraft.state().groundSpeedKt > 40 ? fastSeconds + 1 : 0;
+        longestFast = std::max(longestFast, fastSeconds);
+    }
+    ASSERT_EQ(aircraft.state().phase, OwnAircraft::Phase::arrived);
+    for (auto phase : {OwnAircraft::Phase::takeoffRoll, OwnAircraft::Phase::climb, OwnAircraft::Phase::pattern,
+                       OwnAircraft::Phase::landingRoll, OwnAircraft::Phase::taxiIn})
+        EXPECT_TRUE(seen.count(phase)) << OwnAircraft::phaseName(phase).toStdString();
+    EXPECT_LE(maxAltitude, route.front().elevationFt + 1000 + 1);
+    EXPECT_GT(maxAltitude, route.front().elevationFt + 900);
+    // Under a minute at ten times speed, and fast for long enough (30 s of fixes at ten times)
+    // to be taken for a flight.
+    EXPECT_LT(seconds, 600);
+    EXPECT_GE(longestFast, 300);
+    EXPECT_LT(NavigationCalculations::calculateDistanceNm(aircraft.state().position, route.front().position), 0.5);
+    EXPECT_LT(aircraft.state().groundSpeedKt, 30);
 }

@@ -29,9 +29,12 @@ double TrafficScene::distanceNm(double lat1, double lon1, double lat2, double lo
 const TrafficScene& TrafficScene::bayArea()
 {
     static const TrafficScene scene({
-        // Left traffic for runway 31 at Palo Alto, pattern altitude 800 ft.
+        // Left traffic for runway 31 at Palo Alto, pattern altitude 800 ft: two aircraft at the
+        // same speed, the second starting on the downwind, so they stay apart round the circuit.
         {0xA0C3F1, "N52QM", "C172", 85, {{37.4560, -122.1080, 300}, {37.4700, -122.1240, 800}, {37.4790, -122.1130, 800}, {37.4640, -122.0960, 800},
                                                  {37.4520, -122.1010, 500}}, false},
+        {0xA4C501, "N512QM", "C152", 85, {{37.4790, -122.1130, 800}, {37.4640, -122.0960, 800}, {37.4520, -122.1010, 500},
+                                                  {37.4560, -122.1080, 300}, {37.4700, -122.1240, 800}}, false},
         // An arrival from the south-east down to runway 28 at San Francisco.
         {0xA8F2B4, "SWA1234", "B737", 180, {{37.3300, -121.8000, 6000}, {37.5000, -122.1500, 3000}, {37.6040, -122.3580, 600},
                                                     {37.4000, -121.9000, 5000}}, false},

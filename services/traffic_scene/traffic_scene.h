@@ -24,8 +24,8 @@ struct AircraftState {
     bool onGround = false;
 };
 
-// The aircraft flying around the San Francisco Bay Area in the local stack: a pattern at Palo
-// Alto, an arrival into San Francisco, a departure climbing out west, a trainer orbiting over the
+// The aircraft flying around the San Francisco Bay Area in the local stack: two in the pattern at
+// Palo Alto, an arrival into San Francisco, a departure climbing out west, a trainer orbiting over the
 // east shore, a transit down the Bay and an aircraft taxiing at San Carlos. Each flies its own
 // closed path at its own speed, so where it is depends only on the time: the receiver simulator
 // and the weather API's internet traffic show the same aircraft in the same places without

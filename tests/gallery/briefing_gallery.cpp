@@ -2,6 +2,7 @@
 // two-pane page; the PDF page) and the advisory route briefing (loading, review items, a failed
 // section).
 #include "gallery/gallery_registry.h"
+#include "gallery/gallery_weather_fixtures.h"
 
 #include "presentation/filing/fss_briefing_parts.h"
 #include "presentation/filing/fss_briefing_screen.h"
@@ -95,30 +96,10 @@ void fssGallerySheet(GalleryCanvas& canvas, std::optional<FssBriefingState> stat
 RouteBriefingState routeGalleryState(bool failedTfrs)
 {
     RouteBriefingState s;
-    Metar kdep;
-    kdep.stationId = QStringLiteral("KBJC");
-    kdep.rawText = QStringLiteral("KBJC 101153Z 27012G20KT 10SM FEW080 SCT120 06/M04 A3008");
-    kdep.observationTime = test::FilingWorld::start().addSecs(-7 * 60);
-    kdep.location = {39.91, -105.12};
-    kdep.windDirDegrees = 270;
-    kdep.windSpeedKt = 12;
-    kdep.windGustKt = 20;
-    kdep.visibilityMi = 10;
-    kdep.tempC = 6;
-    kdep.dewpointC = -4;
-    kdep.altimeterInHg = 30.08;
-    Metar kdst = kdep;
-    kdst.stationId = QStringLiteral("KCOS");
-    kdst.rawText = QStringLiteral("KCOS 101154Z 02008KT 2SM -SN BR OVC008 M01/M03 A3012");
-    kdst.location = {38.81, -104.70};
-    kdst.windDirDegrees = 20;
-    kdst.windSpeedKt = 8;
-    kdst.windGustKt.reset();
-    kdst.visibilityMi = 2;
-    CloudLayer ovc;
-    ovc.coverage = QStringLiteral("OVC");
-    ovc.altitudeFt = 800;
-    kdst.clouds = {ovc};
+    // Each METAR read from its raw report, so its card shows the report's own figures.
+    const qint64 nowMs = test::FilingWorld::start().toMSecsSinceEpoch();
+    const Metar kdep = galleryMetarFromRaw(QStringLiteral("KBJC 101153Z 27012G20KT 10SM FEW080 SCT120 06/M04 A3008"), {39.91, -105.12}, nowMs);
+    const Metar kdst = galleryMetarFromRaw(QStringLiteral("KCOS 101154Z 02008KT 2SM -SN BR OVC008 M01/M03 A3012"), {38.81, -104.70}, nowMs);
     s.metars = decltype(s.metars)::loaded({kdep, kdst});
     s.tafs = decltype(s.tafs)::loaded({});
     WindsAloftForecast den;

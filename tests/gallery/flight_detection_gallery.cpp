@@ -28,11 +28,13 @@
 #include "support/fake_http_server.h"
 #include "support/fake_network.h"
 #include "support/fake_position_source.h"
+#include "support/imagery_tiles.h"
 #include "support/recording_share_sink.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <cmath>
 
@@ -150,7 +152,22 @@ QString detectionGalleryTrack(int points)
     return json + QStringLiteral("]");
 }
 
+// A street map server, so the track is drawn over ground as the pilot would see it.
 struct TrackGalleryWorld {
+    TrackGalleryWorld()
+    {
+        server.start();
+        server.onRequest("GET", QStringLiteral("/street/*"), [](const test::FakeHttpServer::Request& request) {
+            const QStringList parts = request.path.split(QLatin1Char('/'));
+            QString y = parts.value(4);
+            y.chop(4);
+            return test::FakeHttpServer::Response::text(test::streetTilePng(parts.value(2).toInt(), parts.value(3).toInt(), y.toInt()));
+        });
+    }
+    ~TrackGalleryWorld() { server.waitUntilQuiet(); }
+
+    test::FakeHttpServer server;
+    QElapsedTimer shown;
     ManualClock clock;
     TileNetwork network;
     TileImageCache cache;
@@ -162,7 +179,7 @@ void trackGalleryScreen(GalleryCanvas& canvas, std::optional<QString> track)
 {
     auto* world = canvas.keep(std::make_unique<TrackGalleryWorld>());
     Endpoints endpoints;
-    endpoints.streetMapTiles = QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png");
+    endpoints.streetMapTiles = world->server.baseUrl() + QStringLiteral("/street/{z}/{x}/{y}.png");
     LogbookEntry entry;
     entry.date = QDate(2025, 3, 9);
     entry.departure = QStringLiteral("KPAO");
@@ -170,6 +187,9 @@ void trackGalleryScreen(GalleryCanvas& canvas, std::optional<QString> track)
     entry.totalTime = 1.2;
     entry.trackJson = std::move(track);
     canvas.setContent(new FlightTrackScreen(entry, FlightTrackServices{world->network, world->cache, world->clock, endpoints, world->share.get()}));
+    // The street tiles arrive from the local server before the picture is taken.
+    canvas.afterShow([world] { world->shown.start(); });
+    canvas.waitFor([world] { return world->shown.isValid() && world->shown.elapsed() > 2500; });
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "gallery/gallery_registry.h"
 
 #include "core/utils/clock.h"
+#include "core/utils/lat_lng.h"
+#include "data/terrain/terrain_data_provider.h"
 #include "data/terrain/terrain_service.h"
 #include "presentation/flight_replay/flight_replay_screen.h"
 #include "presentation/flight_replay/playback_controller.h"
@@ -14,13 +16,15 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace qm::gallery {
 namespace {
 
-// Hills and a valley over 39..40 N, 105..104 W at 6 arc-seconds, an imagery server, and a
-// half-hour climbing flight with one turn.
+// The Denver area's plains and foothills at 6 arc-seconds, an imagery server, and a quarter-hour
+// flight from KBJC to KAPA.
 struct ReplayGalleryWorld {
     explicit ReplayGalleryWorld(bool holdImagery)
     {
@@ -31,23 +35,36 @@ struct ReplayGalleryWorld {
             answer.held = holdImagery;
             return answer;
         });
-        const int side = 600;
-        std::vector<qint16> cells(std::size_t(side) * side);
-        for (int r = 0; r < side; ++r) {
-            for (int c = 0; c < side; ++c) {
-                const double y = r / double(side), x = c / double(side);
-                const double ridges = 1800 * std::sin(x * 9.0 + std::sin(y * 5.0)) * std::cos(y * 7.0 - x * 2.0);
-                const double valley = -1500 * std::exp(-std::pow((x - 0.45 - 0.1 * std::sin(y * 6.0)) * 7.0, 2));
-                cells[std::size_t(r) * side + c] = qint16(6500 + ridges + valley + 900 * std::sin(x * 31.0) * std::sin(y * 27.0));
+        // Feet: the plains east of the Front Range rising gently westward, the foothills beyond
+        // Boulder, and low ridges and creek valleys between.
+        const TerrainGridHeader grid{39.3, -105.5, 40.2, -104.5, 540, 600, 6.0};
+        std::vector<qint16> cells(std::size_t(grid.rows) * grid.cols);
+        for (int r = 0; r < grid.rows; ++r) {
+            for (int c = 0; c < grid.cols; ++c) {
+                const double lat = grid.latMax - (r + 0.5) / grid.rows * (grid.latMax - grid.latMin);
+                const double lon = grid.lonMin + (c + 0.5) / grid.cols * (grid.lonMax - grid.lonMin);
+                const double plains = 400 * std::clamp((-104.5 - lon) / 0.6, 0.0, 1.0);
+                const double west = std::clamp((-105.18 - lon) / 0.3, 0.0, 1.0);
+                const double foothills = 2800 * west * west * (3 - 2 * west);
+                const double ridges = 90 * std::sin(lat * 47.0) * std::cos(lon * 33.0) + 60 * std::sin(lat * 131.0 + lon * 17.0);
+                cells[std::size_t(r) * grid.cols + c] = qint16(5350 + plains + foothills + ridges * (1 + 4 * west));
             }
         }
         terrain = std::make_unique<TerrainService>(dir.path());
-        test::writeTerrainFile(terrain->databasePath(), {39.0, -105.0, 40.0, -104.0, side, side, 6.0}, test::terrainBlob(cells));
+        test::writeTerrainFile(terrain->databasePath(), grid, test::terrainBlob(cells));
+        // Rocky Mountain Metropolitan (KBJC, 5,673 ft) to Centennial (KAPA, 5,885 ft): 15 minutes at
+        // about 100 kt, from the climb-out at 6,000 ft up to 8,500 ft, a cruise bowed east of
+        // Denver, and the descent to 6,200 ft on final; a point every 15 s.
+        const LatLng from{39.9088, -105.1172};
+        const LatLng to{39.5701, -104.8493};
         for (int i = 0; i <= 60; ++i) {
             const double t = i / 60.0;
-            const double lat = t < 0.5 ? 39.30 + 0.5 * t : 39.55 + 0.02 * std::sin((t - 0.5) * 6);
-            const double lon = t < 0.5 ? -104.75 + 0.1 * t : -104.70 + 0.5 * (t - 0.5);
-            track.push_back({lat, lon, 6800 + 3200 * std::sin(std::min(1.0, t * 1.6) * 1.5708), i * 30'000.0});
+            const double lat = from.latitude + (to.latitude - from.latitude) * t;
+            const double lon = from.longitude + (to.longitude - from.longitude) * t + 0.04 * std::sin(t * std::numbers::pi);
+            const double climb = std::clamp(t / 0.3, 0.0, 1.0);
+            const double descent = std::clamp((t - 0.65) / 0.35, 0.0, 1.0);
+            const double altitude = 6000 + 2500 * std::sin(climb * std::numbers::pi / 2) - 2300 * descent;
+            track.push_back({lat, lon, altitude, i * 15'000.0});
         }
     }
     ~ReplayGalleryWorld()

@@ -3,6 +3,7 @@
 #include "gallery/datapack_gallery.h"
 #include "gallery/gallery_map_fixtures.h"
 #include "gallery/gallery_registry.h"
+#include "gallery/gallery_weather_fixtures.h"
 
 #include "core/preferences/preferences_store.h"
 #include "domain/common/geodesy.h"
@@ -411,20 +412,11 @@ QM_GALLERY_ENTRIES(map)
     });
     registry.add(QStringLiteral("map_tap_sheets"), QStringLiteral("metar"), {kDesktop, kCompact}, [](GalleryCanvas& canvas) {
         galleryMapSheet(canvas, [](MapScreen* screen, MapGalleryWorld& world) {
-            Metar metar;
-            metar.stationId = QStringLiteral("KBFI");
-            metar.rawText = QStringLiteral("KBFI 171953Z 17012G20KT 4SM -RA BR BKN014 OVC025 09/07 A2986 RMK AO2 SLP114");
-            metar.observationTime = world.clock.now().addSecs(-23 * 60);
-            metar.tempC = 9;
-            metar.dewpointC = 7;
-            metar.windDirDegrees = 170;
-            metar.windSpeedKt = 12;
-            metar.windGustKt = 20;
-            metar.visibilityMi = 4;
-            metar.altimeterInHg = 29.86;
-            metar.clouds = {CloudLayer{QStringLiteral("BKN"), 1400, std::nullopt}, CloudLayer{QStringLiteral("OVC"), 2500, std::nullopt}};
-            metar.weatherPhenomena = {QStringLiteral("-RA"), QStringLiteral("BR")};
-            metar.location = {47.53, -122.30};
+            // Read from its raw report, observed 23 minutes before the gallery's time.
+            const QDateTime observed = world.clock.now().addSecs(-23 * 60);
+            const Metar metar = galleryMetarFromRaw(QStringLiteral("KBFI %1Z 17012G20KT 4SM -RA BR BKN014 OVC025 09/07 A2986 RMK AO2 SLP114")
+                                                        .arg(observed.toUTC().toString(QStringLiteral("ddHHmm"))),
+                                                    {47.53, -122.30}, world.clock.nowMs());
             screen->showMetarSheet(metar);
         });
     });

@@ -199,6 +199,12 @@ QM_GALLERY_ENTRIES(plates)
         world->fixAt(alongApproach(2, 0.5), kGalleryFinalCourse);
         platesGalleryViewer(canvas, *world, world->pdfPath, world->georef);
     });
+    registry.add(QStringLiteral("plate_viewer"), QStringLiteral("night_view"), both, [](GalleryCanvas& canvas) {
+        auto* world = canvas.keep(std::make_unique<PlatesGalleryWorld>());
+        world->prefs.setBool(GeorefPlateViewer::kNightViewPreference, true);
+        world->fixAt(alongApproach(2, 0.5), kGalleryFinalCourse);
+        platesGalleryViewer(canvas, *world, world->pdfPath, world->georef);
+    });
     registry.add(QStringLiteral("plate_viewer"), QStringLiteral("off_screen_arrow"), both, [](GalleryCanvas& canvas) {
         auto* world = canvas.keep(std::make_unique<PlatesGalleryWorld>());
         // East of the plate's page, inbound.

@@ -1,6 +1,7 @@
 // The weather screen (wide, narrow, loading, no location, error, search), the station details
 // sheet, the three cards, the METAR marker kinds on a map and the runway diagram's entries.
 #include "gallery/gallery_registry.h"
+#include "gallery/gallery_weather_fixtures.h"
 
 #include "platform/location/location_service.h"
 #include "platform/map/map_view.h"
@@ -31,52 +32,28 @@ namespace {
 constexpr qint64 kWxGalleryNowMs = 1'751'652'600'000; // 2025-07-04 18:10 UTC
 const LatLng kWxGalleryHere{47.45, -122.31};
 
-Metar wxGalleryMetar(const char* id, LatLng at, double vis, std::vector<CloudLayer> clouds, QStringList wx, int minutesOld, double temp,
-                     double dew, int dir, int speed, std::optional<int> gust = std::nullopt)
+// A station's METAR from its raw report: `report` is what follows the day-time group, which is
+// made `minutesOld` before the gallery's time.
+Metar wxGalleryMetar(const char* id, LatLng at, int minutesOld, const char* report)
 {
-    Metar m;
-    m.stationId = QString::fromLatin1(id);
-    m.observationTime = QDateTime::fromMSecsSinceEpoch(kWxGalleryNowMs - minutesOld * 60'000LL, Qt::UTC);
-    m.location = at;
-    m.visibilityMi = vis;
-    m.clouds = std::move(clouds);
-    m.weatherPhenomena = std::move(wx);
-    m.tempC = temp;
-    m.dewpointC = dew;
-    m.windDirDegrees = dir;
-    m.windSpeedKt = speed;
-    m.windGustKt = gust;
-    m.altimeterInHg = 30.01;
-    QStringList cloudText;
-    for (const CloudLayer& c : m.clouds) {
-        cloudText << c.description().remove(QLatin1Char(' '));
-    }
-    m.rawText = QStringLiteral("METAR %1 %2Z %3%4KT %5SM %6 %7/%8 A3001 RMK AO2")
-                    .arg(m.stationId, m.observationTime.toString(QStringLiteral("ddHHmm")))
-                    .arg(dir, 3, 10, QLatin1Char('0'))
-                    .arg(speed, 2, 10, QLatin1Char('0'))
-                    .arg(vis)
-                    .arg(cloudText.join(QLatin1Char(' ')))
-                    .arg(qRound(temp), 2, 10, QLatin1Char('0'))
-                    .arg(qRound(dew), 2, 10, QLatin1Char('0'));
-    return m;
+    const QDateTime observed = QDateTime::fromMSecsSinceEpoch(kWxGalleryNowMs - minutesOld * 60'000LL, Qt::UTC);
+    const QString raw = QStringLiteral("METAR %1 %2Z %3")
+                            .arg(QString::fromLatin1(id), observed.toString(QStringLiteral("ddHHmm")), QString::fromLatin1(report));
+    return galleryMetarFromRaw(raw, at, kWxGalleryNowMs);
 }
-
-CloudLayer wxLayer(const char* cover, int ft, std::optional<QString> type = std::nullopt) { return {QString::fromLatin1(cover), ft, type}; }
 
 std::vector<Metar> wxGalleryMetars()
 {
     return {
-        wxGalleryMetar("KSEA", {47.45, -122.31}, 10, {wxLayer("FEW", 2500), wxLayer("BKN", 4500)}, {}, 17, 18.3, 11.1, 200, 9),
-        wxGalleryMetar("KBFI", {47.53, -122.30}, 6, {wxLayer("SCT", 1800), wxLayer("OVC", 2800)}, {QStringLiteral("-RA")}, 12, 16.1, 13.0,
-                       190, 12, 20),
-        wxGalleryMetar("KRNT", {47.49, -122.22}, 2.5, {wxLayer("BKN", 800), wxLayer("OVC", 1500)}, {QStringLiteral("BR")}, 25, 14.0, 13.0,
-                       170, 6),
-        wxGalleryMetar("KPAE", {47.91, -122.28}, 0.75, {wxLayer("OVC", 300)}, {QStringLiteral("FG")}, 72, 12.0, 11.8, 0, 0),
-        wxGalleryMetar("KTIW", {47.27, -122.58}, 10, {wxLayer("BKN", 5000, QStringLiteral("CB"))}, {QStringLiteral("VCTS")}, 8, 24.0, 14.0,
-                       240, 15, 28),
+        wxGalleryMetar("KSEA", {47.45, -122.31}, 17, "20009KT 10SM FEW025 BKN045 18/11 A3001 RMK AO2"),
+        wxGalleryMetar("KBFI", {47.53, -122.30}, 12, "19012G20KT 6SM -RA SCT018 OVC028 16/13 A3001 RMK AO2"),
+        wxGalleryMetar("KRNT", {47.49, -122.22}, 25, "17006KT 2 1/2SM BR BKN008 OVC015 14/13 A3001 RMK AO2"),
+        wxGalleryMetar("KPAE", {47.91, -122.28}, 72, "00000KT 3/4SM FG OVC003 12/12 A3001 RMK AO2"),
+        wxGalleryMetar("KTIW", {47.27, -122.58}, 8, "24015G28KT 10SM VCTS BKN050CB 24/14 A3001 RMK AO2"),
     };
 }
+
+CloudLayer wxLayer(const char* cover, int ft, std::optional<QString> type = std::nullopt) { return {QString::fromLatin1(cover), ft, type}; }
 
 std::vector<Taf> wxGalleryTafs()
 {
@@ -114,8 +91,10 @@ std::vector<Taf> wxGalleryTafs()
     pae.rawText = QStringLiteral("TAF KPAE 041720Z 0418/0518 00000KT 1/2SM FG OVC003 BECMG 0420/0422 3SM BR OVC008 PROB30 0500/0504 TSRA");
     pae.validTo = from.addSecs(24 * 3600);
     pae.forecasts = {forecast(0, 3, nullptr, std::nullopt, 0, 0, 0.5, {wxLayer("OVC", 300)}, {QStringLiteral("FG")}),
-                     forecast(3, 24, "BECMG", std::nullopt, 360, 5, 3, {wxLayer("OVC", 800)}, {QStringLiteral("BR")}),
-                     forecast(6, 10, "PROB", 30, std::nullopt, std::nullopt, std::nullopt, {}, {QStringLiteral("+TSRA")})};
+                     // As the report gives them: the BECMG group names no wind, the PROB30 group
+                     // moderate thunderstorms with rain.
+                     forecast(3, 24, "BECMG", std::nullopt, std::nullopt, std::nullopt, 3, {wxLayer("OVC", 800)}, {QStringLiteral("BR")}),
+                     forecast(6, 10, "PROB", 30, std::nullopt, std::nullopt, std::nullopt, {}, {QStringLiteral("TSRA")})};
     return {sea, pae};
 }
 
@@ -279,7 +258,7 @@ QM_GALLERY_ENTRIES(weather)
     registry.add(QStringLiteral("weather_screen"), QStringLiteral("error"), {kDesktop}, [](GalleryCanvas& canvas) {
         auto* world = canvas.keep(std::make_unique<WxGalleryWorld>());
         world->script->nearby = [](LatLng, double) {
-            return Result<std::vector<Metar>>(ServerFailure(QStringLiteral("Failed to fetch nearby METARs: connection refused")));
+            return Result<std::vector<Metar>>(ServerFailure(QStringLiteral("Failed to fetch nearby METARs: network error: connection refused")));
         };
         world->screen(canvas);
         canvas.afterShow([world] { world->here(); });

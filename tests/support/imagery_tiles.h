@@ -52,6 +52,41 @@ inline QByteArray patchworkTilePng(int column, int row)
     return bytes;
 }
 
+// A 256 x 256 PNG that looks like a street map tile: a light ground with a street grid, wider
+// roads every eighth street and a river band, laid out in world pixels so they run on across
+// neighbouring tiles.
+inline QByteArray streetTilePng(int zoom, int column, int row)
+{
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(QColor(0xEE, 0xEA, 0xE2));
+    const long long originX = static_cast<long long>(column) * 256;
+    const long long originY = static_cast<long long>(row) * 256;
+    // Streets closer together in pixels the further out the zoom, as a town's grid would be.
+    const int spacing = std::clamp(24 - 2 * (14 - zoom), 12, 32);
+    for (int y = 0; y < 256; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const long long wy = originY + y;
+        for (int x = 0; x < 256; ++x) {
+            const long long wx = originX + x;
+            const bool major = wx % (spacing * 8) < 4 || wy % (spacing * 8) < 4;
+            const bool minor = wx % spacing < 2 || wy % spacing < 2;
+            const double river = std::sin(wx / 90.0) * 40.0;
+            if (std::abs(static_cast<double>(wy % 1024) - 300.0 - river) < 9) {
+                line[x] = qRgb(0xAA, 0xD3, 0xDF);
+            } else if (major) {
+                line[x] = qRgb(0xF7, 0xD4, 0x96);
+            } else if (minor) {
+                line[x] = qRgb(0xFF, 0xFF, 0xFF);
+            }
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 // The centre of a zoom-12 tile in degrees.
 inline double tileCentreLongitude(int column) { return (column + 0.5) / 4096.0 * 360.0 - 180.0; }
 inline double tileCentreLatitude(int row)

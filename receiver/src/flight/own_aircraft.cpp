@@ -19,6 +19,7 @@ constexpr double kDownwindOffsetNm = 1.0;
 constexpr double kBaseTurnNm = 1.5;
 // About a three-degree glide path.
 constexpr double kGlideFeetPerNm = 320.0;
+constexpr double kShortestCruiseFlightNm = 10.0;
 
 } // namespace
 
@@ -29,6 +30,12 @@ OwnAircraft::OwnAircraft(std::vector<RoutePoint> route, Options options)
     m_state.position = m_route.front().position;
     m_state.altitudeFt = m_route.front().elevationFt;
     m_state.trackDeg = Nav::calculateBearingDegrees(m_route[0].position, m_route[1].position);
+    // A flight this short (a circuit) has no room for a climb above the pattern.
+    double lengthNm = 0.0;
+    for (std::size_t i = 1; i < m_route.size(); ++i)
+        lengthNm += Nav::calculateDistanceNm(m_route[i - 1].position, m_route[i].position);
+    if (lengthNm < kShortestCruiseFlightNm)
+        m_options.cruiseAltitudeFt = std::min(m_options.cruiseAltitudeFt, m_route.back().elevationFt + kPatternHeightFt);
 }
 
 QString OwnAircraft::phaseName(Phase phase)

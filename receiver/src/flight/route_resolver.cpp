@@ -1,6 +1,7 @@
 #include "flight/route_resolver.h"
 
 #include "core/database/database.h"
+#include "flight/geo.h"
 #include "domain/navigation/navigation_calculations.h"
 
 #include <QStringList>
@@ -10,6 +11,10 @@
 
 namespace qm::receiver {
 namespace {
+
+// A circuit leaves to the north-west (Palo Alto's runway 31) and turns back after two miles.
+constexpr double kCircuitDepartureTrack = 315.0;
+constexpr double kCircuitUpwindNm = 2.0;
 
 // Positions of the default flight's two fields, for a run without the data pack.
 const std::vector<RoutePoint>& builtInAirports()
@@ -62,8 +67,8 @@ std::vector<RoutePoint> RouteResolver::resolve(const QString& route, const QStri
         }
     }
     const QStringList idents = route.toUpper().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (idents.size() < 2)
-        throw RouteError("A route needs at least a departure and a destination airport");
+    if (idents.isEmpty())
+        throw RouteError("A route needs at least a departure and a destination airport, or one airport for a circuit");
     std::vector<RoutePoint> points;
     for (const QString& ident : idents) {
         std::vector<RoutePoint> options;
@@ -95,6 +100,13 @@ std::vector<RoutePoint> RouteResolver::resolve(const QString& route, const QStri
     }
     if (!points.front().isAirport || !points.back().isAirport)
         throw RouteError("The route must begin and end at an airport");
+    if (points.size() == 1) {
+        // One airport: a circuit. Out along the upwind leg to a point ahead, then the pattern
+        // back to the same field.
+        RoutePoint upwind{QStringLiteral("UPWIND"), destinationPoint(points[0].position, kCircuitDepartureTrack, kCircuitUpwindNm),
+                          points[0].elevationFt, false};
+        points = {points[0], upwind, points[0]};
+    }
     return points;
 }
 

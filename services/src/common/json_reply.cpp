@@ -6,6 +6,11 @@
 
 namespace qm::services {
 
+ServiceReply detailReply(int status, const QString& text)
+{
+    return jsonReply(status, QJsonObject{{QStringLiteral("detail"), text}});
+}
+
 ServiceReply jsonReply(int status, const QJsonObject& body)
 {
     ServiceReply reply;

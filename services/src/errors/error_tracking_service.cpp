@@ -10,8 +10,6 @@
 namespace qm::services {
 namespace {
 
-ServiceReply detail(int status, const QString& text) { return jsonReply(status, QJsonObject{{QStringLiteral("detail"), text}}); }
-
 bool carriesKey(const QByteArray& auth, const QString& key)
 {
     for (QByteArray part : auth.split(',')) {
@@ -36,21 +34,21 @@ HostReply ErrorTrackingService::handle(const HttpRequest& request)
 {
     static const QRegularExpression envelopePath(QStringLiteral(R"(^/api/\d{1,10}/envelope/?$)"));
     if (!envelopePath.match(request.path).hasMatch()) {
-        return detail(404, QStringLiteral("Not found"));
+        return detailReply(404, QStringLiteral("Not found"));
     }
     if (request.method != "POST") {
-        return detail(405, QStringLiteral("Method not allowed"));
+        return detailReply(405, QStringLiteral("Method not allowed"));
     }
     const QByteArray auth = request.header("x-sentry-auth");
     if (!carriesKey(auth.isEmpty() ? request.header("authorization") : auth, kPublicKey)) {
-        return detail(401, QStringLiteral("Unauthorized: the DSN's key is missing or unknown"));
+        return detailReply(401, QStringLiteral("Unauthorized: the DSN's key is missing or unknown"));
     }
     // The first line is the envelope's header: a JSON object that names the event.
     const QByteArray headerLine = request.body.left(request.body.indexOf('\n'));
     QJsonParseError error{};
     const QJsonDocument header = QJsonDocument::fromJson(headerLine, &error);
     if (request.body.isEmpty() || error.error != QJsonParseError::NoError || !header.isObject()) {
-        return detail(400, QStringLiteral("The envelope's header is not a JSON object"));
+        return detailReply(400, QStringLiteral("The envelope's header is not a JSON object"));
     }
     QString eventId = header.object().value(QStringLiteral("event_id")).toString();
     static const QRegularExpression hexId(QStringLiteral("^[0-9a-fA-F]{32}$"));
@@ -64,7 +62,7 @@ HostReply ErrorTrackingService::handle(const HttpRequest& request)
     QSaveFile file(QDir(folder()).filePath(
         QStringLiteral("%1-%2.envelope").arg(stamp, 13, 10, QLatin1Char('0')).arg(m_sequence, 4, 10, QLatin1Char('0'))));
     if (!file.open(QIODevice::WriteOnly) || file.write(request.body) != request.body.size() || !file.commit()) {
-        return detail(500, QStringLiteral("The report could not be stored"));
+        return detailReply(500, QStringLiteral("The report could not be stored"));
     }
     return jsonReply(200, QJsonObject{{QStringLiteral("id"), eventId}});
 }

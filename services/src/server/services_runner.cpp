@@ -34,8 +34,6 @@ ServiceReply authError(int status, const QString& message)
     return AuthFrontendService::error(status, status == 413 ? QStringLiteral("request_body_too_large") : QStringLiteral("request_body_invalid"), message);
 }
 
-ServiceReply detailError(int status, const QString& message) { return jsonReply(status, QJsonObject{{QStringLiteral("detail"), message}}); }
-
 } // namespace
 
 ServicesRunner::ServicesRunner(ServicesOptions options) : m_options(std::move(options)) {}
@@ -77,7 +75,7 @@ bool ServicesRunner::start(QString* message)
                                                      WeatherApiService::envelopeError, files);
             } else if (name == QLatin1String("errors")) {
                 m_errors = std::make_unique<ErrorTrackingService>(m_options.dataDir);
-                host = std::make_unique<ServiceHost>(name, [this](const HttpRequest& r) { return m_errors->handle(r); }, detailError, limits);
+                host = std::make_unique<ServiceHost>(name, [this](const HttpRequest& r) { return m_errors->handle(r); }, detailReply, limits);
             } else if (name == QLatin1String("tiles")) {
                 m_tiles = std::make_unique<TileService>(m_options.tilesDir);
                 host = std::make_unique<ServiceHost>(name, [this](const HttpRequest& r) { return m_tiles->handle(r); }, plainError, files);

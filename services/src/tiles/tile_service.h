@@ -2,27 +2,25 @@
 
 #include "data_host/static_files.h"
 
-#include <QRegularExpression>
-
 namespace qm::services {
 
-// Street-map tiles "/{z}/{x}/{y}.png" from the tile folder ("<z>/<x>/<y>.png"); 404 for a tile
-// the folder lacks and for any other path.
+// Street-map tiles "/{z}/{x}/{y}.png" from the tile folder ("<z>/<x>/<y>.png"). The pack draws
+// the close zooms over the 48 states only, so a tile the folder lacks is cut from its nearest
+// drawn ancestor (up to 8 zooms up) and scaled up: the ocean and the land beyond the states, and
+// zooms past the last drawn one, show the coarser map instead of nothing. 404 when no ancestor
+// exists and for any other path.
 class TileService {
 public:
+    static constexpr int kTileSize = 256;
+    static constexpr int kMaxOverzoom = 8;
+
     explicit TileService(QString root) : m_files(std::move(root)) {}
 
-    HostReply handle(const HttpRequest& request) const
-    {
-        static const QRegularExpression tilePath(QStringLiteral(R"(^/(\d{1,2})/(\d{1,8})/(\d{1,8})\.png$)"));
-        const auto match = tilePath.match(request.path);
-        if (!match.hasMatch()) {
-            return StaticFiles::notFound();
-        }
-        return m_files.serve(request, QStringLiteral("%1/%2/%3.png").arg(match.captured(1), match.captured(2), match.captured(3)));
-    }
+    HostReply handle(const HttpRequest& request) const;
 
 private:
+    HostReply fromAncestor(int z, qint64 x, qint64 y) const;
+
     StaticFiles m_files;
 };
 

@@ -15,7 +15,6 @@ constexpr qint64 kAcknowledgeAfterSeconds = 60;
 constexpr qint64 kExpireAfterSeconds = 2 * 3600;
 constexpr qint64 kLatestFilingAheadSeconds = 22 * 3600 + 1800;
 
-ServiceReply detail(int status, const QString& text) { return jsonReply(status, QJsonObject{{QStringLiteral("detail"), text}}); }
 
 // An application/x-www-form-urlencoded body: '+' is a space, the rest percent-encoded.
 QJsonObject formFields(const QByteArray& body)
@@ -45,7 +44,7 @@ ServiceReply FlightService::handle(const QString& userId, const QString& rest, c
     const QJsonObject fields = formFields(request.body);
     if (rest == QLatin1String("/file")) {
         if (request.method != "POST") {
-            return detail(405, QStringLiteral("Method not allowed"));
+            return detailReply(405, QStringLiteral("Method not allowed"));
         }
         return file(userId, fields, now);
     }
@@ -55,7 +54,7 @@ ServiceReply FlightService::handle(const QString& userId, const QString& rest, c
     if (rest == QLatin1String("/briefing/route/pdf") && m_scenario && request.method == "POST") {
         std::optional<QByteArray> pdf = RouteBriefing::pdf(*m_scenario, fields, now);
         if (!pdf) {
-            return detail(422, QStringLiteral("A briefing needs a departure and a destination Flight Service knows"));
+            return detailReply(422, QStringLiteral("A briefing needs a departure and a destination Flight Service knows"));
         }
         ServiceReply reply;
         reply.contentType = QByteArrayLiteral("application/pdf");
@@ -66,57 +65,57 @@ ServiceReply FlightService::handle(const QString& userId, const QString& rest, c
         return routeSearch(request);
     }
     if (rest.startsWith(QLatin1String("/briefing/")) || rest.startsWith(QLatin1String("/routes/"))) {
-        return detail(422, QStringLiteral("Graphical briefings are not available from the local services"));
+        return detailReply(422, QStringLiteral("Graphical briefings are not available from the local services"));
     }
     static const QRegularExpression planPath(QStringLiteral("^/([A-Z0-9]{1,20})(?:/(cancel|close|activate|amend))?$"));
     const QRegularExpressionMatch match = planPath.match(rest);
     if (!match.hasMatch()) {
-        return detail(404, QStringLiteral("Not found"));
+        return detailReply(404, QStringLiteral("Not found"));
     }
     const auto it = m_plans.find(match.captured(1));
     // Another pilot's plan is answered exactly like a missing one.
     if (it == m_plans.end() || it->owner != userId) {
-        return detail(404, QStringLiteral("No flight plan %1").arg(match.captured(1)));
+        return detailReply(404, QStringLiteral("No flight plan %1").arg(match.captured(1)));
     }
     Plan& plan = *it;
     const QString action = match.captured(2);
     if (action.isEmpty()) {
-        return request.method == "GET" ? jsonReply(200, view(it.key(), plan, now)) : detail(405, QStringLiteral("Method not allowed"));
+        return request.method == "GET" ? jsonReply(200, view(it.key(), plan, now)) : detailReply(405, QStringLiteral("Method not allowed"));
     }
     if (request.method != "POST") {
-        return detail(405, QStringLiteral("Method not allowed"));
+        return detailReply(405, QStringLiteral("Method not allowed"));
     }
     if (fields.value(QStringLiteral("versionStamp")).toString() != QString::number(plan.version)) {
-        return detail(409, QStringLiteral("The flight plan has changed since it was read; retrieve it again"));
+        return detailReply(409, QStringLiteral("The flight plan has changed since it was read; retrieve it again"));
     }
     const QString state = stateAt(plan, now);
     const bool over = state == QLatin1String("CLOSED") || state == QLatin1String("CANCELLED") || state == QLatin1String("EXPIRED");
     if (over) {
-        return detail(422, QStringLiteral("The flight plan is %1").arg(state.toLower()));
+        return detailReply(422, QStringLiteral("The flight plan is %1").arg(state.toLower()));
     }
     if (action == QLatin1String("cancel")) {
         if (state == QLatin1String("ACTIVE")) {
-            return detail(422, QStringLiteral("An active flight plan is closed, not cancelled"));
+            return detailReply(422, QStringLiteral("An active flight plan is closed, not cancelled"));
         }
         plan.state = QStringLiteral("CANCELLED");
         plan.actedAt = now;
     } else if (action == QLatin1String("close")) {
         if (state != QLatin1String("ACTIVE")) {
-            return detail(422, QStringLiteral("Only an active flight plan can be closed"));
+            return detailReply(422, QStringLiteral("Only an active flight plan can be closed"));
         }
         plan.state = QStringLiteral("CLOSED");
         plan.actedAt = now;
     } else if (action == QLatin1String("activate")) {
         const QDateTime departed = instant(fields, "actualDepartureInstant");
         if (!departed.isValid() || departed > now.addSecs(300)) {
-            return detail(422, QStringLiteral("actualDepartureInstant must be a time no later than now"));
+            return detailReply(422, QStringLiteral("actualDepartureInstant must be a time no later than now"));
         }
         plan.state = QStringLiteral("ACTIVE");
         plan.actedAt = now;
         plan.activatedAt = departed;
     } else {
         if (state != QLatin1String("PROPOSED") && state != QLatin1String("ACKNOWLEDGED")) {
-            return detail(422, QStringLiteral("Only a proposed flight plan can be amended"));
+            return detailReply(422, QStringLiteral("Only a proposed flight plan can be amended"));
         }
         QJsonObject amended = plan.fields;
         for (auto f = fields.begin(); f != fields.end(); ++f) {
@@ -140,7 +139,7 @@ ServiceReply FlightService::routeSearch(const HttpRequest& request) const
     const ScenarioStation* from = m_scenario->station(request.queryValue(u"departure"));
     const ScenarioStation* to = m_scenario->station(request.queryValue(u"destination"));
     if (!from || !to) {
-        return detail(422, QStringLiteral("Route search needs a departure and a destination Flight Service knows"));
+        return detailReply(422, QStringLiteral("Route search needs a departure and a destination Flight Service knows"));
     }
     QJsonObject answer;
     if (const std::optional<QString> route = m_scenario->airways().route(from->latitude, from->longitude, to->latitude, to->longitude)) {

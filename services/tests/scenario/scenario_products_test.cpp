@@ -186,8 +186,15 @@ TEST_F(ScenarioProductsTest, InternetTrafficIsTheScenesAircraftAroundThePosition
 TEST(TrafficScene, EveryAircraftFliesItsPathSmoothlyAndTheSameForEveryone)
 {
     const auto& scene = qm::traffic_scene::TrafficScene::bayArea();
-    EXPECT_EQ(scene.size(), 6u);
+    EXPECT_EQ(scene.size(), 7u);
     const std::int64_t t0 = 1'800'000'000'000;
+    // The two in Palo Alto's pattern never close on each other, all day.
+    for (std::int64_t t = t0; t < t0 + 24 * 3'600'000LL; t += 7'000) {
+        const auto states = scene.at(t);
+        ASSERT_EQ(states[0].callsign, QStringLiteral("N52QM"));
+        ASSERT_EQ(states[1].callsign, QStringLiteral("N512QM"));
+        ASSERT_GT(qm::traffic_scene::TrafficScene::distanceNm(states[0].latitude, states[0].longitude, states[1].latitude, states[1].longitude), 0.5) << t;
+    }
     const auto before = scene.at(t0);
     const auto after = scene.at(t0 + 1000);
     EXPECT_EQ(scene.at(t0).front().latitude, before.front().latitude);

@@ -2,6 +2,8 @@
 
 #include "core/utils/run_in_worker.h"
 #include "data/common/pdf_layout.h"
+#include "domain/aircraft/weight_balance_calculator.h"
+#include "domain/common/axis_ticks.h"
 #include "domain/common/decimal_format.h"
 
 #include <QPainterPath>
@@ -34,19 +36,77 @@ struct WbChartRange {
     bool isUsable() const { return std::isfinite(min) && std::isfinite(max) && max > min; }
 };
 
+// A figure drawn upright at a point of the drawing, whose y axis points up.
+void drawFigure(QPainter& painter, const QRectF& uprightBox, Qt::Alignment alignment, const QString& text)
+{
+    painter.save();
+    painter.translate(uprightBox.left(), uprightBox.bottom());
+    painter.scale(1, -1);
+    painter.drawText(QRectF(0, 0, uprightBox.width(), uprightBox.height()), alignment, text);
+    painter.restore();
+}
+
+// Light grid lines at round arms and weights with their figures outside the plot, so a reader
+// can place the envelope and the crosshair without the caption.
+void drawAxes(QPainter& painter, double armMin, double armMax, double weightMin, double weightMax)
+{
+    constexpr double w = WBPdfExporter::chartWidth;
+    constexpr double h = WBPdfExporter::chartHeight;
+    QFont font = painter.font();
+    font.setPointSizeF(7);
+    font.setBold(false);
+    painter.setFont(font);
+    const QPen grid(QColor::fromRgba(0xFFE5E7EB), 0.5);
+    const QPen tick(QColor::fromRgba(WBPdfExporter::chartFrameColor), 0.75);
+    const QColor figure = QColor::fromRgba(PdfLayout::secondaryColor);
+    // No finer than the figures are written (a tenth of an inch, a pound), so a range a hair wide
+    // shows one figure rather than five equal ones.
+    const double armStep = std::max(AxisTicks::niceStep(armMax - armMin), 0.1);
+    for (const double a : AxisTicks::values(armMin, armMax, armStep)) {
+        const double x = (a - armMin) / (armMax - armMin) * w;
+        painter.setPen(grid);
+        painter.drawLine(QPointF(x, 0), QPointF(x, h));
+        painter.setPen(tick);
+        painter.drawLine(QPointF(x, 0), QPointF(x, -3));
+        painter.setPen(figure);
+        drawFigure(painter, QRectF(x - 20, -13, 40, 9), Qt::AlignHCenter | Qt::AlignTop, wbFixed(a, armStep < 1 ? 1 : 0));
+    }
+    for (const double v : AxisTicks::values(weightMin, weightMax, std::max(AxisTicks::niceStep(weightMax - weightMin), 1.0))) {
+        const double y = (v - weightMin) / (weightMax - weightMin) * h;
+        painter.setPen(grid);
+        painter.drawLine(QPointF(0, y), QPointF(w, y));
+        painter.setPen(tick);
+        painter.drawLine(QPointF(0, y), QPointF(-3, y));
+        painter.setPen(figure);
+        drawFigure(painter, QRectF(-WBPdfExporter::axisLeft, y - 4.5, WBPdfExporter::axisLeft - 5, 9), Qt::AlignRight | Qt::AlignVCenter,
+                   wbFixed(v, 0));
+    }
+    painter.setPen(figure);
+    drawFigure(painter, QRectF(w - 120, -WBPdfExporter::axisBottom, 120, 10), Qt::AlignRight | Qt::AlignBottom, QStringLiteral("Arm (in)"));
+}
+
 } // namespace
 
-QString WBPdfExporter::verdictText(const WeightBalanceResult& result)
+QString WBPdfExporter::verdictText(const WeightBalanceResult& result, bool envelopeChecked)
 {
     if (result.isOverweight) {
         return QStringLiteral("OVERWEIGHT");
     }
+    if (!envelopeChecked) {
+        return QStringLiteral("CG NOT CHECKED");
+    }
     return result.isWithinEnvelope ? QStringLiteral("WITHIN LIMITS") : QStringLiteral("CG OUT OF LIMITS");
 }
 
-QRgb WBPdfExporter::verdictColor(const WeightBalanceResult& result)
+QRgb WBPdfExporter::verdictColor(const WeightBalanceResult& result, bool envelopeChecked)
 {
-    return result.isWithinEnvelope && !result.isOverweight ? verdictGreen : verdictRed;
+    if (result.isOverweight) {
+        return verdictRed;
+    }
+    if (!envelopeChecked) {
+        return verdictAmber;
+    }
+    return result.isWithinEnvelope ? verdictGreen : verdictRed;
 }
 
 QCoro::Task<QByteArray> WBPdfExporter::buildPdf(QString title, WeightBalanceProfile profile, WeightBalanceResult result)
@@ -61,23 +121,32 @@ QCoro::Task<QByteArray> WBPdfExporter::buildPdf(QString title, WeightBalanceProf
 QByteArray WBPdfExporter::buildPdfBytes(const QString& title, const WeightBalanceProfile& profile, const WeightBalanceResult& result)
 {
     PdfLayout layout(QPageLayout::Portrait, 32, QStringLiteral("Weight & Balance ") + title);
+    // A page that reads "WITHIN LIMITS" or "CG OUT OF LIMITS" without an envelope to check the CG
+    // against would state something nobody checked.
+    const bool checked = WeightBalanceCalculator::envelopeHasArea(profile.envelope);
     buildHeader(layout, title, profile);
     layout.space(10);
-    buildVerdictBanner(layout, result);
+    buildVerdictBanner(layout, result, checked);
     layout.space(12);
     buildStationsTable(layout, profile, result);
     layout.space(12);
     buildTotalsRow(layout, profile, result);
-    // Fewer than 3 points is no polygon: every loading counts as inside, and nothing is drawn.
+    // Fewer than 3 points is no polygon and nothing is drawn; points on one line are drawn, so the
+    // pilot sees why the CG was not checked.
     if (profile.envelope.size() >= 3) {
         layout.space(16);
         buildEnvelopeChart(layout, profile, result);
-    } else {
-        // The verdict above then speaks of weight alone: the page says so rather than let it read
-        // as a checked centre of gravity.
+    }
+    if (!checked) {
         layout.space(16);
-        layout.text(QStringLiteral("CG not checked: the profile has no CG envelope. Add at least 3 envelope points."),
-                    {11, true, 0xFFB45309});
+        if (profile.envelope.size() < 3) {
+            layout.text(QStringLiteral("CG not checked: the profile has no CG envelope. Add at least 3 envelope points."),
+                        {11, true, verdictAmber});
+        } else {
+            layout.text(QStringLiteral("CG not checked: the envelope's points enclose no area."), {11, true, verdictAmber});
+            layout.text(QStringLiteral("They lie on one line; correct them in the weight and balance profile."),
+                        {10, false, PdfLayout::secondaryColor});
+        }
     }
     return layout.finish();
 }
@@ -90,10 +159,10 @@ void WBPdfExporter::buildHeader(PdfLayout& layout, const QString& title, const W
     });
 }
 
-void WBPdfExporter::buildVerdictBanner(PdfLayout& layout, const WeightBalanceResult& result)
+void WBPdfExporter::buildVerdictBanner(PdfLayout& layout, const WeightBalanceResult& result, bool envelopeChecked)
 {
-    const QRgb color = verdictColor(result);
-    layout.banner(verdictText(result), {14, true, color, 1}, color, 8, 4);
+    const QRgb color = verdictColor(result, envelopeChecked);
+    layout.banner(verdictText(result, envelopeChecked), {14, true, color, 1}, color, 8, 4);
 }
 
 void WBPdfExporter::buildStationsTable(PdfLayout& layout, const WeightBalanceProfile& profile, const WeightBalanceResult& result)
@@ -145,15 +214,17 @@ void WBPdfExporter::buildEnvelopeChart(PdfLayout& layout, const WeightBalancePro
     const PdfTextStyle titleStyle{11, true, PdfLayout::textColor};
     const PdfTextStyle captionStyle{8, false, PdfLayout::secondaryColor};
     // Title, drawing and caption stay on one page.
-    layout.keepTogether(layout.lineHeight(titleStyle) + 6 + chartHeight + 4 + layout.lineHeight(captionStyle));
+    layout.keepTogether(layout.lineHeight(titleStyle) + 6 + axisBottom + chartHeight + 4 + layout.lineHeight(captionStyle));
     layout.text(QStringLiteral("CG Envelope"), titleStyle);
     layout.space(6);
 
-    const QRgb verdict = verdictColor(result);
+    const QRgb verdict = verdictColor(result, WeightBalanceCalculator::envelopeHasArea(profile.envelope));
     const std::vector<CGEnvelopePoint> envelope = profile.envelope;
     const double cg = result.cgInches;
     const double total = result.totalWeightLbs;
-    layout.drawing(chartWidth, chartHeight, [&](QPainter& painter) {
+    layout.drawing(axisLeft + chartWidth, axisBottom + chartHeight, [&](QPainter& painter) {
+        // The plot sits right of the weight figures and above the arm figures.
+        painter.translate(axisLeft, axisBottom);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(QColor::fromRgba(chartFrameColor), 0.75, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
         painter.drawRect(QRectF(0, 0, chartWidth, chartHeight));
@@ -164,6 +235,7 @@ void WBPdfExporter::buildEnvelopeChart(PdfLayout& layout, const WeightBalancePro
         const auto map = [&](double a, double w) {
             return QPointF((a - arm.min) / (arm.max - arm.min) * chartWidth, (w - weight.min) / (weight.max - weight.min) * chartHeight);
         };
+        drawAxes(painter, arm.min, arm.max, weight.min, weight.max);
         QPainterPath polygon;
         polygon.moveTo(map(envelope.front().armInches, envelope.front().weightLbs));
         for (size_t i = 1; i < envelope.size(); ++i) {

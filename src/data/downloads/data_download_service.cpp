@@ -87,6 +87,8 @@ QCoro::Task<void> DataDownloadService::deleteVersionedData(QString version)
     AppLogger::debug(downloadServiceLog(), QStringLiteral("Deleted version ") + version);
 }
 
+void DataDownloadService::abortRequests() { qm::abortRequests(*m_network); }
+
 QCoro::Task<HttpResponse> DataDownloadService::get(QString url)
 {
     QNetworkRequest request{QUrl(url)};

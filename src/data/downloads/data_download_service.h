@@ -42,6 +42,8 @@ public:
     DataDownloadService& operator=(const DataDownloadService&) = delete;
 
     const QString& dataHost() const { return m_dataHost; }
+    // Ends every request and transfer on its way at once, each with its error (see abortRequests).
+    void abortRequests();
     // Where the files of a manifest without "download_base_url" are; "/data-v" + version follows.
     QString releaseDownloadBase() const;
 

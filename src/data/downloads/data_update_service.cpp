@@ -119,12 +119,13 @@ QCoro::Task<DataUpdateResult> DataUpdateService::checkForUpdates()
     try {
         auto versionsFetch = fetchAvailableVersions();
         result.versionsInfo = co_await std::move(versionsFetch);
-        if (!*alive) {
+        if (!*alive || m_disposed) {
             co_return result;
         }
         auto manifestFetch = m_downloads.fetchLatestDataManifest();
         result.manifest = co_await std::move(manifestFetch);
-        if (!*alive) {
+        // Once disposed the service may outlive the preferences it was given: nothing is written.
+        if (!*alive || m_disposed) {
             co_return result;
         }
         m_preferences->setString(lastCheckKey(), IsoDateTime::format(m_clock->now().toLocalTime()));
@@ -213,6 +214,9 @@ void DataUpdateService::dispose()
     m_disposed = true;
     stopPeriodicChecks();
     cancelDownload();
+    // What waits on a request ends now, while the services it uses are still there.
+    abortRequests(*m_network);
+    m_downloads.abortRequests();
     AppLogger::debug(updateServiceLog(), QStringLiteral("Disposed"));
 }
 

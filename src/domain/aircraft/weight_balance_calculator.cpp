@@ -1,5 +1,6 @@
 #include "domain/aircraft/weight_balance_calculator.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qm {
@@ -31,6 +32,30 @@ WeightBalanceResult WeightBalanceCalculator::calculate(const WeightBalanceProfil
     result.isOverweight = total > profile.maxGrossWeightLbs;
     result.isWithinEnvelope = profile.envelope.size() < 3 || pointInPolygon(profile.envelope, result.cgInches, total);
     return result;
+}
+
+bool WeightBalanceCalculator::envelopeHasArea(std::span<const CGEnvelopePoint> envelope)
+{
+    if (envelope.size() < 3) {
+        return false;
+    }
+    double minArm = envelope.front().armInches;
+    double maxArm = minArm;
+    double minWeight = envelope.front().weightLbs;
+    double maxWeight = minWeight;
+    double twiceArea = 0;
+    for (std::size_t i = 0; i < envelope.size(); ++i) {
+        const CGEnvelopePoint& a = envelope[i];
+        const CGEnvelopePoint& b = envelope[(i + 1) % envelope.size()];
+        twiceArea += a.armInches * b.weightLbs - b.armInches * a.weightLbs;
+        minArm = std::min(minArm, a.armInches);
+        maxArm = std::max(maxArm, a.armInches);
+        minWeight = std::min(minWeight, a.weightLbs);
+        maxWeight = std::max(maxWeight, a.weightLbs);
+    }
+    // Measured against the bounding box, so rounding on a line of points is not taken for area.
+    const double box = (maxArm - minArm) * (maxWeight - minWeight);
+    return std::isfinite(twiceArea) && std::isfinite(box) && box > 0 && std::abs(twiceArea) / 2 > box * 1e-6;
 }
 
 bool WeightBalanceCalculator::pointInPolygon(std::span<const CGEnvelopePoint> envelope, double x, double y)

@@ -23,6 +23,9 @@ public:
     // Even-odd ray casting with x = arm and y = weight. Points on the lower or forward edge of a
     // rectangle count as inside, on the upper or aft edge as outside.
     static bool pointInPolygon(std::span<const CGEnvelopePoint> envelope, double x, double y);
+    // Whether a CG can be checked against the envelope: at least 3 points enclosing an area. Points
+    // all at one weight or on one line hold no loading, so a verdict from them means nothing.
+    static bool envelopeHasArea(std::span<const CGEnvelopePoint> envelope);
 };
 
 } // namespace qm

@@ -4,6 +4,7 @@
 #include "platform/network/network_exception.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -54,6 +55,20 @@ QString describeNetworkError(int networkError)
     }
 }
 
+void abortRequests(QNetworkAccessManager& network)
+{
+    // Aborting resumes the request's waiter at once, which may start or drop other replies.
+    QList<QPointer<QNetworkReply>> replies;
+    for (QNetworkReply* reply : network.findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly)) {
+        replies.append(reply);
+    }
+    for (const QPointer<QNetworkReply>& reply : replies) {
+        if (reply && reply->isRunning()) {
+            reply->abort();
+        }
+    }
+}
+
 namespace {
 
 bool isNoConnectionError(int networkError)
@@ -78,8 +93,10 @@ namespace detail {
 
 // Waits for the reply's end. Qt can emit finished() twice for an aborted reply, and an awaiter
 // that resumes on each emission would resume a coroutine that has already returned: this one
-// resumes on the first only. A reply deleted unfinished (its manager went away with its owner)
-// resumes nothing, so no caller runs on after its owner is gone.
+// resumes once. A reply deleted unfinished (its manager went away with its owner) resumes the
+// waiter from the event loop, once its owner's destruction is over, with "request discarded":
+// the request ends rather than waiting for ever, and the caller's guard (a QPointer, a flag of
+// its owner's life) sees that the owner is gone.
 class ReplyEnd {
 public:
     explicit ReplyEnd(QPointer<QNetworkReply> reply) : m_reply(std::move(reply)) {}
@@ -87,8 +104,20 @@ public:
     bool await_ready() const noexcept { return !m_reply || m_reply->isFinished(); }
     void await_suspend(std::coroutine_handle<> waiter)
     {
-        QObject::connect(m_reply.data(), &QNetworkReply::finished, m_reply.data(), [waiter] { waiter.resume(); },
-                         Qt::SingleShotConnection);
+        auto resumed = std::make_shared<bool>(false);
+        QNetworkReply* reply = m_reply.data();
+        QObject::connect(reply, &QNetworkReply::finished, reply, [waiter, resumed] {
+            if (!std::exchange(*resumed, true)) {
+                waiter.resume();
+            }
+        }, Qt::SingleShotConnection);
+        QObject::connect(reply, &QObject::destroyed, QCoreApplication::instance(), [waiter, resumed] {
+            if (*resumed) {
+                return;
+            }
+            *resumed = true;
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        }, Qt::SingleShotConnection);
     }
     void await_resume() const noexcept {}
 

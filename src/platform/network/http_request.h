@@ -34,6 +34,11 @@ QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager& network, Clock&
                                           QNetworkRequest request, QByteArray body, qint64 timeoutMs,
                                           std::optional<qint64> connectTimeoutMs = std::nullopt);
 
+// Aborts every request of the manager still on its way: each sendHttpRequest waiting on one
+// ends at once with a NetworkException. Owners call it when they close, so that what waits on
+// their requests finishes while everything it uses is still there.
+void abortRequests(QNetworkAccessManager& network);
+
 // A fixed description of a transport error that never carries the address.
 QString describeNetworkError(int networkError);
 

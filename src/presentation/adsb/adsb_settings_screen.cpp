@@ -663,8 +663,10 @@ void AdsbSettingsScreen::fitBody()
 
 bool AdsbSettingsScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_body && event->type() == QEvent::Resize) {
-        // After the layout has placed the rows at the new width.
+    if (watched == m_body && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        // After the layout has placed the rows at the new width, and again when a part opens or
+        // closes (the advanced port field, the error hint), so no card is squeezed into its
+        // neighbours.
         QMetaObject::invokeMethod(this, &AdsbSettingsScreen::fitBody, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);

@@ -41,6 +41,17 @@ QString AirportInfoTab::tailwindNote(double headwind)
     return {};
 }
 
+QString AirportInfoTab::locationText(const Airport& airport)
+{
+    QStringList parts;
+    for (const QString& part : {airport.city.trimmed(), airport.state.trimmed()}) {
+        if (!part.isEmpty()) {
+            parts << part;
+        }
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 const Metar* AirportInfoTab::metarFor(const Airport& airport, const WeatherState& weather)
 {
     if (const Metar* metar = weather.metars.find(airport.id.toUpper())) {
@@ -62,7 +73,11 @@ AirportInfoTab::AirportInfoTab(const Airport& airport, const AirportState& state
     column->setSpacing(16);
 
     auto* info = new AirportInfoCard(QStringLiteral("airport_information"), QStringLiteral("AIRPORT INFORMATION"));
-    info->addRow(QStringLiteral("Location"), airport.city + QStringLiteral(", ") + airport.state);
+    // The pack's fields often lack a city; a lone state must not read ", CA".
+    const QString location = locationText(airport);
+    if (!location.isEmpty()) {
+        info->addRow(QStringLiteral("Location"), location);
+    }
     info->addRow(QStringLiteral("Elevation"), UnitFormatter::altitudeFromInt(airport.elevation, units.altitude) + QStringLiteral(" MSL"));
     if (airport.trafficPatternAltitude) {
         const bool metres = units.altitude == AltitudeUnits::m;

@@ -20,6 +20,8 @@ public:
     // "HW 9kt XW 5kt R": headwind or tailwind, crosswind and its side (L for exactly 0).
     static QString windComponentText(const RunwayRecommendation& recommendation);
     // The METAR the runways card reads: under the id, then under the ICAO id (both upper-cased).
+    // "City, ST", or whichever of the two the airport has; empty with neither.
+    static QString locationText(const Airport& airport);
     static const Metar* metarFor(const Airport& airport, const WeatherState& weather);
     // "TW 5kt" for a tailwind stronger than 5 kt on the runway's base heading, else empty.
     static QString tailwindNote(double headwind);

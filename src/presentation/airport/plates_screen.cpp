@@ -305,11 +305,6 @@ void PlatesScreen::buildSkeleton()
     for (const char* title : {"Info", "Weather", "NOTAMs", "Comms", "Plates", "Services"}) {
         m_tabs->addTab(QString::fromLatin1(title));
     }
-    m_tabs->setStyleSheet(QStringLiteral(
-        "QTabBar { background: #0B1220; } QTabBar::tab { color: #94A3B8; background: transparent; padding: 10px 14px; "
-        "border: none; border-bottom: 2px solid transparent; font-size: 13px; } "
-        "QTabBar::tab:selected { color: #60A5FA; border-bottom: 2px solid #60A5FA; } QTabBar::tab:hover { color: #E2E8F0; } "
-        "QTabBar QToolButton { background: #0B1220; border: none; color: #94A3B8; }"));
     details->addWidget(m_tabs);
     m_pages = new QStackedWidget;
     for (const char* name : {"airport_page_info", "airport_page_weather", "airport_page_notams", "airport_page_comms", "airport_page_plates",

@@ -32,6 +32,8 @@ QWidget* airspaceAltitudeBox(const QString& key, const QString& word, const QStr
     auto* figure = new QLabel(value);
     figure->setObjectName(QStringLiteral("airspace_") + key + QStringLiteral("_value"));
     figure->setStyleSheet(QStringLiteral("color: #F8FAFC; font-size: 18px; font-weight: 700;"));
+    // "12,500 MSL" side by side with the other limit in a narrow window: wraps, never clips.
+    figure->setWordWrap(true);
     column->addWidget(figure);
     return box;
 }

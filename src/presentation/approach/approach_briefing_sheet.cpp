@@ -72,13 +72,23 @@ ApproachBriefingSheet::ApproachBriefingSheet(Procedure procedure, std::shared_pt
     auto* icon = new QLabel;
     icon->setPixmap(MaterialIcons::icon(QStringLiteral("error_outline"), QColor::fromRgba(AppTheme::error)).pixmap(48, 48));
     icon->setAlignment(Qt::AlignCenter);
-    m_errorText = new QLabel;
+    // A plain headline and a way forward above the failure's own text, which names the
+    // procedure and airport that could not be briefed.
+    auto* errorTitle = AppTheme::label(QStringLiteral("This approach can't be briefed"), 16, AppTheme::title, true);
+    errorTitle->setObjectName(QStringLiteral("approach_briefing_error_title"));
+    errorTitle->setAlignment(Qt::AlignCenter);
+    m_errorText = AppTheme::label(QString(), 14, AppTheme::bodyStrong);
     m_errorText->setObjectName(QStringLiteral("approach_briefing_error_text"));
-    m_errorText->setWordWrap(true);
     m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setStyleSheet(QStringLiteral("color: #E2E8F0; font-size: 14px;"));
+    m_errorHint = AppTheme::label(QStringLiteral("The installed aviation data has no path for this procedure. Open its plate from the "
+                                                     "airport's Plates tab, or update the aviation data in Data Management."),
+                                      13, AppTheme::bodyWeak);
+    m_errorHint->setObjectName(QStringLiteral("approach_briefing_error_hint"));
+    m_errorHint->setAlignment(Qt::AlignCenter);
     errorColumn->addWidget(icon);
+    errorColumn->addWidget(errorTitle);
     errorColumn->addWidget(m_errorText);
+    errorColumn->addWidget(m_errorHint);
     column->addWidget(m_errorView, 1);
 
     m_scroll = new QScrollArea;
@@ -140,6 +150,7 @@ QCoro::Task<void> ApproachBriefingSheet::loadBriefing()
             co_return;
         }
         m_error = error.displayText();
+        m_errorHasNoPath = true;
         m_loading = false;
     } catch (const std::exception& error) {
         if (!self) {
@@ -212,6 +223,7 @@ void ApproachBriefingSheet::refreshBody()
     m_scroll->setVisible(!m_loading && !m_error);
     if (m_error) {
         m_errorText->setText(*m_error);
+        m_errorHint->setVisible(m_errorHasNoPath);
     }
     if (!m_loading && !m_error && m_briefing) {
         m_title->setText(m_briefing->displayName);

@@ -89,6 +89,9 @@ private:
     CircularProgressIndicator* m_spinner = nullptr;
     QWidget* m_errorView = nullptr;
     QLabel* m_errorText = nullptr;
+    QLabel* m_errorHint = nullptr;
+    // The procedure has no legs in the aviation data (rather than a failed read).
+    bool m_errorHasNoPath = false;
     QScrollArea* m_scroll = nullptr;
 };
 

@@ -77,11 +77,16 @@ void ChecklistBloc::setupSubscription()
 
 QCoro::Task<void> ChecklistBloc::afterSave(Result<> result)
 {
+    auto self = guard();
     if (result.isFailure()) {
         emit(state().copyWith({.status = ChecklistStatus::error, .errorMessage = result.failure().message()}));
         co_return;
     }
     emit(state().copyWith({.status = ChecklistStatus::loaded, .clearError = true}));
+    // The editor's page closes on this report, and this holder with it.
+    if (!self || isClosed()) {
+        co_return;
+    }
     add(LoadChecklists{});
 }
 

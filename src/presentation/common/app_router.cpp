@@ -137,7 +137,11 @@ AppRouter::Resolved AppRouter::resolve(QString location, const std::any& extra) 
 
 RoutePage* AppRouter::buildPage(const RouteTable::Route& route, const RouteLocation& location, std::any extra)
 {
-    auto* page = new RoutePage(route.name, location, std::move(extra));
+    // Parented to the router while its screen is built, so that the page's scope already
+    // encloses in the session's: a screen that looks up a session holder (the flight detector,
+    // the preferences) as it is made finds it. Its stack takes the page over when it is pushed.
+    auto* page = new RoutePage(route.name, location, std::move(extra), this);
+    page->hide();
     const RouteContext context{page->location(), page->extra(), page->scope(), *this};
     const auto builder = m_builders.constFind(route.name);
     QWidget* screen = builder != m_builders.constEnd() && *builder ? (*builder)(context) : nullptr;

@@ -1,12 +1,13 @@
 #include "presentation/common/app_theme.h"
 
+#include "presentation/common/app_style.h"
+
 #include <QLabel>
 
 #include "presentation/common/material_icons.h"
 
 #include <QApplication>
 #include <QPalette>
-#include <QStyleFactory>
 
 #include <algorithm>
 
@@ -89,15 +90,18 @@ QString AppTheme::styleSheet()
     QString css;
     // Input fields: filled, no border at rest, 2 px focus border; the padding keeps the text where
     // the 1 px less border would move it.
-    css += QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox {"
+    css += QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox, QDateEdit, QDateTimeEdit,"
+                          " QTimeEdit {"
                           " background: %1; color: %2; border: 2px solid %1; border-radius: %3px;"
                           " padding: 12px 14px; }")
                .arg(hex(raised), hex(bodyStrong))
                .arg(inputRadius);
     // The combo box's drop-down: the arrow alone on the field, not a boxed platform button; its
     // list in the field's colours.
-    css += QStringLiteral("QComboBox::drop-down { border: none; background: transparent; width: 32px; }"
-                          " QComboBox::down-arrow { image: url(:/qm/ui/combo_arrow.svg); width: 16px; height: 16px; }"
+    css += QStringLiteral("QComboBox::drop-down, QDateEdit::drop-down, QDateTimeEdit::drop-down { border: none;"
+                          " background: transparent; width: 32px; }"
+                          " QComboBox::down-arrow, QDateEdit::down-arrow, QDateTimeEdit::down-arrow {"
+                          " image: url(:/qm/ui/combo_arrow.svg); width: 16px; height: 16px; }"
                           " QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3;"
                           " selection-background-color: %4; outline: none; }")
                .arg(hex(raised), hex(bodyStrong), hex(surface), hex(focusBorder));
@@ -110,8 +114,47 @@ QString AppTheme::styleSheet()
                           " QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
                           " QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
     css += QStringLiteral("QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus,"
-                          " QDoubleSpinBox:focus, QComboBox:focus { border: 2px solid %1; }")
+                          " QDoubleSpinBox:focus, QComboBox:focus, QDateEdit:focus, QDateTimeEdit:focus, QTimeEdit:focus {"
+                          " border: 2px solid %1; }")
                .arg(hex(focusBorder));
+    // Buttons: a filled dark button by default, never the light platform box; a checkable one
+    // (a year or filter chip) shows its checked state in the selection tint and accent. Screens
+    // that give a button the design's own colour do so on top of this.
+    css += QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; padding: 8px 16px; }"
+                          " QPushButton:hover { background: #334155; }"
+                          " QPushButton:pressed { background: #475569; }"
+                          " QPushButton:disabled { color: %4; }"
+                          " QPushButton:flat { background: transparent; }"
+                          " QPushButton:checked { background: %5; color: %6; }"
+                          " QPushButton:focus { outline: none; }"
+                          " QDialogButtonBox QPushButton { min-width: 72px; }")
+               .arg(hex(raised), hex(bodyStrong))
+               .arg(chipRadius)
+               .arg(hex(muted), rgba(QColor::fromRgb(selection), 0.35), hex(accent));
+    // A button that does the screen's main thing ("Save", "Add First Item") in the accent.
+    css += QStringLiteral("QPushButton[qmPrimary=\"true\"], QDialogButtonBox QPushButton:default {"
+                          " background: %1; color: #FFFFFF; }"
+                          " QPushButton[qmPrimary=\"true\"]:hover, QDialogButtonBox QPushButton:default:hover { background: %2; }")
+               .arg(hex(selection), hex(focusBorder));
+    // Check boxes and radio buttons: a dark box with the accent when on.
+    css += QStringLiteral("QCheckBox, QRadioButton { color: %1; spacing: 8px; }"
+                          " QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid %2; border-radius: 4px;"
+                          " background: transparent; }"
+                          " QCheckBox::indicator:checked { background: %3; border-color: %3; image: url(:/qm/ui/check_mark.svg); }"
+                          " QCheckBox::indicator:disabled { border-color: %4; }")
+               .arg(hex(bodyStrong), hex(bodyWeak), hex(selection), hex(raised));
+    // Tab bars: text tabs on the page's own background, the selected one underlined in the
+    // accent. A sheet in the procedure colours marks its tab bar qmTabs="procedure".
+    css += QStringLiteral("QTabWidget::pane { border: none; }"
+                          " QTabBar { background: transparent; }"
+                          " QTabBar::tab { color: %1; background: transparent; padding: 10px 14px; border: none;"
+                          " border-bottom: 2px solid transparent; font-weight: bold; }"
+                          " QTabBar::tab:selected { color: %2; border-bottom: 2px solid %3; }"
+                          " QTabBar::tab:hover:!selected { color: %4; }"
+                          " QTabBar QToolButton { background: %5; border: none; color: %1; }"
+                          " QTabBar[qmTabs=\"procedure\"]::tab { padding: 8px 10px; }"
+                          " QTabBar[qmTabs=\"procedure\"]::tab:selected { color: #E879F9; border-bottom: 2px solid #D946EF; }")
+               .arg(hex(bodyWeak), hex(title), hex(accent), hex(bodyStrong), hex(background));
     css += QStringLiteral("QToolTip { background: %1; color: %2; border: 1px solid %3; padding: 4px; }")
                .arg(hex(surface), hex(bodyStrong), hex(raised));
     // Cards and chips opt in through their object's class property.
@@ -123,13 +166,16 @@ QString AppTheme::styleSheet()
                           " border-radius: %3px; padding: 6px 12px; }")
                .arg(hex(raised), hex(bodyStrong))
                .arg(chipRadius);
+    // A checked chip (the year a list is filtered to) stands out from the others.
+    css += QStringLiteral("QPushButton[qmChip=\"true\"]:checked { background: %1; color: %2; }")
+               .arg(rgba(QColor::fromRgb(selection), 0.35), hex(accent));
     css += QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { color: %1; }").arg(hex(raised));
     return css;
 }
 
 void AppTheme::apply(QApplication& app)
 {
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new AppStyle);
     QPalette p;
     const QColor window = QColor::fromRgb(background);
     const QColor base = QColor::fromRgb(raised);

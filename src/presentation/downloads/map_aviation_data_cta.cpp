@@ -90,7 +90,9 @@ bool MapAviationDataCta::wanted() const
 void MapAviationDataCta::onState()
 {
     const bool show = !m_dismissed && wanted();
-    if (show != isVisible()) {
+    // The card's own flag, not isVisible(): the state often changes while the map is covered by
+    // the data screen, and a card left "shown" there would come back with the map.
+    if (show == isHidden()) {
         setVisible(show);
         if (show) {
             adjustSize();

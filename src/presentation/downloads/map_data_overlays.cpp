@@ -118,6 +118,8 @@ void MapDataOverlays::place()
         m_cta->setGeometry(area.center().x() - MapAviationDataCta::kWidth / 2, y, MapAviationDataCta::kWidth, height);
         m_cta->raise();
     }
+    // The map's "No chart installed" card gives way to the "Get started" card.
+    m_map->placeNoChartNote();
 }
 
 } // namespace qm

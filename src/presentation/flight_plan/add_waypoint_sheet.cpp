@@ -203,9 +203,7 @@ AddWaypointSheet::AddWaypointSheet(AddWaypointSheetInputs inputs, AddWaypointShe
     m_tabs->addTab(QStringLiteral("All Nearby"));
     m_tabs->addTab(QStringLiteral("Airports Only"));
     m_tabs->addTab(QStringLiteral("Frequencies"));
-    m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { color: #94A3B8; background: transparent; padding: 8px 10px; border: none;"
-                                         " border-bottom: 2px solid transparent; font-weight: 600; }"
-                                         "QTabBar::tab:selected { color: #E879F9; border-bottom: 2px solid #D946EF; }"));
+    m_tabs->setProperty("qmTabs", QStringLiteral("procedure"));
     column->addWidget(m_tabs);
     m_pages = new QStackedWidget;
     m_nearbyList = addWaypointScrollPage(m_pages, QStringLiteral("add_waypoint_all_nearby"));

@@ -224,6 +224,7 @@ void LogbookFlightsTab::rebuildChips(const std::vector<int>& years)
         auto* chip = new QPushButton(QString::number(year));
         chip->setObjectName(QStringLiteral("key_logbook_year_%1").arg(year));
         chip->setCheckable(true);
+        chip->setProperty("qmChip", true);
         chip->setChecked(m_year == year);
         chip->setCursor(Qt::PointingHandCursor);
         connect(chip, &QPushButton::clicked, this, [this, year](bool checked) { setYear(checked ? std::optional<int>(year) : std::nullopt); });

@@ -32,6 +32,7 @@
 #include "presentation/map/map_status_bar.h"
 #include "presentation/map/map_tap_handler.h"
 #include "presentation/map/map_weather.h"
+#include "presentation/map/no_chart_note.h"
 #include "presentation/map/registry_tail_lookup.h"
 #include "presentation/map/safe_map_controller.h"
 #include "presentation/map/traffic_details_sheet.h"
@@ -361,6 +362,13 @@ void MapScreen::buildChrome()
 
     m_layersPanel = new MapLayersPanel(*m_layers, m_services.clock, this);
     m_layersPanel->hide();
+
+    m_noChart = new NoChartNote(this);
+    connect(m_noChart, &NoChartNote::openDataManagement, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) {
+            router->push(QStringLiteral("/settings/data"));
+        }
+    });
 
     m_veil = new LoadingVeil(this);
     refreshChrome();
@@ -1255,8 +1263,27 @@ void MapScreen::placeChrome()
         m_layersPanel->setGeometry(w - 60 - MapLayersPanel::kWidth, bandTop + (band - height) / 2, MapLayersPanel::kWidth, height);
         m_layersPanel->raise();
     }
+    placeNoChartNote();
     if (m_veil && m_veil->isVisible()) {
         m_veil->raise();
+    }
+}
+
+void MapScreen::placeNoChartNote()
+{
+    if (!m_noChart) {
+        return;
+    }
+    const QWidget* getStarted = findChild<QWidget*>(QStringLiteral("key_map_get_started"), Qt::FindDirectChildrenOnly);
+    const bool wanted = NoChartNote::wanted(m_charts->isLoading(), !m_charts->availableCharts().empty(),
+                                            getStarted && getStarted->isVisibleTo(this));
+    m_noChart->setVisible(wanted);
+    if (wanted) {
+        // At the top of the open ground, clear of the strip, the own aircraft and the route panel.
+        const QRect open = openArea();
+        const int height = m_noChart->sizeHint().height();
+        m_noChart->setGeometry(open.center().x() - NoChartNote::kWidth / 2, open.top() + 12, NoChartNote::kWidth, height);
+        m_noChart->raise();
     }
 }
 

@@ -45,6 +45,7 @@ class MapLayerStack;
 class MapStatusBar;
 class MapView;
 class NavigationInfoBar;
+class NoChartNote;
 class PreferencesBloc;
 class PreferencesStore;
 class RegistryLocalDataSourceImpl;
@@ -159,6 +160,9 @@ public:
     // The map's ground left open by the chrome: below the top bar (or the route panel and its
     // figures) and above the status bar. Cards over the map centre in it.
     QRect openArea() const;
+    // Shows or hides the "No chart installed" card and places it; the data overlays call it
+    // when their "Get started" card comes or goes.
+    void placeNoChartNote();
 
 Q_SIGNALS:
     // An airport the "/map" query asked to add to the route (once per distinct identifier).
@@ -272,6 +276,7 @@ private:
     ChartSelector* m_chartSelector = nullptr;
     MapLayersPanel* m_layersPanel = nullptr;
     QWidget* m_veil = nullptr;
+    NoChartNote* m_noChart = nullptr;
 
     std::optional<PendingMove> m_pendingMove;
     bool m_following = false;

@@ -44,8 +44,8 @@ GeorefPlateViewer::GeorefPlateViewer(Plate plate, std::optional<PlateGeoref> geo
     palette.setColor(QPalette::Window, QColor::fromRgba(AppTheme::background));
     setPalette(palette);
     buildChrome();
-    validatePdf();
     loadPreferences();
+    validatePdf();
     initLocationHolder();
     refreshHeader();
     refreshBody();
@@ -103,6 +103,14 @@ void GeorefPlateViewer::buildChrome()
     m_pageCounter->setObjectName(QStringLiteral("plate_viewer_page_counter"));
     m_pageCounter->setStyleSheet(QStringLiteral("color: #94A3B8; font-family: monospace; font-size: 13px;"));
     row->addWidget(m_pageCounter);
+
+    m_nightButton = new QToolButton;
+    m_nightButton->setObjectName(QStringLiteral("plate_viewer_night_view"));
+    m_nightButton->setCheckable(true);
+    m_nightButton->setIconSize(QSize(22, 22));
+    m_nightButton->setAutoRaise(true);
+    connect(m_nightButton, &QToolButton::clicked, this, &GeorefPlateViewer::setNightView);
+    row->addWidget(m_nightButton);
 
     if (m_georef) {
         m_mapButton = new QToolButton;
@@ -199,6 +207,7 @@ QCoro::Task<void> GeorefPlateViewer::validatePdf()
     m_viewError.reset();
     m_pdf = new PdfPageView(m_plateArea);
     m_pdf->setRenderWorkers(m_services.renderWorkers);
+    m_pdf->setNightView(m_nightView);
     m_pdf->lower();
     m_pdf->show();
     connect(m_pdf, &PdfPageView::matrixChanged, this, &GeorefPlateViewer::onViewerMatrixChanged);
@@ -222,6 +231,33 @@ QCoro::Task<void> GeorefPlateViewer::validatePdf()
 void GeorefPlateViewer::loadPreferences()
 {
     m_overlayEnabled = m_services.preferences.getBool(kOverlayPreference).value_or(true);
+    m_nightView = m_services.preferences.getBool(kNightViewPreference).value_or(false);
+    showNightButton();
+}
+
+void GeorefPlateViewer::setNightView(bool night)
+{
+    m_nightView = night;
+    if (m_pdf) {
+        m_pdf->setNightView(night);
+    }
+    showNightButton();
+    if (!m_services.preferences.setBool(kNightViewPreference, night)) {
+        AppLogger::warning(kPlateViewerLog, QStringLiteral("Night view preference not saved"));
+    }
+}
+
+void GeorefPlateViewer::showNightButton()
+{
+    if (!m_nightButton) {
+        return;
+    }
+    m_nightButton->setChecked(m_nightView);
+    m_nightButton->setIcon(MaterialIcons::icon(m_nightView ? QStringLiteral("dark_mode") : QStringLiteral("light_mode"),
+                                               QColor::fromRgba(m_nightView ? AppTheme::accent : AppTheme::title)));
+    m_nightButton->setToolTip(m_nightView ? QStringLiteral("Night view on: the plate is dimmed with inverted colours. Click for the "
+                                                           "plate as printed.")
+                                          : QStringLiteral("Night view: dim the plate with inverted colours"));
 }
 
 void GeorefPlateViewer::initLocationHolder()

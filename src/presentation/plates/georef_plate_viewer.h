@@ -46,6 +46,8 @@ class GeorefPlateViewer : public QWidget {
     Q_OBJECT
 public:
     static inline const QString kOverlayPreference = QStringLiteral("georef_overlay_enabled");
+    // The plate drawn dimmed with inverted colours; remembered for every plate.
+    static inline const QString kNightViewPreference = QStringLiteral("plate_night_view");
     static inline const QString kDisclaimer =
         QStringLiteral("Position display for situational awareness only. Not approved for navigation.");
 
@@ -59,6 +61,8 @@ public:
     PlateOverlayCoordinator* coordinator() const { return m_coordinator.get(); }
     LocationBloc* locationHolder() const { return m_locationHolder; }
     bool overlayEnabled() const { return m_overlayEnabled; }
+    bool nightView() const { return m_nightView; }
+    void setNightView(bool night);
     bool disclaimerVisible() const { return m_disclaimerVisible; }
     int currentPage() const { return m_currentPage; }
     int pageCount() const { return m_pageCount; }
@@ -84,6 +88,7 @@ private:
     void buildChrome();
     QCoro::Task<void> validatePdf();
     void loadPreferences();
+    void showNightButton();
     void initLocationHolder();
     void onViewerMatrixChanged();
     void onDocumentLoaded(int pageCount, QSizeF firstPage);
@@ -103,6 +108,7 @@ private:
     int m_currentPage = 1;
     int m_pageCount = 1;
     bool m_overlayEnabled = true;
+    bool m_nightView = false;
     bool m_disclaimerVisible = true;
     QSizeF m_layoutSize;
     quint64 m_validateSerial = 0;
@@ -122,6 +128,7 @@ private:
     OffScreenIndicator* m_indicator = nullptr;
     QWidget* m_banner = nullptr;
     QToolButton* m_toggle = nullptr;
+    QToolButton* m_nightButton = nullptr;
 };
 
 } // namespace qm

@@ -389,6 +389,24 @@ void PdfPageView::paintFrame(QPainter& painter) const
     if (exact) {
         painter.drawImage(sharpRect.topLeft(), m_sharp.image);
     }
+    if (m_night) {
+        // White minus the page inverts it; a dark veil then takes the white lines down to grey.
+        painter.save();
+        painter.setClipRect(visible);
+        painter.setCompositionMode(QPainter::CompositionMode_Difference);
+        painter.fillRect(page, Qt::white);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.fillRect(page, QColor(0, 0, 0, kNightVeilAlpha));
+        painter.restore();
+    }
+}
+
+void PdfPageView::setNightView(bool night)
+{
+    if (night != m_night) {
+        m_night = night;
+        update();
+    }
 }
 
 void PdfPageView::paintEvent(QPaintEvent*)

@@ -38,6 +38,8 @@ public:
     static constexpr double kSharpMargin = 0.0625;
     // The whole-page render's long side at most, in device pixels.
     static constexpr int kBaseLongSide = 2400;
+    // How much of the inverted page's white a night view keeps out (of 255).
+    static constexpr int kNightVeilAlpha = 64;
 
     explicit PdfPageView(QWidget* parent = nullptr);
     ~PdfPageView() override;
@@ -69,6 +71,11 @@ public:
     bool hasPageImage() const { return !m_base.isNull(); }
     // The sharp render covers what is shown at the current zoom.
     bool isSharp() const;
+
+    // Night view: the page drawn with its colours inverted and dimmed, so a white plate does not
+    // glare in a dark cockpit; black lines and text turn light grey on a near-black page.
+    void setNightView(bool night);
+    bool nightView() const { return m_night; }
 
     // Draws the view's current frame (the paint event's work; benchmarks call it directly).
     void paintFrame(QPainter& painter) const;
@@ -125,6 +132,7 @@ private:
     QPointF m_pan;
     QImage m_base;
     int m_basePage = -1;
+    bool m_night = false;
     SharpPart m_sharp;
     quint64 m_loadSerial = 0;
     quint64 m_baseSerial = 0;

@@ -363,9 +363,7 @@ void ProcedureSelectionSheet::rebuild()
     bar->setObjectName(QStringLiteral("procedure_tabs"));
     bar->setExpanding(true);
     bar->setDrawBase(false);
-    bar->setStyleSheet(QStringLiteral("QTabBar::tab { color: #94A3B8; background: transparent; padding: 8px 10px; border: none;"
-                                      " border-bottom: 2px solid transparent; font-weight: 600; }"
-                                      "QTabBar::tab:selected { color: #E879F9; border-bottom: 2px solid #D946EF; }"));
+    bar->setProperty("qmTabs", QStringLiteral("procedure"));
     for (const QString& t : tabs) {
         bar->addTab(t);
     }

@@ -27,6 +27,10 @@ QWidget* HazardSheetParts::detailRow(const QString& objectName, const QString& i
     auto* text = new QLabel(value);
     text->setObjectName(objectName + QStringLiteral("_value"));
     text->setStyleSheet(QStringLiteral("color: #FFFFFF; font-size: 13px; font-weight: 500;"));
+    // A long value (a schedule, an agency's full name) wraps inside the sheet instead of
+    // widening it past the window.
+    text->setWordWrap(true);
+    text->setMinimumWidth(0);
     layout->addWidget(text, 1);
     return row;
 }

@@ -8,6 +8,7 @@
 #include "presentation/common/circular_progress_indicator.h"
 #include "presentation/common/holder_scope.h"
 #include "presentation/common/material_icons.h"
+#include "presentation/common/plain_failure.h"
 #include "presentation/common/responsive.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/weather/hazard_sheet_parts.h"
@@ -695,8 +696,6 @@ void WeatherScreen::buildUi()
     m_tabs->setExpanding(false);
     m_tabs->setUsesScrollButtons(true);
     m_tabs->setDrawBase(false);
-    m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { color: #94A3B8; background: transparent; padding: 10px 14px; border: none;"
-                                         " font-weight: bold; } QTabBar::tab:selected { color: #F1F5F9; border-bottom: 2px solid #60A5FA; }"));
     const QString paneNames[3] = {QStringLiteral("Conditions"), QStringLiteral("Forecasts"), QStringLiteral("Winds")};
     for (int i = 0; i < 3; ++i) {
         m_tabs->addTab(paneNames[i]);
@@ -802,7 +801,10 @@ void WeatherScreen::render()
         page = kPageLoading;
     } else if (s.status == WeatherStatus::error && s.metars.empty()) {
         page = kPageError;
-        m_errorText->setText(s.errorMessage.value_or(QStringLiteral("Unknown error")));
+        // A connection failure in plain words; its technical text stays at hand in the tooltip.
+        const QString message = s.errorMessage.value_or(QStringLiteral("Unknown error"));
+        m_errorText->setText(PlainFailure::text(message, QStringLiteral("the weather service")));
+        m_errorText->setToolTip(PlainFailure::isConnectionFailure(message) ? message : QString());
     }
     m_body->setCurrentIndex(page);
     if (page == kPageContent) {

@@ -2,6 +2,7 @@
 
 #include "data/aircraft/wb_pdf_exporter.h"
 #include "data/share/share_service.h"
+#include "domain/aircraft/weight_balance_calculator.h"
 #include "presentation/aircraft/aircraft_form_kit.h"
 #include "presentation/aircraft/form_field.h"
 #include "presentation/common/app_theme.h"
@@ -263,11 +264,12 @@ QWidget* WBCalculatorScreen::buildSummaryCard(const WeightBalanceResult& result,
     QVBoxLayout* column = nullptr;
     QFrame* card = Kit::card(&column);
     card->setObjectName(QStringLiteral("wb_summary_card"));
+    // The same verdict as the shared page: without an envelope that encloses an area the CG was
+    // not checked, and the banner says so in amber rather than pass or fail it.
+    const bool checked = WeightBalanceCalculator::envelopeHasArea(profile.envelope);
     const bool good = result.isWithinEnvelope && !result.isOverweight;
-    const QRgb verdictColor = good ? Kit::green : Kit::red;
-    const QString verdict = result.isOverweight ? QStringLiteral("OVERWEIGHT")
-                            : result.isWithinEnvelope ? QStringLiteral("WITHIN LIMITS")
-                                                      : QStringLiteral("CG OUT OF LIMITS");
+    const QRgb verdictColor = result.isOverweight ? Kit::red : !checked ? AppTheme::secondary : good ? Kit::green : Kit::red;
+    const QString verdict = WBPdfExporter::verdictText(result, checked);
     QLabel* banner = Kit::label(verdict, verdictColor, 18, 700);
     banner->setObjectName(QStringLiteral("key_wb_result_status"));
     banner->setAlignment(Qt::AlignCenter);

@@ -1,5 +1,7 @@
 #include "presentation/weight_balance/wb_envelope_painter.h"
 
+#include "domain/common/axis_ticks.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,8 +11,6 @@
 
 namespace qm {
 namespace {
-
-constexpr int kEnvelopeMaxGridLines = 200;
 
 void padEnvelopeRange(double& lo, double& hi)
 {
@@ -43,43 +43,9 @@ WBEnvelopePainter::Ranges WBEnvelopePainter::rangesOf(const std::vector<CGEnvelo
     return r;
 }
 
-double WBEnvelopePainter::niceStep(double range)
-{
-    if (!std::isfinite(range) || range <= 0) {
-        return 0;
-    }
-    const double r = range / 5;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(r)));
-    const double n = r / magnitude;
-    if (n <= 1.5) {
-        return magnitude;
-    }
-    if (n <= 3) {
-        return 2 * magnitude;
-    }
-    if (n <= 7) {
-        return 5 * magnitude;
-    }
-    return 10 * magnitude;
-}
+double WBEnvelopePainter::niceStep(double range) { return AxisTicks::niceStep(range); }
 
-std::vector<double> WBEnvelopePainter::gridValues(double from, double to, double step)
-{
-    std::vector<double> values;
-    if (!std::isfinite(step) || step <= 0 || !std::isfinite(from) || !std::isfinite(to)) {
-        return values;
-    }
-    // Counted, not accumulated, so that 36.0 + 2 + 2 … stays on the multiples.
-    const double first = std::ceil(from / step);
-    for (int i = 0; i < kEnvelopeMaxGridLines; ++i) {
-        const double value = (first + i) * step;
-        if (value > to + step * 1e-9) {
-            break;
-        }
-        values.push_back(value);
-    }
-    return values;
-}
+std::vector<double> WBEnvelopePainter::gridValues(double from, double to, double step) { return AxisTicks::values(from, to, step); }
 
 void WBEnvelopePainter::paint(QPainter& painter, QSizeF size) const
 {

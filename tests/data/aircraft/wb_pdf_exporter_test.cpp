@@ -79,7 +79,8 @@ TEST(WBPdfExporterTest, VerdictAndEnvelopeSectionFollowTheResult)
         // 2600 lb inside a wider envelope but above 2550 lb.
         {"overweight inside", wide, {{0, 340}, {1, 280}, {3, 480}}, "OVERWEIGHT", true},
         {"cg far aft", rectangle, {{2, 120}, {1, 400}}, "CG OUT OF LIMITS", true},
-        {"two points", {{1500, 35}, {2550, 47}}, {{0, 340}}, "WITHIN LIMITS", false},
+        // Without an envelope to check against, the page claims neither a pass nor a fail.
+        {"two points", {{1500, 35}, {2550, 47}}, {{0, 340}}, "CG NOT CHECKED", false},
         {"two points overweight", {{1500, 35}, {2550, 47}}, {{0, 400}, {1, 400}, {3, 318}}, "OVERWEIGHT", false},
     };
     for (const auto& c : cases) {
@@ -87,6 +88,7 @@ TEST(WBPdfExporterTest, VerdictAndEnvelopeSectionFollowTheResult)
         profile.envelope = c.envelope;
         const QString text = flat(exported(profile, c.weights).text(0));
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.verdict))) << c.name << "\n" << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("WITHIN LIMITS")), std::string(c.verdict) == "WITHIN LIMITS") << c.name;
         EXPECT_EQ(text.contains(QStringLiteral("CG Envelope")), c.hasChart) << c.name;
         EXPECT_EQ(text.contains(QStringLiteral("Crosshair marks the computed CG.")), c.hasChart) << c.name;
         // Without an envelope the page says the CG was not checked, so "WITHIN LIMITS" is not
@@ -105,6 +107,12 @@ TEST(WBPdfExporterTest, VerdictColourIsGreenOnlyWithinLimitsAndNotOverweight)
     result.isOverweight = false;
     result.isWithinEnvelope = false;
     EXPECT_EQ(WBPdfExporter::verdictColor(result), WBPdfExporter::verdictRed);
+    // An envelope that could not be checked: amber and said so, unless the weight alone fails.
+    EXPECT_EQ(WBPdfExporter::verdictColor(result, false), WBPdfExporter::verdictAmber);
+    EXPECT_EQ(WBPdfExporter::verdictText(result, false), QStringLiteral("CG NOT CHECKED"));
+    result.isOverweight = true;
+    EXPECT_EQ(WBPdfExporter::verdictColor(result, false), WBPdfExporter::verdictRed);
+    EXPECT_EQ(WBPdfExporter::verdictText(result, false), QStringLiteral("OVERWEIGHT"));
 }
 
 TEST(WBPdfExporterTest, AnEnvelopeAtOneWeightStillDraws)
@@ -122,19 +130,40 @@ TEST(WBPdfExporterTest, AnEnvelopeAtOneWeightStillDraws)
     // No stations: header, "Empty Weight" and "TOTAL" only.
     EXPECT_FALSE(text.contains(QStringLiteral("Front Seats")));
 
-    // A polygon without area holds no point: the banner and the crosshair are drawn in red.
-    EXPECT_TRUE(text.contains(QStringLiteral("CG OUT OF LIMITS")));
+    // A polygon without area holds no loading: the page says the CG could not be checked rather
+    // than "CG OUT OF LIMITS", and draws the crosshair in amber.
+    EXPECT_FALSE(text.contains(QStringLiteral("CG OUT OF LIMITS"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("WITHIN LIMITS"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("CG NOT CHECKED"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("enclose no area"))) << text.toStdString();
+    // The weight axis of a range a hair wide carries its one figure once: the empty weight, the
+    // total, "Total Weight 2000 lbs", the caption's two ends and the axis.
+    EXPECT_EQ(text.count(QStringLiteral("2000")), 6) << text.toStdString();
     const QImage page = pdf.render(0, 2.0);
     // The drawing's band of the page, below the banner.
     const QRect chart(0, page.height() / 4, page.width(), page.height() * 2 / 5);
+    int amberPixels = 0;
     int redPixels = 0;
     for (int y = chart.top(); y <= chart.bottom(); ++y) {
         for (int x = chart.left(); x <= chart.right(); ++x) {
             const QColor c = page.pixelColor(x, y);
-            redPixels += c.red() > 140 && c.green() < 80 && c.blue() < 80;
+            amberPixels += c.red() > 140 && c.green() > 60 && c.green() < 120 && c.blue() < 40;
+            redPixels += c.red() > 140 && c.green() < 50 && c.blue() < 50;
         }
     }
-    EXPECT_GT(redPixels, 20);
+    EXPECT_GT(amberPixels, 20);
+    EXPECT_EQ(redPixels, 0);
+}
+
+TEST(WBPdfExporterTest, TheEnvelopeChartCarriesRoundFiguresOnBothAxes)
+{
+    // The example's widened ranges are 34.0-48.0 in and 1416-2634 lb: round ticks every 2 in and
+    // every 200 lb, written outside the plot.
+    const QString text = flat(exported(exampleProfile(), {{0, 340}, {3, 240}}).text(0));
+    for (const char* figure : {"1600", "1800", "2200", "2400"}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(figure))) << figure << "\n" << text.toStdString();
+    }
+    EXPECT_FALSE(text.contains(QStringLiteral("1400"))) << "below the range";
 }
 
 TEST(WBPdfExporterTest, ZeroTotalWeightGivesZeroCgAndMoment)

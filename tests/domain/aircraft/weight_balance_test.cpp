@@ -145,6 +145,28 @@ TEST(WeightBalanceCalculatorTest, DegenerateEnvelopeCountsAsWithin)
     EXPECT_FALSE(WeightBalanceCalculator::pointInPolygon(std::vector<CGEnvelopePoint>{{2000, 35}, {2000, 40}, {2000, 47}}, 38, 2000));
 }
 
+TEST(WeightBalanceCalculatorTest, AnEnvelopeCanCheckACgOnlyWhenItEnclosesAnArea)
+{
+    const struct {
+        const char* name;
+        std::vector<CGEnvelopePoint> envelope;
+        bool hasArea;
+    } cases[] = {
+        {"none", {}, false},
+        {"two points", {{1500, 35}, {2550, 47}}, false},
+        {"one weight", {{2000, 35}, {2000, 40}, {2000, 47}}, false},
+        {"one arm", {{1500, 40}, {2000, 40}, {2550, 40}}, false},
+        {"a sloping line", {{1500, 35}, {2025, 41}, {2550, 47}}, false},
+        {"a triangle", {{1500, 35}, {2550, 35}, {2550, 47}}, true},
+        {"a rectangle, clockwise", {{1500, 35}, {2550, 35}, {2550, 47}, {1500, 47}}, true},
+        {"a rectangle, anticlockwise", {{1500, 47}, {2550, 47}, {2550, 35}, {1500, 35}}, true},
+        {"not a number", {{1500, 35}, {2550, std::nan("")}, {2550, 47}}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WeightBalanceCalculator::envelopeHasArea(c.envelope), c.hasArea) << c.name;
+    }
+}
+
 TEST(WeightBalanceProfileJsonTest, LenientReading)
 {
     EXPECT_EQ(weightBalanceRead(R"({"_id": 42, "id": "other"})").id, "42");

@@ -16,11 +16,13 @@
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +196,37 @@ TEST_F(AdsbSettingsScreenTest, SwitchingToInternetStopsTheReceiverAndClearsItsRa
     EXPECT_EQ(preferences.getString(QStringLiteral("weather_source")), QStringLiteral("both"));
     EXPECT_EQ(preferences.getString(QStringLiteral("gps_source")), QStringLiteral("device"));
     EXPECT_EQ(preferences.getBool(QStringLiteral("adsb_auto_connect")), true);
+}
+
+} // namespace qm
+
+namespace qm {
+
+// Opening the advanced part in a narrow, short window grows the page (it scrolls) rather than
+// squeezing the status box and the port field into each other.
+TEST_F(AdsbSettingsScreenTest, OpeningAdvancedInANarrowWindowSqueezesNothing)
+{
+    preferences.setString(QStringLiteral("traffic_source"), QStringLiteral("gdl90"));
+    preferences.setBool(QStringLiteral("adsb_auto_connect"), false);
+    open();
+    screen->resize(400, 800);
+    QCoreApplication::processEvents();
+    auto* advanced = child<QToolButton>(QStringLiteral("key_adsb_advanced"));
+    ASSERT_NE(advanced, nullptr);
+    if (!advanced->isChecked()) {
+        advanced->click();
+    }
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+    auto* port = child<QLineEdit>(QStringLiteral("key_adsb_port_field"));
+    ASSERT_TRUE(port->isVisibleTo(screen.get()));
+    EXPECT_GE(port->height(), port->minimumSizeHint().height());
+    auto* status = child<QFrame>(QStringLiteral("adsb_status_box"));
+    EXPECT_GE(status->height(), status->minimumSizeHint().height());
+    auto* connect = child<QPushButton>(QStringLiteral("key_adsb_connect"));
+    EXPECT_GE(connect->height(), connect->minimumSizeHint().height());
+    EXPECT_FALSE(status->geometry().intersects(connect->geometry()));
 }
 
 } // namespace qm

@@ -268,6 +268,36 @@ TEST_F(PlatesScreenTest, InfoTabHighlightsTheRunwayTheWindFavours)
     EXPECT_EQ(rows[2]->property("note").toString(), QStringLiteral("TW 9kt"));
 }
 
+TEST_F(PlatesScreenTest, LocationRowShowsOnlyThePartsTheAirportHas)
+{
+    struct Case {
+        const char* city;
+        const char* state;
+        const char* shown; // nullptr: no Location row
+    };
+    for (const Case& c : {Case{"Seattle", "WA", "Seattle, WA"}, Case{"", "CA", "CA"}, Case{" ", "CA", "CA"}, Case{"Palo Alto", "", "Palo Alto"},
+                          Case{"", "", nullptr}}) {
+        Airport airport = seattle();
+        airport.city = QString::fromUtf8(c.city);
+        airport.state = QString::fromUtf8(c.state);
+        AirportState state;
+        state.selectedAirport = airport;
+        AirportInfoTab tab(airport, state, WeatherState{}, WeatherDisplayUnits{});
+        QString shown;
+        bool found = false;
+        for (const QWidget* row : tab.findChildren<QWidget*>(QStringLiteral("airport_information_row"))) {
+            if (row->property("rowLabel").toString() == QStringLiteral("Location")) {
+                found = true;
+                shown = row->property("rowValue").toString();
+            }
+        }
+        EXPECT_EQ(found, c.shown != nullptr) << c.city << "/" << c.state;
+        if (c.shown) {
+            EXPECT_EQ(shown, QString::fromUtf8(c.shown)) << c.city << "/" << c.state;
+        }
+    }
+}
+
 TEST_F(PlatesScreenTest, LimitedDataCard)
 {
     Airport bare = seattle();

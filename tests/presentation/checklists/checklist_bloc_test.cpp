@@ -51,6 +51,31 @@ protected:
     std::unique_ptr<ChecklistBloc> m_bloc;
 };
 
+// The editor's page owns its holder and closes as soon as the save is reported: the holder must
+// not touch itself once its own report has ended it.
+TEST_F(ChecklistBlocTest, AHolderEndedByItsSavedReportStopsThere)
+{
+    for (const bool creating : {true, false}) {
+        auto bloc = std::make_unique<ChecklistBloc>(*m_world.convex, m_world.clock);
+        m_world.backend.script(QStringLiteral("checklists:create"), {Answer::success(QStringLiteral("c9"))});
+        m_world.backend.script(QStringLiteral("checklists:update"), {Answer::success(QJsonValue::Null)});
+        bool ended = false;
+        QObject::connect(bloc.get(), &BlocBase::stateChanged, [&] {
+            if (bloc && bloc->state().status == ChecklistStatus::loaded) {
+                bloc.reset();
+                ended = true;
+            }
+        });
+        if (creating) {
+            bloc->add(CreateChecklist{QStringLiteral("Run-up"), ChecklistCategory::preflight, {}, false});
+        } else {
+            bloc->add(UpdateChecklist{QStringLiteral("c9"), QStringLiteral("Run-up"), ChecklistCategory::preflight, {}, false});
+        }
+        ASSERT_TRUE(waitUntil([&] { return ended; })) << (creating ? "create" : "update");
+        QTest::qWait(50);
+    }
+}
+
 TEST_F(ChecklistBlocTest, ANullListLoadsAsNoChecklists)
 {
     test::LogCapture log;

@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <typeindex>
+
 #include <gtest/gtest.h>
 
 namespace qm {
@@ -187,6 +189,39 @@ TEST_F(AppRouterTest, APushedPageAndItsHolderSurviveATabSwitch)
     router->pop();
     EXPECT_TRUE(test::waitUntil([&] { return !holder; }));
     EXPECT_EQ(router->currentLocation(), QStringLiteral("/checklists"));
+}
+
+TEST_F(AppRouterTest, AScreenBeingBuiltFindsTheSessionsHoldersAboveItsPage)
+{
+    // The session's holders live on the window, as the main window's do.
+    auto* session = new HolderScope(&window);
+    session->provide<RunCubit>([] { return std::make_unique<RunCubit>(); });
+    std::vector<std::pair<QString, RunCubit*>> found;
+    const auto builder = [&found](const char* name) {
+        return [&found, name](const RouteContext& context) -> QWidget* {
+            RunCubit* holder = nullptr;
+            for (HolderScope* s = &context.scope; s && !holder; s = s->enclosing())
+                if (s->provides(std::type_index(typeid(RunCubit))))
+                    holder = s->local<RunCubit>();
+            found.emplace_back(QString::fromLatin1(name), holder);
+            return new QLabel(QString::fromLatin1(name));
+        };
+    };
+    // A branch's first page, a page pushed on it, and a full-screen one.
+    router->registerScreen(QStringLiteral("logbook"), builder("logbook"));
+    router->registerScreen(QStringLiteral("logbook-edit"), builder("logbook-edit"));
+    router->registerScreen(QStringLiteral("user-waypoints"), builder("user-waypoints"));
+    showAt(QStringLiteral("/logbook"));
+    router->push(QStringLiteral("/logbook/edit"));
+    router->push(QStringLiteral("/waypoints"));
+    ASSERT_EQ(found.size(), 3u);
+    RunCubit* sessionHolder = HolderScope::find<RunCubit>(router);
+    ASSERT_NE(sessionHolder, nullptr);
+    for (const auto& [name, holder] : found)
+        EXPECT_EQ(holder, sessionHolder) << name.toStdString();
+    // The pages still end up in their stacks, shown.
+    EXPECT_EQ(router->currentLocation(), QStringLiteral("/waypoints"));
+    EXPECT_TRUE(router->currentPage()->isVisible());
 }
 
 TEST_F(AppRouterTest, UnitsOpenedFirstGoesBackToSettings)

@@ -283,5 +283,24 @@ TEST_F(DataScreensTest, TheChipShowsRoundedProgressAndTheCardHidesWhileLoading)
     EXPECT_FALSE(chip.isVisible());
 }
 
+// The data screen covers the map while the data arrives: the card must not come back with it.
+TEST_F(DataScreensTest, TheCardStaysHiddenWhenTheStateChangesWhileTheMapIsCovered)
+{
+    DataBloc& bloc = rig.make();
+    auto* map = new QWidget(&host);
+    map->resize(host.size());
+    map->show();
+    auto* cta = new MapAviationDataCta(map);
+    cta->attach(&bloc);
+    bloc.add(LoadInstalledData{});
+    ASSERT_TRUE(rig.settle([&] { return bloc.state().status == DataStatus::success; }));
+    ASSERT_TRUE(cta->isVisible());
+    map->hide();
+    bloc.add(EnqueueDownload{DownloadType::terrainData, std::nullopt});
+    ASSERT_TRUE(rig.settle([&] { return bloc.activeTaskId().has_value(); }));
+    map->show();
+    EXPECT_FALSE(cta->isVisible()) << "nothing calls for the card any more";
+}
+
 } // namespace
 } // namespace qm

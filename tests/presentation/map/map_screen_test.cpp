@@ -358,6 +358,34 @@ TEST_F(MapScreenTest, TheVeilCoversTheMapUntilTheChartsHaveLoaded)
     delete screen;
 }
 
+// A dark map with no chart says why and where to get one; once a chart is installed, or while the
+// "Get started" card already asks for a download, it says nothing.
+TEST_F(MapScreenTest, WithNoChartInstalledTheMapSaysSoAndOffersDataManagement)
+{
+    open();
+    ASSERT_TRUE(test::waitUntil([this] { return !m_screen->charts().isLoading(); }));
+    auto* note = m_screen->findChild<QWidget*>(QStringLiteral("key_map_no_chart"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisibleTo(m_screen));
+    EXPECT_TRUE(m_screen->openArea().contains(note->geometry())) << "clear of the strip and the status bar";
+    EXPECT_NE(note->findChild<QPushButton*>(QStringLiteral("key_map_no_chart_button")), nullptr);
+
+    auto* getStarted = new QWidget(m_screen);
+    getStarted->setObjectName(QStringLiteral("key_map_get_started"));
+    getStarted->show();
+    m_screen->placeNoChartNote();
+    EXPECT_FALSE(note->isVisibleTo(m_screen)) << "one card asks for a download, not two";
+    delete getStarted;
+
+    const QString charts = QDir(m_dir.path()).filePath(QStringLiteral("charts"));
+    QDir().mkpath(charts);
+    test::writeMbtiles(QDir(charts).filePath(QStringLiteral("vfr_sectionals.mbtiles")), {}, {});
+    m_screen->charts().refresh();
+    ASSERT_TRUE(test::waitUntil([this] { return m_screen->charts().availableCharts().size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([this] { return !m_screen->charts().isLoading(); }));
+    EXPECT_FALSE(note->isVisibleTo(m_screen));
+}
+
 TEST(MapChartControllerTest, TileQualityFollowsTheZoom)
 {
     EXPECT_EQ(MapChartController::calculateMinNativeZoom(5, 12, 9.0), 12);

@@ -12,6 +12,7 @@
 #include "support/temp_dir.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -145,6 +146,39 @@ TEST_F(GeorefPlateViewerTest, AThreePagePlateCountsItsPagesAndTheStoredSwitchIsH
     EXPECT_EQ(m_prefs.getBool(GeorefPlateViewer::kOverlayPreference), true);
     EXPECT_TRUE(viewer->markerCentre());
     ASSERT_TRUE(test::waitUntil([viewer] { return viewer->pdfView()->hasPageImage(); }));
+}
+
+TEST_F(GeorefPlateViewerTest, NightViewDimsTheWhitePageAndIsRemembered)
+{
+    GeorefPlateViewer* viewer = open(m_pdfPath, std::nullopt);
+    ASSERT_TRUE(test::waitUntil([viewer] { return viewer->pdfView() && viewer->pdfView()->hasPageImage(); }));
+    PdfPageView* view = viewer->pdfView();
+    const auto pageCentre = [view] {
+        QImage frame(view->size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&frame);
+        view->paintFrame(painter);
+        painter.end();
+        // A blank spot of the page, away from the marks.
+        const QRectF page = view->pageRectOnScreen();
+        return frame.pixelColor(QPoint(int(page.left() + page.width() * 0.8), int(page.top() + page.height() * 0.1)));
+    };
+    EXPECT_GT(pageCentre().lightness(), 240) << "the plate as printed: white";
+    EXPECT_FALSE(viewer->nightView());
+
+    auto* night = viewer->findChild<QToolButton*>(QStringLiteral("plate_viewer_night_view"));
+    ASSERT_TRUE(night && night->isVisible());
+    EXPECT_FALSE(night->toolTip().isEmpty());
+    night->click();
+    EXPECT_TRUE(viewer->nightView());
+    EXPECT_TRUE(view->nightView());
+    EXPECT_LT(pageCentre().lightness(), 16) << "the white page turns near-black";
+    EXPECT_EQ(m_prefs.getBool(GeorefPlateViewer::kNightViewPreference), true);
+
+    // The next plate opens in night view.
+    GeorefPlateViewer* next = open(m_pdfPath, m_georef);
+    ASSERT_TRUE(test::waitUntil([next] { return next->pdfView() != nullptr; }));
+    EXPECT_TRUE(next->pdfView()->nightView());
+    EXPECT_TRUE(next->findChild<QToolButton*>(QStringLiteral("plate_viewer_night_view"))->isChecked());
 }
 
 TEST_F(GeorefPlateViewerTest, TheOwnShipCentresOnTheRenderedMarkAtEveryZoomAndPan)

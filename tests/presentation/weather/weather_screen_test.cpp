@@ -170,6 +170,16 @@ TEST_F(WeatherScreenTest, APositionLoadsOnlyWhenNothingIsLoadingOrHeld)
     fix({47.47, -122.31});
     EXPECT_EQ(m_script->nearbyCalls.size(), 2u) << "after an error: a nearby load";
     EXPECT_EQ(m_script->windCalls.size(), 2u) << "and a winds load";
+    // A refused connection reads as plain words with a way forward; the raw text stays in the
+    // tooltip.
+    m_script->nearby = [](LatLng, double) {
+        return Result<std::vector<Metar>>(ServerFailure(QStringLiteral("Failed to fetch nearby METARs: network error: connection refused")));
+    };
+    fix({47.60, -122.31});
+    ASSERT_EQ(m_screen->bloc().state().status, WeatherStatus::error);
+    EXPECT_EQ(child<QLabel>("weather_error_message")->text(),
+              QStringLiteral("Can't reach the weather service right now. Check your internet connection, then try again."));
+    EXPECT_EQ(child<QLabel>("weather_error_message")->toolTip(), QStringLiteral("Failed to fetch nearby METARs: network error: connection refused"));
 }
 
 TEST_F(WeatherScreenTest, AnswerWithoutTafsOrSigmetsIsNotAskedForAgainAtEveryState)

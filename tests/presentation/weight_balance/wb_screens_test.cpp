@@ -216,6 +216,21 @@ TEST_F(WBCalculatorTest, VerdictFollowsTheLoading)
     EXPECT_EQ(text(QStringLiteral("wb_over_by")), QStringLiteral("Over by 1 lbs"));
 }
 
+TEST_F(WBCalculatorTest, AnEnvelopeWithoutAreaLeavesTheCgUnchecked)
+{
+    // Three points at one weight: no loading can be inside, so the banner neither passes nor
+    // fails the CG; the weight alone still fails.
+    WeightBalanceProfile profile = wbStoredProfile();
+    profile.envelope = {{2000, 35}, {2000, 40}, {2000, 47}};
+    run(m_cache->cacheWeightBalance({profile}));
+    show(new WBCalculatorScreen(*m_bloc, wbAircraft(), {}));
+    ASSERT_TRUE(waitUntil([&] { return m_bloc->state().status == WBStatus::calculated; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text(QStringLiteral("key_wb_result_status")), QStringLiteral("CG NOT CHECKED"));
+    type(QStringLiteral("key_wb_station_1"), QStringLiteral("1200"));
+    EXPECT_EQ(text(QStringLiteral("key_wb_result_status")), QStringLiteral("OVERWEIGHT"));
+}
+
 TEST_F(WBCalculatorTest, StationFiguresAndLimits)
 {
     openWithProfile();

@@ -2,6 +2,7 @@
 
 #include "core/database/database.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -138,7 +139,7 @@ std::vector<ScenarioStation> ScenarioStations::load(const QString& packDir, cons
     std::vector<ScenarioStation> stations = packDir.isEmpty() ? std::vector<ScenarioStation>() : fromPack(packDir, region, &problem, airways);
     if (stations.empty()) {
         if (!problem.isEmpty()) {
-            std::fprintf(stderr, "quillmarsh-services: weather scenario uses its own stations: %s\n", qPrintable(problem));
+            std::fprintf(stderr, "%s: weather scenario uses its own stations: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(problem));
         }
         stations = builtIn();
     }
