@@ -2,6 +2,7 @@
 // from their made-up scenario, and the app's real screens show it. Each step's screen goes to the
 // gallery as weather__NN_step.png, to be looked at as a pilot would: do the products agree?
 #include "domain/weather/flight_category.h"
+#include "data/backend/convex_client_provider.h"
 #include "local_flavour/local_app.h"
 #include "platform/location/location_service.h"
 #include "data/filing/filing_service.h"
@@ -23,6 +24,8 @@
 
 #include <QDir>
 #include <QGeoPositionInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -219,10 +222,23 @@ TEST_F(WeatherTourTest, TheScenariosWeatherShowsOnTheWeatherTabAndTheMapAndAgree
         }
         FAIL() << "the plan was not filed: " << shown.join(QStringLiteral(" | ")).toStdString();
     }
-    EXPECT_TRUE(app.find<QLabel>(QStringLiteral("key_filing_reference"))->text().startsWith(QStringLiteral("Reference QM"))) << "the service's id";
+    const QString reference = app.find<QLabel>(QStringLiteral("key_filing_reference"))->text().mid(10);
+    EXPECT_TRUE(reference.startsWith(QStringLiteral("QM"))) << "the service's id: " << reference.toStdString();
     shot(app, QStringLiteral("13_plan_filed"), 1000);
+    // The backend's ledger of the pilot's plans has it, as Flight Service sees it.
+    const auto ledgerStatus = [&] {
+        const QJsonValue rows = test::runTask(services.convexClient().query(QStringLiteral("filings:listForUser"), QJsonObject{{QStringLiteral("limit"), 25}}));
+        for (const QJsonValue& row : rows.toArray()) {
+            if (row[QStringLiteral("flightIdentifier")].toString() == reference) {
+                return row[QStringLiteral("status")].toString();
+            }
+        }
+        return QString();
+    };
+    EXPECT_EQ(ledgerStatus(), QStringLiteral("filed"));
     ASSERT_TRUE(app.click(QStringLiteral("key_filing_cancel")));
     ASSERT_TRUE(test::waitUntil([&] { return status->text().contains(QStringLiteral("ancel")); }, 20'000)) << status->text().toStdString();
+    EXPECT_EQ(ledgerStatus(), QStringLiteral("cancelled"));
     shot(app, QStringLiteral("14_plan_cancelled"), 1000);
     QTest::keyClick(app.find(QStringLiteral("key_filing_sheet")), Qt::Key_Escape);
     ASSERT_TRUE(test::waitUntil([&] { return filingSheet.isReady(); }, 5'000)) << "the sheet closes on Escape";
