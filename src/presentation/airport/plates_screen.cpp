@@ -893,6 +893,20 @@ void PlatesScreen::refreshEmptyState()
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 13px;"));
     column->addWidget(text, 0, Qt::AlignHCenter);
+    if (count == 0) {
+        // The way there, rather than only its name.
+        auto* download = new QPushButton(QStringLiteral("Open Data Management"));
+        download->setObjectName(QStringLiteral("plates_empty_download"));
+        download->setProperty("qmPrimary", true);
+        download->setCursor(Qt::PointingHandCursor);
+        connect(download, &QPushButton::clicked, this, [this] {
+            if (AppRouter* router = AppRouter::of(this)) {
+                router->push(QStringLiteral("/settings/data"));
+            }
+        });
+        column->addSpacing(4);
+        column->addWidget(download, 0, Qt::AlignHCenter);
+    }
     if (count > 0) {
         auto* chips = new QHBoxLayout;
         chips->setSpacing(8);

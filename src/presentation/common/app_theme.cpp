@@ -196,6 +196,9 @@ void AppTheme::apply(QApplication& app)
     p.setColor(QPalette::PlaceholderText, QColor::fromRgb(muted));
     p.setColor(QPalette::Mid, base);
     p.setColor(QPalette::Dark, base);
+    // Fusion draws bevels and tab edges in the light roles: left white, they drew light rules.
+    p.setColor(QPalette::Light, base);
+    p.setColor(QPalette::Midlight, base);
     for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText}) {
         p.setColor(QPalette::Disabled, role, QColor::fromRgb(muted));
     }

@@ -114,6 +114,8 @@ TEST_F(PlatesScreenTest, EmptyStateFollowsTheAirportCount)
         for (const char* id : {"KSEA", "KLAX", "KJFK", "KORD"}) {
             EXPECT_EQ(rig.window.findChild<QPushButton*>(QStringLiteral("plates_quick_") + id) != nullptr, c.chips) << id;
         }
+        // With nothing installed the text names Settings and a button leads there.
+        EXPECT_EQ(rig.window.findChild<QPushButton*>(QStringLiteral("plates_empty_download")) != nullptr, !c.chips) << c.count;
     }
 }
 
