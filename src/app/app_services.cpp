@@ -82,7 +82,6 @@ AppServices::AppServices(Endpoints endpoints, QString dataDirectory, Clock& cloc
         auto& fbo = build(m_fboRepository, QStringLiteral("FboRepository"),
             std::make_unique<FboRepository>(std::make_unique<FboLocalDataSourceImpl>(m_dataDirectory), userData, sync,
                                             FuelCorrectionsRemoteDataSource(convex), preferences, clock));
-        fbo.registerAsInstance();
         build(m_terrain, QStringLiteral("TerrainService"), std::make_unique<TerrainService>(m_dataDirectory));
         build(m_tileNetwork, QStringLiteral("TileNetwork"), std::make_unique<TileNetwork>());
         build(m_tileImageCache, QStringLiteral("TileImageCache"), std::make_unique<TileImageCache>());

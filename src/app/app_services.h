@@ -89,7 +89,7 @@ public:
     DatabaseHelper& database() const { return *m_database; }
     UserDataCache& userDataCache() const { return *m_userDataCache; }
     SyncService& sync() const { return *m_sync; }
-    // FBOs and fuel prices with the pilots' corrections; also FboRepository::instance().
+    // FBOs and fuel prices with the pilots' corrections.
     FboRepository& fboRepository() const { return *m_fboRepository; }
     TerrainService& terrain() const { return *m_terrain; }
     TileNetwork& tileNetwork() const { return *m_tileNetwork; }

@@ -381,7 +381,8 @@ MapScreenServices mapScreenServices(AppServices& services)
 {
     return {services.tileNetwork(), services.tileImageCache(), services.clock(), services.preferences(),
             services.endpoints(), services.dataDirectory(), &services.terrain(), &services.authenticatedHttpClient(),
-            &services.container().get<ShareService>(), &services.database(), &services.weatherTileCache()};
+            &services.container().get<ShareService>(), &services.database(), &services.weatherTileCache(),
+            &services.fboRepository()};
 }
 
 } // namespace

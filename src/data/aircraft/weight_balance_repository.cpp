@@ -10,7 +10,6 @@
 #include "data/sync/user_data_cache.h"
 
 #include <QJsonArray>
-#include <QUuid>
 
 #include <stdexcept>
 
@@ -152,7 +151,7 @@ QCoro::Task<Result<QString>> WeightBalanceRepository::save(WeightBalanceProfile 
         logWeightBalanceRepository(QStringLiteral("Server error, saving locally: ") + error);
     }
 
-    const QString id = givenId.isEmpty() ? QStringLiteral("local_") + QUuid::createUuid().toString(QUuid::WithoutBraces) : givenId;
+    const QString id = givenId.isEmpty() ? newLocalId() : givenId;
     const QString operation = isLocalId(id) ? sync_op::create : sync_op::update;
     QString error;
     try {

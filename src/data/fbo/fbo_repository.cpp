@@ -13,7 +13,6 @@ namespace qm {
 namespace {
 
 const QString kFboRepositoryLog = QStringLiteral("FboRepository");
-FboRepository* g_fboRepository = nullptr;
 
 QString fboErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
@@ -53,14 +52,7 @@ FboRepository::FboRepository(std::unique_ptr<FboLocalDataSourceImpl> directory, 
 FboRepository::~FboRepository()
 {
     *m_alive = false;
-    if (g_fboRepository == this) {
-        g_fboRepository = nullptr;
-    }
 }
-
-FboRepository* FboRepository::instance() { return g_fboRepository; }
-
-void FboRepository::registerAsInstance() { g_fboRepository = this; }
 
 QCoro::Task<std::vector<Fbo>> FboRepository::getFbosForAirport(QString airportId)
 {

@@ -29,9 +29,9 @@ class UserDataCache;
 // every 180 s) into the user-data cache and shown until a newer directory file, which holds them
 // already, is installed and moves the watermark "fbo_corrections_watermark_ms".
 //
-// One instance serves the whole process: the composition root builds it and registers it, and
-// the airport screen, the map's fuel-price overlay, the data downloads and the report form reach
-// it through instance(). Tests build their own. Runs on the UI thread; the directory-wide price
+// One instance serves the whole process: the composition root builds it and hands it to the
+// screens and holders that read it (the map's fuel-price overlay, the data downloads, the airport
+// screen and the report form). Tests build their own. Runs on the UI thread; the directory-wide price
 // walk runs on a worker.
 class FboRepository {
 public:
@@ -46,10 +46,8 @@ public:
     FboRepository(const FboRepository&) = delete;
     FboRepository& operator=(const FboRepository&) = delete;
 
-    // The process-wide instance the composition root registered, or null before (and after).
-    static FboRepository* instance();
-    // Makes this the process-wide instance until it is destroyed.
-    void registerAsInstance();
+    // Expires when the repository is destroyed: a wait that may outlive it checks this after.
+    std::weak_ptr<bool> lifetime() const { return m_alive; }
 
     Clock& clock() const { return *m_clock; }
     FboLocalDataSourceImpl& directory() const { return *m_directory; }

@@ -10,7 +10,6 @@
 #include "data/sync/user_data_cache.h"
 #include "domain/common/lenient_json.h"
 
-#include <QUuid>
 
 #include <exception>
 
@@ -210,7 +209,7 @@ QCoro::Task<Result<QString>> FlightPlanRepository::createFlightPlan(NewFlightPla
             co_return *id;
         }
     }
-    plan.id = QStringLiteral("local_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    plan.id = newLocalId();
     co_return co_await createLocally(std::move(plan), args);
 }
 

@@ -426,7 +426,7 @@ QCoro::Task<Result<QString>> LogbookRepositoryImpl::createEntry(LogbookEntryFiel
     QPointer<SyncService> sync = m_sync;
     try {
         LogbookEntry entry;
-        entry.id = newLogbookId(QStringLiteral("local_"));
+        entry.id = newLocalId();
         entry.date = f.date;
         entry.aircraftId = f.aircraftId;
         entry.aircraftTailNumber = f.aircraftTailNumber;

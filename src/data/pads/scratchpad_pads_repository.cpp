@@ -4,13 +4,13 @@
 #include "core/log/app_logger.h"
 #include "core/utils/clock.h"
 #include "data/backend/convex_client_provider.h"
+#include "data/sync/local_id.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/user_data_cache.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUuid>
 
 namespace qm {
 namespace {
@@ -115,7 +115,7 @@ QCoro::Task<Result<QString>> ScratchpadPadsRepository::createPad(QString name, P
     SyncService* sync = m_sync;
     QString error;
     try {
-        const QString id = QStringLiteral("local_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString id = newLocalId();
         co_await cache->saveScratchpadWithQueuedOp(id, padJson(id, name, padTemplate, content));
         sync->syncNow();
         co_return id;

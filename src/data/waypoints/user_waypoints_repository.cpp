@@ -4,13 +4,13 @@
 #include "core/log/app_logger.h"
 #include "core/utils/clock.h"
 #include "data/backend/convex_client_provider.h"
+#include "data/sync/local_id.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/user_data_cache.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUuid>
 
 #include <algorithm>
 #include <stdexcept>
@@ -128,7 +128,7 @@ QCoro::Task<Result<UserWaypoint>> UserWaypointsRepository::create(QString name, 
             co_return CacheFailure(alreadyExists(normalized));
         }
         UserWaypoint waypoint;
-        waypoint.id = QStringLiteral("local_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        waypoint.id = newLocalId();
         waypoint.name = normalized;
         waypoint.lat = lat;
         waypoint.lng = lng;

@@ -38,7 +38,7 @@ AirspaceSources AirspaceSources::over(DatabaseHelper& helper)
 }
 
 AirspaceBloc::AirspaceBloc(AirspaceSources sources, Clock& clock, QObject* parent)
-    : Bloc(AirspaceState{}, clock, parent), m_sources(std::move(sources))
+    : LoadingBloc(AirspaceState{}, clock, parent), m_sources(std::move(sources))
 {
     on<LoadAirspace>([this](LoadAirspace) { return onLoad(false); });
     on<RefreshAirspace>([this](RefreshAirspace) { return onLoad(true); });
@@ -53,7 +53,6 @@ AirspaceBloc::~AirspaceBloc() = default;
 
 QCoro::Task<> AirspaceBloc::onLoad(bool refresh)
 {
-    auto self = guard();
     if (refresh) {
         AppLogger::debug(kAirspaceBlocLog, QStringLiteral("RefreshAirspace"));
     } else {
@@ -62,19 +61,13 @@ QCoro::Task<> AirspaceBloc::onLoad(bool refresh)
         loading.status = AirspaceStatus::loading;
         emit(std::move(loading));
     }
-    QList<Airspace> found;
-    std::exception_ptr failure;
-    try {
-        auto loading = m_sources.byClass(QStringList{QStringLiteral("B"), QStringLiteral("C")});
-        found = co_await std::move(loading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || isClosed()) {
+    auto loading = fetch(m_sources.byClass(QStringList{QStringLiteral("B"), QStringLiteral("C")}));
+    auto got = co_await std::move(loading);
+    if (!got) {
         co_return;
     }
-    if (failure) {
-        const QString error = errorMessage(failure);
+    if (got->failure) {
+        const QString error = errorMessage(got->failure);
         if (refresh) {
             AppLogger::debug(kAirspaceBlocLog, QStringLiteral("Error refreshing airspace: ") + error);
             co_return;
@@ -86,6 +79,7 @@ QCoro::Task<> AirspaceBloc::onLoad(bool refresh)
         emit(std::move(failed));
         co_return;
     }
+    const QList<Airspace>& found = *got->value;
     AirspaceState loaded = state();
     loaded.status = AirspaceStatus::loaded;
     loaded.airspaces = std::vector<Airspace>(found.begin(), found.end());
@@ -98,20 +92,17 @@ QCoro::Task<> AirspaceBloc::onLoad(bool refresh)
 
 QCoro::Task<> AirspaceBloc::onLoadSua()
 {
-    auto self = guard();
     AppLogger::debug(kAirspaceBlocLog, QStringLiteral("LoadSua from local database"));
-    QList<Airspace> found;
-    try {
-        auto loading = m_sources.sua();
-        found = co_await std::move(loading);
-    } catch (...) {
-        const QString error = errorMessage(std::current_exception());
-        AppLogger::debug(kAirspaceBlocLog, QStringLiteral("Error loading SUA: ") + error);
+    auto loading = fetch(m_sources.sua());
+    auto got = co_await std::move(loading);
+    if (!got) {
         co_return;
     }
-    if (!self || isClosed()) {
+    if (got->failure) {
+        AppLogger::debug(kAirspaceBlocLog, QStringLiteral("Error loading SUA: ") + errorMessage(got->failure));
         co_return;
     }
+    const QList<Airspace>& found = *got->value;
     AirspaceState loaded = state();
     loaded.suaAirspaces = std::vector<Airspace>(found.begin(), found.end());
     emit(std::move(loaded));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/bloc/bloc.h"
+#include "core/bloc/loading_bloc.h"
 #include "domain/aviation/airspace.h"
 
 #include <QDateTime>
@@ -55,7 +55,7 @@ struct AirspaceSources {
 
 // The map's airspace holder. LoadAirspace shows its progress and failure in the status;
 // RefreshAirspace and LoadSua only log a failure and keep what is held.
-class AirspaceBloc : public Bloc<AirspaceEvent, AirspaceState> {
+class AirspaceBloc : public LoadingBloc<AirspaceEvent, AirspaceState> {
 public:
     AirspaceBloc(AirspaceSources sources, Clock& clock, QObject* parent = nullptr);
     ~AirspaceBloc() override;

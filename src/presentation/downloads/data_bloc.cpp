@@ -1,150 +1,39 @@
 #include "presentation/downloads/data_bloc.h"
 
-#include "core/database/database.h"
-#include "core/database/downloaded_database.h"
-#include "core/database/row.h"
-#include "core/log/app_logger.h"
-#include "core/utils/run_in_worker.h"
 #include "data/downloads/data_download_service.h"
 #include "data/downloads/data_repository_impl.h"
 #include "data/downloads/data_update_service.h"
-#include "data/fbo/fbo_repository.h"
 #include "data/plates/plates_download_service.h"
-#include "data/terrain/terrain_service.h"
-#include "platform/downloader/gunzip_file.h"
-#include "presentation/downloads/chart_release_hand_off.h"
+#include "presentation/downloads/background_download_router.h"
+#include "presentation/downloads/chart_installer.h"
+#include "presentation/downloads/data_install_files.h"
+#include "presentation/downloads/data_update_check.h"
+#include "presentation/downloads/database_installer.h"
+#include "presentation/downloads/download_queue.h"
+#include "presentation/downloads/foreground_data_downloads.h"
+#include "presentation/downloads/plates_bundle_installer.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QTimer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonValue>
-#include <QUrl>
-
-#include <qcoro/qcorosignal.h>
-
-#include <filesystem>
-#include <stdexcept>
+#include <QTimer>
 
 namespace qm {
-namespace {
-
-void dataLog(const QString& message) { AppLogger::debug(QStringLiteral("DataBloc"), message); }
-
-QString dataErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
-bool isChartKind(DownloadType kind)
-{
-    return kind == DownloadType::vfrCharts || kind == DownloadType::ifrLowCharts || kind == DownloadType::ifrHighCharts;
-}
-
-class DataInstallError : public std::runtime_error {
-public:
-    explicit DataInstallError(const QString& message) : std::runtime_error(message.toStdString()) {}
-};
-
-// Per-kind facts of the databases that replace a file in use.
-struct DatabaseInstallKind {
-    const char* label;          // "FBO", "Registry", "Terrain"
-    const char* progressText;
-    const char* checksumMessage;
-    const char* folder;
-    const char* file;
-    const char* decompressedLog;
-    const char* failureLog;
-    const char* failureMessage;
-};
-
-const DatabaseInstallKind& databaseKind(DownloadType kind)
-{
-    static const DatabaseInstallKind terrain{"Terrain", "Decompressing terrain data...",
-                                             "Terrain data failed checksum verification (download corrupted or stale) — will retry.",
-                                             "terrain", "terrain.db", "Terrain decompressed: ", "Terrain decompression failed: ",
-                                             "Failed to decompress terrain data: "};
-    static const DatabaseInstallKind fbo{"FBO", "Decompressing FBO data...",
-                                         "FBO data failed checksum verification (download corrupted or stale) — will retry.", "fbo",
-                                         "fbo.db", "FBO data decompressed: ", "FBO decompression failed: ", "Failed to decompress FBO data: "};
-    static const DatabaseInstallKind registry{"Registry", "Decompressing aircraft registry...",
-                                              "Aircraft registry failed checksum verification (download corrupted or stale) — will retry.",
-                                              "registry", "registry.db", "Registry data decompressed: ",
-                                              "Registry decompression failed: ", "Failed to decompress aircraft registry: "};
-    switch (kind) {
-    case DownloadType::terrainData: return terrain;
-    case DownloadType::fboData: return fbo;
-    default: return registry;
-    }
-}
-
-QString sha256Hex(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw DataInstallError(QStringLiteral("cannot read ") + QFileInfo(path).fileName());
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return QString::fromLatin1(hash.result().toHex());
-}
-
-// Checks the unpacked file as every downloaded database is checked, so a file that is not a
-// database (or holds triggers) never replaces a good one; its tables are its reader's to check.
-void requireSqliteFile(const QString& path)
-{
-    DownloadedDatabase::check(path, QStringLiteral("The downloaded file ") + QFileInfo(path).fileName(), {});
-}
-
-// "corrections_merged_through" of a new FBO directory, or none.
-std::optional<qint64> readCorrectionsWatermark(const QString& path, QString* error)
-{
-    try {
-        auto db = Database::open(path, Database::OpenMode::readOnly);
-        const auto row = db->queryOne(QStringLiteral("SELECT value FROM scrape_metadata WHERE key = 'corrections_merged_through'"));
-        if (!row) {
-            return std::nullopt;
-        }
-        QString text;
-        try {
-            text = row->optText(QStringLiteral("value")).value_or(QString());
-        } catch (const std::exception&) {
-            text = QString::number(row->integer(QStringLiteral("value")));
-        }
-        bool ok = false;
-        const qint64 value = text.trimmed().toLongLong(&ok);
-        if (!ok || value <= 0) {
-            return std::nullopt;
-        }
-        return value;
-    } catch (const std::exception& e) {
-        *error = QString::fromUtf8(e.what());
-        return std::nullopt;
-    }
-}
-
-void renameOver(const QString& from, const QString& to)
-{
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()), ec);
-    if (ec) {
-        throw DataInstallError(QStringLiteral("cannot move the new file into place: ") + QString::fromStdString(ec.message()));
-    }
-}
-
-QJsonObject kindMetadata(DownloadType kind, const std::optional<QString>& version = std::nullopt)
-{
-    QJsonObject metadata{{QStringLiteral("kind"), enumName(kind)}};
-    if (version && !version->isEmpty()) {
-        metadata.insert(QStringLiteral("version"), *version);
-    }
-    return metadata;
-}
-
-} // namespace
 
 DataBloc::DataBloc(DataBlocServices services, Clock& clock, QObject* parent)
     : Bloc(DataState{}, clock, parent), m_services(std::move(services)), m_downloads(&m_services.updateService->downloadService()),
-      m_chartRelease(new ChartReleaseHandOff(clock, kChartReleaseTimeoutMs, this))
+      m_updateCheck(new DataUpdateCheck(*m_services.repository, *m_services.updateService, *m_services.platesService, closedCheck(), this)),
+      m_charts(new ChartInstaller(
+          *m_services.repository, QDir(m_services.appDataDirectory).filePath(QStringLiteral("charts")), clock, kChartReleaseTimeoutMs,
+          [this] { update([](DataState& s) { s.chartUpdatePending = true; }); },
+          [this] { return state().latestChartsManifest ? std::optional<QString>(state().latestChartsManifest->version) : std::nullopt; },
+          closedCheck(), this)),
+      m_databases(new DatabaseInstaller({m_services.repository.get(), m_downloads, m_services.terrain, m_services.fbo,
+                                         m_services.releaseRegistry, m_services.appDataDirectory},
+                                        clock, closedCheck(), this)),
+      m_plates(new PlatesBundleInstaller(*m_services.platesService, *m_services.background, closedCheck(), this)),
+      m_foreground(new ForegroundDataDownloads(*m_services.repository, *m_services.updateService, clock, closedCheck(), this))
 {
     on<EnqueueDownload>([this](EnqueueDownload e) { onEnqueue(std::move(e)); });
     on<RemoveFromQueue>([this](RemoveFromQueue e) { onRemoveFromQueue(e); });
@@ -185,7 +74,7 @@ DataBloc::DataBloc(DataBlocServices services, Clock& clock, QObject* parent)
     subscribe(m_services.updateService.get(), &DataUpdateService::updateEvent, [this](const DataUpdateEvent& e) { handleUpdateEvent(e); });
     subscribe(m_services.background, &BackgroundDownloadService::progress, [this](const BackgroundDownloadProgress& r) { route(r); });
     // Delete-all asks the map to let go of the chart files before it removes them.
-    m_services.repository->setChartReleaseHook([this]() { return releaseChartsForDelete(); });
+    m_services.repository->setChartReleaseHook([this]() { return m_charts->releaseForDelete(); });
 }
 
 DataBloc::~DataBloc()
@@ -217,7 +106,7 @@ void DataBloc::close()
     m_services.background->dispose();
     Bloc::close();
     // After the close, so the installs and the delete-all that waited for the map stop there.
-    m_chartRelease->abandon();
+    m_charts->abandon();
 }
 
 void DataBloc::update(const std::function<void(DataState&)>& change)
@@ -248,11 +137,34 @@ void DataBloc::failDownload(const QString& message, bool clearPlatesState)
     pumpQueue();
 }
 
+void DataBloc::showError(const QString& message)
+{
+    update([&](DataState& s) {
+        s.status = DataStatus::failure;
+        s.errorMessage = message;
+    });
+}
+
+void DataBloc::showStarting(DownloadType kind, const QString& status)
+{
+    update([&](DataState& s) {
+        s.status = DataStatus::downloading;
+        s.currentDownload = kind;
+        s.downloadProgress = 0.0;
+        s.downloadStatus = status;
+    });
+}
+
 void DataBloc::handled(const QString& taskId)
 {
     if (!taskId.isEmpty()) {
         m_services.background->markTaskHandled(taskId);
     }
+}
+
+std::function<bool()> DataBloc::closedCheck()
+{
+    return [self = guard()] { return !self || self->isClosed(); };
 }
 
 QCoro::Task<InstalledData> DataBloc::installedRecord()
@@ -273,8 +185,7 @@ void DataBloc::onEnqueue(EnqueueDownload e)
         return;
     }
     const QDateTime now = clock().now();
-    QueuedDownload entry{QString::number(now.toMSecsSinceEpoch() * 1000 + static_cast<qint64>(state().downloadQueue.size())), e.type,
-                         e.stateCode, now.toLocalTime()};
+    const QueuedDownload entry = DownloadQueue::entry(e, now, state().downloadQueue.size());
     update([&](DataState& s) { s.downloadQueue.push_back(entry); });
     if (state().currentDownload == DownloadType::none) {
         pumpQueue();
@@ -307,26 +218,10 @@ void DataBloc::onProcessNextInQueue()
     }
     const QueuedDownload next = state().downloadQueue.front();
     update([](DataState& s) { s.downloadQueue.erase(s.downloadQueue.begin()); });
-    switch (next.type) {
-    case DownloadType::aviationData: add(DownloadAviationData{}); return;
-    case DownloadType::preReleaseData:
-        dataLog(QStringLiteral("Pre-release enqueue not supported via queue"));
+    if (std::optional<DataEvent> start = DownloadQueue::startEvent(next)) {
+        add(std::move(*start));
+    } else {
         pumpQueue();
-        return;
-    case DownloadType::vfrCharts: add(DownloadVfrCharts{}); return;
-    case DownloadType::ifrLowCharts: add(DownloadIfrLowCharts{}); return;
-    case DownloadType::ifrHighCharts: add(DownloadIfrHighCharts{}); return;
-    case DownloadType::platesState:
-        if (next.stateCode) {
-            add(DownloadPlatesState{*next.stateCode});
-        } else {
-            pumpQueue();
-        }
-        return;
-    case DownloadType::terrainData: add(DownloadTerrainData{}); return;
-    case DownloadType::fboData: add(DownloadFboData{}); return;
-    case DownloadType::registryData: add(DownloadRegistryData{}); return;
-    case DownloadType::none: pumpQueue(); return;
     }
 }
 
@@ -340,20 +235,10 @@ void DataBloc::onCancelDownload()
         Q_UNUSED(cancelling);
     }
     // The foreground downloads stop at their next piece and import nothing.
-    m_cancelledForegroundRun = m_foregroundRun;
-    m_services.repository->cancelAviationDownload();
+    m_foreground->cancel();
     // A chart install waiting for the map is dropped, so a late answer moves nothing; one whose
     // file is already moving finishes its record but leaves the download state to the next one.
-    bool droppedWait = false;
-    if (m_pendingChart) {
-        if (m_pendingChart->moving) {
-            m_pendingChart->cancelled = true;
-        } else {
-            dataLog(QStringLiteral("Chart install cancelled while waiting for the map"));
-            m_pendingChart.reset();
-            droppedWait = true;
-        }
-    }
+    const bool droppedWait = m_charts->cancel();
     update([droppedWait](DataState& s) {
         s.status = DataStatus::success;
         s.currentDownload = DownloadType::none;
@@ -378,10 +263,7 @@ QCoro::Task<void> DataBloc::onLoadInstalledData()
         co_return;
     }
     if (!result.isSuccess()) {
-        update([&](DataState& s) {
-            s.status = DataStatus::failure;
-            s.errorMessage = result.failure().message();
-        });
+        showError(result.failure().message());
         co_return;
     }
     update([&](DataState& s) {
@@ -402,80 +284,34 @@ QCoro::Task<void> DataBloc::onCheckForUpdates()
         co_return;
     }
     update([](DataState& s) { s.status = DataStatus::checking; });
-    DataRepositoryImpl& repo = *m_services.repository;
-    auto gettingData = repo.getLatestDataManifest();
-    Result<DataManifest> dataManifest = co_await std::move(gettingData);
-    if (!self || isClosed()) {
+    auto checking = m_updateCheck->check();
+    std::optional<DataUpdateFindings> found = co_await std::move(checking);
+    if (!self || isClosed() || !found) {
         co_return;
     }
-    auto gettingCharts = repo.getLatestChartsManifest();
-    Result<ChartManifest> chartsManifest = co_await std::move(gettingCharts);
-    if (!self || isClosed()) {
-        co_return;
-    }
-    auto askingAviation = repo.isAviationDataUpdateAvailable();
-    Result<bool> aviationUpdate = co_await std::move(askingAviation);
-    if (!self || isClosed()) {
-        co_return;
-    }
-    auto askingCharts = repo.isChartsUpdateAvailable();
-    Result<bool> chartsUpdate = co_await std::move(askingCharts);
-    if (!self || isClosed()) {
-        co_return;
-    }
-    std::optional<PlatesManifest> platesManifest;
-    std::optional<std::vector<PlateStateBundle>> bundles;
-    try {
-        auto fetching = m_services.platesService->fetchManifest();
-        platesManifest = co_await std::move(fetching);
-        if (!self || isClosed()) {
-            co_return;
-        }
-        auto reading = m_services.platesService->getDownloadedBundles();
-        bundles = co_await std::move(reading);
-    } catch (const std::exception& e) {
-        dataLog(QStringLiteral("plates currency refresh failed: ") + dataErrorText(e));
-        bundles.reset();
-    }
-    if (!self || isClosed()) {
-        co_return;
-    }
-    auto fetchingVersions = m_services.updateService->fetchAvailableVersions();
-    std::optional<AvailableVersionsInfo> versions = co_await std::move(fetchingVersions);
-    if (!self || isClosed()) {
-        co_return;
-    }
-    const std::optional<AvailableVersionsInfo> working = versions ? versions : state().availableVersions;
+    const std::optional<AvailableVersionsInfo> working = found->versions ? found->versions : state().availableVersions;
     const std::optional<QString> pending =
         state().installedData.pendingAviationData ? std::optional<QString>(state().installedData.pendingAviationData->version) : std::nullopt;
-    bool preRelease = false;
-    if (working) {
-        for (const VersionSummary& v : working->prereleaseVersions(clock().now())) {
-            if (!pending || v.version != *pending) {
-                preRelease = true;
-                break;
-            }
-        }
-    }
+    const bool preRelease = DataUpdateCheck::offersNewPreRelease(working, pending, clock().now());
     update([&](DataState& s) {
         s.status = DataStatus::success;
-        if (dataManifest.isSuccess()) {
-            s.latestDataManifest = dataManifest.value();
+        if (found->dataManifest) {
+            s.latestDataManifest = found->dataManifest;
         }
-        if (chartsManifest.isSuccess()) {
-            s.latestChartsManifest = chartsManifest.value();
+        if (found->chartsManifest) {
+            s.latestChartsManifest = found->chartsManifest;
         }
-        if (versions) {
-            s.availableVersions = versions;
+        if (found->versions) {
+            s.availableVersions = found->versions;
         }
         s.hasPreReleaseAvailable = preRelease;
-        s.aviationDataUpdateAvailable = aviationUpdate.isSuccess() && aviationUpdate.value();
-        s.chartsUpdateAvailable = chartsUpdate.isSuccess() && chartsUpdate.value();
-        if (platesManifest) {
-            s.latestPlatesManifest = platesManifest;
+        s.aviationDataUpdateAvailable = found->aviationUpdateAvailable;
+        s.chartsUpdateAvailable = found->chartsUpdateAvailable;
+        if (found->platesManifest) {
+            s.latestPlatesManifest = found->platesManifest;
         }
-        if (bundles) {
-            s.downloadedPlateBundles = *bundles;
+        if (found->plateBundles) {
+            s.downloadedPlateBundles = *found->plateBundles;
         }
         s.errorMessage.reset();
     });
@@ -506,33 +342,16 @@ QCoro::Task<void> DataBloc::onActivatePendingData(ActivatePendingData e)
         co_return;
     }
     update([](DataState& s) { s.status = DataStatus::loading; });
-    try {
-        auto activating = m_services.repository->activatePendingData(QStringLiteral("aviation"));
-        Result<void> result = co_await std::move(activating);
-        if (!self || isClosed()) {
-            co_return;
-        }
-        if (!result.isSuccess()) {
-            update([&](DataState& s) {
-                s.status = DataStatus::failure;
-                s.errorMessage = result.failure().message();
-            });
-            co_return;
-        }
-    } catch (const std::exception& ex) {
-        if (self && !isClosed()) {
-            update([&](DataState& s) {
-                s.status = DataStatus::failure;
-                s.errorMessage = QStringLiteral("Failed to activate pending data: ") + dataErrorText(ex);
-            });
-        }
+    auto activating = m_updateCheck->activatePending();
+    DataActivationOutcome outcome = co_await std::move(activating);
+    if (!self || isClosed() || outcome.kind == DataActivationOutcome::Kind::abandoned) {
         co_return;
     }
-    auto reading = installedRecord();
-    InstalledData record = co_await std::move(reading);
-    if (!self || isClosed()) {
+    if (outcome.kind == DataActivationOutcome::Kind::failed) {
+        showError(outcome.message);
         co_return;
     }
+    const InstalledData record = outcome.installed.value_or(state().installedData);
     update([&](DataState& s) {
         s.status = DataStatus::success;
         s.installedData = record;
@@ -563,50 +382,21 @@ QCoro::Task<void> DataBloc::onDownloadAviationData()
 {
     auto self = guard();
     if (!state().latestDataManifest) {
-        update([](DataState& s) {
-            s.status = DataStatus::failure;
-            s.errorMessage = QStringLiteral("No manifest available. Please check for updates first.");
-        });
+        showError(QStringLiteral("No manifest available. Please check for updates first."));
         pumpQueue();
         co_return;
     }
-    const quint64 run = ++m_foregroundRun;
-    const auto dropped = [this, run] { return run <= m_cancelledForegroundRun; };
-    update([](DataState& s) {
-        s.status = DataStatus::downloading;
-        s.currentDownload = DownloadType::aviationData;
-        s.downloadProgress = 0.0;
-        s.downloadStatus = QStringLiteral("Starting download...");
-    });
-    bool failed = false;
-    QPointer<BlocBase> watch = self;
-    auto downloading = m_services.repository->downloadAviationData(*state().latestDataManifest, [this, watch, dropped, &failed](double v) {
-        if (!watch || isClosed() || dropped() || failed) {
-            return;
-        }
-        if (v < 0) {
-            failed = true;
-            return;
-        }
-        update([v](DataState& s) {
-            s.downloadProgress = v;
-            s.downloadStatus = v >= 1.0 ? QStringLiteral("Complete") : QStringLiteral("Downloading...");
-        });
-    });
-    co_await std::move(downloading);
-    if (!self || isClosed() || dropped()) {
+    showStarting(DownloadType::aviationData, QStringLiteral("Starting download..."));
+    auto downloading = m_foreground->aviationData(*state().latestDataManifest, foregroundProgress());
+    ForegroundDownloadOutcome outcome = co_await std::move(downloading);
+    if (!self || isClosed() || outcome.kind == ForegroundDownloadOutcome::Kind::dropped) {
         co_return;
     }
-    if (failed) {
-        failDownload(QStringLiteral("Download failed"));
+    if (outcome.kind == ForegroundDownloadOutcome::Kind::failed) {
+        failDownload(outcome.message);
         co_return;
     }
-    dataLog(QStringLiteral("Download complete, reloading installed data"));
-    auto reading = installedRecord();
-    InstalledData record = co_await std::move(reading);
-    if (!self || isClosed()) {
-        co_return;
-    }
+    const InstalledData record = outcome.installed.value_or(state().installedData);
     dataLog(QStringLiteral("Loaded installed version: ") + record.aviationDataVersion.value_or(QStringLiteral("null")));
     update([&](DataState& s) {
         s.status = DataStatus::success;
@@ -617,6 +407,16 @@ QCoro::Task<void> DataBloc::onDownloadAviationData()
     });
     dataLog(QStringLiteral("Emitted new state with hasAviationData=") + (record.hasAviationData() ? QStringLiteral("true") : QStringLiteral("false")));
     pumpQueue();
+}
+
+std::function<void(double, const QString&)> DataBloc::foregroundProgress()
+{
+    return [this](double fraction, const QString& status) {
+        update([&](DataState& s) {
+            s.downloadProgress = fraction;
+            s.downloadStatus = status;
+        });
+    };
 }
 
 QCoro::Task<void> DataBloc::onDownloadPreReleaseVersion(DownloadPreReleaseVersion e)
@@ -632,10 +432,7 @@ QCoro::Task<void> DataBloc::onDownloadPreReleaseVersion(DownloadPreReleaseVersio
         co_return;
     }
     if (!manifest) {
-        update([&](DataState& s) {
-            s.status = DataStatus::failure;
-            s.errorMessage = QStringLiteral("Could not load manifest for pre-release ") + e.version;
-        });
+        showError(QStringLiteral("Could not load manifest for pre-release ") + e.version);
         co_return;
     }
     add(DownloadPreRelease{*manifest, e.dataType});
@@ -646,75 +443,22 @@ QCoro::Task<void> DataBloc::onDownloadPreRelease(DownloadPreRelease e)
     auto self = guard();
     // One download at a time: a pre-release started beside another would take over its mark.
     if (state().currentDownload != DownloadType::none) {
-        update([](DataState& s) {
-            s.status = DataStatus::failure;
-            s.errorMessage = QStringLiteral("Another download is in progress. Download the pre-release data when it has finished.");
-        });
+        showError(QStringLiteral("Another download is in progress. Download the pre-release data when it has finished."));
         co_return;
     }
-    const quint64 run = ++m_foregroundRun;
-    const auto dropped = [this, run] { return run <= m_cancelledForegroundRun; };
-    update([](DataState& s) {
-        s.status = DataStatus::downloading;
-        s.currentDownload = DownloadType::preReleaseData;
-        s.downloadProgress = 0.0;
-        s.downloadStatus = QStringLiteral("Downloading pre-release data...");
-    });
-    std::optional<DownloadProgress> failure;
-    std::optional<DownloadProgress> complete;
-    QPointer<BlocBase> watch = self;
-    DownloadProgressSink sink = [this, watch, dropped, &failure, &complete](const DownloadProgress& r) {
-        if (!watch || isClosed() || dropped()) {
-            return false;
-        }
-        if (r.progress < 0 || r.error) {
-            failure = r;
-            return false;
-        }
-        update([&](DataState& s) {
-            s.downloadProgress = r.progress;
-            s.downloadStatus = r.status.value_or(QStringLiteral("Downloading..."));
-        });
-        if (r.isComplete) {
-            complete = r;
-        }
-        return true;
-    };
-    auto downloading = m_services.updateService->downloadPreRelease(e.manifest, sink);
-    co_await std::move(downloading);
-    if (!self || isClosed() || dropped()) {
+    showStarting(DownloadType::preReleaseData, QStringLiteral("Downloading pre-release data..."));
+    auto downloading = m_foreground->preRelease(e.manifest, foregroundProgress());
+    ForegroundDownloadOutcome outcome = co_await std::move(downloading);
+    if (!self || isClosed() || outcome.kind == ForegroundDownloadOutcome::Kind::dropped) {
         co_return;
     }
-    if (failure || !complete) {
-        failDownload(failure && failure->error ? *failure->error : QStringLiteral("Download failed"));
-        co_return;
-    }
-    const QDateTime now = clock().now();
-    InstalledDataVersion pendingVersion;
-    pendingVersion.version = e.manifest.version;
-    pendingVersion.cycleId = e.manifest.cycleId.value_or(QString());
-    pendingVersion.effectiveDate = e.manifest.effectiveDate;
-    pendingVersion.expirationDate = e.manifest.expirationDate;
-    pendingVersion.downloadedAt = now.toLocalTime();
-    pendingVersion.status = DataVersionStatus::downloaded;
-    pendingVersion.filePath = complete->filePath.value_or(QString());
-    auto saving = m_services.repository->updateInstalledData([pendingVersion](InstalledData record) {
-        InstalledData::Changes changes;
-        changes.pendingAviationData = pendingVersion;
-        return record.copyWith(changes);
-    });
-    Result<InstalledData> saved = co_await std::move(saving);
-    if (!self || isClosed()) {
-        co_return;
-    }
-    // The pending cycle exists only through the record: an unsaved one would never activate.
-    if (!saved.isSuccess()) {
-        failDownload(QStringLiteral("Could not save the pre-release data: ") + saved.failure().message());
+    if (outcome.kind == ForegroundDownloadOutcome::Kind::failed) {
+        failDownload(outcome.message);
         co_return;
     }
     update([&](DataState& s) {
         s.status = DataStatus::success;
-        s.installedData = saved.value();
+        s.installedData = *outcome.installed;
         s.currentDownload = DownloadType::none;
         s.downloadProgress = 0.0;
         s.errorMessage.reset();
@@ -726,133 +470,54 @@ QCoro::Task<void> DataBloc::onDownloadPreRelease(DownloadPreRelease e)
 
 QCoro::Task<void> DataBloc::onDownloadCharts(DownloadType kind)
 {
-    auto self = guard();
     if (!state().latestChartsManifest) {
-        update([](DataState& s) {
-            s.status = DataStatus::failure;
-            s.errorMessage = QStringLiteral("No charts manifest available. Please check for updates first.");
-        });
+        showError(QStringLiteral("No charts manifest available. Please check for updates first."));
         pumpQueue();
         co_return;
     }
-    std::optional<DataFile> entry;
     QString missing;
-    QString logPrefix;
-    switch (kind) {
-    case DownloadType::vfrCharts:
-        entry = state().latestChartsManifest->vfrSectionals();
-        missing = QStringLiteral("VFR charts not available in manifest.");
-        logPrefix = QStringLiteral("Started background download for VFR charts: ");
-        break;
-    case DownloadType::ifrLowCharts:
-        entry = state().latestChartsManifest->ifrLow();
-        missing = QStringLiteral("IFR Low charts not available in manifest.");
-        logPrefix = QStringLiteral("Started background download for IFR Low charts: ");
-        break;
-    default:
-        entry = state().latestChartsManifest->ifrHigh();
-        missing = QStringLiteral("IFR High charts not available in manifest.");
-        logPrefix = QStringLiteral("Started background download for IFR High charts: ");
-        break;
-    }
-    if (!entry) {
-        update([&](DataState& s) {
-            s.status = DataStatus::failure;
-            s.errorMessage = missing;
-        });
+    std::optional<BackgroundDownloadPlan> plan =
+        BackgroundDownloadPlan::chart(*state().latestChartsManifest, kind, m_services.dataHost, &missing);
+    if (!plan) {
+        showError(missing);
         pumpQueue();
         co_return;
     }
-    update([&](DataState& s) {
-        s.status = DataStatus::downloading;
-        s.currentDownload = kind;
-        s.downloadProgress = 0.0;
-        s.downloadStatus = QStringLiteral("Starting background download...");
-    });
-    BackgroundDownloadService::StartOptions options;
-    options.expectedSizeBytes = entry->sizeBytes;
-    options.metadata = kindMetadata(kind, state().latestChartsManifest->version);
-    options.expectedSha256 = entry->sha256;
-    auto starting = m_services.background->startDownload(entry->filename, downloadTypeDisplayName(kind), QStringLiteral("charts_download"),
-                                                         m_services.dataHost + QStringLiteral("/quillmarsh-data/charts/") + entry->filename,
-                                                         options);
-    std::optional<QString> taskId = co_await std::move(starting);
-    if (!self || isClosed()) {
-        co_return;
-    }
-    if (!taskId) {
-        failDownload(QStringLiteral("Failed to start download"));
-        co_return;
-    }
-    m_activeTaskId = taskId;
-    dataLog(logPrefix + *taskId);
+    showStarting(kind, plan->startingStatus);
+    auto starting = startBackground(std::move(*plan), false);
+    co_await std::move(starting);
 }
 
 QCoro::Task<void> DataBloc::onDownloadSimple(DownloadType kind)
 {
     auto self = guard();
-    struct Facts {
-        const char* starting;
-        const char* failure;
-        const char* folder;
-        const char* file;
-        const char* path;
-        const char* log;
-    };
-    const Facts facts = kind == DownloadType::terrainData
-                            ? Facts{"Starting terrain download...", "Failed to start terrain download", "terrain", "terrain.db.gz",
-                                    "/quillmarsh-data/terrain/terrain.db.gz", "Started background download for terrain data: "}
-                        : kind == DownloadType::fboData
-                            ? Facts{"Starting FBO data download...", "Failed to start FBO data download", "fbo", "fbo_latest.sqlite.gz",
-                                    "/quillmarsh-data/fbo/fbo_latest.sqlite.gz", "Started background download for FBO data: "}
-                            : Facts{"Starting aircraft registry download...", "Failed to start aircraft registry download", "registry",
-                                    "registry_latest.sqlite.gz", "/quillmarsh-data/aircraft-registry/registry_latest.sqlite.gz",
-                                    "Started background download for registry data: "};
-    update([&](DataState& s) {
-        s.status = DataStatus::downloading;
-        s.currentDownload = kind;
-        s.downloadProgress = 0.0;
-        s.downloadStatus = QString::fromUtf8(facts.starting);
-    });
-    QString url = m_services.dataHost + QString::fromUtf8(facts.path);
-    QString sha;
-    std::optional<QString> version;
+    showStarting(kind, BackgroundDownloadPlan::database(kind, m_services.dataHost, std::nullopt).startingStatus);
+    std::optional<QJsonObject> manifest;
     if (kind != DownloadType::terrainData) {
         auto fetching = kind == DownloadType::fboData ? m_downloads->fetchFboManifest() : m_downloads->fetchRegistryManifest();
-        std::optional<QJsonObject> manifest = co_await std::move(fetching);
+        manifest = co_await std::move(fetching);
         if (!self || isClosed()) {
             co_return;
         }
-        if (manifest) {
-            const QString entryKey = kind == DownloadType::fboData ? QStringLiteral("fbo_database") : QStringLiteral("registry");
-            const QJsonValue digest = manifest->value(QStringLiteral("files")).toObject().value(entryKey).toObject().value(QStringLiteral("sha256"));
-            if (digest.isString()) {
-                sha = digest.toString().trimmed();
-            }
-            const QJsonValue v = manifest->value(QStringLiteral("version"));
-            if (v.isString()) {
-                version = v.toString();
-            }
-        }
-        if (version && !version->isEmpty()) {
-            url += QStringLiteral("?v=") + QString::fromUtf8(QUrl::toPercentEncoding(*version));
-        }
     }
-    BackgroundDownloadService::StartOptions options;
-    options.metadata = kindMetadata(kind, version);
-    options.expectedSha256 = sha;
-    auto starting = m_services.background->startDownload(QString::fromUtf8(facts.file), downloadTypeDisplayName(kind),
-                                                         QString::fromUtf8(facts.folder), url, options);
+    auto starting = startBackground(BackgroundDownloadPlan::database(kind, m_services.dataHost, manifest), false);
+    co_await std::move(starting);
+}
+
+QCoro::Task<void> DataBloc::startBackground(BackgroundDownloadPlan plan, bool platesBundle)
+{
+    auto self = guard();
+    auto starting = m_services.background->startDownload(plan.fileName, plan.displayName, plan.subfolder, plan.url, plan.options);
     std::optional<QString> taskId = co_await std::move(starting);
     if (!self || isClosed()) {
         co_return;
     }
     if (!taskId) {
-        failDownload(QString::fromUtf8(facts.failure));
+        failDownload(plan.refusedMessage, platesBundle);
         co_return;
     }
     m_activeTaskId = taskId;
-    dataLog(QString::fromUtf8(facts.log) + *taskId);
+    dataLog(plan.startedLog + *taskId);
 }
 
 // ---- Plates ----
@@ -860,55 +525,32 @@ QCoro::Task<void> DataBloc::onDownloadSimple(DownloadType kind)
 QCoro::Task<void> DataBloc::onLoadPlatesData()
 {
     auto self = guard();
-    auto fetching = m_services.platesService->fetchManifest();
-    std::optional<PlatesManifest> manifest = co_await std::move(fetching);
-    if (!self || isClosed()) {
-        co_return;
-    }
-    std::vector<PlateStateBundle> bundles;
-    try {
-        auto reading = m_services.platesService->getDownloadedBundles();
-        bundles = co_await std::move(reading);
-    } catch (const std::exception& e) {
-        dataLog(QStringLiteral("Could not load plate bundles: ") + dataErrorText(e));
-    }
-    if (!self || isClosed()) {
+    auto loading = m_plates->load();
+    std::optional<PlatesCatalogue> catalogue = co_await std::move(loading);
+    if (!self || isClosed() || !catalogue) {
         co_return;
     }
     update([&](DataState& s) {
-        if (manifest) {
-            s.latestPlatesManifest = manifest;
+        if (catalogue->manifest) {
+            s.latestPlatesManifest = catalogue->manifest;
         }
-        s.downloadedPlateBundles = bundles;
+        s.downloadedPlateBundles = catalogue->bundles;
     });
 }
 
 QCoro::Task<void> DataBloc::onDownloadPlatesState(DownloadPlatesState e)
 {
     auto self = guard();
-    std::optional<PlatesManifest> manifest = state().latestPlatesManifest;
-    if (!manifest) {
-        auto fetching = m_services.platesService->fetchManifest();
-        manifest = co_await std::move(fetching);
-        if (!self || isClosed()) {
-            co_return;
-        }
-        if (!manifest) {
-            update([](DataState& s) {
-                s.status = DataStatus::failure;
-                s.errorMessage = QStringLiteral("No plates manifest available. Please check your connection.");
-            });
-            pumpQueue();
-            co_return;
-        }
-        update([&](DataState& s) { s.latestPlatesManifest = manifest; });
+    auto planning = m_plates->planDownload(e.state, state().latestPlatesManifest);
+    std::optional<PlatesDownloadStart> start = co_await std::move(planning);
+    if (!self || isClosed() || !start) {
+        co_return;
     }
-    const PlatesBundleInfo* bundle = manifest->bundle(e.state);
-    if (!bundle) {
-        update([&](DataState& s) {
-            s.status = DataStatus::failure;
-            s.errorMessage = QStringLiteral("No bundle available for state: ") + e.state;
-        });
+    if (start->fetchedManifest) {
+        update([&](DataState& s) { s.latestPlatesManifest = start->fetchedManifest; });
+    }
+    if (!start->plan) {
+        showError(start->message);
         pumpQueue();
         co_return;
     }
@@ -917,122 +559,46 @@ QCoro::Task<void> DataBloc::onDownloadPlatesState(DownloadPlatesState e)
         s.currentDownload = DownloadType::platesState;
         s.currentDownloadState = e.state;
         s.downloadProgress = 0.0;
-        s.downloadStatus = QStringLiteral("Starting background download...");
+        s.downloadStatus = start->plan->startingStatus;
     });
-    const QString url = m_services.platesService->getDownloadUrl(*manifest, e.state);
-    const QString filename = PlatesDownloadService::getFilename(*manifest, e.state);
     dataLog(QStringLiteral("Starting plates download for ") + e.state);
-    dataLog(QStringLiteral("URL: ") + url);
-    dataLog(QStringLiteral("Filename: ") + filename);
-    BackgroundDownloadService::StartOptions options;
-    options.downloadType = BackgroundDownloadType::platesBundle;
-    options.expectedSizeBytes = bundle->sizeBytes;
-    QJsonObject metadata = kindMetadata(DownloadType::platesState);
-    metadata.insert(QStringLiteral("state"), e.state);
-    metadata.insert(QStringLiteral("manifestVersion"), manifest->version);
-    options.metadata = metadata;
-    auto starting = m_services.background->startDownload(filename, e.state + QStringLiteral(" Plates"), QStringLiteral("plates_downloads"),
-                                                         url, options);
-    std::optional<QString> taskId = co_await std::move(starting);
-    if (!self || isClosed()) {
-        co_return;
-    }
-    if (!taskId) {
-        failDownload(QStringLiteral("Failed to start download"), true);
-        co_return;
-    }
-    m_activeTaskId = taskId;
-    dataLog(QStringLiteral("Started background download for plates: ") + *taskId);
+    dataLog(QStringLiteral("URL: ") + start->plan->url);
+    dataLog(QStringLiteral("Filename: ") + start->plan->fileName);
+    auto starting = startBackground(std::move(*start->plan), true);
+    co_await std::move(starting);
 }
 
 QCoro::Task<void> DataBloc::onExtractPlatesBundle(ExtractPlatesBundle e)
 {
     auto self = guard();
-    dataLog(QStringLiteral("Extracting plates bundle for ") + e.state);
-    dataLog(QStringLiteral("ZIP path: ") + e.zipPath);
-    if (m_extracting.contains(e.state)) {
-        dataLog(QStringLiteral("Extraction already running for ") + e.state);
-        co_return;
-    }
-    m_extracting.insert(e.state);
-    update([&](DataState& s) {
-        s.status = DataStatus::downloading;
-        s.currentDownload = DownloadType::platesState;
-        s.currentDownloadState = e.state;
-        s.downloadProgress = 0.6;
-        s.downloadStatus = QStringLiteral("Extracting plates...");
-    });
-    auto markComplete = [this, taskId = e.taskId]() {
-        QCoro::Task<void> marking = m_services.background->markExtractionComplete(taskId);
-        Q_UNUSED(marking);
+    PlatesBundleInstaller::Progress progress;
+    progress.started = [this, state = e.state] {
+        update([&](DataState& s) {
+            s.status = DataStatus::downloading;
+            s.currentDownload = DownloadType::platesState;
+            s.currentDownloadState = state;
+            s.downloadProgress = 0.6;
+            s.downloadStatus = QStringLiteral("Extracting plates...");
+        });
     };
-    std::optional<PlatesManifest> manifest = state().latestPlatesManifest;
-    if (!manifest) {
-        auto fetching = m_services.platesService->fetchManifest();
-        manifest = co_await std::move(fetching);
-        if (!self || isClosed()) {
-            co_return;
-        }
-    }
-    if (!manifest) {
-        m_extracting.remove(e.state);
-        dataLog(QStringLiteral("ERROR - No manifest available for extraction"));
-        markComplete();
-        failDownload(QStringLiteral("Failed to extract plates: manifest not available"), true);
-        co_return;
-    }
-    std::optional<PlateDownloadProgress> last;
-    QPointer<BlocBase> watch = self;
-    PlateProgressSink sink = [this, watch, &last](const PlateDownloadProgress& p) {
-        if (!watch || isClosed()) {
-            return false;
-        }
-        last = p;
-        if (p.error) {
-            return false;
-        }
+    progress.step = [this](const PlateDownloadProgress& p) {
         update([&](DataState& s) {
             s.downloadProgress = p.progress;
             s.downloadStatus = p.status.value_or(QStringLiteral("Extracting..."));
         });
-        return true;
     };
-    bool streamFailed = false;
-    QString streamError;
-    try {
-        auto extracting = m_services.platesService->extractZipBundle(*manifest, e.state, e.zipPath, sink);
-        co_await std::move(extracting);
-    } catch (const std::exception& ex) {
-        streamFailed = true;
-        streamError = dataErrorText(ex);
-    }
+    auto extracting = m_plates->extract(std::move(e), state().latestPlatesManifest, std::move(progress));
+    PlatesExtractOutcome outcome = co_await std::move(extracting);
     if (!self || isClosed()) {
         co_return;
     }
-    m_extracting.remove(e.state);
-    if (streamFailed || (last && last->error)) {
-        const QString error = streamFailed ? streamError : *last->error;
-        dataLog(QStringLiteral("Extraction failed: ") + error);
-        markComplete();
-        failDownload(QStringLiteral("Failed to extract plates: ") + error, true);
-        co_return;
+    switch (outcome.kind) {
+    case PlatesExtractOutcome::Kind::dropped:
+    case PlatesExtractOutcome::Kind::unfinished: co_return;
+    case PlatesExtractOutcome::Kind::failed: failDownload(outcome.message, true); co_return;
+    case PlatesExtractOutcome::Kind::extracted: break;
     }
-    if (!last || !last->isComplete) {
-        co_return;
-    }
-    dataLog(QStringLiteral("Extraction complete for ") + e.state);
-    markComplete();
-    std::vector<PlateStateBundle> bundles;
-    try {
-        auto reading = m_services.platesService->getDownloadedBundles();
-        bundles = co_await std::move(reading);
-    } catch (const std::exception& ex) {
-        dataLog(QStringLiteral("Could not load plate bundles: ") + dataErrorText(ex));
-        bundles = state().downloadedPlateBundles;
-    }
-    if (!self || isClosed()) {
-        co_return;
-    }
+    const std::vector<PlateStateBundle> bundles = outcome.bundles.value_or(state().downloadedPlateBundles);
     update([&](DataState& s) {
         s.status = DataStatus::success;
         s.currentDownload = DownloadType::none;
@@ -1048,66 +614,32 @@ QCoro::Task<void> DataBloc::onDeletePlatesState(DeletePlatesState e)
 {
     auto self = guard();
     update([](DataState& s) { s.status = DataStatus::loading; });
-    try {
-        auto deleting = m_services.platesService->deleteStateBundle(e.state);
-        co_await std::move(deleting);
-        if (!self || isClosed()) {
-            co_return;
-        }
-        auto reading = m_services.platesService->getDownloadedBundles();
-        std::vector<PlateStateBundle> bundles = co_await std::move(reading);
-        if (!self || isClosed()) {
-            co_return;
-        }
-        update([&](DataState& s) {
-            s.status = DataStatus::success;
-            s.downloadedPlateBundles = bundles;
-            s.errorMessage.reset();
-        });
-    } catch (const std::exception& ex) {
-        if (self && !isClosed()) {
-            update([&](DataState& s) {
-                s.status = DataStatus::failure;
-                s.errorMessage = QStringLiteral("Failed to delete plates: ") + dataErrorText(ex);
-            });
-        }
+    auto deleting = m_plates->deleteState(e.state);
+    auto answer = co_await std::move(deleting);
+    if (!self || isClosed() || !answer) {
+        co_return;
     }
+    if (const QString* error = std::get_if<QString>(&*answer)) {
+        showError(*error);
+        co_return;
+    }
+    update([&](DataState& s) {
+        s.status = DataStatus::success;
+        s.downloadedPlateBundles = std::get<std::vector<PlateStateBundle>>(*answer);
+        s.errorMessage.reset();
+    });
 }
 
 QCoro::Task<void> DataBloc::onProcessPendingExtractions()
 {
     auto self = guard();
-    dataLog(QStringLiteral("Processing pending extractions"));
-    auto reading = m_services.background->getPendingExtractions();
-    std::vector<PendingExtraction> pending = co_await std::move(reading);
+    auto finding = m_plates->pendingExtractions();
+    std::vector<ExtractPlatesBundle> jobs = co_await std::move(finding);
     if (!self || isClosed()) {
         co_return;
     }
-    if (pending.empty()) {
-        dataLog(QStringLiteral("No pending extractions found"));
-        co_return;
-    }
-    dataLog(QStringLiteral("Found %1 pending extractions").arg(pending.size()));
-    for (const PendingExtraction& p : pending) {
-        const QJsonValue code = p.metadata.value(QStringLiteral("state"));
-        if (!code.isString()) {
-            dataLog(QStringLiteral("Skipping extraction ") + p.taskId + QStringLiteral(" - missing state name"));
-            QCoro::Task<void> marking = m_services.background->markExtractionComplete(p.taskId);
-            Q_UNUSED(marking);
-            continue;
-        }
-        // A bundle whose download is still running is unpacked when it completes.
-        if (m_services.background->isTracked(p.taskId)) {
-            continue;
-        }
-        if (QFileInfo::exists(p.zipPath)) {
-            dataLog(QStringLiteral("Triggering extraction for ") + code.toString() + QStringLiteral(" (") + p.taskId + QLatin1Char(')'));
-            add(ExtractPlatesBundle{p.taskId, p.zipPath, code.toString()});
-        } else {
-            dataLog(QStringLiteral("Skipping extraction ") + p.taskId + QStringLiteral(" - ZIP file not found"));
-            QCoro::Task<void> marking = m_services.background->markExtractionComplete(p.taskId);
-            Q_UNUSED(marking);
-        }
+    for (ExtractPlatesBundle& job : jobs) {
+        add(std::move(job));
     }
 }
 
@@ -1123,30 +655,17 @@ QCoro::Task<void> DataBloc::onReconcile()
 QCoro::Task<void> DataBloc::onAutoSync(DownloadType kind)
 {
     auto self = guard();
-    const QString label = kind == DownloadType::fboData ? QStringLiteral("FBO") : QStringLiteral("Registry");
-    try {
-        auto fetching = kind == DownloadType::fboData ? m_downloads->getLatestFboVersion() : m_downloads->getLatestRegistryVersion();
-        std::optional<QString> server = co_await std::move(fetching);
-        if (!self || isClosed()) {
-            co_return;
-        }
-        if (!server) {
-            dataLog(label + QStringLiteral(" auto-sync — could not fetch server version"));
-            co_return;
-        }
+    auto asking = m_updateCheck->serverDiffers(kind, [this, kind] {
         const auto& active = kind == DownloadType::fboData ? state().installedData.activeFboData : state().installedData.activeRegistryData;
-        const std::optional<QString> installed = active ? std::optional<QString>(active->version) : std::nullopt;
-        dataLog(label + QStringLiteral(" auto-sync — server: ") + *server + QStringLiteral(", installed: ") +
-                installed.value_or(QStringLiteral("none")));
-        if (installed && *installed == *server) {
-            co_return;
-        }
-        if (!state().isTypeQueued(kind)) {
-            dataLog(label + QStringLiteral(" auto-sync — enqueuing download"));
-            add(EnqueueDownload{kind, std::nullopt});
-        }
-    } catch (const std::exception& e) {
-        dataLog(label + QStringLiteral(" auto-sync error: ") + dataErrorText(e));
+        return active ? std::optional<QString>(active->version) : std::nullopt;
+    });
+    const bool differs = co_await std::move(asking);
+    if (!self || isClosed() || !differs) {
+        co_return;
+    }
+    if (!state().isTypeQueued(kind)) {
+        dataLog(DataUpdateCheck::autoSyncLabel(kind) + QStringLiteral(" auto-sync — enqueuing download"));
+        add(EnqueueDownload{kind, std::nullopt});
     }
 }
 
@@ -1194,102 +713,30 @@ void DataBloc::handleUpdateEvent(const DataUpdateEvent& event)
 
 // ---- Background routing and installs ----
 
-DownloadType DataBloc::kindOf(const BackgroundDownloadProgress& report)
-{
-    if (report.metadata) {
-        const QJsonValue kind = report.metadata->value(QStringLiteral("kind"));
-        if (kind.isString()) {
-            if (const auto parsed = enumFromStored<DownloadType>(kind.toString())) {
-                return *parsed;
-            }
-        }
-    }
-    // Tasks of builds that did not store their kind.
-    if (report.downloadType == BackgroundDownloadType::platesBundle) {
-        return DownloadType::platesState;
-    }
-    const QString& name = report.displayName;
-    if (name.contains(QStringLiteral("Terrain"))) {
-        return DownloadType::terrainData;
-    }
-    if (name.contains(QStringLiteral("FBO"))) {
-        return DownloadType::fboData;
-    }
-    if (name.contains(QStringLiteral("Registry"))) {
-        return DownloadType::registryData;
-    }
-    if (name.contains(QStringLiteral("VFR"))) {
-        return DownloadType::vfrCharts;
-    }
-    if (name.contains(QStringLiteral("IFR Low"))) {
-        return DownloadType::ifrLowCharts;
-    }
-    if (name.contains(QStringLiteral("IFR High"))) {
-        return DownloadType::ifrHighCharts;
-    }
-    return DownloadType::none;
-}
-
 void DataBloc::route(const BackgroundDownloadProgress& report)
 {
     if (isClosed()) {
         return;
     }
-    dataLog(QStringLiteral("Background download ") + report.displayName + QStringLiteral(" - ") +
-            QString::number(report.progress * 100.0, 'f', 1) + QStringLiteral("% (") + enumName(report.status) + QLatin1Char(')'));
-    dataLog(QStringLiteral("Task ID check - current: ") + m_activeTaskId.value_or(QStringLiteral("null")) + QStringLiteral(", received: ") +
-            report.taskId + QStringLiteral(", type: ") + enumToString(report.downloadType));
-    const bool running = report.status == BackgroundDownloadStatus::pending || report.status == BackgroundDownloadStatus::downloading ||
-                         report.status == BackgroundDownloadStatus::paused;
-    const bool ended = report.status == BackgroundDownloadStatus::failed || report.status == BackgroundDownloadStatus::canceled;
-    if (m_activeTaskId && *m_activeTaskId == report.taskId) {
-        if (running) {
-            add(BackgroundDownloadProgressUpdate{report});
-        } else if (ended) {
-            dataLog(QStringLiteral("Download ") + (report.status == BackgroundDownloadStatus::failed ? QStringLiteral("failed") : QStringLiteral("canceled")) +
-                    QStringLiteral(" - treating as failure"));
-            add(BackgroundDownloadFailed{report});
-        } else {
-            add(BackgroundDownloadCompleted{report});
+    switch (BackgroundDownloadRouter::route(report, m_activeTaskId, state().currentDownload)) {
+    case BackgroundDownloadRouter::Action::progress: add(BackgroundDownloadProgressUpdate{report}); return;
+    case BackgroundDownloadRouter::Action::failed: add(BackgroundDownloadFailed{report}); return;
+    case BackgroundDownloadRouter::Action::completed: add(BackgroundDownloadCompleted{report}); return;
+    case BackgroundDownloadRouter::Action::ignore: return;
+    case BackgroundDownloadRouter::Action::dismiss: handled(report.taskId); return;
+    case BackgroundDownloadRouter::Action::defer: m_deferredCompletions.push_back(report); return;
+    case BackgroundDownloadRouter::Action::adopt: break;
+    }
+    m_activeTaskId = report.taskId;
+    const DownloadType kind = BackgroundDownloadRouter::kindOf(report);
+    update([&](DataState& s) {
+        s.status = DataStatus::downloading;
+        s.currentDownload = kind;
+        if (kind == DownloadType::platesState && report.metadata) {
+            s.currentDownloadState = report.metadata->value(QStringLiteral("state")).toString();
         }
-        return;
-    }
-    if (m_activeTaskId) {
-        dataLog(QStringLiteral("Task ID mismatch, ignoring progress update"));
-        return;
-    }
-    if (running) {
-        // Only while nothing else runs: the adopted download becomes the current one, so the
-        // queue waits for it.
-        if (state().currentDownload != DownloadType::none) {
-            dataLog(QStringLiteral("Task ID mismatch, ignoring progress update"));
-            return;
-        }
-        dataLog(QStringLiteral("Adopting surviving native download ") + report.taskId + QStringLiteral(" (") + report.displayName + QLatin1Char(')'));
-        m_activeTaskId = report.taskId;
-        const DownloadType kind = kindOf(report);
-        update([&](DataState& s) {
-            s.status = DataStatus::downloading;
-            s.currentDownload = kind == DownloadType::none ? DownloadType::none : kind;
-            if (kind == DownloadType::platesState && report.metadata) {
-                s.currentDownloadState = report.metadata->value(QStringLiteral("state")).toString();
-            }
-        });
-        add(BackgroundDownloadProgressUpdate{report});
-        return;
-    }
-    if (ended) {
-        dataLog(QStringLiteral("Task ID mismatch, ignoring progress update"));
-        handled(report.taskId);
-        return;
-    }
-    dataLog(QStringLiteral("Found untracked completed download: ") + report.displayName);
-    // Installed when nothing else runs, so it never takes over another download's state.
-    if (state().currentDownload != DownloadType::none) {
-        m_deferredCompletions.push_back(report);
-        return;
-    }
-    add(BackgroundDownloadCompleted{report});
+    });
+    add(BackgroundDownloadProgressUpdate{report});
 }
 
 void DataBloc::onProgressUpdate(const BackgroundDownloadProgressUpdate& e)
@@ -1319,7 +766,7 @@ QCoro::Task<void> DataBloc::onCompleted(BackgroundDownloadCompleted e)
         m_activeTaskId.reset();
     }
     handled(report.taskId);
-    const DownloadType kind = kindOf(report);
+    const DownloadType kind = BackgroundDownloadRouter::kindOf(report);
     // A finished task that is not the running download takes over the mark while it installs.
     if (state().currentDownload == DownloadType::none && kind != DownloadType::none) {
         update([&](DataState& s) {
@@ -1348,12 +795,12 @@ QCoro::Task<void> DataBloc::onCompleted(BackgroundDownloadCompleted e)
         add(ExtractPlatesBundle{report.taskId, report.filePath, code.toString()});
         co_return;
     }
-    if (kind == DownloadType::terrainData || kind == DownloadType::fboData || kind == DownloadType::registryData) {
+    if (DatabaseInstaller::installs(kind)) {
         auto installing = installDatabase(report, kind);
         co_await std::move(installing);
         co_return;
     }
-    if (isChartKind(kind)) {
+    if (ChartInstaller::installs(kind)) {
         auto installing = installChart(report, kind);
         co_await std::move(installing);
         co_return;
@@ -1364,349 +811,77 @@ QCoro::Task<void> DataBloc::onCompleted(BackgroundDownloadCompleted e)
 QCoro::Task<void> DataBloc::installDatabase(BackgroundDownloadProgress report, DownloadType kind)
 {
     auto self = guard();
-    const DatabaseInstallKind& facts = databaseKind(kind);
-    dataLog(QString::fromUtf8(facts.label) + QStringLiteral(" download complete, decompressing..."));
     update([&](DataState& s) {
         s.downloadProgress = 0.85;
-        s.downloadStatus = QString::fromUtf8(facts.progressText);
+        s.downloadStatus = DatabaseInstaller::progressText(kind);
     });
-    const QString folder = QDir(m_services.appDataDirectory).filePath(QString::fromUtf8(facts.folder));
-    const QString target = QDir(folder).filePath(QString::fromUtf8(facts.file));
-    const QString staging = target + QStringLiteral(".tmp");
-    const QString source = report.filePath;
-    const QString expected = report.expectedSha256.trimmed().toLower();
-    try {
-        if (!expected.isEmpty()) {
-            auto hashing = runInWorker([source] { return sha256Hex(source); });
-            const QString actual = co_await std::move(hashing);
-            if (!self || isClosed()) {
-                co_return;
-            }
-            if (actual != expected) {
-                auto removing = runInWorker([source] { QFile::remove(source); });
-                co_await std::move(removing);
-                if (!self || isClosed()) {
-                    co_return;
-                }
-                failDownload(QString::fromUtf8(facts.checksumMessage));
-                co_return;
-            }
-        }
-        // Unpacked beside the target and opened as SQLite before it replaces anything.
-        auto unpacking = runInWorker([source, staging, folder] {
-            QDir().mkpath(folder);
-            const qint64 bytes = gunzipFile(source, staging);
-            try {
-                requireSqliteFile(staging);
-            } catch (...) {
-                QFile::remove(staging);
-                throw DataInstallError(QStringLiteral("the unpacked file is not a readable database"));
-            }
-            return bytes;
-        });
-        const qint64 bytes = co_await std::move(unpacking);
-        if (!self || isClosed()) {
-            co_return;
-        }
-        // Readers of the old file let go before it is replaced.
-        if (kind == DownloadType::terrainData && m_services.terrain) {
-            m_services.terrain->invalidate();
-        }
-        if (kind == DownloadType::fboData && m_services.fbo) {
-            m_services.fbo->directory().release();
-        }
-        if (kind == DownloadType::registryData && m_services.releaseRegistry) {
-            auto releasing = m_services.releaseRegistry();
-            co_await std::move(releasing);
-            if (!self || isClosed()) {
-                co_return;
-            }
-        }
-        auto placing = runInWorker([staging, target, source] {
-            renameOver(staging, target);
-            QFile::remove(source);
-        });
-        co_await std::move(placing);
-        if (!self || isClosed()) {
-            co_return;
-        }
-        // And again once it is: a read during the move may have opened the old file.
-        if (kind == DownloadType::terrainData && m_services.terrain) {
-            m_services.terrain->invalidate();
-        }
-        if (kind == DownloadType::fboData && m_services.fbo) {
-            m_services.fbo->directory().release();
-        }
-        dataLog(QString::fromUtf8(facts.decompressedLog) + QString::number(bytes / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB"));
-
-        std::optional<QString> version;
-        if (kind == DownloadType::terrainData) {
-            version = QStringLiteral("1.0");
-        } else {
-            const QJsonValue kept = report.metadata ? report.metadata->value(QStringLiteral("version")) : QJsonValue();
-            if (kept.isString() && !kept.toString().isEmpty()) {
-                version = kept.toString();
-            } else {
-                auto asking = kind == DownloadType::fboData ? m_downloads->getLatestFboVersion() : m_downloads->getLatestRegistryVersion();
-                version = co_await std::move(asking);
-                if (!self || isClosed()) {
-                    co_return;
-                }
-            }
-            if (!version) {
-                version = clock().now().toLocalTime().date().toString(Qt::ISODate);
-            }
-        }
-        const QDateTime now = clock().now().toLocalTime();
-        InstalledDataVersion record;
-        record.version = *version;
-        record.cycleId = QString();
-        record.effectiveDate = now;
-        record.expirationDate = QDateTime(QDate(2099, 1, 1), QTime(0, 0));
-        record.downloadedAt = now;
-        record.status = DataVersionStatus::active;
-        record.filePath = target;
-        auto saving = m_services.repository->updateInstalledData([kind, record](InstalledData data) {
-            InstalledData::Changes changes;
-            if (kind == DownloadType::terrainData) {
-                changes.activeTerrainData = record;
-            } else if (kind == DownloadType::fboData) {
-                changes.activeFboData = record;
-            } else {
-                changes.activeRegistryData = record;
-            }
-            return data.copyWith(changes);
-        });
-        Result<InstalledData> saved = co_await std::move(saving);
-        if (!self || isClosed()) {
-            co_return;
-        }
-        if (kind == DownloadType::fboData) {
-            auto reading = runInWorker([target] {
-                QString error;
-                std::optional<qint64> watermark = readCorrectionsWatermark(target, &error);
-                return std::pair{watermark, error};
-            });
-            const auto [watermark, error] = co_await std::move(reading);
-            if (!self || isClosed()) {
-                co_return;
-            }
-            if (!error.isEmpty()) {
-                dataLog(QStringLiteral("corrections watermark read failed: ") + error);
-            } else if (watermark && m_services.fbo) {
-                auto moving = m_services.fbo->onArtifactInstalled(*watermark);
-                co_await std::move(moving);
-                if (!self || isClosed()) {
-                    co_return;
-                }
-                dataLog(QStringLiteral("corrections watermark -> ") + QString::number(*watermark));
-            }
-        }
-        if (!saved.isSuccess()) {
-            failDownload(QStringLiteral("The data was installed but could not be recorded: ") + saved.failure().message());
-            co_return;
-        }
-        update([&](DataState& s) {
-            s.status = DataStatus::success;
-            s.currentDownload = DownloadType::none;
-            s.downloadProgress = 0.0;
-            s.installedData = saved.value();
-            s.errorMessage.reset();
-        });
-        pumpQueue();
-    } catch (const std::exception& ex) {
-        if (!self || isClosed()) {
-            co_return;
-        }
-        QFile::remove(staging);
-        dataLog(QString::fromUtf8(facts.failureLog) + dataErrorText(ex));
-        failDownload(QString::fromUtf8(facts.failureMessage) + dataErrorText(ex));
+    auto installing = m_databases->install(std::move(report), kind);
+    DatabaseInstallOutcome outcome = co_await std::move(installing);
+    if (!self || isClosed() || outcome.kind == DatabaseInstallOutcome::Kind::abandoned) {
+        co_return;
     }
-}
-
-QCoro::Task<bool> DataBloc::moveChartIntoPlace(QString source, QString target)
-{
-    auto moving = runInWorker([source, target] {
-        // Checked first: the chart in place is never touched for a file that is gone.
-        if (!QFileInfo::exists(source)) {
-            throw DataInstallError(QStringLiteral("the downloaded file ") + QFileInfo(source).fileName() + QStringLiteral(" is gone"));
-        }
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(source.toStdU16String()), std::filesystem::path(target.toStdU16String()), ec);
-        if (!ec) {
-            return;
-        }
-        // Another volume: a whole copy beside the target replaces it, so a failed copy leaves the
-        // chart in place.
-        const QString staging = target + QStringLiteral(".part");
-        QFile::remove(staging);
-        if (!QFile::copy(source, staging)) {
-            QFile::remove(staging);
-            throw DataInstallError(QStringLiteral("cannot move ") + QFileInfo(source).fileName() + QStringLiteral(" into the charts folder"));
-        }
-        try {
-            renameOver(staging, target);
-        } catch (...) {
-            QFile::remove(staging);
-            throw;
-        }
-        QFile::remove(source);
+    if (outcome.kind == DatabaseInstallOutcome::Kind::failed) {
+        failDownload(outcome.message);
+        co_return;
+    }
+    update([&](DataState& s) {
+        s.status = DataStatus::success;
+        s.currentDownload = DownloadType::none;
+        s.downloadProgress = 0.0;
+        s.installedData = outcome.installed;
+        s.errorMessage.reset();
     });
-    co_await std::move(moving);
-    co_return true;
-}
-
-QCoro::Task<std::optional<InstalledData>> DataBloc::recordChart(DownloadType kind)
-{
-    const std::optional<QString> version =
-        state().latestChartsManifest ? std::optional<QString>(state().latestChartsManifest->version) : std::nullopt;
-    const QDateTime now = clock().now().toLocalTime();
-    switch (kind) {
-    case DownloadType::vfrCharts: dataLog(QStringLiteral("Marking VFR charts as installed")); break;
-    case DownloadType::ifrLowCharts: dataLog(QStringLiteral("Marking IFR Low charts as installed")); break;
-    default: dataLog(QStringLiteral("Marking IFR High charts as installed")); break;
-    }
-    auto saving = m_services.repository->updateInstalledData([kind, version, now](InstalledData data) {
-        InstalledData::Changes changes;
-        if (kind == DownloadType::vfrCharts) {
-            changes.vfrChartsVersion = version;
-            changes.vfrChartsInstalled = now;
-        } else if (kind == DownloadType::ifrLowCharts) {
-            changes.ifrLowChartsVersion = version;
-            changes.ifrLowChartsInstalled = now;
-        } else {
-            changes.ifrHighChartsVersion = version;
-            changes.ifrHighChartsInstalled = now;
-        }
-        return data.copyWith(changes);
-    });
-    Result<InstalledData> saved = co_await std::move(saving);
-    if (!saved.isSuccess()) {
-        throw DataInstallError(QStringLiteral("the installed-data record could not be saved: ") + saved.failure().message());
-    }
-    std::optional<InstalledData> record = saved.value();
-    co_return record;
+    pumpQueue();
 }
 
 QCoro::Task<void> DataBloc::installChart(BackgroundDownloadProgress report, DownloadType kind)
 {
     auto self = guard();
-    const QString chartsDir = QDir(m_services.appDataDirectory).filePath(QStringLiteral("charts"));
-    const QString target = QDir(chartsDir).filePath(QFileInfo(report.filePath).fileName());
-    const quint64 run = ++m_chartRun;
-    m_pendingChart = PendingChartInstall{report.filePath, target, kind, run};
-    if (!QFileInfo::exists(target)) {
-        dataLog(QStringLiteral("First-time chart download, moving directly"));
-        auto placing = placeChart(run, false);
-        co_await std::move(placing);
+    auto installing = m_charts->install(report.filePath, kind);
+    ChartInstallOutcome outcome = co_await std::move(installing);
+    if (!self || isClosed()) {
         co_return;
     }
-    dataLog(QStringLiteral("Chart file exists, requesting provider release before move"));
-    auto waiting = m_chartRelease->wait([this] { update([](DataState& s) { s.chartUpdatePending = true; }); });
-    const ChartReleaseHandOff::Outcome outcome = co_await std::move(waiting);
-    if (!self || isClosed() || outcome == ChartReleaseHandOff::Outcome::abandoned) {
+    switch (outcome.kind) {
+    case ChartInstallOutcome::Kind::dropped: co_return;
+    case ChartInstallOutcome::Kind::cancelledInstalled:
+        update([&](DataState& s) {
+            s.installedData = *outcome.installed;
+            s.chartUpdatePending = false;
+        });
         co_return;
-    }
-    if (outcome == ChartReleaseHandOff::Outcome::timedOut) {
-        dataLog(QStringLiteral("Chart install timeout — forcing move attempt"));
-    }
-    if (!m_pendingChart || m_pendingChart->run != run) {
-        // Cancelled while it waited.
-        co_return;
-    }
-    dataLog(QStringLiteral("Providers released, moving chart file into place"));
-    auto placing = placeChart(run, true);
-    co_await std::move(placing);
-}
-
-QCoro::Task<void> DataBloc::placeChart(quint64 run, bool afterRelease)
-{
-    auto self = guard();
-    m_pendingChart->moving = true;
-    const PendingChartInstall pending = *m_pendingChart;
-    // Whether a cancel came while the file moved: then the next download owns the state.
-    const auto cancelledMeanwhile = [this, run] { return !m_pendingChart || m_pendingChart->run != run || m_pendingChart->cancelled; };
-    try {
-        auto moving = moveChartIntoPlace(pending.source, pending.target);
-        co_await std::move(moving);
-        if (!self || isClosed()) {
-            co_return;
-        }
-        if (afterRelease) {
-            dataLog(QStringLiteral("Chart file moved successfully to ") + pending.target);
-        }
-        auto recording = recordChart(pending.kind);
-        std::optional<InstalledData> record = co_await std::move(recording);
-        if (!self || isClosed()) {
-            co_return;
-        }
-        const bool cancelled = cancelledMeanwhile();
-        m_pendingChart.reset();
-        if (cancelled) {
-            update([&](DataState& s) {
-                s.installedData = *record;
-                s.chartUpdatePending = false;
-            });
-            co_return;
-        }
-        if (!afterRelease) {
-            dataLog(QStringLiteral("Saved installed data, emitting success state"));
-        }
+    case ChartInstallOutcome::Kind::cancelledFailed: update([](DataState& s) { s.chartUpdatePending = false; }); co_return;
+    case ChartInstallOutcome::Kind::installed:
         update([&](DataState& s) {
             s.status = DataStatus::success;
             s.currentDownload = DownloadType::none;
             s.downloadProgress = 0.0;
-            s.installedData = *record;
+            s.installedData = *outcome.installed;
             s.chartUpdatePending = false;
             s.errorMessage.reset();
         });
-    } catch (const std::exception& ex) {
-        if (!self || isClosed()) {
-            co_return;
-        }
-        const bool cancelled = cancelledMeanwhile();
-        m_pendingChart.reset();
-        dataLog(QStringLiteral("Failed to move chart file: ") + dataErrorText(ex));
-        if (cancelled) {
-            update([](DataState& s) { s.chartUpdatePending = false; });
-            co_return;
-        }
+        break;
+    case ChartInstallOutcome::Kind::failed:
         update([&](DataState& s) {
             s.status = DataStatus::failure;
             s.currentDownload = DownloadType::none;
             s.downloadProgress = 0.0;
             s.chartUpdatePending = false;
-            s.errorMessage = QStringLiteral("Failed to install chart: ") + dataErrorText(ex);
+            s.errorMessage = outcome.message;
         });
+        break;
     }
     pumpQueue();
 }
 
 void DataBloc::onChartProvidersReleased()
 {
-    if (m_chartRelease->answer()) {
-        return;
+    if (m_charts->providersReleased() == ChartInstaller::Answer::unexpected) {
+        update([](DataState& s) { s.chartUpdatePending = false; });
     }
-    if (m_pendingChart) {
-        // A second answer while the file moves: the move under way finishes the install.
-        dataLog(QStringLiteral("ChartProvidersReleased while the chart file moves, ignored"));
-        return;
-    }
-    dataLog(QStringLiteral("ChartProvidersReleased but no pending chart install"));
-    update([](DataState& s) { s.chartUpdatePending = false; });
 }
 
 // ---- Delete all ----
-
-QCoro::Task<void> DataBloc::releaseChartsForDelete()
-{
-    if (isClosed()) {
-        co_return;
-    }
-    auto waiting = m_chartRelease->wait([this] { update([](DataState& s) { s.chartUpdatePending = true; }); });
-    co_await std::move(waiting);
-}
 
 QCoro::Task<void> DataBloc::onDeleteAllData()
 {

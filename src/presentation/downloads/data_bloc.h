@@ -1,10 +1,11 @@
 #pragma once
 
 #include "core/bloc/bloc.h"
+#include "presentation/downloads/background_download_plan.h"
 #include "presentation/downloads/data_event.h"
 #include "presentation/downloads/data_state.h"
+#include "presentation/downloads/foreground_data_downloads.h"
 
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -14,7 +15,10 @@
 
 namespace qm {
 
-class ChartReleaseHandOff;
+class ChartInstaller;
+class DatabaseInstaller;
+class DataUpdateCheck;
+class PlatesBundleInstaller;
 class DataRepositoryImpl;
 class DataUpdateService;
 class DataDownloadService;
@@ -43,11 +47,9 @@ struct DataBlocServices {
 
 // The one state holder of the data sets: what is installed, which updates exist, the download in
 // progress and the first-in, first-out queue behind it, the plates bundles per state, and the
-// hand-off of chart files with the map. Large files go through the background downloader; each
-// task carries its kind, expected digest and version, so a task that finishes after a restart
-// is installed by what it was started as. Databases that replace one in use (terrain, FBO
-// directory, aircraft registry) are unpacked beside the file, checked, and renamed into place,
-// so a failed install leaves the previous file working.
+// hand-off of chart files with the map. It turns events into states; the work is its
+// collaborators': the update check, the background router and download plans, and the chart,
+// database and plates bundle installers.
 class DataBloc : public Bloc<DataEvent, DataState> {
     Q_OBJECT
 public:
@@ -100,44 +102,31 @@ private:
     void update(const std::function<void(DataState&)>& change);
     // Ends the current download with a failure message and pumps the queue.
     void failDownload(const QString& message, bool clearPlatesState = false);
-    // The report's kind: the one it was started as, else what its name tells.
-    static DownloadType kindOf(const BackgroundDownloadProgress& report);
+    // Shows the failure of an action that is no download (or never started one).
+    void showError(const QString& message);
+    // Shows the download of `kind` as starting.
+    void showStarting(DownloadType kind, const QString& status);
+    // Hands the plan to the background downloader and waits for its task.
+    QCoro::Task<void> startBackground(BackgroundDownloadPlan plan, bool platesBundle);
     QCoro::Task<void> installDatabase(BackgroundDownloadProgress report, DownloadType kind);
     QCoro::Task<void> installChart(BackgroundDownloadProgress report, DownloadType kind);
-    QCoro::Task<bool> moveChartIntoPlace(QString source, QString target);
-    // Moves the pending chart file into place, records it and ends the download with success or
-    // failure. `afterRelease`: the map had let go of the files first.
-    QCoro::Task<void> placeChart(quint64 run, bool afterRelease);
-    // Marks the chart kind installed with the held manifest's version; answers the new record.
-    QCoro::Task<std::optional<InstalledData>> recordChart(DownloadType kind);
-    QCoro::Task<void> releaseChartsForDelete();
     QCoro::Task<InstalledData> installedRecord();
+    // Shows a foreground download's reports as the download in progress.
+    std::function<void(double, const QString&)> foregroundProgress();
     void handled(const QString& taskId);
+    // Whether the holder no longer wants its collaborators' answers.
+    std::function<bool()> closedCheck();
 
     DataBlocServices m_services;
     DataDownloadService* m_downloads;
     std::optional<QString> m_activeTaskId;
-    // The chart install that waits for the map or moves its file; cleared by a cancel, so a wait
-    // that ends after it moves nothing.
-    struct PendingChartInstall {
-        QString source;
-        QString target;
-        DownloadType kind = DownloadType::none;
-        quint64 run = 0;
-        bool moving = false;
-        // Cancelled while its file was moving: records the chart, leaves the download state alone.
-        bool cancelled = false;
-    };
-    std::optional<PendingChartInstall> m_pendingChart;
-    quint64 m_chartRun = 0;
-    ChartReleaseHandOff* m_chartRelease;
-    // Foreground downloads (aviation database, pre-release) a cancel has dropped.
-    quint64 m_foregroundRun = 0;
-    quint64 m_cancelledForegroundRun = 0;
+    DataUpdateCheck* m_updateCheck;
+    ChartInstaller* m_charts;
+    DatabaseInstaller* m_databases;
+    PlatesBundleInstaller* m_plates;
+    ForegroundDataDownloads* m_foreground;
     // Finished tasks nobody waited for, installed once nothing else runs.
     std::vector<BackgroundDownloadProgress> m_deferredCompletions;
-    // Plates installs per state, so two of one state never overlap.
-    QSet<QString> m_extracting;
 };
 
 } // namespace qm

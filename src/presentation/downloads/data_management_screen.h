@@ -10,21 +10,19 @@
 #include <functional>
 #include <optional>
 
-class QFrame;
-class QLabel;
-class QProgressBar;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace qm {
 
 class DataBloc;
+class DataStatusCard;
 class UsStatePickerMap;
 
 // "/settings/data": what is installed and current, what downloads and what waits, and where the
 // pilot starts downloads, updates and deletions. Owns no holder: it renders the session's
-// DataBloc and sends it events. Each card is rebuilt only when what it shows changed, so a
-// progress report redraws the status card alone.
+// DataBloc and sends it events. Each card (DataStatusCard, DataSetCards and the plates card) is
+// rebuilt only when what it shows changed, so a progress report redraws the status card alone.
 class DataManagementScreen : public QWidget {
     Q_OBJECT
 public:
@@ -41,13 +39,6 @@ public:
     void setShowPlatesMap(bool map);
     bool isMapGestureActive() const { return m_mapGestureActive; }
     UsStatePickerMap* platesMap() const { return m_platesMap; }
-    // "Out of date: …" for a state with updates.
-    static QString staleSummary(const DataState& state);
-    // "2025-03-05", "Unknown" without a date.
-    static QString formatDate(const std::optional<QDateTime>& date);
-    // Whether an installed chart version is older than the manifest's (whole numbers when both
-    // are, as the repository compares).
-    static bool chartNewer(const QString& installed, const QString& latest);
     // What a tap on the plates map does for a state.
     void tapPlatesState(const QString& state);
 
@@ -59,15 +50,10 @@ private:
     struct Section;
     void onState();
     void send(const DataEvent& event);
-    void rebuildStatus(const DataState& s);
-    void updateProgress(const DataState& s);
-    QWidget* buildAviationCard(const DataState& s);
-    QWidget* buildChartCard(const DataState& s, DownloadType type);
-    QWidget* buildSimpleCard(const DataState& s, DownloadType type);
+    // Sends to the holder for as long as the screen lives (the cards' buttons).
+    std::function<void(const DataEvent&)> sender();
     QWidget* buildPlatesCard(const DataState& s);
     QWidget* buildPlatesMap(const DataState& s);
-    QWidget* buildPlateRow(const DataState& s, const QString& code, const PlatesBundleInfo* info);
-    QWidget* downloadButton(const DataState& s, DownloadType type, bool hasUpdate, const QString& key, bool filled);
     void showDeleteAllConfirmation();
     void showDeletePlateConfirmation(const QString& state);
     void showPlateStateSheet(const QString& state);
@@ -81,12 +67,7 @@ private:
     bool m_mapGestureActive = false;
     QScrollArea* m_scroll;
     QVBoxLayout* m_column;
-    // The status card's parts that follow every progress report.
-    QFrame* m_statusCard;
-    QString m_statusKey;
-    QProgressBar* m_progressBar = nullptr;
-    QLabel* m_progressStatus = nullptr;
-    QLabel* m_progressPercent = nullptr;
+    DataStatusCard* m_status;
     std::vector<std::unique_ptr<Section>> m_sections;
     QWidget* m_deleteAll;
     UsStatePickerMap* m_platesMap = nullptr;

@@ -148,6 +148,24 @@ void styleMapControlButton(QToolButton* button, const QString& icon, bool active
     button->setProperty("active", active);
 }
 
+// The cheapest price per airport with the corrections accepted since the last pull; a plain
+// function, so nothing it reads lives in a lambda that may go while it waits.
+QCoro::Task<QHash<QString, double>> mapCheapestFuelPrices(FboRepository* fbo, QString fuelType)
+{
+    if (!fbo) {
+        co_return QHash<QString, double>{};
+    }
+    const std::weak_ptr<bool> alive = fbo->lifetime();
+    auto pulling = fbo->refreshCorrectionsSince();
+    co_await std::move(pulling);
+    // The repository may have gone while the corrections were pulled.
+    if (!alive.lock()) {
+        co_return QHash<QString, double>{};
+    }
+    auto pricing = fbo->getCheapestPricesByAirport(std::move(fuelType));
+    co_return co_await std::move(pricing);
+}
+
 } // namespace
 
 MapScreen::MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* parent)
@@ -758,23 +776,8 @@ MapLayerConnections MapScreen::defaultLayerConnections()
     if (m_weather) {
         m_weather->connect(connections);
     }
-    // The process-wide FBO directory once the application registered it (tests and pictures
-    // without one have no fuel prices).
-    connections.cheapestFuelPrices = [](QString fuelType) -> QCoro::Task<QHash<QString, double>> {
-        FboRepository* fbo = FboRepository::instance();
-        if (!fbo) {
-            co_return QHash<QString, double>{};
-        }
-        auto pulling = fbo->refreshCorrectionsSince();
-        co_await std::move(pulling);
-        // The repository may have gone while the corrections were pulled.
-        fbo = FboRepository::instance();
-        if (!fbo) {
-            co_return QHash<QString, double>{};
-        }
-        auto pricing = fbo->getCheapestPricesByAirport(std::move(fuelType));
-        co_return co_await std::move(pricing);
-    };
+    // Tests and pictures without an FBO directory have no fuel prices.
+    connections.cheapestFuelPrices = [fbo = m_services.fbo](QString fuelType) { return mapCheapestFuelPrices(fbo, std::move(fuelType)); };
     return connections;
 }
 

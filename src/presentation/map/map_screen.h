@@ -32,6 +32,7 @@ class AircraftBloc;
 class AirportLocalDataSourceImpl;
 class AuthenticatedHttpClient;
 class DatabaseHelper;
+class FboRepository;
 class MapLayerController;
 class MapLayersPanel;
 class MapTapHandler;
@@ -76,6 +77,8 @@ struct MapScreenServices {
     DatabaseHelper* aviation = nullptr;
     // The weather tiles kept on disk (none: every weather tile comes from the network).
     TileDiskCache* weatherTileCache = nullptr;
+    // The FBO directory for the fuel prices (none: no fuel prices).
+    FboRepository* fbo = nullptr;
 };
 
 // The moving map, first tab of the application ("/map"): the map view under its chrome (info bar,

@@ -14,7 +14,7 @@ const QString kNotamBlocLog = QStringLiteral("NotamBloc");
 } // namespace
 
 NotamBloc::NotamBloc(std::unique_ptr<WeatherService> service, Clock& clock, QObject* parent)
-    : Bloc(NotamState{}, clock, parent), m_service(std::move(service))
+    : LoadingBloc(NotamState{}, clock, parent), m_service(std::move(service))
 {
     on<LoadNotams>([this](LoadNotams e) { return onLoad(std::move(e.location)); });
     on<RefreshNotams>([this](RefreshNotams) { return onRefresh(); });
@@ -23,26 +23,13 @@ NotamBloc::NotamBloc(std::unique_ptr<WeatherService> service, Clock& clock, QObj
 
 NotamBloc::~NotamBloc() = default;
 
-void NotamBloc::close()
-{
-    stopAutoRefresh();
-    Bloc::close();
-}
-
 QCoro::Task<> NotamBloc::onLoad(QString location)
 {
-    auto self = guard();
     AppLogger::debug(kNotamBlocLog, QStringLiteral("LoadNotams for ") + location);
     emit(state().copyWith(NotamStatus::loading, std::nullopt, std::nullopt, location));
-    std::vector<Notam> notams;
-    std::exception_ptr failure;
-    try {
-        auto fetching = m_service->getNotams(location);
-        notams = co_await std::move(fetching);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || isClosed()) {
+    auto fetching = fetch(m_service->getNotams(location));
+    auto got = co_await std::move(fetching);
+    if (!got) {
         co_return;
     }
     // The pilot may have chosen another airport (or none) meanwhile: this answer is not theirs.
@@ -50,16 +37,17 @@ QCoro::Task<> NotamBloc::onLoad(QString location)
         AppLogger::debug(kNotamBlocLog, QStringLiteral("Dropped NOTAMs for ") + location + QStringLiteral(": no longer selected"));
         co_return;
     }
-    if (failure) {
-        const QString error = errorMessage(failure);
+    if (got->failure) {
+        const QString error = errorMessage(got->failure);
         AppLogger::debug(kNotamBlocLog, QStringLiteral("Error loading NOTAMs: ") + error);
         emit(state().copyWith(NotamStatus::error, std::nullopt, error));
         co_return;
     }
+    std::vector<Notam>& notams = *got->value;
     AppLogger::debug(kNotamBlocLog, QStringLiteral("Loaded %1 NOTAMs for %2").arg(notams.size()).arg(location));
     const bool any = !notams.empty();
     emit(state().copyWith(NotamStatus::loaded, std::move(notams), std::nullopt, std::nullopt, clock().now().toLocalTime(), true));
-    if (any && !m_refreshTimer) {
+    if (any && !isRefreshRunning()) {
         startAutoRefresh();
     }
 }
@@ -69,22 +57,18 @@ QCoro::Task<> NotamBloc::onRefresh()
     if (!state().location) {
         co_return;
     }
-    auto self = guard();
     const QString location = *state().location;
     AppLogger::debug(kNotamBlocLog, QStringLiteral("RefreshNotams for ") + location);
-    std::vector<Notam> notams;
-    try {
-        auto fetching = m_service->getNotams(location);
-        notams = co_await std::move(fetching);
-    } catch (const std::exception& e) {
-        if (self && !isClosed()) {
-            AppLogger::debug(kNotamBlocLog, QStringLiteral("Error refreshing NOTAMs: ") + QString::fromUtf8(e.what()));
-        }
+    auto fetching = fetch(m_service->getNotams(location));
+    auto got = co_await std::move(fetching);
+    if (!got) {
         co_return;
     }
-    if (!self || isClosed()) {
+    if (got->failure) {
+        AppLogger::debug(kNotamBlocLog, QStringLiteral("Error refreshing NOTAMs: ") + errorMessage(got->failure));
         co_return;
     }
+    std::vector<Notam>& notams = *got->value;
     if (state().location != location) {
         AppLogger::debug(kNotamBlocLog, QStringLiteral("Dropped refreshed NOTAMs for ") + location + QStringLiteral(": no longer selected"));
         co_return;
@@ -96,27 +80,18 @@ QCoro::Task<> NotamBloc::onRefresh()
 void NotamBloc::onClear()
 {
     AppLogger::debug(kNotamBlocLog, QStringLiteral("ClearNotams"));
-    stopAutoRefresh();
+    stopRefresh();
     emit(NotamState{});
 }
 
 void NotamBloc::startAutoRefresh()
 {
-    stopAutoRefresh();
-    m_refreshTimer = every(kRefreshIntervalMs, [this] {
+    startRefresh(kRefreshIntervalMs, [this] {
         // Idle while nothing is held; the timer keeps running for the next load that brings some.
         if (!state().notams.empty() && state().location) {
             add(RefreshNotams{});
         }
     });
-}
-
-void NotamBloc::stopAutoRefresh()
-{
-    if (m_refreshTimer) {
-        cancelTimer(*m_refreshTimer);
-        m_refreshTimer.reset();
-    }
 }
 
 } // namespace qm

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/bloc/bloc.h"
+#include "core/bloc/loading_bloc.h"
 #include "presentation/notam/notam_event.h"
 #include "presentation/notam/notam_state.h"
 
@@ -15,7 +15,7 @@ class WeatherService;
 // first load that returned NOTAMs and fetches only while NOTAMs and a location are held. An answer
 // for a location that is no longer the held one is dropped, so one airport's NOTAMs never show
 // under another. A failure keeps what is held.
-class NotamBloc : public Bloc<NotamEvent, NotamState> {
+class NotamBloc : public LoadingBloc<NotamEvent, NotamState> {
 public:
     static constexpr qint64 kRefreshIntervalMs = 600'000;
 
@@ -23,20 +23,13 @@ public:
     NotamBloc(std::unique_ptr<WeatherService> service, Clock& clock, QObject* parent = nullptr);
     ~NotamBloc() override;
 
-    // Cancels the refresh timer, then closes the holder.
-    void close() override;
-
-    bool isRefreshRunning() const { return m_refreshTimer.has_value(); }
-
 private:
     QCoro::Task<> onLoad(QString location);
     QCoro::Task<> onRefresh();
     void onClear();
     void startAutoRefresh();
-    void stopAutoRefresh();
 
     std::unique_ptr<WeatherService> m_service;
-    std::optional<Clock::TimerId> m_refreshTimer;
 };
 
 } // namespace qm

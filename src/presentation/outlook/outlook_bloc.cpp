@@ -30,7 +30,7 @@ OutlookState loadedWith(OutlookState state, std::map<int, ConvectiveOutlook> byD
 } // namespace
 
 OutlookBloc::OutlookBloc(std::unique_ptr<WeatherService> service, Clock& clock, QObject* parent)
-    : Bloc(OutlookState{}, clock, parent), m_service(std::move(service))
+    : LoadingBloc(OutlookState{}, clock, parent), m_service(std::move(service))
 {
     on<LoadConvectiveOutlook>([this](LoadConvectiveOutlook e) { return onLoadDay(e.day); });
     on<LoadAllConvectiveOutlooks>([this](LoadAllConvectiveOutlooks) { return onLoadAll(); });
@@ -43,36 +43,24 @@ OutlookBloc::OutlookBloc(std::unique_ptr<WeatherService> service, Clock& clock, 
 
 OutlookBloc::~OutlookBloc() = default;
 
-void OutlookBloc::close()
-{
-    stopAutoRefresh();
-    Bloc::close();
-}
-
 QCoro::Task<> OutlookBloc::onLoadDay(int day)
 {
-    auto self = guard();
     AppLogger::debug(kOutlookBlocLog, QStringLiteral("LoadConvectiveOutlook for day %1").arg(day));
     emit(withStatus(state(), OutlookStatus::loading));
-    std::optional<ConvectiveOutlook> outlook;
-    std::exception_ptr failure;
-    try {
-        auto fetching = m_service->getConvectiveOutlook(day);
-        outlook = co_await std::move(fetching);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || isClosed()) {
+    auto fetching = fetch(m_service->getConvectiveOutlook(day));
+    auto got = co_await std::move(fetching);
+    if (!got) {
         co_return;
     }
-    if (failure) {
-        const QString error = errorMessage(failure);
+    if (got->failure) {
+        const QString error = errorMessage(got->failure);
         AppLogger::debug(kOutlookBlocLog, QStringLiteral("Error loading convective outlook: ") + error);
         OutlookState failed = withStatus(state(), OutlookStatus::error);
         failed.errorMessage = error;
         emit(std::move(failed));
         co_return;
     }
+    std::optional<ConvectiveOutlook>& outlook = *got->value;
     if (!outlook) {
         OutlookState next = withStatus(state(), OutlookStatus::loaded);
         next.errorMessage.reset();
@@ -88,33 +76,27 @@ QCoro::Task<> OutlookBloc::onLoadDay(int day)
 
 QCoro::Task<> OutlookBloc::onLoadAll()
 {
-    auto self = guard();
     AppLogger::debug(kOutlookBlocLog, QStringLiteral("LoadAllConvectiveOutlooks"));
     emit(withStatus(state(), OutlookStatus::loading));
-    std::map<int, ConvectiveOutlook> outlooks;
-    std::exception_ptr failure;
-    try {
-        auto fetching = m_service->getAllConvectiveOutlooks();
-        outlooks = co_await std::move(fetching);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || isClosed()) {
+    auto fetching = fetch(m_service->getAllConvectiveOutlooks());
+    auto got = co_await std::move(fetching);
+    if (!got) {
         co_return;
     }
-    if (failure) {
-        const QString error = errorMessage(failure);
+    if (got->failure) {
+        const QString error = errorMessage(got->failure);
         AppLogger::debug(kOutlookBlocLog, QStringLiteral("Error loading all convective outlooks: ") + error);
         OutlookState failed = withStatus(state(), OutlookStatus::error);
         failed.errorMessage = error;
         emit(std::move(failed));
         co_return;
     }
+    std::map<int, ConvectiveOutlook>& outlooks = *got->value;
     const bool brought = !outlooks.empty();
     const std::size_t count = outlooks.size();
     emit(loadedWith(state(), std::move(outlooks), clock().now().toLocalTime()));
     AppLogger::debug(kOutlookBlocLog, QStringLiteral("Loaded %1 convective outlooks").arg(count));
-    if (brought && !m_refreshTimer) {
+    if (brought && !isRefreshRunning()) {
         startAutoRefresh();
     }
 }
@@ -162,26 +144,17 @@ void OutlookBloc::onRefresh()
 void OutlookBloc::onClear()
 {
     AppLogger::debug(kOutlookBlocLog, QStringLiteral("ClearOutlooks"));
-    stopAutoRefresh();
+    stopRefresh();
     emit(OutlookState{});
 }
 
 void OutlookBloc::startAutoRefresh()
 {
-    stopAutoRefresh();
-    m_refreshTimer = every(kRefreshIntervalMs, [this] {
+    startRefresh(kRefreshIntervalMs, [this] {
         if (state().hasData()) {
             add(RefreshOutlooks{});
         }
     });
-}
-
-void OutlookBloc::stopAutoRefresh()
-{
-    if (m_refreshTimer) {
-        cancelTimer(*m_refreshTimer);
-        m_refreshTimer.reset();
-    }
 }
 
 } // namespace qm

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/bloc/bloc.h"
+#include "core/bloc/loading_bloc.h"
 #include "presentation/outlook/outlook_event.h"
 #include "presentation/outlook/outlook_state.h"
 
@@ -16,18 +16,13 @@ class WeatherService;
 // loads all days; choosing an offset in a day not held loads that day while the layer is on. An
 // all-days load that brings outlooks starts the 300 s refresh once; a failed load keeps what is
 // held. Made and closed by the map screen.
-class OutlookBloc : public Bloc<OutlookEvent, OutlookState> {
+class OutlookBloc : public LoadingBloc<OutlookEvent, OutlookState> {
 public:
     static constexpr qint64 kRefreshIntervalMs = 300'000;
 
     // The holder owns its weather API client.
     OutlookBloc(std::unique_ptr<WeatherService> service, Clock& clock, QObject* parent = nullptr);
     ~OutlookBloc() override;
-
-    // Cancels the refresh, then closes the holder.
-    void close() override;
-
-    bool isRefreshRunning() const { return m_refreshTimer.has_value(); }
 
 private:
     QCoro::Task<> onLoadDay(int day);
@@ -38,10 +33,8 @@ private:
     void onRefresh();
     void onClear();
     void startAutoRefresh();
-    void stopAutoRefresh();
 
     std::unique_ptr<WeatherService> m_service;
-    std::optional<Clock::TimerId> m_refreshTimer;
 };
 
 } // namespace qm

@@ -15,7 +15,7 @@ const QString kTfrBlocLog = QStringLiteral("TfrBloc");
 } // namespace
 
 TfrBloc::TfrBloc(std::unique_ptr<WeatherService> service, std::unique_ptr<TfrDiskCache> cache, Clock& clock, QObject* parent)
-    : Bloc(TfrState{}, clock, parent), m_service(std::move(service)), m_cache(std::move(cache))
+    : LoadingBloc(TfrState{}, clock, parent), m_service(std::move(service)), m_cache(std::move(cache))
 {
     on<LoadTfrs>([this](LoadTfrs) { return onLoad(); });
     on<RefreshTfrs>([this](RefreshTfrs) { return onRefresh(); });
@@ -24,35 +24,24 @@ TfrBloc::TfrBloc(std::unique_ptr<WeatherService> service, std::unique_ptr<TfrDis
 
 TfrBloc::~TfrBloc() = default;
 
-void TfrBloc::close()
-{
-    stopAutoRefresh();
-    Bloc::close();
-}
-
 QCoro::Task<> TfrBloc::onLoad()
 {
     auto self = guard();
     AppLogger::debug(kTfrBlocLog, QStringLiteral("LoadTfrs"));
     emit(state().copyWith(TfrStatus::loading));
-    std::vector<Tfr> tfrs;
-    std::exception_ptr failure;
-    try {
-        auto fetching = m_service->getTfrs();
-        tfrs = co_await std::move(fetching);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || isClosed()) {
+    auto fetching = fetch(m_service->getTfrs());
+    auto got = co_await std::move(fetching);
+    if (!got) {
         co_return;
     }
-    if (!failure) {
+    if (!got->failure) {
+        std::vector<Tfr>& tfrs = *got->value;
         const QDateTime now = clock().now().toLocalTime();
         AppLogger::debug(kTfrBlocLog, QStringLiteral("Loaded %1 TFRs").arg(tfrs.size()));
         saveToCache(tfrs, now);
         emit(state().copyWith(TfrStatus::loaded, std::move(tfrs), std::nullopt, now, false, true));
     } else {
-        const QString error = errorMessage(failure);
+        const QString error = errorMessage(got->failure);
         AppLogger::debug(kTfrBlocLog, QStringLiteral("Error loading TFRs: ") + error);
         std::optional<TfrDiskCache::Entry> cached;
         if (state().tfrs.empty()) {
@@ -72,32 +61,26 @@ QCoro::Task<> TfrBloc::onLoad()
             emit(state().copyWith(TfrStatus::error, std::nullopt, error));
         }
     }
-    if (!m_refreshTimer) {
-        startAutoRefresh();
+    if (!isRefreshRunning()) {
+        startRefresh(kRefreshIntervalMs, [this] { add(RefreshTfrs{}); });
     }
 }
 
 QCoro::Task<> TfrBloc::onRefresh()
 {
-    auto self = guard();
     AppLogger::debug(kTfrBlocLog, QStringLiteral("RefreshTfrs"));
-    std::vector<Tfr> tfrs;
-    std::exception_ptr failure;
-    try {
-        auto fetching = m_service->getTfrs();
-        tfrs = co_await std::move(fetching);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || isClosed()) {
+    auto fetching = fetch(m_service->getTfrs());
+    auto got = co_await std::move(fetching);
+    if (!got) {
         co_return;
     }
-    if (failure) {
-        const QString error = errorMessage(failure);
+    if (got->failure) {
+        const QString error = errorMessage(got->failure);
         AppLogger::debug(kTfrBlocLog, QStringLiteral("Error refreshing TFRs: ") + error);
         emit(state().copyWith(TfrStatus::error, std::nullopt, error));
         co_return;
     }
+    std::vector<Tfr>& tfrs = *got->value;
     const QDateTime now = clock().now().toLocalTime();
     AppLogger::debug(kTfrBlocLog, QStringLiteral("Refreshed %1 TFRs").arg(tfrs.size()));
     saveToCache(tfrs, now);
@@ -107,22 +90,8 @@ QCoro::Task<> TfrBloc::onRefresh()
 void TfrBloc::onClear()
 {
     AppLogger::debug(kTfrBlocLog, QStringLiteral("ClearTfrs"));
-    stopAutoRefresh();
+    stopRefresh();
     emit(TfrState{});
-}
-
-void TfrBloc::startAutoRefresh()
-{
-    stopAutoRefresh();
-    m_refreshTimer = every(kRefreshIntervalMs, [this] { add(RefreshTfrs{}); });
-}
-
-void TfrBloc::stopAutoRefresh()
-{
-    if (m_refreshTimer) {
-        cancelTimer(*m_refreshTimer);
-        m_refreshTimer.reset();
-    }
 }
 
 void TfrBloc::saveToCache(const std::vector<Tfr>& tfrs, const QDateTime& fetchedAt)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/bloc/bloc.h"
+#include "core/bloc/loading_bloc.h"
 #include "presentation/tfr/tfr_event.h"
 #include "presentation/tfr/tfr_state.h"
 
@@ -16,7 +16,7 @@ class WeatherService;
 // load on (whether that load succeeded or not), writes every fresh list to the disk cache, and
 // when a load fails while it holds nothing serves the cached list, marked fromCache. It never
 // drops what it holds on a failure.
-class TfrBloc : public Bloc<TfrEvent, TfrState> {
+class TfrBloc : public LoadingBloc<TfrEvent, TfrState> {
 public:
     static constexpr qint64 kRefreshIntervalMs = 300'000;
 
@@ -25,23 +25,15 @@ public:
             QObject* parent = nullptr);
     ~TfrBloc() override;
 
-    // Cancels the refresh timer, then closes the holder.
-    void close() override;
-
-    bool isRefreshRunning() const { return m_refreshTimer.has_value(); }
-
 private:
     QCoro::Task<> onLoad();
     QCoro::Task<> onRefresh();
     void onClear();
-    void startAutoRefresh();
-    void stopAutoRefresh();
     // Writes without waiting; the cache logs its own failures.
     void saveToCache(const std::vector<Tfr>& tfrs, const QDateTime& fetchedAt);
 
     std::unique_ptr<WeatherService> m_service;
     std::unique_ptr<TfrDiskCache> m_cache;
-    std::optional<Clock::TimerId> m_refreshTimer;
 };
 
 } // namespace qm

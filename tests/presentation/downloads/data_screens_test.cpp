@@ -1,6 +1,8 @@
 #include "presentation/common/message_area.h"
 #include "presentation/downloads/background_download_indicator.h"
 #include "presentation/downloads/data_management_screen.h"
+#include "presentation/downloads/data_set_cards.h"
+#include "presentation/downloads/data_status_card.h"
 #include "presentation/downloads/data_update_banner.h"
 #include "presentation/downloads/map_aviation_data_cta.h"
 
@@ -71,7 +73,7 @@ TEST(DataStateTest, QueriesAnswerWhatTheScreensShow)
     EXPECT_EQ(s.stalePlateStates(), (QStringList{QStringLiteral("TX"), QStringLiteral("NV")}));
     s.aviationDataUpdateAvailable = true;
     s.chartsUpdateAvailable = true;
-    EXPECT_EQ(DataManagementScreen::staleSummary(s), QStringLiteral("Out of date: Aviation database \u2022 Charts \u2022 Plates (NV, TX)"));
+    EXPECT_EQ(DataStatusCard::staleSummary(s), QStringLiteral("Out of date: Aviation database \u2022 Charts \u2022 Plates (NV, TX)"));
 
     struct Progress {
         double fraction;
@@ -88,12 +90,12 @@ TEST(DataStateTest, QueriesAnswerWhatTheScreensShow)
     EXPECT_FALSE(s.isTypeQueued(DownloadType::platesState, QStringLiteral("CA")));
     EXPECT_FALSE(s.isPlatesStateQueued(QStringLiteral("TX")));
     EXPECT_EQ(BackgroundDownloadIndicator::detailPercent(0.996), QStringLiteral("99.6%"));
-    EXPECT_EQ(DataManagementScreen::formatDate(std::nullopt), QStringLiteral("Unknown"));
-    EXPECT_EQ(DataManagementScreen::formatDate(QDateTime(QDate(2025, 3, 5), QTime(10, 0))), QStringLiteral("2025-03-05"));
+    EXPECT_EQ(DataSetCards::formatDate(std::nullopt), QStringLiteral("Unknown"));
+    EXPECT_EQ(DataSetCards::formatDate(QDateTime(QDate(2025, 3, 5), QTime(10, 0))), QStringLiteral("2025-03-05"));
     // Chart versions compare as whole numbers, as the repository does.
-    EXPECT_TRUE(DataManagementScreen::chartNewer(QStringLiteral("9"), QStringLiteral("10")));
-    EXPECT_FALSE(DataManagementScreen::chartNewer(QStringLiteral("12"), QStringLiteral("12")));
-    EXPECT_FALSE(DataManagementScreen::chartNewer(QStringLiteral("13"), QStringLiteral("12")));
+    EXPECT_TRUE(DataSetCards::chartNewer(QStringLiteral("9"), QStringLiteral("10")));
+    EXPECT_FALSE(DataSetCards::chartNewer(QStringLiteral("12"), QStringLiteral("12")));
+    EXPECT_FALSE(DataSetCards::chartNewer(QStringLiteral("13"), QStringLiteral("12")));
 }
 
 TEST(DataUpdateBannerTest, OneBannerAtATimeInItsOrder)
