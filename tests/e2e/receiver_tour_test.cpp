@@ -82,8 +82,7 @@ TEST_F(ReceiverTourTest, TheCircuitItsTrafficAndWeatherShowInTheAppAndThePending
     ASSERT_NE(app.waitFor(QStringLiteral("key_data_aviation_installed_version"), 60'000), nullptr);
 
     goTo(app, QStringLiteral("/settings/adsb"));
-    ASSERT_TRUE(app.click(QStringLiteral("key_adsb_source_gdl90")));
-    ASSERT_TRUE(app.click(QStringLiteral("key_adsb_connect")));
+    ASSERT_TRUE(app.connectReceiverOn(receiverPort));
     m_receiver.setProcessChannelMode(QProcess::MergedChannels);
     test::endWithThisProcess(m_receiver);
     m_receiver.start(QStringLiteral(QM_RECEIVER_PROGRAM),

@@ -117,6 +117,27 @@ public:
         QTest::mouseClick(widget, Qt::LeftButton);
         return true;
     }
+    // Waits for the named field, empties it and types the text as a pilot would.
+    bool typeInto(const QString& objectName, const QString& text) const
+    {
+        auto* field = waitFor<QLineEdit>(objectName);
+        if (!field) {
+            ADD_FAILURE() << objectName.toStdString() << " was never there to type into";
+            return false;
+        }
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+        return true;
+    }
+    // Connects the ADS-B page to a receiver on the given port: the pilot's port, not the
+    // standard 4000 another program on a shared machine may hold.
+    bool connectReceiverOn(quint16 port) const
+    {
+        return click(QStringLiteral("key_adsb_source_gdl90")) && click(QStringLiteral("key_adsb_advanced")) &&
+               typeInto(QStringLiteral("key_adsb_port_field"), QString::number(port)) && click(QStringLiteral("key_adsb_connect"));
+    }
     MainWindow* mainWindow() const { return m_root ? m_root->findChild<MainWindow*>() : nullptr; }
 
     // Types the address, asks for the code, types the code from the services' outbox and waits
