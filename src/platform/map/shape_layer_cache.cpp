@@ -133,6 +133,19 @@ void ShapeLayerCache::paint(QPainter& painter, const MapPaintContext& context, c
             return;
         }
     }
+    // The run changed (a layer added, dropped or replaced, a switch turned): while any of its
+    // layers is in the picture there is, that picture stands in until the new one is ready, a
+    // frame or a few.
+    const bool overlaps = !shown.image.isNull() && shown.key.ratio == key.ratio
+        && std::any_of(key.layers.begin(), key.layers.end(), [&](quint64 serial) {
+               return std::find(shown.key.layers.begin(), shown.key.layers.end(), serial) != shown.key.layers.end();
+           });
+    if (overlaps && drawTransformed(painter, shown, camera)) {
+        if (!entry.job) {
+            prepare(entry, key, camera, run);
+        }
+        return;
+    }
     // Layers never drawn here before: straight to the view, this once.
     ++m_straightDraws;
     for (const auto& layer : run) {

@@ -650,6 +650,43 @@ TEST_F(MapViewTest, APanMovesTheShapePictureAndShowsWhatAFreshDrawingShows)
     }
 }
 
+// A run whose layers change (one added) is not drawn straight on that frame: the picture there
+// is stands in until the new one, made on a worker, is swapped in on a later frame.
+TEST_F(MapViewTest, AChangedRunShowsItsLastPictureUntilItsNewOneIsReady)
+{
+    MapPolyline red;
+    red.points = {{1, -3}, {-1, 0}, {2, 3}};
+    red.color = kRed;
+    red.width = 5;
+    MapPolygon area;
+    area.points = {{-2, -2}, {-2, 2}, {-3, 0}};
+    area.fillColor = kGreen;
+    const auto polygons = std::make_shared<PolygonLayer>(QStringLiteral("area"), std::vector<MapPolygon>{area});
+    auto view = makeView({0, 0}, 5);
+    view->setLayers({polygons});
+    view->grab();
+    view->shapeCache().waitForPictures();
+    view->grab();
+    const auto count = [](const QImage& image, const QColor& color) {
+        int n = 0;
+        for (int y = 0; y < image.height(); y += 2) {
+            for (int x = 0; x < image.width(); x += 2) {
+                n += near(image.pixelColor(x, y), color) ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    view->setLayers({polygons, std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{red})});
+    const QImage meanwhile = view->grab().toImage();
+    EXPECT_EQ(view->shapeCache().straightDraws(), 1) << "only the very first frame was drawn straight";
+    EXPECT_GT(count(meanwhile, kGreen), 100) << "the area shows from its picture";
+    view->shapeCache().waitForPictures();
+    const QImage ready = view->grab().toImage();
+    EXPECT_GT(count(ready, kRed), 100) << "the new picture holds the line";
+    EXPECT_GT(count(ready, kGreen), 100);
+    EXPECT_EQ(view->shapeCache().straightDraws(), 1);
+}
+
 // A layer the turning picture can't hold: drawn anew every frame, over the picture.
 class CentreDotLayer : public MapLayer {
 public:
