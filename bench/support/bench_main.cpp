@@ -27,9 +27,20 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    // Another format asked for is printed by the library's own reporter (without the exit status).
+    bool console = true;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        console = console && !(arg.startsWith("--benchmark_format=") && arg != "--benchmark_format=console");
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
+    }
+    if (!console) {
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
     }
     ErrorNotingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
