@@ -117,6 +117,7 @@ void BM_MapGestureFrames(benchmark::State& state)
     const MapCamera start = *view.camera();
     std::vector<double> frames;
     frames.reserve(kGestureFrames);
+    // QM_GESTURE_FRAMES shortens a gesture (a quick look while working); the goal is for 600.
     const int frameLimit = qEnvironmentVariableIntValue("QM_GESTURE_FRAMES");
     for (auto _ : state) {
         frames.clear();
