@@ -84,13 +84,24 @@ struct Report {
     bool hasPosition = true;
 };
 
+constexpr qsizetype kMaxRememberedTexts = 4096;
+
 // The layout shared by traffic (id 20) and ownship (id 10) reports; p holds at least 27 bytes.
-Report decodeReport(Bytes p, const QDateTime& now)
+Report decodeReport(Bytes p, const QDateTime& now, QHash<quint32, QString>& addressTexts,
+                    QHash<quint64, std::optional<QString>>& callsignTexts)
 {
     Report report;
     Traffic& t = report.traffic;
     t.alertStatus = (p[0] & 0x10) ? TrafficAlertStatus::trafficAdvisory : TrafficAlertStatus::noAlert;
-    t.icaoAddress = icaoHex(p + 1);
+    const quint32 address = (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
+    auto knownAddress = addressTexts.constFind(address);
+    if (knownAddress == addressTexts.constEnd()) {
+        if (addressTexts.size() >= kMaxRememberedTexts) {
+            addressTexts.clear();
+        }
+        knownAddress = addressTexts.insert(address, icaoHex(p + 1));
+    }
+    t.icaoAddress = *knownAddress;
     const int latRaw = signed24(p + 4);
     const int lonRaw = signed24(p + 7);
     t.position = LatLng{latRaw * kDegreesPerLsb, lonRaw * kDegreesPerLsb};
@@ -110,7 +121,18 @@ Report decodeReport(Bytes p, const QDateTime& now)
     }
     t.track = p[16] * 360.0 / 256.0;
     t.category = TrafficCategories::fromCode(p[17]);
-    t.callsign = callsignOf(p + 18);
+    quint64 callsignBytes = 0;
+    for (int i = 0; i < 8; ++i) {
+        callsignBytes = (callsignBytes << 8) | p[18 + i];
+    }
+    auto knownCallsign = callsignTexts.constFind(callsignBytes);
+    if (knownCallsign == callsignTexts.constEnd()) {
+        if (callsignTexts.size() >= kMaxRememberedTexts) {
+            callsignTexts.clear();
+        }
+        knownCallsign = callsignTexts.insert(callsignBytes, callsignOf(p + 18));
+    }
+    t.callsign = *knownCallsign;
     t.lastUpdate = now;
     // The document's mark of "no valid position": latitude, longitude and NIC all zero.
     report.hasPosition = !(latRaw == 0 && lonRaw == 0 && t.nic == 0);
@@ -243,7 +265,7 @@ void Gdl90Decoder::finishFrame(std::vector<Gdl90Message>& out, QDateTime& now, b
             break;
         }
         {
-            Report report = decodeReport(payload, now);
+            Report report = decodeReport(payload, now, m_addressTexts, m_callsignTexts);
             if (!report.hasPosition) {
                 ++m_counters.noPosition;
                 break;

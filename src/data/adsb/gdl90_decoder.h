@@ -4,6 +4,8 @@
 #include "data/adsb/gdl90_message.h"
 
 #include <QByteArrayView>
+#include <QHash>
+#include <QString>
 
 #include <cstdint>
 #include <vector>
@@ -54,6 +56,11 @@ private:
     bool m_inFrame = false;           // a flag has opened a frame
     bool m_escape = false;            // the last byte of the frame so far was a lone 0x7D
     Counters m_counters;
+    // The texts of addresses and callsigns heard lately, by their bytes: a busy receiver repeats
+    // the same few hundred targets, and a shared text costs no allocation. Bounded; emptied when
+    // full.
+    QHash<quint32, QString> m_addressTexts;
+    QHash<quint64, std::optional<QString>> m_callsignTexts;
 };
 
 } // namespace qm

@@ -74,6 +74,36 @@ MapShapeGeometry::MapShapeGeometry(const std::vector<LatLng>& points)
     m_bounds0 = QPolygonF(QList<QPointF>(m_world0.begin(), m_world0.end())).boundingRect();
 }
 
+MapShapeGeometry::MapShapeGeometry(const MapShapeGeometry& other)
+    : m_world0(other.m_world0), m_bounds0(other.m_bounds0), m_simplified(other.m_simplified.load())
+{
+}
+
+MapShapeGeometry::MapShapeGeometry(MapShapeGeometry&& other) noexcept
+    : m_world0(std::move(other.m_world0)), m_bounds0(other.m_bounds0), m_simplified(other.m_simplified.exchange(nullptr))
+{
+}
+
+MapShapeGeometry& MapShapeGeometry::operator=(const MapShapeGeometry& other)
+{
+    if (this != &other) {
+        m_world0 = other.m_world0;
+        m_bounds0 = other.m_bounds0;
+        m_simplified.store(other.m_simplified.load());
+    }
+    return *this;
+}
+
+MapShapeGeometry& MapShapeGeometry::operator=(MapShapeGeometry&& other) noexcept
+{
+    if (this != &other) {
+        m_world0 = std::move(other.m_world0);
+        m_bounds0 = other.m_bounds0;
+        m_simplified.store(other.m_simplified.exchange(nullptr));
+    }
+    return *this;
+}
+
 QPolygonF MapShapeGeometry::localPoints(const MapCamera& camera, const QRectF& localViewport, double tolerance, double margin) const
 {
     if (m_world0.empty()) {
@@ -91,15 +121,15 @@ QPolygonF MapShapeGeometry::localPoints(const MapCamera& camera, const QRectF& l
         return {};
     }
     const int level = static_cast<int>(std::floor(camera.zoom()));
-    if (level != m_simplifiedLevel || tolerance != m_simplifiedTolerance) {
+    std::shared_ptr<const Simplified> simplified = m_simplified.load(std::memory_order_acquire);
+    if (!simplified || level != simplified->level || tolerance != simplified->tolerance) {
         // Simplified once per whole zoom level, with the tolerance of that level.
-        m_simplified = simplify(m_world0, tolerance / std::exp2(level));
-        m_simplifiedLevel = level;
-        m_simplifiedTolerance = tolerance;
+        simplified = std::make_shared<const Simplified>(Simplified{level, tolerance, simplify(m_world0, tolerance / std::exp2(level))});
+        m_simplified.store(simplified, std::memory_order_release);
     }
     QPolygonF result;
-    result.reserve(static_cast<qsizetype>(m_simplified.size()));
-    for (const QPointF& p : m_simplified) {
+    result.reserve(static_cast<qsizetype>(simplified->points.size()));
+    for (const QPointF& p : simplified->points) {
         result.append(QPointF(p.x() * scale - cw.x() + shift, p.y() * scale - cw.y()));
     }
     return result;

@@ -7,6 +7,8 @@
 #include <QPolygonF>
 #include <QRectF>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 namespace qm {
@@ -20,6 +22,10 @@ class MapShapeGeometry {
 public:
     MapShapeGeometry() = default;
     explicit MapShapeGeometry(const std::vector<LatLng>& points);
+    MapShapeGeometry(const MapShapeGeometry& other);
+    MapShapeGeometry(MapShapeGeometry&& other) noexcept;
+    MapShapeGeometry& operator=(const MapShapeGeometry& other);
+    MapShapeGeometry& operator=(MapShapeGeometry&& other) noexcept;
 
     bool isEmpty() const { return m_world0.empty(); }
     // The points in local coordinates of the camera, simplified with the tolerance in screen
@@ -35,9 +41,14 @@ public:
 private:
     std::vector<QPointF> m_world0;
     QRectF m_bounds0;
-    mutable int m_simplifiedLevel = -1;
-    mutable double m_simplifiedTolerance = -1.0;
-    mutable std::vector<QPointF> m_simplified;
+    struct Simplified {
+        int level = -1;
+        double tolerance = -1.0;
+        std::vector<QPointF> points;
+    };
+    // Swapped whole: a picture made on a worker thread and the frame on the UI thread may draw
+    // the same shape at once.
+    mutable std::atomic<std::shared_ptr<const Simplified>> m_simplified;
 };
 
 } // namespace qm

@@ -24,7 +24,7 @@ MapView::MapView(const MapOptions& options, QWidget* parent, TileNetwork& networ
     : QWidget(parent), m_options(options), m_clock(clock),
       m_tiles(new TileLoader(cache, network, m_clock, this)),
       m_camera(options.initialCenter, std::clamp(options.initialZoom, options.minZoom, options.maxZoom), options.initialRotation, QSizeF()),
-      m_shapeCache(std::make_unique<ShapeLayerCache>()),
+      m_shapeCache(std::make_unique<ShapeLayerCache>(this, [this] { update(); })),
       m_turningComposite(std::make_unique<TurningComposite>())
 {
     qRegisterMetaType<qm::MapCamera>();
@@ -248,19 +248,22 @@ void MapView::paintEvent(QPaintEvent*)
             painter.restore();
         }
     }
-    // Consecutive line and polygon layers are drawn together through the shape cache.
-    std::vector<const MapLayer*> run;
+    notePan();
+    // Consecutive line, polygon and marker layers are drawn together through the shape cache,
+    // but for one replaced lately (traffic, the own ship): drawn straight, it leaves the picture
+    // of those around it as it is.
+    std::vector<std::shared_ptr<const MapLayer>> run;
     std::size_t runIndex = 0;
     const auto flush = [&] {
         if (!run.empty()) {
-            m_shapeCache->paint(painter, context, run, runIndex++);
+            m_shapeCache->paint(painter, context, run, runIndex++, m_panVelocity);
             run.clear();
         }
     };
     for (std::size_t i = first; i < m_layers.size(); ++i) {
         const MapLayer* layer = m_layers[i].get();
-        if (ShapeLayerCache::isCacheable(*layer)) {
-            run.push_back(layer);
+        if (ShapeLayerCache::isCacheable(*layer) && !m_turningComposite->isChanging(*layer)) {
+            run.push_back(m_layers[i]);
             continue;
         }
         flush();
@@ -269,6 +272,29 @@ void MapView::paintEvent(QPaintEvent*)
         painter.restore();
     }
     flush();
+}
+
+void MapView::notePan()
+{
+    // The content's motion on the screen, in pixels a millisecond, smoothed over a few frames; a
+    // zoom, a turn or a pause starts it again from rest.
+    const qint64 now = m_clock.nowMs();
+    const PanSample sample{now, m_camera.centerWorld(), m_camera.zoom(), m_camera.rotation()};
+    QPointF velocity;
+    if (m_lastPan && m_lastPan->zoom == sample.zoom && m_lastPan->rotation == sample.rotation) {
+        const qint64 dt = now - m_lastPan->ms;
+        const QPointF moved = m_camera.localToScreen(m_lastPan->centerWorld - sample.centerWorld) - m_camera.localToScreen({0, 0});
+        if (dt <= 0) {
+            velocity = m_panVelocity;
+            if (!moved.isNull()) {
+                return; // two frames in one millisecond: the next one measures
+            }
+        } else if (dt < 250) {
+            velocity = 0.5 * m_panVelocity + 0.5 * moved / static_cast<double>(dt);
+        }
+    }
+    m_panVelocity = velocity;
+    m_lastPan = sample;
 }
 
 std::size_t MapView::paintTurningBase(QPainter& painter, const MapPaintContext& context)

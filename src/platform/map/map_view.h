@@ -128,6 +128,16 @@ private:
     std::unique_ptr<ShapeLayerCache> m_shapeCache;
     std::unique_ptr<TurningComposite> m_turningComposite;
     std::optional<double> m_paintedRotation; // of the last frame
+    // The camera at the last frame, for the pan's speed.
+    struct PanSample {
+        qint64 ms = 0;
+        QPointF centerWorld;
+        double zoom = 0.0;
+        double rotation = 0.0;
+    };
+    void notePan();
+    std::optional<PanSample> m_lastPan;
+    QPointF m_panVelocity; // screen pixels a millisecond
     std::optional<Clock::TimerId> m_settleTimer;
     MapInteraction m_interaction{*this};
 };

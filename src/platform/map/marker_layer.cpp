@@ -38,8 +38,13 @@ QRectF MarkerLayer::localBox(const MapCamera& camera, const MapMarker& marker) c
         marker.size.width(), marker.size.height());
 }
 
-const MarkerLayer::Picture& MarkerLayer::picture(std::size_t index, qreal ratio) const
+MarkerLayer::Picture MarkerLayer::picture(std::size_t index, qreal ratio) const
 {
+    const std::lock_guard lock(m_renderedLock);
+    if (m_renderedRatio != ratio) {
+        m_rendered.assign(m_markers.size(), Picture());
+        m_renderedRatio = ratio;
+    }
     const MapMarker& marker = m_markers[index];
     Picture& picture = m_rendered[index];
     if (!picture.image.isNull()) {
@@ -77,10 +82,6 @@ const MarkerLayer::Picture& MarkerLayer::picture(std::size_t index, qreal ratio)
 void MarkerLayer::paint(QPainter& painter, const MapPaintContext& context) const
 {
     const qreal ratio = context.devicePixelRatio;
-    if (m_renderedRatio != ratio) {
-        m_rendered.assign(m_markers.size(), Picture());
-        m_renderedRatio = ratio;
-    }
     const QTransform toDevice = painter.transform();
     if (context.turning && toDevice.type() > QTransform::TxTranslate && painter.opacity() * opacity() == 1.0
         && painter.compositionMode() == QPainter::CompositionMode_SourceOver && paintTurned(painter, context)) {
@@ -103,7 +104,7 @@ void MarkerLayer::paint(QPainter& painter, const MapPaintContext& context) const
         if (!box.intersects(context.localViewport)) {
             continue;
         }
-        const QImage& image = picture(i, ratio).image;
+        const QImage image = picture(i, ratio).image;
         if (image.isNull()) {
             continue;
         }
@@ -129,16 +130,20 @@ bool MarkerLayer::paintTurned(QPainter& painter, const MapPaintContext& context)
     const QTransform toImage = target->deviceTransform * QTransform::fromTranslate(-target->bounds.left(), -target->bounds.top());
     std::vector<SpriteBlit::Placed> sprites;
     sprites.reserve(m_markers.size());
+    std::vector<Picture> held; // the pictures the sprites point at, for the frame's length
+    held.reserve(m_markers.size());
     QRect reach;
     for (std::size_t i = 0; i < m_markers.size(); ++i) {
         const QRectF box = localBox(context.camera, m_markers[i]);
         if (!box.intersects(context.localViewport)) {
             continue;
         }
-        const Picture& drawn = picture(i, context.devicePixelRatio);
-        if (drawn.image.isNull() || drawn.opaque.isEmpty()) {
+        Picture copy = picture(i, context.devicePixelRatio);
+        if (copy.image.isNull() || copy.opaque.isEmpty()) {
             continue;
         }
+        held.push_back(std::move(copy));
+        const Picture& drawn = held.back();
         const QSizeF pixels = drawn.image.size();
         const QTransform boxToImage(box.width() / pixels.width(), 0, 0, box.height() / pixels.height(), box.left(), box.top());
         sprites.push_back(SpriteBlit::place(drawn.image, drawn.opaque, boxToImage * toImage));

@@ -6,6 +6,7 @@
 #include <QSizeF>
 
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace qm {
@@ -50,12 +51,14 @@ private:
     };
     QRectF localBox(const MapCamera& camera, const MapMarker& marker) const;
     // The marker's picture at the ratio, painted or taken from a marker of the same look; null
-    // when it has none.
-    const Picture& picture(std::size_t index, qreal ratio) const;
+    // when it has none. A copy (the pixels are shared): a picture of the map made on a worker may
+    // draw the layer while a frame does.
+    Picture picture(std::size_t index, qreal ratio) const;
     // Draws the markers of a turning frame into the painter's pixels; false when it can't.
     bool paintTurned(QPainter& painter, const MapPaintContext& context) const;
 
     std::vector<MapMarker> m_markers;
+    mutable std::mutex m_renderedLock; // guards the two below
     mutable std::vector<Picture> m_rendered; // per marker, at m_renderedRatio
     mutable qreal m_renderedRatio = 0.0;
 };

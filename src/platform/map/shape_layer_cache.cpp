@@ -5,12 +5,49 @@
 #include "platform/map/polygon_layer.h"
 #include "platform/map/polyline_layer.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
 namespace qm {
+namespace {
+
+// The threads that make the map's pictures: two, so that a view's runs and a second view share
+// them without keeping the machine's other work waiting.
+QThreadPool& pictureWorkers()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+ShapeLayerCache::ShapeLayerCache(QObject* context, std::function<void()> pictureReady)
+    : m_context(context), m_pictureReady(std::move(pictureReady))
+{
+}
+
+ShapeLayerCache::~ShapeLayerCache() { clear(); }
+
+void ShapeLayerCache::clear()
+{
+    for (Entry& entry : m_entries) {
+        if (entry.job) {
+            entry.job->cancelled = true;
+        }
+    }
+    waitForPictures();
+    m_entries.clear();
+}
 
 bool ShapeLayerCache::isCacheable(const MapLayer& layer)
 {
@@ -21,8 +58,23 @@ bool ShapeLayerCache::isCacheable(const MapLayer& layer)
         || type == typeid(ImageOverlayLayer);
 }
 
-void ShapeLayerCache::paint(QPainter& painter, const MapPaintContext& context, const std::vector<const MapLayer*>& run,
-    std::size_t runIndex)
+bool ShapeLayerCache::preparing() const
+{
+    return std::any_of(m_entries.begin(), m_entries.end(), [](const Entry& e) { return e.job && !e.job->done; });
+}
+
+void ShapeLayerCache::waitForPictures() const
+{
+    for (const Entry& entry : m_entries) {
+        if (entry.job) {
+            QFuture<void> future = entry.job->future;
+            future.waitForFinished();
+        }
+    }
+}
+
+void ShapeLayerCache::paint(QPainter& painter, const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& run,
+    std::size_t runIndex, QPointF panVelocity)
 {
     const MapCamera& camera = context.camera;
     const QRect screen = QRectF(QPointF(), camera.size()).toAlignedRect();
@@ -31,73 +83,162 @@ void ShapeLayerCache::paint(QPainter& painter, const MapPaintContext& context, c
     }
     if (m_entries.size() <= runIndex) {
         m_entries.resize(runIndex + 1);
-        m_lastSeen.resize(runIndex + 1);
     }
     Key key{{}, {}, camera.zoom(), camera.rotation(), context.devicePixelRatio};
     key.layers.reserve(run.size());
     key.opacities.reserve(run.size());
-    for (const MapLayer* layer : run) {
+    for (const auto& layer : run) {
         key.layers.push_back(layer->serial());
         key.opacities.push_back(layer->opacity());
     }
-    const bool steady = key == m_lastSeen[runIndex];
-    if (!steady) {
-        m_lastSeen[runIndex] = key;
-    }
     Entry& entry = m_entries[runIndex];
-    // Where the picture lies now: the pan since it was painted, turned as the map is, on whole
-    // pixels so that drawing it is a plain copy.
-    const auto placed = [&] {
-        const QPointF shift = camera.localToScreen(entry.originWorld - camera.centerWorld()) - camera.localToScreen({0, 0});
-        return QPointF(std::round(entry.area.left() + shift.x()), std::round(entry.area.top() + shift.y()));
-    };
-    const bool valid = !entry.image.isNull() && entry.key == key && QRectF(placed(), QSizeF(entry.area.size())).contains(QRectF(screen));
-    if (!valid && !steady) {
-        // Straight to the view: a picture would cost a fill and a copy of the screen besides.
-        for (const MapLayer* layer : run) {
-            painter.save();
-            layer->paint(painter, context);
-            painter.restore();
+    if (entry.job && entry.job->done) {
+        // Swapped in on the frame after it was made; one of layers since replaced is dropped.
+        if (entry.job->key.sameContent(key) && !entry.job->result.image.isNull()) {
+            entry.shown = std::move(entry.job->result);
+        }
+        entry.job.reset();
+    }
+    Picture& shown = entry.shown;
+    if (!shown.image.isNull() && shown.key.sameContent(key)) {
+        if (shown.key == key) {
+            // Where the picture lies now: the pan since it was painted, turned as the map is, on
+            // whole pixels so that drawing it is a plain copy.
+            const QPointF shift = camera.localToScreen(shown.originWorld - camera.centerWorld()) - camera.localToScreen({0, 0});
+            const QPointF placed(std::round(shown.area.left() + shift.x()), std::round(shown.area.top() + shift.y()));
+            const QRectF onScreen(placed, QSizeF(shown.area.size()));
+            if (onScreen.contains(QRectF(screen))) {
+                painter.save();
+                painter.setTransform(QTransform());
+                painter.drawImage(placed, shown.image);
+                painter.restore();
+                // The next picture, made ahead where the pan is taking the view, once the view
+                // is within half the margin of this one's edge by then.
+                const QPointF ahead = panVelocity * leadMs;
+                const QRectF soon = QRectF(screen).translated(-ahead).adjusted(-margin / 2.0, -margin / 2.0, margin / 2.0, margin / 2.0);
+                if (!onScreen.contains(soon) && !entry.job) {
+                    const double reach = margin * 0.75;
+                    const QPointF lead(std::clamp(ahead.x(), -reach, reach), std::clamp(ahead.y(), -reach, reach));
+                    prepare(entry, key, camera.panned(lead), run);
+                }
+                return;
+            }
+        }
+        // A pan past the picture, a zoom or a turn: the picture there is, drawn to the camera,
+        // until the one being made for it is ready.
+        if (drawTransformed(painter, shown, camera)) {
+            if (!entry.job) {
+                prepare(entry, key, camera, run);
+            }
+            return;
+        }
+    }
+    // The run changed (a layer added, dropped or replaced, a switch turned): while any of its
+    // layers is in the picture there is, that picture stands in until the new one is ready, a
+    // frame or a few.
+    const bool overlaps = !shown.image.isNull() && shown.key.ratio == key.ratio
+        && std::any_of(key.layers.begin(), key.layers.end(), [&](quint64 serial) {
+               return std::find(shown.key.layers.begin(), shown.key.layers.end(), serial) != shown.key.layers.end();
+           });
+    if (overlaps && drawTransformed(painter, shown, camera)) {
+        if (!entry.job) {
+            prepare(entry, key, camera, run);
         }
         return;
     }
-    if (!valid) {
-        render(entry, std::move(key), context, run);
+    // Layers never drawn here before: straight to the view, this once.
+    ++m_straightDraws;
+    for (const auto& layer : run) {
+        painter.save();
+        layer->paint(painter, context);
+        painter.restore();
     }
-    painter.save();
-    painter.setTransform(QTransform());
-    painter.drawImage(placed(), entry.image);
-    painter.restore();
+    if (!entry.job) {
+        prepare(entry, key, camera, run);
+    }
 }
 
-void ShapeLayerCache::render(Entry& entry, Key key, const MapPaintContext& context, const std::vector<const MapLayer*>& run)
+bool ShapeLayerCache::drawTransformed(QPainter& painter, const Picture& picture, const MapCamera& camera)
 {
-    const MapCamera& camera = context.camera;
-    const QRect area = QRectF(QPointF(), camera.size()).toAlignedRect().adjusted(-margin, -margin, margin, margin);
-    const qreal ratio = context.devicePixelRatio;
-    const QSize pixels(static_cast<int>(std::ceil(area.width() * ratio)), static_cast<int>(std::ceil(area.height() * ratio)));
-    if (entry.image.size() != pixels || entry.image.devicePixelRatio() != ratio) {
-        entry.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        entry.image.setDevicePixelRatio(ratio);
+    // The picture's corners on the screen now: from its own screen, through the world at its
+    // zoom, to the world at today's zoom and onto the screen.
+    const double scale = std::exp2(camera.zoom() - picture.camera.zoom());
+    const QRectF area(picture.area);
+    QPolygonF to;
+    for (const QPointF corner : {area.topLeft(), area.topRight(), area.bottomRight(), area.bottomLeft()}) {
+        to << camera.worldToScreen(picture.camera.screenToWorld(corner) * scale);
     }
-    entry.image.fill(Qt::transparent);
+    QTransform transform;
+    const QPolygonF from{QPointF(0, 0), QPointF(area.width(), 0), QPointF(area.width(), area.height()), QPointF(0, area.height())};
+    if (!QTransform::quadToQuad(from, to, transform)) {
+        return false;
+    }
+    painter.save();
+    painter.setTransform(transform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QRectF(QPointF(), area.size()), picture.image);
+    painter.restore();
+    return true;
+}
+
+void ShapeLayerCache::prepare(Entry& entry, const Key& key, const MapCamera& camera, const std::vector<std::shared_ptr<const MapLayer>>& run)
+{
+    auto job = std::make_shared<Job>();
+    job->key = key;
+    job->camera = camera;
+    job->layers = run;
+    job->context = m_context;
+    job->ready = m_pictureReady;
+    std::atomic<int>* renders = &m_renders;
+    job->future = QtConcurrent::run(&pictureWorkers(), [job, renders] {
+        render(job->result, job->key, job->camera, job->key.ratio, job->layers, &job->cancelled);
+        if (!job->cancelled) {
+            ++*renders;
+        }
+        job->done = true;
+        if (job->context && job->ready) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [job] {
+                if (job->context) {
+                    job->ready();
+                }
+            }, Qt::QueuedConnection);
+        }
+    });
+    entry.job = std::move(job);
+}
+
+void ShapeLayerCache::render(Picture& picture, Key key, const MapCamera& camera, qreal ratio,
+    const std::vector<std::shared_ptr<const MapLayer>>& run, const std::atomic<bool>* cancelled)
+{
+    const QRect area = QRectF(QPointF(), camera.size()).toAlignedRect().adjusted(-margin, -margin, margin, margin);
+    const QSize pixels(static_cast<int>(std::ceil(area.width() * ratio)), static_cast<int>(std::ceil(area.height() * ratio)));
+    picture.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture.image.setDevicePixelRatio(ratio);
+    picture.image.fill(Qt::transparent);
     {
-        QPainter p(&entry.image);
+        QPainter p(&picture.image);
         const QTransform toPicture = camera.localToScreenTransform() * QTransform::fromTranslate(-area.left(), -area.top());
         const QPolygonF corners{camera.screenToLocal(area.topLeft()), camera.screenToLocal(QPointF(area.right() + 1, area.top())),
             camera.screenToLocal(QPointF(area.right() + 1, area.bottom() + 1)), camera.screenToLocal(QPointF(area.left(), area.bottom() + 1))};
-        const MapPaintContext wide{camera, corners.boundingRect(), ratio, context.tilePainter};
-        for (const MapLayer* layer : run) {
+        const MapPaintContext wide{camera, corners.boundingRect(), ratio, nullptr};
+        for (const auto& layer : run) {
+            if (cancelled && *cancelled) {
+                break;
+            }
             p.save();
             p.setTransform(toPicture);
             layer->paint(p, wide);
             p.restore();
         }
     }
-    entry.key = std::move(key);
-    entry.originWorld = camera.centerWorld();
-    entry.area = area;
-    ++m_renders;
+    if (cancelled && *cancelled) {
+        picture.image = QImage();
+        return;
+    }
+    picture.key = std::move(key);
+    picture.camera = camera;
+    picture.originWorld = camera.centerWorld();
+    picture.area = area;
 }
 
 } // namespace qm

@@ -118,16 +118,7 @@ std::vector<std::shared_ptr<MapLayer>> MapLayerStack::build(const MapLayerInputs
     add(obstacleLayer(in));
 
     if (on.showUserWaypoints && in.userWaypoints && !in.userWaypoints->empty()) {
-        std::vector<MapMarker> markers;
-        markers.reserve(in.userWaypoints->size());
-        for (const UserWaypoint& waypoint : *in.userWaypoints) {
-            markers.push_back(UserWaypointMarker::marker(waypoint, [cb = m_callbacks.userWaypointTapped, waypoint] {
-                if (cb) {
-                    cb(waypoint);
-                }
-            }));
-        }
-        add(std::make_shared<MarkerLayer>(QStringLiteral("user_waypoints"), std::move(markers)));
+        add(userWaypointLayer(in));
     }
     if (on.showTfrs && in.tfrs && !in.tfrs->empty()) {
         add(tfrLayer(in));
@@ -266,6 +257,26 @@ std::shared_ptr<MapLayer> MapLayerStack::terrainLayer(const MapLayerInputs& in)
     options.maxNativeZoom = 11;
     options.reportErrors = false;
     return TileLayer::fromProvider(QStringLiteral("terrain_") + m_terrainBandKey, in.terrain, options);
+}
+
+std::shared_ptr<MapLayer> MapLayerStack::userWaypointLayer(const MapLayerInputs& in)
+{
+    // The same list keeps its layer: a stack built again for each traffic state leaves the
+    // waypoints' picture of the map as it is.
+    if (m_userWaypointList != in.userWaypoints || !m_userWaypointLayer) {
+        m_userWaypointList = in.userWaypoints;
+        std::vector<MapMarker> markers;
+        markers.reserve(in.userWaypoints->size());
+        for (const UserWaypoint& waypoint : *in.userWaypoints) {
+            markers.push_back(UserWaypointMarker::marker(waypoint, [cb = m_callbacks.userWaypointTapped, waypoint] {
+                if (cb) {
+                    cb(waypoint);
+                }
+            }));
+        }
+        m_userWaypointLayer = std::make_shared<MarkerLayer>(QStringLiteral("user_waypoints"), std::move(markers));
+    }
+    return m_userWaypointLayer;
 }
 
 std::shared_ptr<MapLayer> MapLayerStack::weatherRadarLayer(const MapLayerInputs& in) const

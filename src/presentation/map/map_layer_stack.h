@@ -62,6 +62,7 @@ private:
     std::shared_ptr<MapLayer> chartLayer(const MapChartInputs& chart) const;
     std::shared_ptr<MapLayer> terrainLayer(const MapLayerInputs& inputs);
     std::shared_ptr<MapLayer> weatherRadarLayer(const MapLayerInputs& inputs) const;
+    std::shared_ptr<MapLayer> userWaypointLayer(const MapLayerInputs& inputs);
     std::shared_ptr<MapLayer> obstacleLayer(const MapLayerInputs& inputs);
     std::shared_ptr<MapLayer> breadcrumbLayer(const MapLayerInputs& inputs);
     void addTrackVector(const MapLayerInputs& inputs, std::vector<std::shared_ptr<MapLayer>>& layers) const;
@@ -99,6 +100,8 @@ private:
     std::shared_ptr<const std::vector<Tfr>> m_tfrList;
     std::vector<bool> m_tfrActive;
     std::shared_ptr<PolygonLayer> m_tfrLayer;
+    std::shared_ptr<const std::vector<UserWaypoint>> m_userWaypointList;
+    std::shared_ptr<MarkerLayer> m_userWaypointLayer;
     std::shared_ptr<const std::vector<Sigmet>> m_sigmetList;
     double m_sigmetOpacity = -1.0;
     std::shared_ptr<PolygonLayer> m_sigmetLayer;

@@ -153,6 +153,45 @@ TEST_F(Gdl90DecoderTest, OwnshipReportCarriesPositionAndAddress)
     EXPECT_EQ(message.icaoAddress, QStringLiteral("0A12F3"));
 }
 
+// The texts of addresses and callsigns heard before are reused: each report still reads as its
+// own bytes, through a change of callsign, an address heard again after thousands of others, and
+// a callsign of nothing printable.
+TEST_F(Gdl90DecoderTest, RepeatedAddressesAndCallsignsReadAsTheirOwnBytes)
+{
+    RawReport report;
+    const struct {
+        std::uint32_t address;
+        QByteArray callsign;
+        QString expectedAddress;
+        std::optional<QString> expectedCallsign;
+    } cases[] = {
+        {0xABCDEF, "N825V   ", "ABCDEF", QStringLiteral("N825V")},
+        {0xABCDEF, "N825V   ", "ABCDEF", QStringLiteral("N825V")},
+        {0xABCDEF, "UAL123  ", "ABCDEF", QStringLiteral("UAL123")},
+        {0x00000A, "UAL123  ", "00000A", QStringLiteral("UAL123")},
+        {0x00000A, QByteArray(8, '\x01'), "00000A", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        report.address = c.address;
+        report.callsign = c.callsign;
+        const Traffic t = traffic(report);
+        EXPECT_EQ(t.icaoAddress, c.expectedAddress);
+        EXPECT_EQ(t.callsign, c.expectedCallsign);
+    }
+    // More targets than are remembered: the first is read right when it comes back.
+    for (std::uint32_t a = 0; a < 5000; ++a) {
+        report.address = 0x100000 + a;
+        report.callsign = QByteArray("T") + QByteArray::number(a).leftJustified(7, ' ');
+        const Traffic t = traffic(report);
+        ASSERT_EQ(t.icaoAddress, QStringLiteral("%1").arg(0x100000 + a, 6, 16).toUpper());
+        ASSERT_EQ(t.callsign, QStringLiteral("T%1").arg(a));
+    }
+    report.address = 0xABCDEF;
+    report.callsign = "N825V   ";
+    EXPECT_EQ(traffic(report).icaoAddress, QStringLiteral("ABCDEF"));
+    EXPECT_EQ(traffic(report).callsign, QStringLiteral("N825V"));
+}
+
 TEST_F(Gdl90DecoderTest, ReportsWithoutPositionAreDropped)
 {
     RawReport report;

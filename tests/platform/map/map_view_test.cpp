@@ -597,8 +597,10 @@ TEST_F(MapViewTest, APanMovesTheShapePictureAndShowsWhatAFreshDrawingShows)
         auto view = makeView({0, 0}, 5);
         ASSERT_TRUE(view->rotate(rotation));
         view->setLayers(layers);
+        view->grab(); // drawn straight, this once, while the picture is made on a worker
+        EXPECT_EQ(view->shapeCache().straightDraws(), 1);
+        view->shapeCache().waitForPictures();
         view->grab();
-        view->grab(); // the same layers, zoom and rotation twice: the picture is made
         EXPECT_EQ(view->shapeCache().renders(), 1);
         for (const QPointF delta : {QPointF(37, -12), QPointF(-80, 45), QPointF(5, 5)}) {
             const MapCamera moved = view->camera()->panned(delta);
@@ -607,7 +609,7 @@ TEST_F(MapViewTest, APanMovesTheShapePictureAndShowsWhatAFreshDrawingShows)
             auto fresh = makeView(moved.center(), moved.zoom());
             ASSERT_TRUE(fresh->rotate(rotation));
             fresh->setLayers(layers);
-            const QImage expected = fresh->grab().toImage();
+            const QImage expected = fresh->grab().toImage(); // its straight drawing
             int differing = 0;
             int red = 0;
             for (int y = 0; y < expected.height(); y += 2) {
@@ -619,17 +621,70 @@ TEST_F(MapViewTest, APanMovesTheShapePictureAndShowsWhatAFreshDrawingShows)
             EXPECT_GT(red, 100) << "the line is there";
             EXPECT_LT(differing, 40) << "only antialiased edges may differ, by a subpixel shift";
         }
-        EXPECT_EQ(view->shapeCache().renders(), 1) << "small pans reuse the picture";
+        // A quick pan may have a picture made ahead of it; none is painted on a frame.
+        EXPECT_EQ(view->shapeCache().straightDraws(), 1) << "pans move the picture";
+        view->shapeCache().waitForPictures();
+        view->grab();
+        int made = view->shapeCache().renders();
         view->move(view->camera()->center(), 6);
+        const QImage scaled = view->grab().toImage();
+        EXPECT_EQ(view->shapeCache().straightDraws(), 1) << "a new zoom draws the old picture scaled meanwhile";
+        int redScaled = 0;
+        for (int y = 0; y < scaled.height(); y += 2) {
+            for (int x = 0; x < scaled.width(); x += 2) {
+                redScaled += near(scaled.pixelColor(x, y), kRed) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(redScaled, 100) << "the line shows while its new picture is made";
+        view->shapeCache().waitForPictures();
         view->grab();
-        view->grab();
-        EXPECT_EQ(view->shapeCache().renders(), 2) << "a new zoom paints anew";
+        EXPECT_EQ(view->shapeCache().renders(), made + 1) << "a new zoom paints anew, on a worker";
+        made = view->shapeCache().renders();
         view->rotate(rotation + 10);
         view->grab(); // the turning frame comes from the turning picture
         view->grab();
+        view->shapeCache().waitForPictures();
         view->grab();
-        EXPECT_EQ(view->shapeCache().renders(), 3) << "so does a new rotation";
+        EXPECT_EQ(view->shapeCache().renders(), made + 1) << "so does a new rotation";
+        EXPECT_EQ(view->shapeCache().straightDraws(), 1);
     }
+}
+
+// A run whose layers change (one added) is not drawn straight on that frame: the picture there
+// is stands in until the new one, made on a worker, is swapped in on a later frame.
+TEST_F(MapViewTest, AChangedRunShowsItsLastPictureUntilItsNewOneIsReady)
+{
+    MapPolyline red;
+    red.points = {{1, -3}, {-1, 0}, {2, 3}};
+    red.color = kRed;
+    red.width = 5;
+    MapPolygon area;
+    area.points = {{-2, -2}, {-2, 2}, {-3, 0}};
+    area.fillColor = kGreen;
+    const auto polygons = std::make_shared<PolygonLayer>(QStringLiteral("area"), std::vector<MapPolygon>{area});
+    auto view = makeView({0, 0}, 5);
+    view->setLayers({polygons});
+    view->grab();
+    view->shapeCache().waitForPictures();
+    view->grab();
+    const auto count = [](const QImage& image, const QColor& color) {
+        int n = 0;
+        for (int y = 0; y < image.height(); y += 2) {
+            for (int x = 0; x < image.width(); x += 2) {
+                n += near(image.pixelColor(x, y), color) ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    view->setLayers({polygons, std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{red})});
+    const QImage meanwhile = view->grab().toImage();
+    EXPECT_EQ(view->shapeCache().straightDraws(), 1) << "only the very first frame was drawn straight";
+    EXPECT_GT(count(meanwhile, kGreen), 100) << "the area shows from its picture";
+    view->shapeCache().waitForPictures();
+    const QImage ready = view->grab().toImage();
+    EXPECT_GT(count(ready, kRed), 100) << "the new picture holds the line";
+    EXPECT_GT(count(ready, kGreen), 100);
+    EXPECT_EQ(view->shapeCache().straightDraws(), 1);
 }
 
 // A layer the turning picture can't hold: drawn anew every frame, over the picture.
@@ -908,6 +963,10 @@ TEST_F(MapViewTest, TurningFramesSettleIntoTheSmoothFrameOfTheirCamera)
     clock.advance(1);
     QCoreApplication::processEvents();
     EXPECT_GE(updates.count, 1) << "a repaint once the turn stops";
+    // That frame shows the shapes' last picture turned while their picture at rest is made; the
+    // frame after it swaps that in.
+    view->grab();
+    view->shapeCache().waitForPictures();
     const QImage turned = view->grab().toImage();
     // A view that has been at that camera all along, drawn twice so its frame is the kept one.
     auto still = makeView({10, 20}, 3.3);
@@ -915,6 +974,7 @@ TEST_F(MapViewTest, TurningFramesSettleIntoTheSmoothFrameOfTheirCamera)
     still->setLayers(layers);
     ASSERT_TRUE(settle(*still));
     still->grab();
+    still->shapeCache().waitForPictures();
     const QImage expected = still->grab().toImage();
     ASSERT_EQ(turned.size(), expected.size());
     int differing = 0;

@@ -137,14 +137,32 @@ TEST(MapLayerStackTest, ARebuildWithTheSameListsParsesNothingAgain)
     airspace.geometry = stackSquare();
     in.airspaces = std::make_shared<const std::vector<Airspace>>(std::vector<Airspace>{airspace});
     in.track = &track;
+    UserWaypoint waypoint;
+    waypoint.id = QStringLiteral("uwp_1");
+    waypoint.name = QStringLiteral("FARM");
+    waypoint.lat = 47.6;
+    waypoint.lng = -122.2;
+    in.userWaypoints = std::make_shared<const std::vector<UserWaypoint>>(std::vector<UserWaypoint>{waypoint});
+    const auto layerOf = [](const std::vector<std::shared_ptr<MapLayer>>& layers, const QString& key) {
+        for (const auto& layer : layers) {
+            if (layer->key() == key) {
+                return layer;
+            }
+        }
+        return std::shared_ptr<MapLayer>();
+    };
     MapLayerStack stack(nullptr, {});
-    stack.build(in);
+    const std::shared_ptr<MapLayer> waypoints = layerOf(stack.build(in), QStringLiteral("user_waypoints"));
+    ASSERT_TRUE(waypoints);
     for (int i = 0; i < 5; ++i) {
         in.camera = MapCamera({47.5 + i, -122.3}, 8 + i, 0, {800, 600});
-        stack.build(in);
+        // The same layer, so that the map keeps its picture of it (a new one would be drawn anew).
+        EXPECT_EQ(layerOf(stack.build(in), QStringLiteral("user_waypoints")), waypoints);
     }
     EXPECT_EQ(stack.airspaceBuilds(), 1);
     EXPECT_EQ(stack.breadcrumbBuilds(), 1);
+    in.userWaypoints = std::make_shared<const std::vector<UserWaypoint>>(std::vector<UserWaypoint>{waypoint, waypoint.copyWith(QStringLiteral("BARN"))});
+    EXPECT_NE(layerOf(stack.build(in), QStringLiteral("user_waypoints")), waypoints) << "a new list, a new layer";
     // Switching breadcrumbs off and on draws them again though nothing was recorded.
     in.switches.showBreadcrumbs = false;
     stack.build(in);
