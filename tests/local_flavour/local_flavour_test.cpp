@@ -4,6 +4,7 @@
 #include "local_flavour/local_app.h"
 #include "platform/auth/clerk_client.h"
 #include "presentation/common/app_theme.h"
+#include "presentation/common/confirm_dialog.h"
 #include "support/app_data_dir_test.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,12 @@ TEST_F(LocalFlavourLoginTest, ANewPilotSignsUpByTheOutboxCodeAndReachesTheMainWi
     EXPECT_EQ(strip->mapTo(&app.root(), QPoint(0, 0)).y(), 0);
     EXPECT_LE(strip->mapTo(&app.root(), QPoint(0, strip->height())).y(), app.mainWindow()->mapTo(&app.root(), QPoint(0, 0)).y());
     EXPECT_EQ(app.services().authClient().user()->primaryEmail, QStringLiteral("pilot@example.com"));
+    // A sheet over the whole window (a briefing, a confirmation) covers the pages, never the strip.
+    ConfirmDialog* dialog = ConfirmDialog::open(app.mainWindow(), QStringLiteral("Delete?"), QStringLiteral("Gone for good."), QStringLiteral("Delete"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_GE(dialog->mapTo(&app.root(), QPoint(0, 0)).y(), strip->mapTo(&app.root(), QPoint(0, strip->height())).y());
+    EXPECT_TRUE(strip->isVisible());
+    dialog->dismiss();
     app.quit(m_services);
 }
 

@@ -55,8 +55,14 @@ QuillmarshApp::QuillmarshApp(AuthGateContext context, QWidget* parent)
     column->setSpacing(0);
 #if defined(QM_LOCAL_SERVICES)
     column->addWidget(localServicesStrip());
-#endif
+    // Sheets over the whole window are hosted below the strip, so none ever covers it.
+    auto* content = new QWidget;
+    content->setProperty("qmWindowContent", true);
+    content->setLayout(m_stack);
+    column->addWidget(content, 1);
+#else
     column->addLayout(m_stack);
+#endif
     setObjectName(QStringLiteral("quillmarsh_app"));
     setWindowTitle(QStringLiteral("Quillmarsh"));
     resize(1280, 800);

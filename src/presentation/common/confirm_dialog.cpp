@@ -75,7 +75,7 @@ ConfirmDialog::ConfirmDialog(QWidget* host, const QString& title, const QString&
 ConfirmDialog* ConfirmDialog::open(QWidget* context, const QString& title, const QString& text,
                                    const QString& actionLabel, bool destructive)
 {
-    auto* dialog = new ConfirmDialog(context->window(), title, text, actionLabel, destructive);
+    auto* dialog = new ConfirmDialog(ModalOverlay::windowHostFor(context), title, text, actionLabel, destructive);
     dialog->QWidget::show();
     dialog->raise();
     dialog->m_action->setFocus(Qt::PopupFocusReason);

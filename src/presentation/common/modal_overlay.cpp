@@ -50,10 +50,20 @@ void ModalOverlay::finish(std::optional<std::any> value)
 QWidget* ModalOverlay::hostFor(QWidget* context)
 {
     for (QWidget* w = context; w; w = w->parentWidget()) {
-        if (w->property("qmSheetHost").toBool()) {
+        if (w->property("qmSheetHost").toBool() || w->property("qmWindowContent").toBool()) {
             return w;
         }
         if (w->isWindow()) {
+            return w;
+        }
+    }
+    return context;
+}
+
+QWidget* ModalOverlay::windowHostFor(QWidget* context)
+{
+    for (QWidget* w = context; w; w = w->parentWidget()) {
+        if (w->property("qmWindowContent").toBool() || w->isWindow()) {
             return w;
         }
     }

@@ -57,8 +57,11 @@ public:
     bool isFinished() const { return m_state->done; }
 
     // The widget a sheet opened from `context` is placed over: the nearest routed page (a widget
-    // with the "qmSheetHost" property), else the window.
+    // with the "qmSheetHost" property), else the window's content.
     static QWidget* hostFor(QWidget* context);
+    // What stands for the whole window under an overlay: the widget marked "qmWindowContent"
+    // (the pages below a strip the window keeps in sight), else the window itself.
+    static QWidget* windowHostFor(QWidget* context);
     // Whether the widget sits inside an open overlay.
     static bool isInsideOverlay(const QWidget* widget);
 

@@ -43,7 +43,7 @@ FssPageOverlay::FssPageOverlay(QWidget* host, QWidget* titleRow, QWidget* body) 
 
 FssPageOverlay* FssPageOverlay::open(QWidget* context, QWidget* titleRow, QWidget* body)
 {
-    auto* page = new FssPageOverlay(context->window(), titleRow, body);
+    auto* page = new FssPageOverlay(ModalOverlay::windowHostFor(context), titleRow, body);
     page->QWidget::show();
     page->raise();
     page->setFocus(Qt::PopupFocusReason);

@@ -55,7 +55,7 @@ void DeleteAccountProgressDialog::layoutPanel()
 
 DeleteAccountProgressDialog* DeleteAccountProgressDialog::open(QWidget* context, AccountDeletionService service, bool purgeDone)
 {
-    auto* dialog = new DeleteAccountProgressDialog(context->window());
+    auto* dialog = new DeleteAccountProgressDialog(ModalOverlay::windowHostFor(context));
     dialog->QWidget::show();
     dialog->raise();
     dialog->setFocus();
