@@ -87,18 +87,27 @@ public:
     {
         return m_root ? m_root->findChild<T*>(objectName) : nullptr;
     }
+    // The first widget of that name that is shown (hidden pages keep widgets of the same name).
+    template <typename T = QWidget>
+    T* findVisible(const QString& objectName) const
+    {
+        if (!m_root) {
+            return nullptr;
+        }
+        for (T* widget : m_root->findChildren<T*>(objectName)) {
+            if (widget->isVisible()) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
     // Waits until a visible widget of that name appears.
     template <typename T = QWidget>
     T* waitFor(const QString& objectName, int timeoutMs = 30'000) const
     {
         T* found = nullptr;
-        waitUntil(
-            [&] {
-                found = find<T>(objectName);
-                return found && found->isVisible();
-            },
-            timeoutMs);
-        return found && found->isVisible() ? found : nullptr;
+        waitUntil([&] { return (found = findVisible<T>(objectName)) != nullptr; }, timeoutMs);
+        return found;
     }
     // Waits until the named widget is shown and enabled, then clicks it; false when it never was.
     bool click(const QString& objectName, int timeoutMs = 30'000) const
@@ -106,8 +115,8 @@ public:
         QWidget* widget = nullptr;
         waitUntil(
             [&] {
-                widget = find<QWidget>(objectName);
-                return widget && widget->isVisible() && widget->isEnabled();
+                widget = findVisible<QWidget>(objectName);
+                return widget && widget->isEnabled();
             },
             timeoutMs);
         if (!widget || !widget->isVisible() || !widget->isEnabled()) {

@@ -1,5 +1,8 @@
 #include "presentation/logbook/logbook_screen.h"
 
+#include "presentation/common/holder_scope.h"
+#include "presentation/flight_detection/flight_detector_bloc.h"
+
 #include "core/log/app_logger.h"
 #include "core/utils/clock.h"
 #include "core/utils/run_in_worker.h"
@@ -241,6 +244,14 @@ LogbookScreen::LogbookScreen(LogbookBloc& bloc, PreferencesBloc* preferences, Sh
 }
 
 LogbookScreen::~LogbookScreen() = default;
+
+void LogbookScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_pending) {
+        setFlightDetector(HolderScope::find<FlightDetectorBloc>(this));
+    }
+}
 
 void LogbookScreen::setFlightDetector(FlightDetectorBloc* detector)
 {

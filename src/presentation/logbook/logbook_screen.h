@@ -43,6 +43,12 @@ public:
     LogbookScreen(LogbookBloc& bloc, PreferencesBloc* preferences, ShareService* share, Clock& clock, QWidget* parent = nullptr);
     ~LogbookScreen() override;
 
+protected:
+    // The session's flight detection is found once the page is in the window: the route builds
+    // the screen before its page has a parent, when no scope above can be reached.
+    void showEvent(QShowEvent* event) override;
+
+public:
     // The file dialog ("Logbook files": csv, tsv, txt); none when cancelled. Tests replace it.
     using FilePicker = std::function<QCoro::Task<std::optional<QString>>(QWidget* context)>;
     static void setFilePicker(FilePicker picker);

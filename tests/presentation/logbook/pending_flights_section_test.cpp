@@ -1,9 +1,11 @@
 #include "presentation/logbook/pending_flights_section.h"
 
+#include "presentation/common/holder_scope.h"
 #include "presentation/common/message_area.h"
 #include "presentation/flight_detection/flight_detection_rig.h"
 #include "presentation/logbook/logbook_bloc.h"
 #include "presentation/logbook/logbook_entry_edit_screen.h"
+#include "presentation/logbook/logbook_screen.h"
 #include "presentation/logbook/pending_flight_card.h"
 
 #include <QCoreApplication>
@@ -129,6 +131,28 @@ TEST_F(PendingFlightsSectionTest, ACardShowsItsFlightAndItsReviewCarriesTheWhole
     auto* editor = new LogbookEntryEditScreen(*m_logbook, nullptr, m_clock, entry, &m_window);
     EXPECT_EQ(m_window.findChild<QLineEdit*>(QStringLiteral("key_logbook_total"))->text(), QStringLiteral("0.8"));
     delete editor;
+}
+
+// The logbook's route builds its screen before the page is in the window; once shown there, it
+// finds the session's flight detection and lists the flight waiting to be logged.
+TEST_F(PendingFlightsSectionTest, TheLogbookShowsThePendingFlightsOfTheSessionAboveIt)
+{
+    m_store->insertFlight(sectionFlight(QStringLiteral("a"), 50));
+    start();
+    ASSERT_TRUE(test::waitUntil([&] { return bloc().state().pendingFlights.size() == 1; }));
+    auto* scope = new HolderScope(&m_window);
+    scope->adopt(bloc());
+    m_logbook = std::make_unique<LogbookBloc>(LogbookServices{*m_convex, *m_cache, *m_connectivity, *m_sync}, m_clock);
+    auto* screen = new LogbookScreen(*m_logbook, nullptr, nullptr, m_clock);
+    screen->setFlightDetector(nullptr); // what the route hands it: nothing above reachable yet
+    screen->setParent(&m_window);
+    screen->setGeometry(0, 0, 700, 600);
+    m_window.show();
+    screen->show();
+    EXPECT_TRUE(test::waitUntil([&] {
+        auto* card = m_window.findChild<PendingFlightCard*>(QStringLiteral("pending_flight_a"));
+        return card && card->isVisible();
+    }));
 }
 
 TEST_F(PendingFlightsSectionTest, SwipingDismissesAndUndoRestoresOnce)
