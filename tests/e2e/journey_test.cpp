@@ -99,18 +99,6 @@ protected:
     static void push(test::LocalApp& app, const QString& location) { app.mainWindow()->router()->push(location); }
 
     // Types into the named box as a pilot does, over whatever it held.
-    static bool type(test::LocalApp& app, const QString& box, const QString& text)
-    {
-        auto* field = app.waitFor<QLineEdit>(box, 10'000);
-        if (!field) {
-            ADD_FAILURE() << box.toStdString() << " is not there to type in";
-            return false;
-        }
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClicks(field, text);
-        return true;
-    }
     static QString textOf(test::LocalApp& app, const QString& name)
     {
         if (auto* label = app.findVisible<QLabel>(name)) {
@@ -200,11 +188,7 @@ TEST_F(JourneyTest, ANewPilotSignsUpInstallsTheDataFliesAndFindsEverythingAgainA
         // The receiver: the app listens, takes its GPS, and the simulator flies the short hop
         // KPAO-KSQL (at its fastest), which lands while the pilot plans below.
         goTo(app, QStringLiteral("/settings/adsb"));
-        ASSERT_TRUE(app.click(QStringLiteral("key_adsb_source_gdl90")));
-        // Its port under Advanced: this machine's tests may hold the standard one.
-        ASSERT_TRUE(app.click(QStringLiteral("key_adsb_advanced")));
-        ASSERT_TRUE(type(app, QStringLiteral("key_adsb_port_field"), QString::number(receiverPort)));
-        ASSERT_TRUE(app.click(QStringLiteral("key_adsb_connect")));
+        ASSERT_TRUE(app.connectReceiverOn(receiverPort));
         m_receiver.setProcessChannelMode(QProcess::MergedChannels);
         test::endWithThisProcess(m_receiver);
         m_receiver.start(QStringLiteral(QM_RECEIVER_PROGRAM),
@@ -238,7 +222,7 @@ TEST_F(JourneyTest, ANewPilotSignsUpInstallsTheDataFliesAndFindsEverythingAgainA
             {"usable_fuel", "40"},     {"empty_weight", "1650"}, {"max_gross", "2550"}, {"home_base", "KPAO"},
             {"home_base_phone", "6505550100"}};
         for (const auto& [key, text] : aircraftFields) {
-            ASSERT_TRUE(type(app, QStringLiteral("aircraft_input_") + QString::fromLatin1(key), QString::fromLatin1(text)));
+            ASSERT_TRUE(app.typeInto(QStringLiteral("aircraft_input_") + QString::fromLatin1(key), QString::fromLatin1(text)));
         }
         shot(app, QStringLiteral("07_aircraft"));
         ASSERT_TRUE(app.click(QStringLiteral("aircraft_edit_save")));
@@ -253,7 +237,7 @@ TEST_F(JourneyTest, ANewPilotSignsUpInstallsTheDataFliesAndFindsEverythingAgainA
             if (!app.waitFor(QStringLiteral("route_inline_field"), 2'000)) {
                 ASSERT_TRUE(app.click(QStringLiteral("route_add_slot")));
             }
-            ASSERT_TRUE(type(app, QStringLiteral("route_inline_field"), route[i]));
+            ASSERT_TRUE(app.typeInto(QStringLiteral("route_inline_field"), route[i]));
             QTest::keyClick(app.findVisible<QLineEdit>(QStringLiteral("route_inline_field")), Qt::Key_Return);
             ASSERT_NE(app.waitFor(QStringLiteral("waypoint_%1").arg(i), 10'000), nullptr) << route[i].toStdString();
         }
@@ -310,7 +294,7 @@ TEST_F(JourneyTest, ANewPilotSignsUpInstallsTheDataFliesAndFindsEverythingAgainA
             {"key_filing_home_base", "KPAO"}, {"key_filing_home_base_phone", "6505550100"}, {"key_filing_pilot_name", "Pat Pilot"},
             {"key_filing_pilot_phone", "6505550101"}};
         for (const auto& [key, text] : filingFields) {
-            ASSERT_TRUE(type(app, QString::fromLatin1(key), QString::fromLatin1(text)));
+            ASSERT_TRUE(app.typeInto(QString::fromLatin1(key), QString::fromLatin1(text)));
         }
         ASSERT_TRUE(app.click(QStringLiteral("key_filing_rules_vfr")));
         ASSERT_TRUE(app.click(QStringLiteral("key_filing_submit")));
@@ -324,7 +308,7 @@ TEST_F(JourneyTest, ANewPilotSignsUpInstallsTheDataFliesAndFindsEverythingAgainA
 
         // Then saved as a plan (which clears the route being edited).
         ASSERT_TRUE(app.click(QStringLiteral("route_action_save")));
-        ASSERT_TRUE(type(app, QStringLiteral("save_route_name"), QStringLiteral("Livermore lunch")));
+        ASSERT_TRUE(app.typeInto(QStringLiteral("save_route_name"), QStringLiteral("Livermore lunch")));
         ASSERT_TRUE(app.click(QStringLiteral("save_route_save")));
         ASSERT_TRUE(test::waitUntil([&] { return backendRows(app, FlightPlanRepository::kListFunction).size() == 1; }, 15'000))
             << "the route reaches the backend as a plan";
@@ -332,7 +316,7 @@ TEST_F(JourneyTest, ANewPilotSignsUpInstallsTheDataFliesAndFindsEverythingAgainA
         // A checklist of the pilot's own, run to the end.
         goTo(app, QStringLiteral("/checklists"));
         ASSERT_TRUE(app.click(QStringLiteral("key_checklist_create")));
-        ASSERT_TRUE(type(app, QStringLiteral("key_checklist_name"), QStringLiteral("Before takeoff")));
+        ASSERT_TRUE(app.typeInto(QStringLiteral("key_checklist_name"), QStringLiteral("Before takeoff")));
         const auto rowsShown = [&app] {
             return app.root().findChildren<QWidget*>(QRegularExpression(QStringLiteral("^key_checklist_row_"))).size();
         };
@@ -340,7 +324,7 @@ TEST_F(JourneyTest, ANewPilotSignsUpInstallsTheDataFliesAndFindsEverythingAgainA
             const qsizetype before = rowsShown();
             ASSERT_TRUE(app.click(app.waitFor(QStringLiteral("key_add_first_item"), 2'000) ? QStringLiteral("key_add_first_item")
                                                                                             : QStringLiteral("key_add_item")));
-            ASSERT_TRUE(type(app, QStringLiteral("key_item_text"), QString::fromLatin1(item)));
+            ASSERT_TRUE(app.typeInto(QStringLiteral("key_item_text"), QString::fromLatin1(item)));
             ASSERT_TRUE(app.click(QStringLiteral("key_checklist_dialog_confirm")));
             // The row comes once the dialog has closed.
             ASSERT_TRUE(test::waitUntil([&] { return rowsShown() > before; })) << item;
@@ -381,15 +365,17 @@ TEST_F(JourneyTest, ANewPilotSignsUpInstallsTheDataFliesAndFindsEverythingAgainA
         shot(app, QStringLiteral("12_pending_flight"));
         QTest::mouseClick(pending, Qt::LeftButton);
         // The hop took under a minute at the simulator's speed: the pilot enters the time flown.
-        ASSERT_TRUE(type(app, QStringLiteral("key_logbook_total"), QStringLiteral("0.3")));
-        ASSERT_TRUE(type(app, QStringLiteral("key_logbook_tail"), QStringLiteral("N123QM")));
-        ASSERT_TRUE(type(app, QStringLiteral("key_logbook_type"), QStringLiteral("C172")));
+        ASSERT_TRUE(app.typeInto(QStringLiteral("key_logbook_total"), QStringLiteral("0.3")));
+        ASSERT_TRUE(app.typeInto(QStringLiteral("key_logbook_tail"), QStringLiteral("N123QM")));
+        ASSERT_TRUE(app.typeInto(QStringLiteral("key_logbook_type"), QStringLiteral("C172")));
         ASSERT_TRUE(app.click(QStringLiteral("key_logbook_save")));
         ASSERT_TRUE(test::waitUntil([&] { return backendRows(app, LogbookRepositoryImpl::kListFunction).size() == 1; }, 15'000))
             << "the logged flight reaches the backend";
         const QJsonObject logged = backendRows(app, LogbookRepositoryImpl::kListFunction).first().toObject();
         EXPECT_EQ(logged.value(QStringLiteral("departure")).toString(), QStringLiteral("KPAO"));
         EXPECT_EQ(logged.value(QStringLiteral("destination")).toString(), QStringLiteral("KSQL"));
+        // Logged, it is no longer pending.
+        EXPECT_TRUE(test::waitUntil([&] { return detection->state().pendingFlights.empty(); }, 10'000)) << "the logged flight stays pending";
         test::LocalApp::pumpEvents(500);
         shot(app, QStringLiteral("13_logged"));
         m_receiver.terminate();
