@@ -261,6 +261,33 @@ TEST_F(DataScreensTest, PlatesMapTapsAndUnlistedInstalledStates)
                             [](const DataState& st) { return st.isPlatesStateQueued(QStringLiteral("CA")); }));
 }
 
+TEST_F(DataScreensTest, PlatesMapLegendWrapsInsideANarrowWindow)
+{
+    host.resize(400, 800);
+    auto* screen = new DataManagementScreen(&host);
+    screen->resize(host.size());
+    DataState s;
+    s.status = DataStatus::success;
+    s.latestPlatesManifest = screensPlatesManifest();
+    screen->setShowPlatesMap(true);
+    screen->render(s, kScreensNow);
+    screen->show();
+    QCoreApplication::processEvents();
+    auto* legend = screen->findChild<QWidget*>(QStringLiteral("data_plates_legend"));
+    ASSERT_TRUE(legend);
+    const QList<QWidget*> entries = legend->findChildren<QWidget*>(QStringLiteral("data_plates_legend_entry"));
+    ASSERT_EQ(entries.size(), 5);
+    const QRect screenRect(QPoint(0, 0), screen->size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QRect rect(entries[i]->mapTo(screen, QPoint(0, 0)), entries[i]->size());
+        EXPECT_TRUE(screenRect.contains(rect)) << i;
+        EXPECT_GE(entries[i]->width(), entries[i]->sizeHint().width()) << i;
+        for (qsizetype j = 0; j < i; ++j) {
+            EXPECT_FALSE(entries[i]->geometry().intersects(entries[j]->geometry())) << i << " overlaps " << j;
+        }
+    }
+}
+
 TEST_F(DataScreensTest, TheChipShowsRoundedProgressAndTheCardHidesWhileLoading)
 {
     DataBloc& bloc = rig.make();
