@@ -277,10 +277,11 @@ TEST_F(DataScreensTest, PlatesMapLegendWrapsInsideANarrowWindow)
     ASSERT_TRUE(legend);
     const QList<QWidget*> entries = legend->findChildren<QWidget*>(QStringLiteral("data_plates_legend_entry"));
     ASSERT_EQ(entries.size(), 5);
-    const QRect screenRect(QPoint(0, 0), screen->size());
+    // The list scrolls up and down, so only the sides must hold the legend.
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QRect rect(entries[i]->mapTo(screen, QPoint(0, 0)), entries[i]->size());
-        EXPECT_TRUE(screenRect.contains(rect)) << i;
+        const int left = entries[i]->mapTo(screen, QPoint(0, 0)).x();
+        EXPECT_GE(left, 0) << i;
+        EXPECT_LE(left + entries[i]->width(), screen->width()) << i;
         EXPECT_GE(entries[i]->width(), entries[i]->sizeHint().width()) << i;
         for (qsizetype j = 0; j < i; ++j) {
             EXPECT_FALSE(entries[i]->geometry().intersects(entries[j]->geometry())) << i << " overlaps " << j;
