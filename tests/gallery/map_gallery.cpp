@@ -213,7 +213,7 @@ void galleryLayersPanel(GalleryCanvas& canvas, GalleryPanelState state)
 {
     auto* world = canvas.keep(std::make_unique<MapGalleryWorld>(true, false));
     PreferencesStore& prefs = world->prefs;
-    for (const char* key : {"show_weather_radar", "show_tfrs", "show_sigmets", "show_fuel_prices", "show_overlay_satellite_ir"}) {
+    for (const char* key : {"show_weather_radar", "show_tfrs", "show_sigmets", "show_fuel_prices", "show_overlay_satellite_ir", "show_obstacles"}) {
         prefs.setBool(QString::fromLatin1(key), true);
     }
     prefs.setString(QStringLiteral("metar_overlay_type"), QStringLiteral("flightCategories"));

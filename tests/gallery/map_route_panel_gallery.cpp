@@ -52,10 +52,10 @@ struct MapRoutePanelGalleryWorld {
     {
         endpoints.streetMapTiles = QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png");
         prefs.setBool(QStringLiteral("show_info_boxes"), true);
-        // Framed on the route, KBFI to KPDX, clear of the strip.
-        prefs.setDouble(QStringLiteral("map_latitude"), 46.55);
+        // The whole route, KBFI to KPDX, in the ground left below the panel and its strip.
+        prefs.setDouble(QStringLiteral("map_latitude"), 47.3);
         prefs.setDouble(QStringLiteral("map_longitude"), -122.3);
-        prefs.setDouble(QStringLiteral("map_zoom"), 7.5);
+        prefs.setDouble(QStringLiteral("map_zoom"), 7.2);
     }
     ~MapRoutePanelGalleryWorld()
     {

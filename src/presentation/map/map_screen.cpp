@@ -1284,8 +1284,17 @@ void MapScreen::placeNoChartNote()
     if (wanted) {
         // At the top of the open ground, clear of the strip, the own aircraft and the route panel.
         const QRect open = openArea();
+        int top = open.top();
+        // A wide window leaves the buttons' edge free of the route panel, so the open ground's
+        // top is not below the panel: the note goes under it and its strip.
+        if (m_routePanel && m_routePanel->isVisible()) {
+            top = std::max(top, m_routePanel->geometry().bottom() + 1);
+            if (m_infoScroll && m_infoScroll->isVisible()) {
+                top = std::max(top, m_infoScroll->geometry().bottom() + 1);
+            }
+        }
         const int height = m_noChart->sizeHint().height();
-        m_noChart->setGeometry(open.center().x() - NoChartNote::kWidth / 2, open.top() + 12, NoChartNote::kWidth, height);
+        m_noChart->setGeometry(open.center().x() - NoChartNote::kWidth / 2, top + 12, NoChartNote::kWidth, height);
         m_noChart->raise();
     }
 }
