@@ -185,7 +185,7 @@ QM_GALLERY_ENTRIES(aircraft)
         aircraftGalleryCalculator(canvas, {QStringLiteral("380"), QStringLiteral("340"), QStringLiteral("318"), QStringLiteral("130")}, QStringLiteral("OVERWEIGHT"));
     });
     registry.add(QStringLiteral("wb_calculator"), QStringLiteral("cg_out"), both, [](GalleryCanvas& canvas) {
-        aircraftGalleryCalculator(canvas, {QStringLiteral("100"), QStringLiteral("340"), QStringLiteral("0"), QStringLiteral("120")}, QStringLiteral("CG OUT OF LIMITS"));
+        aircraftGalleryCalculator(canvas, {QStringLiteral("170"), QStringLiteral("400"), QStringLiteral("60"), QStringLiteral("120")}, QStringLiteral("CG OUT OF LIMITS"));
     });
 }
 

@@ -38,7 +38,7 @@ void filingGallerySeed(test::FilingWorld& w)
     profile.surveillance = QStringLiteral("CB1");
     profile.colorMarkings = QStringLiteral("WHITE/BLUE");
     profile.homeBase = QStringLiteral("KFTW");
-    test::runTask(store.saveAircraftProfile(QStringLiteral("N-735GP"), profile));
+    test::runTask(store.saveAircraftProfile(QStringLiteral("N735GP"), profile));
     test::runTask(store.savePilotProfiles({{QStringLiteral("pilot-1"), QStringLiteral("Dana Whitfield"), QStringLiteral("817-555-0142"),
                                             QStringLiteral("PRIVATE_CERT"), false},
                                            {QStringLiteral("pilot-2"), QStringLiteral("Sam Ortega"), QStringLiteral("512-555-0110"),
@@ -52,12 +52,12 @@ FilingSheet* filingGallerySheet(GalleryCanvas& canvas)
     filingGallerySeed(*world);
     Aircraft aircraft;
     aircraft.id = QStringLiteral("a1");
-    aircraft.tailNumber = QStringLiteral("N-735GP");
+    aircraft.tailNumber = QStringLiteral("N735GP");
     aircraft.type = QStringLiteral("C182");
     aircraft.cruiseSpeedKts = 138;
     aircraft.usableFuelGal = 87;
     aircraft.fuelBurnGph = 13.5;
-    auto* sheet = new FilingSheet(FilingSheetInputs{QStringLiteral("KAUS"), QStringLiteral("KFTW"), QStringLiteral("CWK V17 ACT"), 8500,
+    auto* sheet = new FilingSheet(FilingSheetInputs{QStringLiteral("KAUS"), QStringLiteral("KFTW"), QStringLiteral("CWK V17 ACT"), 9000,
                                                     qint64(3600 + 48 * 60), aircraft},
                                   filingGalleryServices(*world));
     canvas.setContent(sheet);
@@ -69,12 +69,12 @@ FilingStatusState filingGalleryPlans(test::FilingWorld& w)
 {
     FiledPlan acked = w.plan(QStringLiteral("FP-41822"), FilingStatus::acknowledged, 3);
     acked.acknowledgedAtUtc = w.clock.now().addSecs(-600);
-    acked.expectedRoute = QStringLiteral("CWK J25 ACT BOWIE");
+    acked.expectedRoute = QStringLiteral("CWK V17 ACT BOWIE");
     acked.lastCheckedUtc = w.clock.now().addSecs(-60);
     acked.filedFields = QMap<QString, QString>{{QStringLiteral("aircraftIdentifier"), QStringLiteral("N735GP")},
                                                {QStringLiteral("aircraftType"), QStringLiteral("C182")},
                                                {QStringLiteral("departureInstant"), QStringLiteral("2026-03-10T15:00:00.000Z")},
-                                               {QStringLiteral("altitudeTypeA"), QStringLiteral("085")},
+                                               {QStringLiteral("altitudeTypeA"), QStringLiteral("090")},
                                                {QStringLiteral("route"), QStringLiteral("CWK V17 ACT")},
                                                {QStringLiteral("flightDuration"), QStringLiteral("PT1H48M")},
                                                {QStringLiteral("fuelOnBoard"), QStringLiteral("PT6H27M")},

@@ -28,6 +28,8 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -213,7 +215,7 @@ void galleryLayersPanel(GalleryCanvas& canvas, GalleryPanelState state)
 {
     auto* world = canvas.keep(std::make_unique<MapGalleryWorld>(true, false));
     PreferencesStore& prefs = world->prefs;
-    for (const char* key : {"show_weather_radar", "show_tfrs", "show_sigmets", "show_fuel_prices", "show_overlay_satellite_ir"}) {
+    for (const char* key : {"show_weather_radar", "show_tfrs", "show_sigmets", "show_fuel_prices", "show_overlay_satellite_ir", "show_obstacles"}) {
         prefs.setBool(QString::fromLatin1(key), true);
     }
     prefs.setString(QStringLiteral("metar_overlay_type"), QStringLiteral("flightCategories"));
@@ -393,6 +395,16 @@ QM_GALLERY_ENTRIES(map)
         [](GalleryCanvas& canvas) { galleryLayersPanel(canvas, GalleryPanelState::loading); });
     registry.add(QStringLiteral("map_layers_panel"), QStringLiteral("outside_coverage"), {kDesktop, kCompact},
         [](GalleryCanvas& canvas) { galleryLayersPanel(canvas, GalleryPanelState::outsideCoverage); });
+    // The panel's foot: airspace, obstacles with their colour legend, map.
+    registry.add(QStringLiteral("map_layers_panel"), QStringLiteral("scrolled_to_obstacles"), {kCompact}, [](GalleryCanvas& canvas) {
+        galleryLayersPanel(canvas, GalleryPanelState::healthy);
+        canvas.afterShow([&canvas] {
+            QCoreApplication::processEvents();
+            if (auto* scroll = canvas.window()->findChild<QScrollArea*>(QStringLiteral("map_layers_scroll"))) {
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            }
+        });
+    });
     registry.add(QStringLiteral("map_tap_sheets"), QStringLiteral("overlapping_advisories"), {kDesktop, kCompact}, [](GalleryCanvas& canvas) {
         galleryMapSheet(canvas, [](MapScreen* screen, MapGalleryWorld&) {
             screen->taps().showSigmetPicker({galleryAdvisory("SIGMET", "CONVECTIVE", 0), galleryAdvisory("AIRMET", "TURB-LO", 0),

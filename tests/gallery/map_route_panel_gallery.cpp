@@ -52,9 +52,10 @@ struct MapRoutePanelGalleryWorld {
     {
         endpoints.streetMapTiles = QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png");
         prefs.setBool(QStringLiteral("show_info_boxes"), true);
-        prefs.setDouble(QStringLiteral("map_latitude"), 47.2);
+        // The whole route, KBFI to KPDX, in the ground left below the panel and its strip.
+        prefs.setDouble(QStringLiteral("map_latitude"), 47.3);
         prefs.setDouble(QStringLiteral("map_longitude"), -122.3);
-        prefs.setDouble(QStringLiteral("map_zoom"), 7.5);
+        prefs.setDouble(QStringLiteral("map_zoom"), 7.2);
     }
     ~MapRoutePanelGalleryWorld()
     {
@@ -88,6 +89,8 @@ void mapWithRoutePanelIn(GalleryCanvas& canvas)
                                   galleryWaypoint("KPDX", WaypointType::airport, {45.59, -122.60})}) {
             plans.add(AddWaypoint{w, std::nullopt});
         }
+        // Southbound VFR: an even thousand plus 500.
+        plans.add(SetCruiseAltitude{6500});
         world->shown.start();
     });
     canvas.waitFor([world] { return world->shown.isValid() && world->shown.elapsed() > 2500; });

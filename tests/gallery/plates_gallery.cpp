@@ -107,7 +107,7 @@ struct PlatesGalleryWorld {
         AirportModel airport;
         airport.id = QStringLiteral("SFO");
         airport.elevation = 13;
-        airport.hasControlTower = false;
+        airport.hasControlTower = true;
         airports.airport = airport;
         Runway runway;
         runway.length = 10602;
@@ -144,12 +144,13 @@ struct PlatesGalleryWorld {
             w.speedLimit = speed;
             return w;
         };
+        // Leg courses are magnetic, as published (final 281°); the fixes lie on the 297° true line.
         procedures.legs = {
             leg("CEPIN", "E  B", {37.50, -121.90}, AltitudeDescriptor::atOrAbove, 4000, std::nullopt, "IF", std::nullopt, 210),
-            leg("AXMUL", "E B ", {37.55, -122.03}, AltitudeDescriptor::between, 4000, 3000, "TF", 297, std::nullopt),
-            leg("DUMBA", "E  A", {37.58, -122.12}, AltitudeDescriptor::at, 1800, std::nullopt, "TF", 297, std::nullopt),
-            leg("FITKI", "E  D", {37.60, -122.20}, AltitudeDescriptor::atOrAbove, 1000, std::nullopt, "TF", 297, std::nullopt),
-            leg("RW28R", "G  E", {37.615, -122.36}, AltitudeDescriptor::at, 60, std::nullopt, "TF", 297, std::nullopt),
+            leg("AXMUL", "E B ", {37.55, -122.03}, AltitudeDescriptor::between, 4000, 3000, "TF", 281, std::nullopt),
+            leg("DUMBA", "E  A", {37.58, -122.12}, AltitudeDescriptor::at, 1800, std::nullopt, "TF", 281, std::nullopt),
+            leg("FITKI", "E  D", {37.60, -122.20}, AltitudeDescriptor::atOrAbove, 1000, std::nullopt, "TF", 281, std::nullopt),
+            leg("RW28R", "G  E", {37.615, -122.36}, AltitudeDescriptor::at, 60, std::nullopt, "TF", 281, std::nullopt),
             leg("OAK", "V   ", {37.72, -122.22}, AltitudeDescriptor::atOrAbove, 3000, std::nullopt, "CF", 30, std::nullopt),
             leg("OAK", "E   ", {37.72, -122.22}, AltitudeDescriptor::none, std::nullopt, std::nullopt, "HM", 117, std::nullopt),
         };

@@ -38,7 +38,7 @@ WeightBalanceProfile shareGalleryProfile()
         {QStringLiteral("Front Seats"), 37.0, 0, false},
         {QStringLiteral("Rear Seats"), 73.0, 0, false},
         {QStringLiteral("Baggage Area 1"), 95.0, 120, false},
-        {QStringLiteral("Fuel (53 gal usable)"), 48.0, 318, true},
+        {QStringLiteral("Fuel"), 48.0, 318, true},
     };
     profile.envelope = {{1500, 35}, {1950, 35}, {2550, 41}, {2550, 47}, {1500, 47}};
     return profile;
@@ -184,7 +184,8 @@ QM_GALLERY_ENTRIES(share)
     const WbCase wbCases[] = {
         {"within_limits", {{0, 340}, {3, 240}}, 5},
         {"overweight", {{0, 380}, {1, 340}, {2, 100}, {3, 318}}, 5},
-        {"cg_out_of_limits", {{1, 400}, {2, 120}}, 5},
+        // A pilot up front, two heavy passengers behind and full baggage: the CG goes aft of 47 in.
+        {"cg_out_of_limits", {{0, 170}, {1, 400}, {2, 120}, {3, 120}}, 5},
         {"no_envelope", {{0, 340}, {3, 240}}, 2},
     };
     for (const auto& c : wbCases) {

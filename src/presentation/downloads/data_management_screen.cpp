@@ -5,6 +5,7 @@
 #include "presentation/common/circular_progress_indicator.h"
 #include "presentation/common/confirm_dialog.h"
 #include "presentation/common/constrained_content.h"
+#include "presentation/common/flow_layout.h"
 #include "presentation/common/holder_scope.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/common/message_area.h"
@@ -404,12 +405,14 @@ QWidget* DataManagementScreen::buildPlatesMap(const DataState&)
     m_platesMap->setMinimumHeight(420);
     m_platesMap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     column->addWidget(m_platesMap);
+    // The legend wraps in a narrow window instead of pushing the card past the right edge.
     auto* legend = new QWidget;
-    auto* legendRow = new QHBoxLayout(legend);
+    legend->setObjectName(QStringLiteral("data_plates_legend"));
+    auto* legendRow = new FlowLayout(12, 6, legend);
     legendRow->setContentsMargins(0, 0, 0, 0);
-    legendRow->setSpacing(12);
     const auto legendDot = [](const QColor& color, const QString& label) {
         auto* entry = new QWidget;
+        entry->setObjectName(QStringLiteral("data_plates_legend_entry"));
         auto* row = new QHBoxLayout(entry);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
@@ -427,8 +430,9 @@ QWidget* DataManagementScreen::buildPlatesMap(const DataState&)
     legendRow->addWidget(legendDot(QColor::fromRgba(kDmAmber600), QStringLiteral("update available")));
     legendRow->addWidget(legendDot(QColor::fromRgba(kDmAccent), QStringLiteral("downloading")));
     legendRow->addWidget(legendDot(QColor::fromRgba(kDmSlate700), QStringLiteral("tap to download")));
-    legendRow->addWidget(dmText(QStringLiteral("pinch to zoom"), 11, AppTheme::muted));
-    legendRow->addStretch(1);
+    QLabel* pinch = dmText(QStringLiteral("pinch to zoom"), 11, AppTheme::muted);
+    pinch->setObjectName(QStringLiteral("data_plates_legend_entry"));
+    legendRow->addWidget(pinch);
     column->addWidget(legend);
     return box;
 }

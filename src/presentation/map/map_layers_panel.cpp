@@ -2,12 +2,14 @@
 
 #include "presentation/weather_grids/wind_overlay_panel_section.h"
 
+#include "presentation/common/flow_layout.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/map/layer_toggle_row.h"
 #include "presentation/map/map_layer_controller.h"
 #include "presentation/map/overlay_opacity_slider.h"
 #include "presentation/map/overlay_panel_note.h"
 #include "presentation/map/weather_overlays_panel_section.h"
+#include "presentation/obstacle/obstacle_marker.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -364,7 +366,36 @@ void MapLayersPanel::addAirspace(QVBoxLayout* r)
     if (on.showObstacles) {
         r->addWidget(toggle(QStringLiteral("Hide cleared obstacles"), on.declutterObstacles,
             [this](bool v) { m_layers.setDeclutterObstacles(v); }));
+        r->addWidget(obstacleLegend());
     }
+}
+
+// What the obstacle colours mean: the aircraft's clearance over each top.
+QWidget* MapLayersPanel::obstacleLegend()
+{
+    auto* legend = new QWidget;
+    legend->setObjectName(QStringLiteral("key_layer_obstacle_legend"));
+    auto* flow = new FlowLayout(12, 4, legend);
+    flow->setContentsMargins(12, 0, 12, 6);
+    const std::pair<ObstacleThreat, const char*> entries[] = {{ObstacleThreat::critical, "under 100 ft clearance"},
+        {ObstacleThreat::caution, "under 1,000 ft"}, {ObstacleThreat::clear, "clear, or altitude unknown"}};
+    for (const auto& [threat, text] : entries) {
+        auto* entry = new QWidget;
+        entry->setObjectName(QStringLiteral("key_layer_obstacle_legend_entry"));
+        auto* row = new QHBoxLayout(entry);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4);
+        auto* dot = new QLabel;
+        dot->setFixedSize(8, 8);
+        const QColor color = QColor::fromRgba(obstacleThreatColor(threat));
+        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name()));
+        auto* label = new QLabel(QString::fromUtf8(text));
+        label->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 11px;"));
+        row->addWidget(dot);
+        row->addWidget(label);
+        flow->addWidget(entry);
+    }
+    return legend;
 }
 
 void MapLayersPanel::addMap(QVBoxLayout* r)

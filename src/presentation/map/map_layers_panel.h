@@ -46,6 +46,7 @@ private:
     void addTraffic(QVBoxLayout* rows);
     void addAirspace(QVBoxLayout* rows);
     void addMap(QVBoxLayout* rows);
+    QWidget* obstacleLegend();
     void watchSlider(QWidget* slider);
 
     MapLayerController& m_layers;

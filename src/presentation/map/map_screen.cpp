@@ -1282,10 +1282,22 @@ void MapScreen::placeNoChartNote()
                                             getStarted && getStarted->isVisibleTo(this));
     m_noChart->setVisible(wanted);
     if (wanted) {
-        // At the top of the open ground, clear of the strip, the own aircraft and the route panel.
+        // In the open ground, clear of the strip, the own aircraft and the route panel.
         const QRect open = openArea();
+        int top = open.top();
+        // A wide window leaves the buttons' edge free of the route panel, so the open ground's
+        // top is not below the panel: the note goes under it and its strip.
+        if (m_routePanel && m_routePanel->isVisible()) {
+            top = std::max(top, m_routePanel->geometry().bottom() + 1);
+            if (m_infoScroll && m_infoScroll->isVisible()) {
+                top = std::max(top, m_infoScroll->geometry().bottom() + 1);
+            }
+        }
+        // Low on the left, away from the own aircraft at the centre and a route drawn across it.
         const int height = m_noChart->sizeHint().height();
-        m_noChart->setGeometry(open.center().x() - NoChartNote::kWidth / 2, open.top() + 12, NoChartNote::kWidth, height);
+        const int width = std::min(NoChartNote::kWidth, std::max(0, open.width() - 24));
+        const int y = std::max(top + 12, open.bottom() - 12 - height);
+        m_noChart->setGeometry(open.left() + 12, y, width, height);
         m_noChart->raise();
     }
 }

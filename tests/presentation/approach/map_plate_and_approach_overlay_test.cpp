@@ -4,6 +4,7 @@
 #include "platform/map/map_view.h"
 #include "platform/map/tile_image_cache.h"
 #include "platform/map/tile_network.h"
+#include "presentation/approach/approach_briefing_sheet.h"
 #include "presentation/approach/approach_overlay_layer.h"
 #include "presentation/approach/map_approach_overlay.h"
 #include "presentation/common/adaptive_sheet.h"
@@ -235,6 +236,44 @@ TEST_F(MapOverlayTest, TheRoutesApproachIsBriefedForTheKFormOfItsAirportAndAFail
     // Without an airport waypoint nothing is asked for.
     approach->updateApproachOverlay({overlayWaypoint(WaypointType::fix, "CEPIN", QStringLiteral("I28R"))});
     EXPECT_EQ(approach->requestCount(), asked + 1);
+}
+
+TEST(ApproachBriefingSheetTest, TheCtafStandsOutOnlyWhereThereIsNoTower)
+{
+    // Towered or not, against whether the CTAF tile is highlighted; the tower tile never is.
+    for (const bool towered : {true, false}) {
+        SCOPED_TRACE(towered);
+        test::BriefingFakeAirports airports;
+        AirportModel airport;
+        airport.id = airports.knownId;
+        airport.hasControlTower = towered;
+        airports.airport = airport;
+        for (const auto& [type, mhz] : {std::pair{FrequencyType::tower, 120.5}, std::pair{FrequencyType::ctaf, 122.95}}) {
+            Frequency f;
+            f.airportId = airports.knownId;
+            f.type = type;
+            f.frequency = mhz;
+            airports.frequencies.append(FrequencyModel(f));
+        }
+        test::BriefingFakeProcedures procedures;
+        ProcedureWaypoint leg;
+        leg.fixId = QStringLiteral("CEPIN");
+        leg.waypointDesc = QStringLiteral("E  B");
+        leg.location = LatLng{37.5, -122.0};
+        procedures.legs = {leg};
+        Procedure procedure;
+        procedure.airportId = QStringLiteral("K") + airports.knownId;
+        procedure.procedureId = QStringLiteral("I28R");
+        procedure.type = ProcedureType::approach;
+        ApproachBriefingSheet sheet(procedure, std::make_shared<ApproachBriefingService>(procedures, airports), nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return !sheet.isLoading(); }));
+        ASSERT_TRUE(sheet.briefing().has_value()) << sheet.errorMessage().value_or(QString()).toStdString();
+        QWidget* ctaf = sheet.findChild<QWidget*>(QStringLiteral("approach_frequency_ctaf"));
+        QWidget* tower = sheet.findChild<QWidget*>(QStringLiteral("approach_frequency_twr"));
+        ASSERT_TRUE(ctaf && tower);
+        EXPECT_EQ(ctaf->property("highlighted").toBool(), !towered);
+        EXPECT_FALSE(tower->property("highlighted").toBool());
+    }
 }
 
 } // namespace qm

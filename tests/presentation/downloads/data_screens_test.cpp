@@ -261,6 +261,34 @@ TEST_F(DataScreensTest, PlatesMapTapsAndUnlistedInstalledStates)
                             [](const DataState& st) { return st.isPlatesStateQueued(QStringLiteral("CA")); }));
 }
 
+TEST_F(DataScreensTest, PlatesMapLegendWrapsInsideANarrowWindow)
+{
+    host.resize(400, 800);
+    auto* screen = new DataManagementScreen(&host);
+    screen->resize(host.size());
+    DataState s;
+    s.status = DataStatus::success;
+    s.latestPlatesManifest = screensPlatesManifest();
+    screen->setShowPlatesMap(true);
+    screen->render(s, kScreensNow);
+    screen->show();
+    QCoreApplication::processEvents();
+    auto* legend = screen->findChild<QWidget*>(QStringLiteral("data_plates_legend"));
+    ASSERT_TRUE(legend);
+    const QList<QWidget*> entries = legend->findChildren<QWidget*>(QStringLiteral("data_plates_legend_entry"));
+    ASSERT_EQ(entries.size(), 5);
+    // The list scrolls up and down, so only the sides must hold the legend.
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const int left = entries[i]->mapTo(screen, QPoint(0, 0)).x();
+        EXPECT_GE(left, 0) << i;
+        EXPECT_LE(left + entries[i]->width(), screen->width()) << i;
+        EXPECT_GE(entries[i]->width(), entries[i]->sizeHint().width()) << i;
+        for (qsizetype j = 0; j < i; ++j) {
+            EXPECT_FALSE(entries[i]->geometry().intersects(entries[j]->geometry())) << i << " overlaps " << j;
+        }
+    }
+}
+
 TEST_F(DataScreensTest, TheChipShowsRoundedProgressAndTheCardHidesWhileLoading)
 {
     DataBloc& bloc = rig.make();

@@ -128,6 +128,25 @@ TEST(MapLayerStackTest, EveryRowFedGivesTheKeysInTheirFixedOrder)
     EXPECT_EQ(keys, expected);
 }
 
+TEST(MapLayerStackTest, NoTrackVectorWhileStandingOrTaxiingSlowly)
+{
+    // Metres per second against whether the vector is drawn: 10 kt is 5.144 m/s.
+    const std::pair<double, bool> cases[] = {{0, false}, {0.3, false}, {5.0, false}, {5.2, true}, {60, true}};
+    MapLayerStack stack(nullptr, {});
+    for (const auto& [speed, drawn] : cases) {
+        SCOPED_TRACE(speed);
+        MapLayerInputs in;
+        in.location = movingFix(speed);
+        in.camera = MapCamera({47.5, -122.3}, 10, 0, {800, 600});
+        QStringList keys;
+        for (const auto& layer : stack.build(in)) {
+            keys << layer->key();
+        }
+        EXPECT_EQ(keys.contains(QStringLiteral("track_vector")), drawn);
+        EXPECT_EQ(keys.contains(QStringLiteral("track_vector_marks")), drawn);
+    }
+}
+
 TEST(MapLayerStackTest, ARebuildWithTheSameListsParsesNothingAgain)
 {
     TrackHistory track(&Geodesy::distanceMeters);

@@ -59,9 +59,14 @@ TEST_F(MapLayersPanelTest, RowsAreKeyedByLabelAndTheirChangesAreStored)
     EXPECT_TRUE(find(QStringLiteral("key_layer_adsb_radar")));
     EXPECT_TRUE(find(QStringLiteral("key_overlay_sat")));
     EXPECT_FALSE(find(QStringLiteral("overlay_toggle_Hide cleared obstacles")));
+    EXPECT_FALSE(find(QStringLiteral("key_layer_obstacle_legend")));
     click(QStringLiteral("overlay_toggle_Obstacles"));
     EXPECT_EQ(prefs.getBool(QStringLiteral("show_obstacles")), true);
     EXPECT_TRUE(find(QStringLiteral("overlay_toggle_Hide cleared obstacles")));
+    // The obstacle colours are explained next to their switch, one entry per clearance colour.
+    QWidget* legend = find(QStringLiteral("key_layer_obstacle_legend"));
+    ASSERT_TRUE(legend);
+    EXPECT_EQ(legend->findChildren<QWidget*>(QStringLiteral("key_layer_obstacle_legend_entry")).size(), 3);
     click(QStringLiteral("overlay_toggle_Airspace"));
     EXPECT_EQ(prefs.getBool(QStringLiteral("show_airspace")), false);
     EXPECT_FALSE(layers->switches().showAirspace);

@@ -377,6 +377,16 @@ TEST_F(MapScreenTest, WithNoChartInstalledTheMapSaysSoAndOffersDataManagement)
     EXPECT_FALSE(note->isVisibleTo(m_screen)) << "one card asks for a download, not two";
     delete getStarted;
 
+    // A route panel across the top of a wide window keeps the note below it.
+    auto* panel = new QWidget(m_screen);
+    panel->setGeometry(8, 8, m_screen->width() - 80, 240);
+    panel->show();
+    m_screen->setRoutePanel(panel);
+    ASSERT_TRUE(note->isVisibleTo(m_screen));
+    EXPECT_FALSE(note->geometry().intersects(panel->geometry()));
+    m_screen->setRoutePanel(nullptr);
+    delete panel;
+
     const QString charts = QDir(m_dir.path()).filePath(QStringLiteral("charts"));
     QDir().mkpath(charts);
     test::writeMbtiles(QDir(charts).filePath(QStringLiteral("vfr_sectionals.mbtiles")), {}, {});
