@@ -158,8 +158,8 @@ QCoro::Task<Result<QString>> WeightBalanceRepository::save(WeightBalanceProfile 
     const QString id = givenId.isEmpty() ? newLocalId() : givenId;
     const QString operation = isLocalId(id) ? sync_op::create : sync_op::update;
     const WeightBalanceProfile stored = profile.copyWith(id);
-    const LocalChange change = [stored, operation, args](UserDataCache& userData) -> QCoro::Task<void> {
-        co_await userData.saveWeightBalanceWithQueuedOp(stored, operation, args);
+    const LocalChange change = [stored, operation, args](UserDataCache& userData) {
+        return userData.saveWeightBalanceWithQueuedOp(stored, operation, args);
     };
     // A named task, not a temporary inside the co_await: GCC 12 may destroy such temporaries twice.
     QCoro::Task<Result<>> saving = writer.write(change, QStringLiteral("Local save failed: "), QStringLiteral("Failed to save W&B profile: "));

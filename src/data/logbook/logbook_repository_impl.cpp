@@ -455,8 +455,8 @@ QCoro::Task<Result<QString>> LogbookRepositoryImpl::createEntry(LogbookEntryFiel
     entry.trackJson = f.trackJson;
     entry.createdAt = m_clock->now();
     entry.updatedAt = entry.createdAt;
-    const LocalChange change = [entry](UserDataCache& cache) -> QCoro::Task<void> {
-        co_await cache.saveLogbookEntryWithQueuedOp(createPayload(entry), entry.id, entry, sync_op::create);
+    const LocalChange change = [entry](UserDataCache& cache) {
+        return cache.saveLogbookEntryWithQueuedOp(createPayload(entry), entry.id, entry, sync_op::create);
     };
     // Named tasks, not temporaries inside the co_await: GCC 12 may destroy such temporaries twice.
     QCoro::Task<Result<>> saving = m_writer.write(change, QStringLiteral("Error creating entry: "),
@@ -518,12 +518,9 @@ QCoro::Task<Result<>> LogbookRepositoryImpl::updateEntry(QString id, LogbookEntr
     const LogbookEntry merged = stored->copyWith(changes);
     // The stored entry's id: an editor opened under the local id saves onto the synced row.
     const QString storedId = stored->id;
-    const LocalChange change = [merged, storedId, f](UserDataCache& userData) -> QCoro::Task<void> {
-        if (isLocalId(storedId)) {
-            co_await userData.saveLogbookEntryWithQueuedOp(createPayload(merged), storedId, merged, sync_op::create);
-        } else {
-            co_await userData.saveLogbookEntryWithQueuedOp(updatePayload(f), storedId, merged, sync_op::update);
-        }
+    const LocalChange change = [merged, storedId, f](UserDataCache& userData) {
+        return isLocalId(storedId) ? userData.saveLogbookEntryWithQueuedOp(createPayload(merged), storedId, merged, sync_op::create)
+                                   : userData.saveLogbookEntryWithQueuedOp(updatePayload(f), storedId, merged, sync_op::update);
     };
     QCoro::Task<Result<>> saving = writer.write(change, QStringLiteral("Error updating entry: "),
                                                 QStringLiteral("Failed to update logbook entry: "));
@@ -536,7 +533,7 @@ QCoro::Task<Result<>> LogbookRepositoryImpl::updateEntry(QString id, LogbookEntr
 
 QCoro::Task<Result<>> LogbookRepositoryImpl::deleteEntry(QString id)
 {
-    const LocalChange change = [id](UserDataCache& cache) -> QCoro::Task<void> { co_await cache.deleteLogbookEntryLocal(id); };
+    const LocalChange change = [id](UserDataCache& cache) { return cache.deleteLogbookEntryLocal(id); };
     QCoro::Task<Result<>> deleting = m_writer.write(change, QStringLiteral("Error deleting entry: "),
                                                     QStringLiteral("Failed to delete logbook entry: "));
     const Result<> deleted = co_await std::move(deleting);

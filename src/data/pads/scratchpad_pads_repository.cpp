@@ -116,8 +116,8 @@ QCoro::Task<Result<QString>> ScratchpadPadsRepository::createPad(QString name, P
 {
     const QString id = newLocalId();
     const QString json = padJson(id, name, padTemplate, content);
-    const LocalChange change = [id, json](UserDataCache& cache) -> QCoro::Task<void> {
-        co_await cache.saveScratchpadWithQueuedOp(id, json);
+    const LocalChange change = [id, json](UserDataCache& cache) {
+        return cache.saveScratchpadWithQueuedOp(id, json);
     };
     // Named tasks, not temporaries inside the co_await: GCC 12 may destroy such temporaries twice.
     QCoro::Task<Result<>> saving = m_writer.write(change, QStringLiteral("create error: "), QStringLiteral("Failed to create scratchpad: "));
@@ -150,8 +150,8 @@ QCoro::Task<Result<>> ScratchpadPadsRepository::updatePad(QString id, std::optio
     }
     const ScratchpadPad stored = padFromRow(*row);
     const QString json = padJson(id, name.value_or(stored.name), stored.padTemplate, content.value_or(stored.content));
-    const LocalChange change = [id, json](UserDataCache& userData) -> QCoro::Task<void> {
-        co_await userData.saveScratchpadWithQueuedOp(id, json);
+    const LocalChange change = [id, json](UserDataCache& userData) {
+        return userData.saveScratchpadWithQueuedOp(id, json);
     };
     QCoro::Task<Result<>> saving = writer.write(change, QStringLiteral("update error: "), QStringLiteral("Failed to save scratchpad: "));
     co_return co_await std::move(saving);
@@ -159,7 +159,7 @@ QCoro::Task<Result<>> ScratchpadPadsRepository::updatePad(QString id, std::optio
 
 QCoro::Task<Result<>> ScratchpadPadsRepository::deletePad(QString id)
 {
-    const LocalChange change = [id](UserDataCache& cache) -> QCoro::Task<void> { co_await cache.tombstoneScratchpad(id); };
+    const LocalChange change = [id](UserDataCache& cache) { return cache.tombstoneScratchpad(id); };
     QCoro::Task<Result<>> deleting = m_writer.write(change, QStringLiteral("delete error: "), QStringLiteral("Failed to delete scratchpad: "));
     co_return co_await std::move(deleting);
 }

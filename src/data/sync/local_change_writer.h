@@ -18,7 +18,8 @@ namespace qm {
 class SyncService;
 class UserDataCache;
 
-// A write against the user-data cache; it stores a row together with its queued operation.
+// A write against the user-data cache that stores a row together with its queued operation: a
+// plain lambda answering the cache's own coroutine, never a coroutine lambda with captures.
 using LocalChange = std::function<QCoro::Task<void>(UserDataCache&)>;
 
 // The part every offline-first repository does alike: a local change is written to the cache

@@ -171,8 +171,8 @@ QCoro::Task<Result<>> UserWaypointsRepository::store(UserWaypoint waypoint, QStr
 {
     const QString id = waypoint.id;
     const QString json = jsonText(waypoint.toJson());
-    const LocalChange change = [id, json](UserDataCache& cache) -> QCoro::Task<void> {
-        co_await cache.saveUserWaypointWithQueuedOp(id, json);
+    const LocalChange change = [id, json](UserDataCache& cache) {
+        return cache.saveUserWaypointWithQueuedOp(id, json);
     };
     // Named tasks, not temporaries inside the co_await: GCC 12 may destroy such temporaries twice.
     QCoro::Task<Result<>> saving = m_writer.write(change, what + QStringLiteral(" error: "), QStringLiteral("Failed to save waypoint: "));
@@ -185,7 +185,7 @@ QCoro::Task<Result<>> UserWaypointsRepository::store(UserWaypoint waypoint, QStr
 
 QCoro::Task<Result<>> UserWaypointsRepository::remove(QString id)
 {
-    const LocalChange change = [id](UserDataCache& cache) -> QCoro::Task<void> { co_await cache.tombstoneUserWaypoint(id); };
+    const LocalChange change = [id](UserDataCache& cache) { return cache.tombstoneUserWaypoint(id); };
     QCoro::Task<Result<>> deleting = m_writer.write(change, QStringLiteral("delete error: "), QStringLiteral("Failed to delete waypoint: "));
     const Result<> deleted = co_await std::move(deleting);
     if (deleted.isSuccess()) {

@@ -22,16 +22,16 @@ protected:
     // A change that queues a plan update, as a repository's row-and-operation write does.
     static LocalChange queueingPlan(QString id)
     {
-        return [id](UserDataCache& cache) -> QCoro::Task<void> {
-            co_await cache.queueSync(sync_entity::flightPlan, id, sync_op::update, QJsonObject());
-        };
+        return [id](UserDataCache& cache) { return cache.queueSync(sync_entity::flightPlan, id, sync_op::update, QJsonObject()); };
+    }
+    static QCoro::Task<void> fail(std::string cause)
+    {
+        throw std::runtime_error(cause);
+        co_return;
     }
     static LocalChange failing(const char* cause)
     {
-        return [cause](UserDataCache&) -> QCoro::Task<void> {
-            throw std::runtime_error(cause);
-            co_return;
-        };
+        return [cause](UserDataCache&) { return fail(cause); };
     }
 
     // Lets the sync debounce run out and waits for the pass it starts, if any.
