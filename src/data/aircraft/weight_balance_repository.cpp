@@ -5,6 +5,7 @@
 #include "core/utils/clock.h"
 #include "data/backend/convex_client_provider.h"
 #include "data/connectivity/connectivity_service.h"
+#include "data/sync/local_change_writer.h"
 #include "data/sync/local_id.h"
 #include "data/sync/sync_operation.h"
 #include "data/sync/user_data_cache.h"
@@ -35,7 +36,9 @@ QString weightBalanceAnswerText(const QJsonValue& answer)
 
 WeightBalanceRepository::WeightBalanceRepository(ConvexClientProvider& convex, UserDataCache& cache, ConnectivityService& connectivity,
                                                  Clock& clock)
-    : m_convex(&convex), m_cache(&cache), m_connectivity(&connectivity), m_clock(&clock)
+    : m_convex(&convex), m_cache(&cache), m_connectivity(&connectivity), m_clock(&clock),
+      // No sync service here: queued saves go out with the next pass.
+      m_writer(&cache, nullptr, {.logSource = QStringLiteral("WeightBalanceRepository"), .cacheGoneText = QStringLiteral("the local store is gone")})
 {
 }
 
@@ -119,6 +122,7 @@ QCoro::Task<Result<QString>> WeightBalanceRepository::save(WeightBalanceProfile 
     QPointer<ConvexClientProvider> convex = m_convex;
     QPointer<UserDataCache> cache = m_cache;
     Clock* clock = m_clock;
+    const LocalChangeWriter writer = m_writer;
     const QString givenId = profile.id;
     const QJsonObject args = saveArguments(profile);
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(clock->nowMs(), Qt::UTC);
@@ -153,19 +157,18 @@ QCoro::Task<Result<QString>> WeightBalanceRepository::save(WeightBalanceProfile 
 
     const QString id = givenId.isEmpty() ? newLocalId() : givenId;
     const QString operation = isLocalId(id) ? sync_op::create : sync_op::update;
-    QString error;
-    try {
-        if (!cache) {
-            throw std::runtime_error("the local store is gone");
-        }
-        co_await cache->saveWeightBalanceWithQueuedOp(profile.copyWith(id), operation, args);
-        logWeightBalanceRepository(QStringLiteral("Saved profile locally ") + id);
-        co_return id;
-    } catch (const std::exception& e) {
-        error = weightBalanceErrorText(e);
+    const WeightBalanceProfile stored = profile.copyWith(id);
+    const LocalChange change = [stored, operation, args](UserDataCache& userData) {
+        return userData.saveWeightBalanceWithQueuedOp(stored, operation, args);
+    };
+    // A named task, not a temporary inside the co_await: GCC 12 may destroy such temporaries twice.
+    QCoro::Task<Result<>> saving = writer.write(change, QStringLiteral("Local save failed: "), QStringLiteral("Failed to save W&B profile: "));
+    const Result<> saved = co_await std::move(saving);
+    if (saved.isFailure()) {
+        co_return saved.failure();
     }
-    logWeightBalanceRepository(QStringLiteral("Local save failed: ") + error);
-    co_return CacheFailure(QStringLiteral("Failed to save W&B profile: ") + error);
+    logWeightBalanceRepository(QStringLiteral("Saved profile locally ") + id);
+    co_return id;
 }
 
 } // namespace qm

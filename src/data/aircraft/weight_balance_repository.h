@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/error/result.h"
+#include "data/sync/local_change_writer.h"
 #include "domain/aircraft/weight_balance_profile.h"
 
 #include <qcoro/qcorotask.h>
@@ -46,6 +47,7 @@ private:
     QPointer<UserDataCache> m_cache;
     QPointer<ConnectivityService> m_connectivity;
     Clock* m_clock;
+    LocalChangeWriter m_writer;
 };
 
 } // namespace qm

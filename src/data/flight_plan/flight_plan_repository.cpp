@@ -4,6 +4,7 @@
 #include "core/utils/clock.h"
 #include "data/backend/convex_client_provider.h"
 #include "data/connectivity/connectivity_service.h"
+#include "data/sync/local_change_writer.h"
 #include "data/sync/local_id.h"
 #include "data/sync/sync_operation.h"
 #include "data/sync/sync_service.h"
@@ -20,18 +21,27 @@ void logFlightPlanRepository(const QString& message) { AppLogger::debug(QStringL
 
 QString flightPlanErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
+QString flightPlanStorageLog(const QString& what);
+QString flightPlanStorageText(const QString& what);
+
 // A local storage failure of a write: the pilot must learn the plan was not kept.
 CacheFailure flightPlanStorageFailure(const QString& what, const std::exception& e)
 {
-    logFlightPlanRepository(QStringLiteral("Storage error, ") + what + QStringLiteral(": ") + flightPlanErrorText(e));
-    return CacheFailure(QStringLiteral("Could not ") + what + QStringLiteral(" on this device: ") + flightPlanErrorText(e));
+    logFlightPlanRepository(flightPlanStorageLog(what) + flightPlanErrorText(e));
+    return CacheFailure(flightPlanStorageText(what) + flightPlanErrorText(e));
 }
+
+// The log and failure prefixes of a local storage failure, as flightPlanStorageFailure words them.
+QString flightPlanStorageLog(const QString& what) { return QStringLiteral("Storage error, ") + what + QStringLiteral(": "); }
+QString flightPlanStorageText(const QString& what) { return QStringLiteral("Could not ") + what + QStringLiteral(" on this device: "); }
 
 } // namespace
 
 FlightPlanRepository::FlightPlanRepository(FlightPlanServices services, Clock& clock)
     : m_convex(&services.convex), m_cache(&services.cache), m_connectivity(&services.connectivity), m_sync(&services.sync),
-      m_clock(&clock)
+      m_clock(&clock),
+      // No sync service: the plans' queued operations go out with the next pass.
+      m_writer(&services.cache, nullptr, {.logSource = QStringLiteral("FlightPlanRepository")})
 {
 }
 
@@ -215,13 +225,13 @@ QCoro::Task<Result<QString>> FlightPlanRepository::createFlightPlan(NewFlightPla
 
 QCoro::Task<Result<QString>> FlightPlanRepository::createLocally(FlightPlan plan, QJsonObject args)
 {
-    try {
-        if (!m_cache) {
-            throw std::runtime_error("the user-data cache is gone");
-        }
-        co_await m_cache->saveFlightPlanWithQueuedOp(plan, sync_op::create, args);
-    } catch (const std::exception& e) {
-        co_return flightPlanStorageFailure(QStringLiteral("save the flight plan"), e);
+    const LocalChange change = [plan, args](UserDataCache& cache) { return cache.saveFlightPlanWithQueuedOp(plan, sync_op::create, args); };
+    const QString what = QStringLiteral("save the flight plan");
+    // Named tasks, not temporaries inside the co_await: GCC 12 may destroy such temporaries twice.
+    QCoro::Task<Result<>> saving = m_writer.write(change, flightPlanStorageLog(what), flightPlanStorageText(what));
+    const Result<> saved = co_await std::move(saving);
+    if (saved.isFailure()) {
+        co_return saved.failure();
     }
     logFlightPlanRepository(QStringLiteral("Created flight plan locally ") + plan.id);
     co_return plan.id;
@@ -269,17 +279,22 @@ QCoro::Task<Result<>> FlightPlanRepository::updateFlightPlan(QString id, FlightP
 
 QCoro::Task<Result<>> FlightPlanRepository::queueUpdate(QString id, QJsonObject args, bool cached, FlightPlan updated)
 {
-    try {
-        if (cached && m_cache) {
+    QPointer<SyncService> sync = m_sync;
+    const LocalChange change = [id, args, cached, updated, sync](UserDataCache& cache) -> QCoro::Task<void> {
+        if (cached) {
             // The row and its queued update in one transaction.
-            co_await m_cache->saveFlightPlanWithQueuedOp(updated, sync_op::update, args);
-        } else if (m_sync) {
-            co_await m_sync->queueUpdate(sync_entity::flightPlan, id, args);
-        } else {
-            throw std::runtime_error("the sync service is gone");
+            return cache.saveFlightPlanWithQueuedOp(updated, sync_op::update, args);
         }
-    } catch (const std::exception& e) {
-        co_return flightPlanStorageFailure(QStringLiteral("queue the flight plan's change"), e);
+        if (sync) {
+            return sync->queueUpdate(sync_entity::flightPlan, id, args);
+        }
+        throw std::runtime_error("the sync service is gone");
+    };
+    const QString what = QStringLiteral("queue the flight plan's change");
+    QCoro::Task<Result<>> queueing = m_writer.write(change, flightPlanStorageLog(what), flightPlanStorageText(what));
+    const Result<> queued = co_await std::move(queueing);
+    if (queued.isFailure()) {
+        co_return queued.failure();
     }
     logFlightPlanRepository(QStringLiteral("Queued update for flight plan ") + id);
     co_return Result<>::success();
@@ -325,25 +340,21 @@ QCoro::Task<Result<>> FlightPlanRepository::deleteFlightPlan(QString id)
     if (isLocalId(id)) {
         // The backend has never seen it: dropping its queued create and updates with the row
         // keeps sync from creating it afterwards.
-        try {
-            if (!m_cache) {
-                throw std::runtime_error("the user-data cache is gone");
-            }
-            co_await m_cache->deleteFlightPlanAndQueuedOps(id);
-        } catch (const std::exception& e) {
-            co_return flightPlanStorageFailure(QStringLiteral("delete the flight plan"), e);
+        const LocalChange change = [id](UserDataCache& cache) { return cache.deleteFlightPlanAndQueuedOps(id); };
+        QCoro::Task<Result<>> deleting = deleteLocally(change);
+        const Result<> deleted = co_await std::move(deleting);
+        if (deleted.isFailure()) {
+            co_return deleted.failure();
         }
         logFlightPlanRepository(QStringLiteral("Deleted local flight plan ") + id);
         co_return Result<>::success();
     }
     if (isOnline()) {
-        try {
-            if (!m_cache) {
-                throw std::runtime_error("the user-data cache is gone");
-            }
-            co_await m_cache->deleteFlightPlanLocal(id);
-        } catch (const std::exception& e) {
-            co_return flightPlanStorageFailure(QStringLiteral("delete the flight plan"), e);
+        const LocalChange change = [id](UserDataCache& cache) { return cache.deleteFlightPlanLocal(id); };
+        QCoro::Task<Result<>> deleting = deleteLocally(change);
+        const Result<> deleted = co_await std::move(deleting);
+        if (deleted.isFailure()) {
+            co_return deleted.failure();
         }
         try {
             QJsonObject args;
@@ -355,17 +366,22 @@ QCoro::Task<Result<>> FlightPlanRepository::deleteFlightPlan(QString id)
             logFlightPlanRepository(QStringLiteral("Server error, queuing delete: ") + flightPlanErrorText(e));
         }
     }
-    try {
-        if (!m_cache) {
-            throw std::runtime_error("the user-data cache is gone");
-        }
-        // The row (if still there) and the queued delete in one transaction.
-        co_await m_cache->deleteFlightPlanWithQueuedOp(id);
-    } catch (const std::exception& e) {
-        co_return flightPlanStorageFailure(QStringLiteral("delete the flight plan"), e);
+    // The row (if still there) and the queued delete in one transaction.
+    const LocalChange change = [id](UserDataCache& cache) { return cache.deleteFlightPlanWithQueuedOp(id); };
+    QCoro::Task<Result<>> deleting = deleteLocally(change);
+    const Result<> deleted = co_await std::move(deleting);
+    if (deleted.isFailure()) {
+        co_return deleted.failure();
     }
     logFlightPlanRepository(QStringLiteral("Queued delete for flight plan ") + id);
     co_return Result<>::success();
+}
+
+QCoro::Task<Result<>> FlightPlanRepository::deleteLocally(LocalChange change)
+{
+    const QString what = QStringLiteral("delete the flight plan");
+    QCoro::Task<Result<>> deleting = m_writer.write(change, flightPlanStorageLog(what), flightPlanStorageText(what));
+    co_return co_await std::move(deleting);
 }
 
 } // namespace qm

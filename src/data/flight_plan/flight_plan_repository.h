@@ -2,6 +2,7 @@
 
 #include "core/error/result.h"
 #include "data/flight_plan/flight_plan_subscription.h"
+#include "data/sync/local_change_writer.h"
 #include "domain/aviation/waypoint.h"
 #include "domain/flight_plan/flight_plan.h"
 #include "domain/flight_plan/flight_plan_status.h"
@@ -106,12 +107,14 @@ private:
     bool isOnline() const;
     QCoro::Task<Result<QString>> createLocally(FlightPlan plan, QJsonObject args);
     QCoro::Task<Result<>> queueUpdate(QString id, QJsonObject args, bool cached, FlightPlan updated);
+    QCoro::Task<Result<>> deleteLocally(LocalChange change);
 
     QPointer<ConvexClientProvider> m_convex;
     QPointer<UserDataCache> m_cache;
     QPointer<ConnectivityService> m_connectivity;
     QPointer<SyncService> m_sync;
     Clock* m_clock;
+    LocalChangeWriter m_writer;
 };
 
 } // namespace qm

@@ -6,6 +6,7 @@
 #include "core/utils/run_in_worker.h"
 #include "data/backend/convex_client_provider.h"
 #include "data/connectivity/connectivity_service.h"
+#include "data/sync/local_change_writer.h"
 #include "data/sync/local_id.h"
 #include "data/sync/logbook_store.h"
 #include "data/sync/sync_operation.h"
@@ -219,7 +220,9 @@ LogbookRepositoryImpl::LogbookRepositoryImpl(LogbookServices services, Clock& cl
       m_connectivity(&services.connectivity),
       m_sync(&services.sync),
       m_clock(&clock),
-      m_sweepDone(std::make_shared<bool>(false))
+      m_sweepDone(std::make_shared<bool>(false)),
+      m_writer(&services.cache, &services.sync,
+               {.logSource = kLogbookRepoSource, .causeText = logbookErrorText, .refreshesSyncStatus = true})
 {
     // Runs beside whatever the caller does next; nobody waits for it.
     QCoro::Task<void> sweep = runLogbookBootSweep(m_cache, m_sync, m_clock, m_sweepDone);
@@ -422,61 +425,55 @@ QJsonObject LogbookRepositoryImpl::importedRow(const ImportedFlight& f, const QS
 
 QCoro::Task<Result<QString>> LogbookRepositoryImpl::createEntry(LogbookEntryFields f)
 {
-    QPointer<UserDataCache> cache = m_cache;
-    QPointer<SyncService> sync = m_sync;
-    try {
-        LogbookEntry entry;
-        entry.id = newLocalId();
-        entry.date = f.date;
-        entry.aircraftId = f.aircraftId;
-        entry.aircraftTailNumber = f.aircraftTailNumber;
-        entry.aircraftType = f.aircraftType;
-        entry.departure = f.departure;
-        entry.destination = f.destination;
-        entry.route = f.route;
-        entry.totalTime = f.totalTime;
-        entry.picTime = f.picTime;
-        entry.sicTime = f.sicTime;
-        entry.dualReceivedTime = f.dualReceivedTime;
-        entry.soloTime = f.soloTime;
-        entry.crossCountryTime = f.crossCountryTime;
-        entry.nightTime = f.nightTime;
-        entry.actualInstrumentTime = f.actualInstrumentTime;
-        entry.simulatedInstrumentTime = f.simulatedInstrumentTime;
-        entry.landingsDay = f.landingsDay;
-        entry.landingsNight = f.landingsNight;
-        entry.landingsFullStop = f.landingsFullStop;
-        entry.landingsNightFullStop = f.landingsNightFullStop;
-        entry.instrumentApproaches = f.instrumentApproaches;
-        entry.holds = f.holds;
-        entry.flightRules = f.flightRules;
-        entry.isCrossCountry = f.isCrossCountry;
-        entry.remarks = f.remarks;
-        entry.trackJson = f.trackJson;
-        entry.createdAt = m_clock->now();
-        entry.updatedAt = entry.createdAt;
-        if (!cache) {
-            throw std::runtime_error("the user-data cache is gone");
-        }
-        co_await cache->saveLogbookEntryWithQueuedOp(createPayload(entry), entry.id, entry, sync_op::create);
-        if (sync) {
-            co_await sync->updateStatus();
-        }
-        if (sync) {
-            sync->syncNow();
-        }
-        logLogbookRepo(QStringLiteral("Created entry locally ") + entry.id);
-        co_return entry.id;
-    } catch (const std::exception& e) {
-        logLogbookRepo(QStringLiteral("Error creating entry: ") + logbookErrorText(e));
-        co_return CacheFailure(QStringLiteral("Failed to create logbook entry: ") + logbookErrorText(e));
+    LogbookEntry entry;
+    entry.id = newLocalId();
+    entry.date = f.date;
+    entry.aircraftId = f.aircraftId;
+    entry.aircraftTailNumber = f.aircraftTailNumber;
+    entry.aircraftType = f.aircraftType;
+    entry.departure = f.departure;
+    entry.destination = f.destination;
+    entry.route = f.route;
+    entry.totalTime = f.totalTime;
+    entry.picTime = f.picTime;
+    entry.sicTime = f.sicTime;
+    entry.dualReceivedTime = f.dualReceivedTime;
+    entry.soloTime = f.soloTime;
+    entry.crossCountryTime = f.crossCountryTime;
+    entry.nightTime = f.nightTime;
+    entry.actualInstrumentTime = f.actualInstrumentTime;
+    entry.simulatedInstrumentTime = f.simulatedInstrumentTime;
+    entry.landingsDay = f.landingsDay;
+    entry.landingsNight = f.landingsNight;
+    entry.landingsFullStop = f.landingsFullStop;
+    entry.landingsNightFullStop = f.landingsNightFullStop;
+    entry.instrumentApproaches = f.instrumentApproaches;
+    entry.holds = f.holds;
+    entry.flightRules = f.flightRules;
+    entry.isCrossCountry = f.isCrossCountry;
+    entry.remarks = f.remarks;
+    entry.trackJson = f.trackJson;
+    entry.createdAt = m_clock->now();
+    entry.updatedAt = entry.createdAt;
+    const LocalChange change = [entry](UserDataCache& cache) {
+        return cache.saveLogbookEntryWithQueuedOp(createPayload(entry), entry.id, entry, sync_op::create);
+    };
+    // Named tasks, not temporaries inside the co_await: GCC 12 may destroy such temporaries twice.
+    QCoro::Task<Result<>> saving = m_writer.write(change, QStringLiteral("Error creating entry: "),
+                                                  QStringLiteral("Failed to create logbook entry: "));
+    const Result<> saved = co_await std::move(saving);
+    if (saved.isFailure()) {
+        co_return saved.failure();
     }
+    logLogbookRepo(QStringLiteral("Created entry locally ") + entry.id);
+    co_return entry.id;
 }
 
 QCoro::Task<Result<>> LogbookRepositoryImpl::updateEntry(QString id, LogbookEntryFields f)
 {
     QPointer<UserDataCache> cache = m_cache;
-    QPointer<SyncService> sync = m_sync;
+    const LocalChangeWriter writer = m_writer;
+    Clock* clock = m_clock;
     std::optional<LogbookEntry> stored;
     try {
         if (!cache) {
@@ -490,78 +487,60 @@ QCoro::Task<Result<>> LogbookRepositoryImpl::updateEntry(QString id, LogbookEntr
     if (!stored) {
         co_return CacheFailure(QStringLiteral("Logbook entry ") + id + QStringLiteral(" not found locally"));
     }
-    try {
-        LogbookEntry::Changes changes;
-        changes.date = f.date;
-        changes.aircraftId = f.aircraftId;
-        changes.aircraftTailNumber = f.aircraftTailNumber;
-        changes.aircraftType = f.aircraftType;
-        changes.departure = f.departure;
-        changes.destination = f.destination;
-        changes.route = f.route;
-        changes.totalTime = f.totalTime;
-        changes.picTime = f.picTime;
-        changes.sicTime = f.sicTime;
-        changes.dualReceivedTime = f.dualReceivedTime;
-        changes.soloTime = f.soloTime;
-        changes.crossCountryTime = f.crossCountryTime;
-        changes.nightTime = f.nightTime;
-        changes.actualInstrumentTime = f.actualInstrumentTime;
-        changes.simulatedInstrumentTime = f.simulatedInstrumentTime;
-        changes.landingsDay = f.landingsDay;
-        changes.landingsNight = f.landingsNight;
-        changes.landingsFullStop = f.landingsFullStop;
-        changes.landingsNightFullStop = f.landingsNightFullStop;
-        changes.instrumentApproaches = f.instrumentApproaches;
-        changes.holds = f.holds;
-        changes.flightRules = f.flightRules;
-        changes.isCrossCountry = f.isCrossCountry;
-        changes.remarks = f.remarks;
-        changes.trackJson = f.trackJson;
-        changes.updatedAt = m_clock->now();
-        const LogbookEntry merged = stored->copyWith(changes);
-        // The stored entry's id: an editor opened under the local id saves onto the synced row.
-        const QString storedId = stored->id;
-        if (isLocalId(storedId)) {
-            co_await cache->saveLogbookEntryWithQueuedOp(createPayload(merged), storedId, merged, sync_op::create);
-        } else {
-            co_await cache->saveLogbookEntryWithQueuedOp(updatePayload(f), storedId, merged, sync_op::update);
-        }
-        if (sync) {
-            co_await sync->updateStatus();
-        }
-        if (sync) {
-            sync->syncNow();
-        }
+    LogbookEntry::Changes changes;
+    changes.date = f.date;
+    changes.aircraftId = f.aircraftId;
+    changes.aircraftTailNumber = f.aircraftTailNumber;
+    changes.aircraftType = f.aircraftType;
+    changes.departure = f.departure;
+    changes.destination = f.destination;
+    changes.route = f.route;
+    changes.totalTime = f.totalTime;
+    changes.picTime = f.picTime;
+    changes.sicTime = f.sicTime;
+    changes.dualReceivedTime = f.dualReceivedTime;
+    changes.soloTime = f.soloTime;
+    changes.crossCountryTime = f.crossCountryTime;
+    changes.nightTime = f.nightTime;
+    changes.actualInstrumentTime = f.actualInstrumentTime;
+    changes.simulatedInstrumentTime = f.simulatedInstrumentTime;
+    changes.landingsDay = f.landingsDay;
+    changes.landingsNight = f.landingsNight;
+    changes.landingsFullStop = f.landingsFullStop;
+    changes.landingsNightFullStop = f.landingsNightFullStop;
+    changes.instrumentApproaches = f.instrumentApproaches;
+    changes.holds = f.holds;
+    changes.flightRules = f.flightRules;
+    changes.isCrossCountry = f.isCrossCountry;
+    changes.remarks = f.remarks;
+    changes.trackJson = f.trackJson;
+    changes.updatedAt = clock->now();
+    const LogbookEntry merged = stored->copyWith(changes);
+    // The stored entry's id: an editor opened under the local id saves onto the synced row.
+    const QString storedId = stored->id;
+    const LocalChange change = [merged, storedId, f](UserDataCache& userData) {
+        return isLocalId(storedId) ? userData.saveLogbookEntryWithQueuedOp(createPayload(merged), storedId, merged, sync_op::create)
+                                   : userData.saveLogbookEntryWithQueuedOp(updatePayload(f), storedId, merged, sync_op::update);
+    };
+    QCoro::Task<Result<>> saving = writer.write(change, QStringLiteral("Error updating entry: "),
+                                                QStringLiteral("Failed to update logbook entry: "));
+    const Result<> saved = co_await std::move(saving);
+    if (saved.isSuccess()) {
         logLogbookRepo(QStringLiteral("Updated entry ") + storedId + QStringLiteral(" locally"));
-        co_return Result<>::success();
-    } catch (const std::exception& e) {
-        logLogbookRepo(QStringLiteral("Error updating entry: ") + logbookErrorText(e));
-        co_return CacheFailure(QStringLiteral("Failed to update logbook entry: ") + logbookErrorText(e));
     }
+    co_return saved;
 }
 
 QCoro::Task<Result<>> LogbookRepositoryImpl::deleteEntry(QString id)
 {
-    QPointer<UserDataCache> cache = m_cache;
-    QPointer<SyncService> sync = m_sync;
-    try {
-        if (!cache) {
-            throw std::runtime_error("the user-data cache is gone");
-        }
-        co_await cache->deleteLogbookEntryLocal(id);
-        if (sync) {
-            co_await sync->updateStatus();
-        }
-        if (sync) {
-            sync->syncNow();
-        }
+    const LocalChange change = [id](UserDataCache& cache) { return cache.deleteLogbookEntryLocal(id); };
+    QCoro::Task<Result<>> deleting = m_writer.write(change, QStringLiteral("Error deleting entry: "),
+                                                    QStringLiteral("Failed to delete logbook entry: "));
+    const Result<> deleted = co_await std::move(deleting);
+    if (deleted.isSuccess()) {
         logLogbookRepo(QStringLiteral("Deleted entry ") + id + QStringLiteral(" locally"));
-        co_return Result<>::success();
-    } catch (const std::exception& e) {
-        logLogbookRepo(QStringLiteral("Error deleting entry: ") + logbookErrorText(e));
-        co_return CacheFailure(QStringLiteral("Failed to delete logbook entry: ") + logbookErrorText(e));
     }
+    co_return deleted;
 }
 
 QCoro::Task<Result<LogbookImportOutcome>> LogbookRepositoryImpl::importFlights(std::vector<ImportedFlight> flights)

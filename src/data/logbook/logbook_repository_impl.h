@@ -3,6 +3,7 @@
 #include "core/error/result.h"
 #include "data/logbook/logbook_entries_subscription.h"
 #include "data/logbook/logbook_entry_fields.h"
+#include "data/sync/local_change_writer.h"
 #include "domain/logbook/imported_flight.h"
 #include "domain/logbook/logbook_entry.h"
 
@@ -87,6 +88,7 @@ private:
     QPointer<SyncService> m_sync;
     Clock* m_clock;
     std::shared_ptr<bool> m_sweepDone;
+    LocalChangeWriter m_writer;
 };
 
 } // namespace qm

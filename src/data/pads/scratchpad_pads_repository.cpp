@@ -4,6 +4,7 @@
 #include "core/log/app_logger.h"
 #include "core/utils/clock.h"
 #include "data/backend/convex_client_provider.h"
+#include "data/sync/local_change_writer.h"
 #include "data/sync/local_id.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/user_data_cache.h"
@@ -17,7 +18,9 @@ namespace {
 
 const QString kPadsNotFound = QStringLiteral("Scratchpad not found");
 
-void logPadsRepository(const QString& message) { AppLogger::debug(QStringLiteral("ScratchpadPadsRepository"), message); }
+const QString kPadsLogSource = QStringLiteral("ScratchpadPadsRepository");
+
+void logPadsRepository(const QString& message) { AppLogger::debug(kPadsLogSource, message); }
 
 QString padsErrorText(const std::exception& error) { return QString::fromStdString(error.what()); }
 
@@ -29,7 +32,7 @@ bool isLiveRow(const std::optional<Row>& row)
 } // namespace
 
 ScratchpadPadsRepository::ScratchpadPadsRepository(ConvexClientProvider& convex, UserDataCache& cache, SyncService& sync, Clock& clock)
-    : m_convex(&convex), m_cache(&cache), m_sync(&sync), m_clock(&clock)
+    : m_convex(&convex), m_cache(&cache), m_clock(&clock), m_writer(&cache, &sync, {.logSource = kPadsLogSource})
 {
 }
 
@@ -111,57 +114,54 @@ QCoro::Task<Result<ScratchpadPad>> ScratchpadPadsRepository::getPad(QString id)
 
 QCoro::Task<Result<QString>> ScratchpadPadsRepository::createPad(QString name, PadTemplate padTemplate, QString content)
 {
-    UserDataCache* cache = m_cache;
-    SyncService* sync = m_sync;
-    QString error;
-    try {
-        const QString id = newLocalId();
-        co_await cache->saveScratchpadWithQueuedOp(id, padJson(id, name, padTemplate, content));
-        sync->syncNow();
-        co_return id;
-    } catch (const std::exception& e) {
-        error = padsErrorText(e);
+    const QString id = newLocalId();
+    const QString json = padJson(id, name, padTemplate, content);
+    const LocalChange change = [id, json](UserDataCache& cache) {
+        return cache.saveScratchpadWithQueuedOp(id, json);
+    };
+    // Named tasks, not temporaries inside the co_await: GCC 12 may destroy such temporaries twice.
+    QCoro::Task<Result<>> saving = m_writer.write(change, QStringLiteral("create error: "), QStringLiteral("Failed to create scratchpad: "));
+    const Result<> saved = co_await std::move(saving);
+    if (saved.isFailure()) {
+        co_return saved.failure();
     }
-    logPadsRepository(QStringLiteral("create error: ") + error);
-    co_return CacheFailure(QStringLiteral("Failed to create scratchpad: ") + error);
+    co_return id;
 }
 
 QCoro::Task<Result<>> ScratchpadPadsRepository::updatePad(QString id, std::optional<QString> content, std::optional<QString> name)
 {
     UserDataCache* cache = m_cache;
-    SyncService* sync = m_sync;
+    const LocalChangeWriter writer = m_writer;
+    std::optional<Row> row;
+    bool readFailed = false;
     QString error;
     try {
-        const std::optional<Row> row = co_await cache->getScratchpadRow(id);
-        if (!isLiveRow(row)) {
-            co_return CacheFailure(kPadsNotFound);
-        }
-        const ScratchpadPad stored = padFromRow(*row);
-        co_await cache->saveScratchpadWithQueuedOp(
-            id, padJson(id, name.value_or(stored.name), stored.padTemplate, content.value_or(stored.content)));
-        sync->syncNow();
-        co_return Result<>::success();
+        row = co_await cache->getScratchpadRow(id);
     } catch (const std::exception& e) {
+        readFailed = true;
         error = padsErrorText(e);
     }
-    logPadsRepository(QStringLiteral("update error: ") + error);
-    co_return CacheFailure(QStringLiteral("Failed to save scratchpad: ") + error);
+    if (readFailed) {
+        logPadsRepository(QStringLiteral("update error: ") + error);
+        co_return CacheFailure(QStringLiteral("Failed to save scratchpad: ") + error);
+    }
+    if (!isLiveRow(row)) {
+        co_return CacheFailure(kPadsNotFound);
+    }
+    const ScratchpadPad stored = padFromRow(*row);
+    const QString json = padJson(id, name.value_or(stored.name), stored.padTemplate, content.value_or(stored.content));
+    const LocalChange change = [id, json](UserDataCache& userData) {
+        return userData.saveScratchpadWithQueuedOp(id, json);
+    };
+    QCoro::Task<Result<>> saving = writer.write(change, QStringLiteral("update error: "), QStringLiteral("Failed to save scratchpad: "));
+    co_return co_await std::move(saving);
 }
 
 QCoro::Task<Result<>> ScratchpadPadsRepository::deletePad(QString id)
 {
-    UserDataCache* cache = m_cache;
-    SyncService* sync = m_sync;
-    QString error;
-    try {
-        co_await cache->tombstoneScratchpad(id);
-        sync->syncNow();
-        co_return Result<>::success();
-    } catch (const std::exception& e) {
-        error = padsErrorText(e);
-    }
-    logPadsRepository(QStringLiteral("delete error: ") + error);
-    co_return CacheFailure(QStringLiteral("Failed to delete scratchpad: ") + error);
+    const LocalChange change = [id](UserDataCache& cache) { return cache.tombstoneScratchpad(id); };
+    QCoro::Task<Result<>> deleting = m_writer.write(change, QStringLiteral("delete error: "), QStringLiteral("Failed to delete scratchpad: "));
+    co_return co_await std::move(deleting);
 }
 
 QCoro::Task<bool> ScratchpadPadsRepository::refreshFromServer()
@@ -174,13 +174,7 @@ QCoro::Task<bool> ScratchpadPadsRepository::refreshFromServer()
         if (!value.isArray()) {
             co_return false;
         }
-        std::vector<QJsonObject> items;
-        for (const QJsonValue& element : value.toArray()) {
-            if (!element.isObject()) {
-                throw std::runtime_error("a scratchpad is not an object");
-            }
-            items.push_back(element.toObject());
-        }
+        std::vector<QJsonObject> items = LocalChangeWriter::objectsOfList(value.toArray(), "a scratchpad is not an object");
         co_await cache->mergeScratchpadsFromServer(std::move(items));
         co_return true;
     } catch (const std::exception& e) {

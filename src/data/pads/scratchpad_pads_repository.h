@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/error/result.h"
+#include "data/sync/local_change_writer.h"
 #include "domain/pads/scratchpad_pad.h"
 
 #include <QString>
@@ -50,8 +51,8 @@ public:
 private:
     ConvexClientProvider* m_convex;
     UserDataCache* m_cache;
-    SyncService* m_sync;
     Clock* m_clock;
+    LocalChangeWriter m_writer;
 };
 
 } // namespace qm

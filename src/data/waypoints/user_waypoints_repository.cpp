@@ -4,6 +4,7 @@
 #include "core/log/app_logger.h"
 #include "core/utils/clock.h"
 #include "data/backend/convex_client_provider.h"
+#include "data/sync/local_change_writer.h"
 #include "data/sync/local_id.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/user_data_cache.h"
@@ -37,7 +38,8 @@ QString jsonText(const QJsonObject& object) { return QString::fromUtf8(QJsonDocu
 } // namespace
 
 UserWaypointsRepository::UserWaypointsRepository(UserWaypointServices services, Clock& clock)
-    : m_convex(&services.convex), m_cache(&services.cache), m_sync(&services.sync), m_clock(&clock)
+    : m_convex(&services.convex), m_cache(&services.cache), m_clock(&clock),
+      m_writer(&services.cache, &services.sync, {.logSource = kWaypointRepoLog, .cacheGoneText = QStringLiteral("user-data cache is gone")})
 {
 }
 
@@ -167,38 +169,29 @@ QCoro::Task<Result<>> UserWaypointsRepository::update(UserWaypoint waypoint)
 
 QCoro::Task<Result<>> UserWaypointsRepository::store(UserWaypoint waypoint, QString what)
 {
-    try {
-        if (!m_cache) {
-            throw std::runtime_error("user-data cache is gone");
-        }
-        co_await m_cache->saveUserWaypointWithQueuedOp(waypoint.id, jsonText(waypoint.toJson()));
-    } catch (const std::exception& e) {
-        AppLogger::debug(kWaypointRepoLog, what + QStringLiteral(" error: ") + waypointErrorText(e));
-        co_return CacheFailure(QStringLiteral("Failed to save waypoint: ") + waypointErrorText(e));
+    const QString id = waypoint.id;
+    const QString json = jsonText(waypoint.toJson());
+    const LocalChange change = [id, json](UserDataCache& cache) {
+        return cache.saveUserWaypointWithQueuedOp(id, json);
+    };
+    // Named tasks, not temporaries inside the co_await: GCC 12 may destroy such temporaries twice.
+    QCoro::Task<Result<>> saving = m_writer.write(change, what + QStringLiteral(" error: "), QStringLiteral("Failed to save waypoint: "));
+    const Result<> saved = co_await std::move(saving);
+    if (saved.isSuccess()) {
+        revision().increment();
     }
-    revision().increment();
-    if (m_sync) {
-        m_sync->syncNow();
-    }
-    co_return Result<>::success();
+    co_return saved;
 }
 
 QCoro::Task<Result<>> UserWaypointsRepository::remove(QString id)
 {
-    try {
-        if (!m_cache) {
-            throw std::runtime_error("user-data cache is gone");
-        }
-        co_await m_cache->tombstoneUserWaypoint(id);
-    } catch (const std::exception& e) {
-        AppLogger::debug(kWaypointRepoLog, QStringLiteral("delete error: ") + waypointErrorText(e));
-        co_return CacheFailure(QStringLiteral("Failed to delete waypoint: ") + waypointErrorText(e));
+    const LocalChange change = [id](UserDataCache& cache) { return cache.tombstoneUserWaypoint(id); };
+    QCoro::Task<Result<>> deleting = m_writer.write(change, QStringLiteral("delete error: "), QStringLiteral("Failed to delete waypoint: "));
+    const Result<> deleted = co_await std::move(deleting);
+    if (deleted.isSuccess()) {
+        revision().increment();
     }
-    revision().increment();
-    if (m_sync) {
-        m_sync->syncNow();
-    }
-    co_return Result<>::success();
+    co_return deleted;
 }
 
 QCoro::Task<bool> UserWaypointsRepository::refreshFromServer(bool force)
@@ -222,13 +215,7 @@ QCoro::Task<bool> UserWaypointsRepository::refreshFromServer(bool force)
             AppLogger::debug(kWaypointRepoLog, QStringLiteral("discarding stale server refresh (local writes during fetch)"));
             co_return false;
         }
-        std::vector<QJsonObject> records;
-        for (const QJsonValue& record : answer.toArray()) {
-            if (!record.isObject()) {
-                throw std::runtime_error("a waypoint record is not an object");
-            }
-            records.push_back(record.toObject());
-        }
+        std::vector<QJsonObject> records = LocalChangeWriter::objectsOfList(answer.toArray(), "a waypoint record is not an object");
         if (!m_cache) {
             co_return false;
         }

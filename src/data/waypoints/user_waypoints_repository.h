@@ -2,6 +2,7 @@
 
 #include "core/error/result.h"
 #include "core/utils/revision_counter.h"
+#include "data/sync/local_change_writer.h"
 #include "domain/waypoints/user_waypoint.h"
 
 #include <qcoro/qcorotask.h>
@@ -73,8 +74,8 @@ private:
 
     QPointer<ConvexClientProvider> m_convex;
     QPointer<UserDataCache> m_cache;
-    QPointer<SyncService> m_sync;
     Clock* m_clock;
+    LocalChangeWriter m_writer;
 };
 
 } // namespace qm
