@@ -12,7 +12,6 @@
 
 #include <QHash>
 #include <QJsonArray>
-#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -252,16 +251,6 @@ QCoro::Task<void> LogbookStore::importLogbookEntriesWithQueuedOps(std::vector<QJ
 
 void LogbookStore::insertImportedRows(Database& db, const QString& owner, const std::vector<QJsonObject>& entries, qint64 now)
 {
-    // A large import outgrows SQLite's page cache; spilling it to the file mid-transaction costs a
-    // journal sync each time, so the pages stay in memory until the commit writes them once.
-    db.executeScript(QStringLiteral("PRAGMA cache_spill = OFF"));
-    const auto spillBack = qScopeGuard([&db] {
-        try {
-            db.executeScript(QStringLiteral("PRAGMA cache_spill = ON"));
-        } catch (const std::exception&) {
-            // A closed connection has no cache to spill.
-        }
-    });
     const QString insertEntry = QStringLiteral("INSERT OR REPLACE INTO logbook_cache (%1, owner_id) VALUES (?, NULL, ?, ?, 'pending', ?, NULL, ?)")
                                     .arg(user_data_rows::kLogbookColumns);
     db.transaction([&] {
