@@ -3,6 +3,7 @@
 // backend's refresh, and as the holder and the tabs see it), the import (its CPU side and the
 // worker's store) and building the export's bytes.
 #include "data/logbook/logbook_csv_exporter.h"
+#include "domain/logbook/logbook_csv_parser.h"
 #include "data/logbook/logbook_repository_impl.h"
 #include "data/sync/logbook_store.h"
 #include "data/sync/user_data_cache.h"
@@ -26,6 +27,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -260,6 +263,51 @@ void BM_ImportScanAndRows(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ImportScanAndRows)->Unit(benchmark::kMillisecond);
+
+// A whole 10,000-flight CSV import into a logbook already holding 10,000 entries, as the worker
+// does it on its own connection: parse, the keys of the stored entries, each new flight's key
+// and row, then the store and queue in one transaction. Reported per import with median, p99
+// and max over the repetitions.
+void BM_ImportEndToEnd10k(benchmark::State& state)
+{
+    LogbookCacheBenchRig rig;
+    QCoro::waitFor(rig.cache.database());
+    std::vector<LogbookEntry> older = benchLogbookEntries(10'000);
+    for (LogbookEntry& e : older) {
+        e.date = e.date.addYears(-30);
+    }
+    const QString csv = LogbookCsvExporter::buildCsv(older);
+    std::unique_ptr<Database> db = Database::open(rig.cache.databasePath());
+    int round = 0;
+    for (auto _ : state) {
+        LogbookImportResult parsed = LogbookCsvParser::parse(csv);
+        // Each round's flights are new to the store, as a fresh import's would be.
+        for (ImportedFlight& f : parsed.flights) {
+            f.date = f.date.addDays(round);
+        }
+        const LogbookImportOutcome outcome = LogbookRepositoryImpl::storeImportedFlights(*db, QStringLiteral("pilot"), 0, parsed.flights);
+        ++round;
+        state.PauseTiming();
+        // Back to the 10,000 stored entries, so that every round imports into the same logbook.
+        db->execute(QStringLiteral("DELETE FROM logbook_cache WHERE sync_state = 'pending'"));
+        db->execute(QStringLiteral("DELETE FROM sync_queue"));
+        state.ResumeTiming();
+        if (outcome.imported != 10'000) {
+            state.SkipWithError("not every flight was stored");
+        }
+    }
+}
+BENCHMARK(BM_ImportEndToEnd10k)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ComputeStatistics("p99", [](const std::vector<double>& v) {
+        std::vector<double> s = v;
+        std::sort(s.begin(), s.end());
+        return s[std::min(s.size() - 1, static_cast<std::size_t>(0.99 * static_cast<double>(s.size())))];
+    })
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true);
 
 void BM_ExportBytes(benchmark::State& state)
 {

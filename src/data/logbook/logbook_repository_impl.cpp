@@ -15,6 +15,7 @@
 #include "data/sync/user_data_database.h"
 #include "domain/common/decimal_format.h"
 #include "domain/common/enum_names.h"
+#include "domain/common/lenient_json.h"
 #include "domain/logbook/flight_date.h"
 
 #include <QJsonArray>
@@ -75,17 +76,23 @@ QString jsonKindName(const QJsonValue& value)
 }
 
 // The keys of the flights already stored for the owner, read on the worker's own connection.
+// Only the five fields of the key are read, each as LogbookEntry::fromJson reads it: the whole
+// entry would also turn its two instants into local times, a time-zone look-up each, which
+// costs more than the rest of the read at 10,000 entries.
 QSet<QString> storedLogbookKeys(Database& db, const QString& owner, qint64 nowMs)
 {
     ManualClock fixed(nowMs);
     QSet<QString> keys;
     const auto rows = db.query(QStringLiteral("SELECT data_json FROM logbook_cache WHERE owner_id = ? AND sync_state <> 'pending_delete'"),
                                {owner});
+    keys.reserve(static_cast<qsizetype>(rows.size()));
     for (const Row& row : rows) {
         const QJsonObject json = QJsonDocument::fromJson(row.text(QStringLiteral("data_json")).toUtf8()).object();
-        const LogbookEntry entry = LogbookEntry::fromJson(json, fixed);
-        keys.insert(LogbookRepositoryImpl::duplicateKey(entry.date, entry.aircraftTailNumber, entry.departure, entry.destination,
-                                                        entry.totalTime));
+        const auto dateMs = lenient_json::readEpochMs(json.value(QLatin1StringView("date"))).ms;
+        const QDate date = dateMs ? FlightDate::fromEpochMs(*dateMs) : FlightDate::today(fixed);
+        const auto text = [&json](const char* key) { return lenient_json::asText(json.value(QLatin1StringView(key))).value_or(QString()); };
+        keys.insert(LogbookRepositoryImpl::duplicateKey(date, text("aircraftTailNumber"), text("departure"), text("destination"),
+                                                        lenient_json::asReal(json.value(QLatin1StringView("totalTime"))).value_or(0.0)));
     }
     return keys;
 }
@@ -543,6 +550,28 @@ QCoro::Task<Result<>> LogbookRepositoryImpl::deleteEntry(QString id)
     co_return deleted;
 }
 
+LogbookImportOutcome LogbookRepositoryImpl::storeImportedFlights(Database& db, const QString& owner, qint64 nowMs,
+                                                                 const std::vector<ImportedFlight>& flights)
+{
+    QSet<QString> keys = storedLogbookKeys(db, owner, nowMs);
+    std::vector<QJsonObject> rows;
+    rows.reserve(flights.size());
+    int duplicates = 0;
+    for (const ImportedFlight& flight : flights) {
+        const QString key = duplicateKey(flight.date, flight.aircraftTailNumber, flight.departure, flight.destination, flight.totalTime);
+        if (keys.contains(key)) {
+            ++duplicates;
+            continue;
+        }
+        keys.insert(key);
+        rows.push_back(importedRow(flight, newLogbookId(QStringLiteral("import_")), nowMs));
+    }
+    if (!rows.empty()) {
+        LogbookStore::insertImportedRows(db, owner, rows, nowMs);
+    }
+    return LogbookImportOutcome{duplicates, static_cast<int>(rows.size())};
+}
+
 QCoro::Task<Result<LogbookImportOutcome>> LogbookRepositoryImpl::importFlights(std::vector<ImportedFlight> flights)
 {
     QPointer<UserDataCache> cache = m_cache;
@@ -560,23 +589,7 @@ QCoro::Task<Result<LogbookImportOutcome>> LogbookRepositoryImpl::importFlights(s
         // destroy twice).
         auto work = [path, owner, nowMs, flights] {
             std::unique_ptr<Database> db = Database::open(path);
-            QSet<QString> keys = storedLogbookKeys(*db, owner, nowMs);
-            std::vector<QJsonObject> rows;
-            int duplicates = 0;
-            for (const ImportedFlight& flight : flights) {
-                const QString key = duplicateKey(flight.date, flight.aircraftTailNumber, flight.departure, flight.destination,
-                                                 flight.totalTime);
-                if (keys.contains(key)) {
-                    ++duplicates;
-                    continue;
-                }
-                keys.insert(key);
-                rows.push_back(importedRow(flight, newLogbookId(QStringLiteral("import_")), nowMs));
-            }
-            if (!rows.empty()) {
-                LogbookStore::insertImportedRows(*db, owner, rows, nowMs);
-            }
-            return LogbookImportOutcome{duplicates, static_cast<int>(rows.size())};
+            return storeImportedFlights(*db, owner, nowMs, flights);
         };
         QCoro::Task<LogbookImportOutcome> importing = runInWorker(std::move(work));
         const LogbookImportOutcome outcome = co_await std::move(importing);

@@ -251,15 +251,17 @@ QCoro::Task<void> LogbookStore::importLogbookEntriesWithQueuedOps(std::vector<QJ
 
 void LogbookStore::insertImportedRows(Database& db, const QString& owner, const std::vector<QJsonObject>& entries, qint64 now)
 {
+    const QString insertEntry = QStringLiteral("INSERT OR REPLACE INTO logbook_cache (%1, owner_id) VALUES (?, NULL, ?, ?, 'pending', ?, NULL, ?)")
+                                    .arg(user_data_rows::kLogbookColumns);
     db.transaction([&] {
         QStringList ids;
+        ids.reserve(static_cast<qsizetype>(entries.size()));
         for (const QJsonObject& object : entries) {
             const QString id = lenient_json::asText(object.value(QStringLiteral("id"))).value_or(QString());
             if (id.isEmpty()) {
                 throw std::invalid_argument("UserDataCache: an imported logbook entry has no id");
             }
-            db.execute(QStringLiteral("INSERT OR REPLACE INTO logbook_cache (%1, owner_id) VALUES (?, NULL, ?, ?, 'pending', ?, NULL, ?)").arg(user_data_rows::kLogbookColumns),
-                       {id, id, user_data_rows::jsonText(object), now, owner});
+            db.execute(insertEntry, {id, id, user_data_rows::jsonText(object), now, owner});
             ids.append(id);
         }
         for (qsizetype start = 0; start < ids.size(); start += kBatchSize) {

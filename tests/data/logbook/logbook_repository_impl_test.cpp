@@ -89,6 +89,41 @@ TEST_F(LogbookRepositoryTest, AFlightTwiceInOneFileIsStoredOnce)
     EXPECT_EQ(outcome.value(), (LogbookImportOutcome{1, 1}));
 }
 
+// The duplicate scan reads only the key's fields of each stored entry; it must read them as the
+// full entry read does, whatever form an older client or the backend stored them in.
+TEST_F(LogbookRepositoryTest, ImportKnowsStoredFlightsInEveryStoredForm)
+{
+    QJsonObject hoursAsText = serverEntry(QStringLiteral("s1"), QDate(2024, 4, 1));
+    hoursAsText.insert(QStringLiteral("totalTime"), QStringLiteral("2.25"));
+    QJsonObject localMoment = serverEntry(QStringLiteral("s2"), QDate(2024, 4, 2));
+    localMoment.insert(QStringLiteral("date"), QDateTime(QDate(2024, 4, 2), QTime(18, 30)).toMSecsSinceEpoch());
+    QJsonObject noDate = serverEntry(QStringLiteral("s3"), QDate(2024, 4, 3), QStringLiteral("n77xy"));
+    noDate.remove(QStringLiteral("date"));
+    QJsonObject noHoursNoTail = serverEntry(QStringLiteral("s4"), QDate(2024, 4, 4));
+    noHoursNoTail.remove(QStringLiteral("totalTime"));
+    noHoursNoTail.remove(QStringLiteral("aircraftTailNumber"));
+    QJsonObject dateAsText = serverEntry(QStringLiteral("s5"), QDate(2024, 4, 5));
+    dateAsText.insert(QStringLiteral("date"), QString::number(FlightDate::toEpochMs(QDate(2024, 4, 5))));
+    const std::vector<QJsonObject> stored{hoursAsText, localMoment, noDate, noHoursNoTail, dateAsText};
+    run(m_cache->cacheLogbookEntries(stored));
+    goOffline();
+    auto repository = makeRepository();
+    std::vector<ImportedFlight> again;
+    for (const QJsonObject& document : stored) {
+        const LogbookEntry entry = LogbookEntry::fromJson(document, m_clock);
+        ImportedFlight flight;
+        flight.date = entry.date;
+        flight.aircraftTailNumber = entry.aircraftTailNumber;
+        flight.departure = entry.departure;
+        flight.destination = entry.destination;
+        flight.totalTime = entry.totalTime;
+        again.push_back(flight);
+    }
+    const auto outcome = run(repository->importFlights(again));
+    ASSERT_TRUE(outcome.isSuccess()) << outcome.failure().message().toStdString();
+    EXPECT_EQ(outcome.value(), (LogbookImportOutcome{5, 0}));
+}
+
 TEST_F(LogbookRepositoryTest, AStoreFailingMidImportLeavesNoRow)
 {
     goOffline();
