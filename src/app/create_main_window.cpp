@@ -400,6 +400,11 @@ void provideSessionHolders(HolderScope& session, AppServices& services)
         [&services] { return std::make_unique<PreferencesBloc>(services.convexClient(), services.clock()); },
         [](PreferencesBloc& bloc) { bloc.add(LoadPreferences{}); });
     session.adopt(services.container().get<LocationBloc>());
+    // The pilot's choice of the receiver's GPS holds from the start of the session, not only once
+    // the ADS-B page has been opened: it takes over as soon as the receiver's reports arrive.
+    if (services.preferences().getString(QStringLiteral("gps_source")) == QStringLiteral("gdl90")) {
+        services.container().get<LocationBloc>().add(SetGpsSource{GpsSource::gdl90Ownship});
+    }
     session.provide<FlightPlanBloc>(
         [&services] {
             return std::make_unique<FlightPlanBloc>(

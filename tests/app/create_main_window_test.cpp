@@ -308,6 +308,18 @@ TEST_F(CreateMainWindowTest, TheReceiverSettingsAndTheMapsTrafficAreConnected)
     settle(*window);
 }
 
+TEST_F(CreateMainWindowTest, TheReceiversGpsChosenBeforeHoldsFromTheStart)
+{
+    // A pilot who chose the receiver's GPS finds it in use after a restart, before opening the
+    // ADS-B page (it used to be applied only when that page was built).
+    m_services->preferences().setString(QStringLiteral("gps_source"), QStringLiteral("gdl90"));
+    const auto window = createMainWindow(*m_services);
+    LocationBloc& location = m_services->container().get<LocationBloc>();
+    EXPECT_TRUE(test::waitUntil([&] { return location.state().preferredSource == GpsSource::gdl90Ownship; }, 5'000));
+    EXPECT_EQ(window->findChild<AdsbSettingsScreen*>(), nullptr);
+    settle(*window);
+}
+
 TEST_F(CreateMainWindowTest, WithoutANetworkTheRootViewOpensOnTheLoginScreen)
 {
     const auto root = createRootView(*m_services);
