@@ -1,3 +1,4 @@
+#include "support/noise_tile.h"
 #include "core/database/database.h"
 #include "data/charts/mbtiles_provider.h"
 #include "platform/map/map_view.h"
@@ -24,23 +25,6 @@
 namespace {
 
 using namespace qm;
-
-// A chart-like tile: smooth colour with noise, so nothing is trivially uniform.
-QImage makeTile(std::mt19937& rng)
-{
-    QImage image(256, 256, QImage::Format_RGB32);
-    std::uniform_int_distribution<int> base(60, 200);
-    std::uniform_int_distribution<int> noise(-20, 20);
-    const int r = base(rng), g = base(rng), b = base(rng);
-    for (int y = 0; y < 256; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < 256; ++x) {
-            const int n = noise(rng);
-            line[x] = qRgb(std::clamp(r + n, 0, 255), std::clamp(g + n, 0, 255), std::clamp(b + n, 0, 255));
-        }
-    }
-    return image;
-}
 
 struct Scene {
     TileNetwork network;
@@ -75,12 +59,12 @@ std::unique_ptr<Scene> buildScene(double zoom, double rotation)
     int cached = 0;
     for (int y = range.y0; y <= range.y1; ++y) {
         for (int x = range.x0; x <= range.x1; ++x) {
-            scene->cache.insert({source, range.z, x, y}, makeTile(rng));
+            scene->cache.insert({source, range.z, x, y}, bench::noiseTile(rng, 60, 200, 20));
             ++cached;
         }
     }
     for (int d = 1; cached < 60; ++d) {
-        scene->cache.insert({source, range.z - 1, range.x0 / 2 + d, range.y0 / 2}, makeTile(rng));
+        scene->cache.insert({source, range.z - 1, range.x0 / 2 + d, range.y0 / 2}, bench::noiseTile(rng, 60, 200, 20));
         ++cached;
     }
 

@@ -1,4 +1,5 @@
 #include "support/route_generator.h"
+#include "support/noise_tile.h"
 #include "core/utils/lat_lng_bounds.h"
 #include "platform/map/map_view.h"
 #include "platform/map/tile_image_cache.h"
@@ -19,22 +20,6 @@
 namespace {
 
 using namespace qm;
-
-QImage routeBenchTile(std::mt19937& rng)
-{
-    QImage image(256, 256, QImage::Format_RGB32);
-    std::uniform_int_distribution<int> base(60, 200);
-    std::uniform_int_distribution<int> noise(-20, 20);
-    const int r = base(rng), g = base(rng), b = base(rng);
-    for (int y = 0; y < 256; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < 256; ++x) {
-            const int n = noise(rng);
-            line[x] = qRgb(std::clamp(r + n, 0, 255), std::clamp(g + n, 0, 255), std::clamp(b + n, 0, 255));
-        }
-    }
-    return image;
-}
 
 std::vector<Waypoint> routeBenchWaypoints(int count)
 {
@@ -85,7 +70,7 @@ std::unique_ptr<RouteScene> buildRouteScene()
     const auto range = TileRange::visible(*scene->tiles, camera);
     for (int y = range.y0; y <= range.y1; ++y) {
         for (int x = range.x0; x <= range.x1; ++x) {
-            scene->cache.insert({source, range.z, x, y}, routeBenchTile(rng));
+            scene->cache.insert({source, range.z, x, y}, bench::noiseTile(rng, 60, 200, 20));
         }
     }
     return scene;

@@ -1,4 +1,5 @@
 #include "support/map_stack_scene.h"
+#include "support/noise_tile.h"
 
 #include "core/database/database.h"
 #include "data/charts/mbtiles_provider.h"
@@ -18,22 +19,6 @@ namespace {
 
 constexpr double kStackBenchZoom = 8.0;
 const LatLng kStackBenchCenter{39.5, -98.5};
-
-QImage stackBenchTile(std::mt19937& rng)
-{
-    QImage image(256, 256, QImage::Format_RGB32);
-    std::uniform_int_distribution<int> base(150, 230);
-    std::uniform_int_distribution<int> noise(-15, 15);
-    const int r = base(rng), g = base(rng), b = base(rng);
-    for (int y = 0; y < 256; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < 256; ++x) {
-            const int n = noise(rng);
-            line[x] = qRgb(std::clamp(r + n, 0, 255), std::clamp(g + n, 0, 255), std::clamp(b + n, 0, 255));
-        }
-    }
-    return image;
-}
 
 QJsonObject stackBenchRing(LatLng center, double radiusM, int points, std::mt19937& rng)
 {
@@ -267,7 +252,7 @@ std::unique_ptr<MapStackScene> buildMapStackScene(double rotation, bool fullStac
             int cached = 0;
             for (int y = range.y0 - 1; y <= range.y1 + 1 && cached < 60; ++y) {
                 for (int x = range.x0 - 1; x <= range.x1 + 1 && cached < 60; ++x) {
-                    scene->cache.insert({source, range.z, x, y}, stackBenchTile(rng));
+                    scene->cache.insert({source, range.z, x, y}, bench::noiseTile(rng, 150, 230, 15));
                     ++cached;
                 }
             }

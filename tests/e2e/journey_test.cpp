@@ -10,7 +10,7 @@
 #include "data/flight_plan/flight_plan_repository.h"
 #include "data/logbook/logbook_repository_impl.h"
 #include "data/waypoints/user_waypoints_repository.h"
-#include "e2e/demo_pack.h"
+#include "e2e/demo_flight_test.h"
 #include "local_flavour/local_app.h"
 #include "presentation/adsb/traffic_bloc.h"
 #include "presentation/common/app_router.h"
@@ -38,32 +38,9 @@ namespace {
 
 double distanceDegrees(const LatLng& a, const LatLng& b) { return std::hypot(a.latitude - b.latitude, a.longitude - b.longitude); }
 
-class JourneyTest : public test::AppDataDirTest {
+class JourneyTest : public test::DemoFlightTest {
 protected:
-    void SetUp() override
-    {
-        AppDataDirTest::SetUp();
-        QString output;
-        ASSERT_TRUE(m_services.start({}, &output)) << output.toStdString();
-        ASSERT_TRUE(test::buildDemoPack(m_sources.path(), m_services.packDir(), &output)) << output.toStdString();
-        m_gallery = qEnvironmentVariable("QM_JOURNEY_GALLERY", QStringLiteral(QM_JOURNEY_GALLERY));
-        QDir().mkpath(m_gallery);
-    }
-    void TearDown() override
-    {
-        if (m_receiver.state() != QProcess::NotRunning) {
-            m_receiver.terminate();
-            m_receiver.waitForFinished(5'000);
-        }
-        AppDataDirTest::TearDown();
-    }
-
-    void shot(test::LocalApp& app, const QString& step)
-    {
-        test::LocalApp::pumpEvents(300);
-        const QString file = QDir(m_gallery).filePath(QStringLiteral("journey__%1.png").arg(step));
-        EXPECT_TRUE(app.root().grab().save(file)) << file.toStdString();
-    }
+    JourneyTest() : DemoFlightTest(QStringLiteral("journey")) {}
 
     static UserWaypointsRepository waypoints(test::LocalApp& app)
     {
@@ -95,7 +72,6 @@ protected:
         return names;
     }
 
-    static void goTo(test::LocalApp& app, const QString& location) { app.mainWindow()->router()->go(location); }
     static void push(test::LocalApp& app, const QString& location) { app.mainWindow()->router()->push(location); }
 
     // Types into the named box as a pilot does, over whatever it held.
@@ -134,11 +110,6 @@ protected:
         }
         return statuses;
     }
-
-    test::LocalServices m_services;
-    QTemporaryDir m_sources;
-    QProcess m_receiver;
-    QString m_gallery;
 };
 
 TEST_F(JourneyTest, ANewPilotSignsUpInstallsTheDataFliesAndFindsEverythingAgainAfterARestart)

@@ -2,7 +2,7 @@
 // data pack, the simulator flying a circuit at Palo Alto at ten times speed with its traffic and
 // FIS-B weather, and the app's real widgets. Each view goes to the gallery as receiver__NN_view.png.
 #include "data/adsb/gdl90_service_options.h"
-#include "e2e/demo_pack.h"
+#include "e2e/demo_flight_test.h"
 #include "local_flavour/local_app.h"
 #include "platform/map/map_view.h"
 #include "presentation/adsb/traffic_bloc.h"
@@ -25,39 +25,10 @@
 namespace qm {
 namespace {
 
-class ReceiverTourTest : public test::AppDataDirTest {
+class ReceiverTourTest : public test::DemoFlightTest {
 protected:
-    void SetUp() override
-    {
-        AppDataDirTest::SetUp();
-        QString output;
-        ASSERT_TRUE(m_services.start({}, &output)) << output.toStdString();
-        ASSERT_TRUE(test::buildDemoPack(m_sources.path(), m_services.packDir(), &output)) << output.toStdString();
-        m_gallery = qEnvironmentVariable("QM_JOURNEY_GALLERY", QStringLiteral(QM_JOURNEY_GALLERY));
-        QDir().mkpath(m_gallery);
-    }
-    void TearDown() override
-    {
-        if (m_receiver.state() != QProcess::NotRunning) {
-            m_receiver.terminate();
-            m_receiver.waitForFinished(5'000);
-        }
-        AppDataDirTest::TearDown();
-    }
-
-    void shot(test::LocalApp& app, const QString& view)
-    {
-        test::LocalApp::pumpEvents(400);
-        const QString file = QDir(m_gallery).filePath(QStringLiteral("receiver__%1.png").arg(view));
-        EXPECT_TRUE(app.root().grab().save(file)) << file.toStdString();
-    }
-
-    static void goTo(test::LocalApp& app, const QString& location) { app.mainWindow()->router()->go(location); }
-
-    test::LocalServices m_services;
-    QTemporaryDir m_sources;
-    QProcess m_receiver;
-    QString m_gallery;
+    ReceiverTourTest() : DemoFlightTest(QStringLiteral("receiver")) {}
+    void shot(test::LocalApp& app, const QString& view) { DemoFlightTest::shot(app, view, 400); }
 };
 
 TEST_F(ReceiverTourTest, TheCircuitItsTrafficAndWeatherShowInTheAppAndThePendingFlightAfterLanding)
