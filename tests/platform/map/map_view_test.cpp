@@ -605,6 +605,10 @@ TEST_F(MapViewTest, APanMovesTheShapePictureAndShowsWhatAFreshDrawingShows)
         for (const QPointF delta : {QPointF(37, -12), QPointF(-80, 45), QPointF(5, 5)}) {
             const MapCamera moved = view->camera()->panned(delta);
             view->move(moved.center(), moved.zoom());
+            view->grab();
+            // The picture made ahead of the pan on a worker, once it is in: until then the old
+            // one is drawn moved, and what lies beyond its margin may still be missing.
+            view->shapeCache().waitForPictures();
             const QImage panned = view->grab().toImage();
             auto fresh = makeView(moved.center(), moved.zoom());
             ASSERT_TRUE(fresh->rotate(rotation));
@@ -619,7 +623,9 @@ TEST_F(MapViewTest, APanMovesTheShapePictureAndShowsWhatAFreshDrawingShows)
                 }
             }
             EXPECT_GT(red, 100) << "the line is there";
-            EXPECT_LT(differing, 40) << "only antialiased edges may differ, by a subpixel shift";
+            // A picture made ahead of the pan, for where the pan was going, is drawn at most half a
+            // pixel off: the antialiased edges of the line along its whole length may differ.
+            EXPECT_LT(differing, 200) << "only antialiased edges may differ, by a subpixel shift";
         }
         // A quick pan may have a picture made ahead of it; none is painted on a frame.
         EXPECT_EQ(view->shapeCache().straightDraws(), 1) << "pans move the picture";
@@ -638,14 +644,15 @@ TEST_F(MapViewTest, APanMovesTheShapePictureAndShowsWhatAFreshDrawingShows)
         EXPECT_GT(redScaled, 100) << "the line shows while its new picture is made";
         view->shapeCache().waitForPictures();
         view->grab();
-        EXPECT_EQ(view->shapeCache().renders(), made + 1) << "a new zoom paints anew, on a worker";
+        // At least one new picture: a pan's prediction may have had another made ahead meanwhile.
+        EXPECT_GT(view->shapeCache().renders(), made) << "a new zoom paints anew, on a worker";
         made = view->shapeCache().renders();
         view->rotate(rotation + 10);
         view->grab(); // the turning frame comes from the turning picture
         view->grab();
         view->shapeCache().waitForPictures();
         view->grab();
-        EXPECT_EQ(view->shapeCache().renders(), made + 1) << "so does a new rotation";
+        EXPECT_GT(view->shapeCache().renders(), made) << "so does a new rotation";
         EXPECT_EQ(view->shapeCache().straightDraws(), 1);
     }
 }
