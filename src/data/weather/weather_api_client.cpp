@@ -169,7 +169,8 @@ QCoro::Task<HttpResponse> WeatherApiClient::run(QString path, QueryItems query)
 QCoro::Task<HttpResponse> WeatherApiClient::get(QString path, QueryItems query)
 {
     QPointer<WeatherApiClient> self(this);
-    AuthenticatedHttpClient* tokens = m_tokens;
+    // The sign-in client may be torn down (the app closing) while a request waits for its answer.
+    QPointer<AuthenticatedHttpClient> tokens(m_tokens);
     for (int attempt = 1;; ++attempt) {
         std::optional<HttpClientException> failure;
         try {
@@ -178,12 +179,12 @@ QCoro::Task<HttpResponse> WeatherApiClient::get(QString path, QueryItems query)
         } catch (const HttpClientException& e) {
             failure = e;
         }
-        if (failure->status()) {
+        if (failure->status() && tokens) {
             tokens->notifyAuthFailure(*failure->status());
         }
         // A 401 may be an expired token: one more run with the fresh token that the eviction
         // forces. Without a session there is no token to renew, and a 403 is final.
-        if (attempt > 1 || failure->status() != 401 || !tokens->hasAuthSession() || !self) {
+        if (attempt > 1 || failure->status() != 401 || !tokens || !tokens->hasAuthSession() || !self) {
             throw *failure;
         }
     }

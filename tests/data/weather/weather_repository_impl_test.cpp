@@ -129,6 +129,25 @@ TEST_F(WeatherRepositoryImplTest, MetarsFetchedLessThan180SecondsAgoComeFromMemo
     ASSERT_TRUE(waitUntil([&] { return cachedRows().size() == 2u; }));
 }
 
+TEST_F(WeatherRepositoryImplTest, ARejectionArrivingAfterTheSignInClientIsGoneLeavesItAlone)
+{
+    // The app closed (or a test restarted it) while a request waited: its 401 comes back to a
+    // sign-in client that no longer exists, which it must not touch.
+    auto tokens = std::make_unique<AuthenticatedHttpClient>(m_clock);
+    tokens->initialize(&m_session);
+    WeatherRepositoryImpl repository(m_server.baseUrl(), *tokens, m_helper, m_clock);
+    weatherRepositoryImplResponse rejected = weatherRepositoryImplResponse::json(R"({"success": false})", 401);
+    rejected.held = true;
+    m_server.on("GET", kMetarPath, rejected);
+    auto pending = repository.getMetars({QStringLiteral("KPAO")});
+    ASSERT_TRUE(waitUntil([&] { return m_server.requestCount(kMetarPath) == 1; }));
+    tokens.reset();
+    m_server.releaseHeld();
+    const auto answer = runTask(std::move(pending));
+    EXPECT_TRUE(answer.isFailure());
+    EXPECT_EQ(m_server.requestCount(kMetarPath), 1) << "no second try without a sign-in client";
+}
+
 TEST_F(WeatherRepositoryImplTest, RejectedTokenFallsBackToMetarsObservedWithinTwoHours)
 {
     runTask(m_cache.saveMetars({metar(QStringLiteral("K119"), 119 * kWeatherRepositoryImplMinuteMs), metar(QStringLiteral("K121"), 121 * kWeatherRepositoryImplMinuteMs)}));
