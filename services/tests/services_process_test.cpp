@@ -149,12 +149,17 @@ TEST_F(ServicesProcess, SignUpByCodeGivesATokenTheOtherServicesAcceptUntilItExpi
     EXPECT_EQ(jsonOf(ok->body).value(QStringLiteral("success")), QJsonValue(true));
     EXPECT_EQ(jsonOf(ok->body).value(QStringLiteral("data")), QJsonValue(QJsonArray()));
 
-    // A forged signature, a token with "none" as its algorithm, no token at all.
+    // A forged signature, the same signature spelt with its unused last bits set, a token with
+    // "none" as its algorithm, no token at all.
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
     std::string forged = jwt;
-    forged.back() = forged.back() == 'A' ? 'B' : 'A';
+    const std::size_t middle = jwt.rfind('.') + 10;
+    forged[middle] = alphabet[alphabet.find(forged[middle]) ^ 32];
+    std::string respelt = jwt;
+    respelt.back() = alphabet[alphabet.find(respelt.back()) ^ 1];
     const std::string payload = jwt.substr(jwt.find('.') + 1, jwt.rfind('.') - jwt.find('.') - 1);
     const std::string unsignedToken = "eyJhbGciOiJub25lIn0." + payload + ".";
-    for (const std::string& bad : {forged, unsignedToken, std::string("garbage")}) {
+    for (const std::string& bad : {forged, respelt, unsignedToken, std::string("garbage")}) {
         auto refused = weather.Get("/api/v1/metar", {{"Authorization", "Bearer " + bad}});
         EXPECT_EQ(refused->status, 401) << bad;
         EXPECT_EQ(jsonOf(refused->body).value(QStringLiteral("success")), QJsonValue(false));

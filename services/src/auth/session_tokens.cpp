@@ -21,7 +21,9 @@ QByteArray base64Url(const QByteArray& bytes) { return bytes.toBase64(kBase64Url
 std::optional<QByteArray> fromBase64Url(const QByteArray& text)
 {
     auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) {
+    // Only the one form a signer writes: another spelling of the same bytes (the unused low bits
+    // of the last character set, padding) is refused, so a token has exactly one accepted text.
+    if (!decoded || base64Url(*decoded) != text) {
         return std::nullopt;
     }
     return *decoded;
