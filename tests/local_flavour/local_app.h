@@ -65,7 +65,9 @@ public:
     void quit(LocalServices& services)
     {
         services.stop();
-        pumpEvents(500);
+        // Long enough for a request in its connect retries (300 ms, then 600 ms) to give up on
+        // the stopped services before the app is torn down.
+        pumpEvents(1'500);
         m_root.reset();
         pumpEvents(100);
         m_services.reset();
