@@ -110,7 +110,8 @@ void WeatherApiClient::malformedData(const QString& what, const QString& expecte
 QCoro::Task<HttpResponse> WeatherApiClient::run(QString path, QueryItems query)
 {
     QPointer<WeatherApiClient> self(this);
-    AuthenticatedHttpClient* tokens = m_tokens;
+    // Both may be torn down (the app closing) while an attempt waits for its answer or its retry.
+    QPointer<AuthenticatedHttpClient> tokens(m_tokens);
     Clock* clock = m_clock;
     QUrl url(m_baseUrl + path);
     if (!query.isEmpty()) {
@@ -118,6 +119,9 @@ QCoro::Task<HttpResponse> WeatherApiClient::run(QString path, QueryItems query)
     }
     int retries = 0;
     for (;;) {
+        if (!self || !tokens) {
+            throw closedWeatherClient();
+        }
         QNetworkRequest request(url);
         if (tokens->hasAuthSession()) {
             // Asked anew for every attempt: after an eviction the next attempt gets a fresh token.
