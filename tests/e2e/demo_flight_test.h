@@ -49,6 +49,28 @@ protected:
 
     static void goTo(LocalApp& app, const QString& location) { app.mainWindow()->router()->go(location); }
 
+    // Installs the pack's aviation database from the map's get-started offer, as a pilot does.
+    // The screen rebuilds its cards as its update check answers, and a tap on a card that is
+    // being replaced is lost: the pilot taps again. False when it never installs.
+    static bool installAviationDataFromTheOffer(LocalApp& app)
+    {
+        if (!app.click(QStringLiteral("key_map_get_started_button"))) {
+            return false;
+        }
+        const auto downloading = [&app] {
+            QWidget* progress = app.find(QStringLiteral("data_status_progress"));
+            QWidget* done = app.find(QStringLiteral("key_data_aviation_installed_version"));
+            return (progress && progress->isVisible()) || (done && done->isVisible());
+        };
+        for (int tap = 0; tap < 5 && !downloading(); ++tap) {
+            if (!app.click(QStringLiteral("key_data_download_aviation"))) {
+                return false;
+            }
+            waitUntil(downloading, 5'000);
+        }
+        return app.waitFor(QStringLiteral("key_data_aviation_installed_version"), 60'000) != nullptr;
+    }
+
     LocalServices m_services;
     QTemporaryDir m_sources;
     QProcess m_receiver;

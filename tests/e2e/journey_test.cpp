@@ -126,19 +126,7 @@ TEST_F(JourneyTest, ANewPilotSignsUpInstallsTheDataFliesAndFindsEverythingAgainA
         shot(app, QStringLiteral("02_first_map"));
 
         // The map offers the data; its screen downloads the pack's aviation database.
-        ASSERT_TRUE(app.click(QStringLiteral("key_map_get_started_button")));
-        // The screen rebuilds its cards as its update check answers, and a tap on a card that is
-        // being replaced is lost: the pilot taps again.
-        const auto downloading = [&app] {
-            QWidget* progress = app.find(QStringLiteral("data_status_progress"));
-            QWidget* done = app.find(QStringLiteral("key_data_aviation_installed_version"));
-            return (progress && progress->isVisible()) || (done && done->isVisible());
-        };
-        for (int tap = 0; tap < 5 && !downloading(); ++tap) {
-            ASSERT_TRUE(app.click(QStringLiteral("key_data_download_aviation")));
-            test::waitUntil(downloading, 5'000);
-        }
-        ASSERT_NE(app.waitFor(QStringLiteral("key_data_aviation_installed_version"), 60'000), nullptr);
+        ASSERT_TRUE(installAviationDataFromTheOffer(app));
         shot(app, QStringLiteral("03_data_installed"));
         // Back on the map the offer is gone.
         goTo(app, QStringLiteral("/map"));

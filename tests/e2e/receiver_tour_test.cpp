@@ -40,17 +40,7 @@ TEST_F(ReceiverTourTest, TheCircuitItsTrafficAndWeatherShowInTheAppAndThePending
     app.show();
     ASSERT_TRUE(app.signInThroughTheLoginScreen(m_services, QStringLiteral("pilot@example.com")));
     // The pack's aviation data, so the map has its airports.
-    ASSERT_TRUE(app.click(QStringLiteral("key_map_get_started_button")));
-    const auto downloading = [&app] {
-        QWidget* progress = app.find(QStringLiteral("data_status_progress"));
-        QWidget* done = app.find(QStringLiteral("key_data_aviation_installed_version"));
-        return (progress && progress->isVisible()) || (done && done->isVisible());
-    };
-    for (int tap = 0; tap < 5 && !downloading(); ++tap) {
-        ASSERT_TRUE(app.click(QStringLiteral("key_data_download_aviation")));
-        test::waitUntil(downloading, 5'000);
-    }
-    ASSERT_NE(app.waitFor(QStringLiteral("key_data_aviation_installed_version"), 60'000), nullptr);
+    ASSERT_TRUE(installAviationDataFromTheOffer(app));
 
     goTo(app, QStringLiteral("/settings/adsb"));
     ASSERT_TRUE(app.connectReceiverOn(receiverPort));
