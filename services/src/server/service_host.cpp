@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include <chrono>
 #include <exception>
 
 namespace qm::services {
@@ -127,7 +128,23 @@ bool ServiceHost::bind(quint16 port)
 
 void ServiceHost::start()
 {
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    m_listenReturned = false;
+    m_thread = std::thread([this] {
+        m_server->listen_after_bind();
+        m_listenReturned = true;
+    });
+    // The server drops a stop that comes before its thread has begun to listen, and the join
+    // would then wait for ever; so a started host is a listening one.
+    while (!m_server->is_running() && !m_listenReturned) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void ServiceHost::stopListening()
+{
+    if (m_thread.joinable()) {
+        m_server->stop();
+    }
 }
 
 void ServiceHost::stop()

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,8 @@ public:
     const QString& name() const { return m_name; }
     // Serves on a thread of its own until stop().
     void start();
+    // Stops accepting; the requests in progress and kept-alive connections run out on their own.
+    void stopListening();
     // Stops accepting, lets the requests in progress finish and returns when the server has.
     void stop();
 
@@ -58,6 +61,7 @@ private:
     Limits m_limits;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
+    std::atomic<bool> m_listenReturned = false;
     std::mutex m_serial;
     quint16 m_port = 0;
 };

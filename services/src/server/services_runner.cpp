@@ -105,6 +105,10 @@ bool ServicesRunner::start(QString* message)
 
 void ServicesRunner::stop()
 {
+    // All at once: each host may wait out a client's kept-alive connection before it ends.
+    for (const auto& host : m_hosts) {
+        host->stopListening();
+    }
     for (auto it = m_hosts.rbegin(); it != m_hosts.rend(); ++it) {
         (*it)->stop();
     }
