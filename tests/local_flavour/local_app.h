@@ -48,6 +48,7 @@ public:
     {
         m_root.reset();
         m_services.reset();
+        settleAfterTeardown();
     }
 
     // Builds and shows the root view, as start-up does.
@@ -71,6 +72,18 @@ public:
         m_root.reset();
         pumpEvents(100);
         m_services.reset();
+        settleAfterTeardown();
+    }
+    // A request that was still waiting (for a connect retry's pause, say) when the app was torn
+    // down resumes, finds its client gone and ends; until it has, its coroutine frame is held.
+    static void settleAfterTeardown()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (Clock::system().pendingTimers() > 0 && timer.elapsed() < 10'000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        pumpEvents(100);
     }
     static void pumpEvents(int ms)
     {

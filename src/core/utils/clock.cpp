@@ -44,6 +44,8 @@ Clock::TimerId SystemClock::schedule(qint64 delayMs, std::function<void()> callb
     return id;
 }
 
+int SystemClock::pendingTimers() const { return static_cast<int>(m_impl->timers.size()); }
+
 void SystemClock::cancel(TimerId id)
 {
     auto it = m_impl->timers.find(id);

@@ -24,6 +24,8 @@ public:
     virtual TimerId schedule(qint64 delayMs, std::function<void()> callback) = 0;
     // Cancelling an id that has fired or is unknown does nothing.
     virtual void cancel(TimerId id) = 0;
+    // Callbacks scheduled and not yet run or cancelled.
+    virtual int pendingTimers() const = 0;
 
     // co_await clock.sleep(ms) resumes the coroutine after ms of this clock's time.
     auto sleep(qint64 delayMs)
@@ -50,6 +52,7 @@ public:
     qint64 nowMs() const override;
     TimerId schedule(qint64 delayMs, std::function<void()> callback) override;
     void cancel(TimerId id) override;
+    int pendingTimers() const override;
 
 private:
     struct Impl;
@@ -69,7 +72,7 @@ public:
     void setNowMs(qint64 nowMs) { m_nowMs = nowMs; }
     // Moves time forward by ms, firing every callback that falls due on the way.
     void advance(qint64 ms);
-    int pendingTimers() const;
+    int pendingTimers() const override;
 
 private:
     struct Impl;

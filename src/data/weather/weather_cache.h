@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/utils/clock.h"
+#include "data/aviation/database_helper.h"
 #include "core/utils/lat_lng_bounds.h"
 #include "domain/weather/metar.h"
 #include "domain/weather/winds_aloft_forecast.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -13,8 +15,6 @@
 #include <vector>
 
 namespace qm {
-
-class DatabaseHelper;
 
 // The last METARs and winds-aloft forecasts the weather API delivered, kept in the tables
 // "metars_cache" and "winds_aloft_cache_v2" of the aviation database so that the weather
@@ -53,7 +53,9 @@ public:
     QCoro::Task<std::vector<WindsAloftForecast>> getWindsAloftInBounds(LatLngBounds bounds);
 
 private:
-    DatabaseHelper* m_database;
+    QCoro::Task<Database*> openDatabase();
+
+    QPointer<DatabaseHelper> m_database;
     Clock* m_clock;
 };
 

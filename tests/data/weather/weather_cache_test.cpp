@@ -162,5 +162,31 @@ TEST_F(WeatherCacheTest, WindsAreKeyedByStationAndPeriodAndKeptSixHours)
     EXPECT_TRUE(speeds().isEmpty());
 }
 
+TEST(WeatherCacheClosingTest, EveryReadAndWriteAfterTheDatabaseIsGoneFailsAsClosed)
+{
+    // A weather request can outlive the app's services and fall back on this cache then.
+    test::TempDir dir;
+    auto helper = std::make_unique<DatabaseHelper>(dir.path());
+    ManualClock clock;
+    WeatherCache cache(*helper, clock);
+    helper.reset();
+    const auto closed = [](auto task) {
+        try {
+            runTask(std::move(task));
+        } catch (const DatabaseError& e) {
+            return e.message() == QStringLiteral("database is closed");
+        }
+        return false;
+    };
+    EXPECT_TRUE(closed(cache.getMetar(QStringLiteral("KDEN"))));
+    EXPECT_TRUE(closed(cache.getMetarsInBounds({39, -105, 40, -104})));
+    EXPECT_TRUE(closed(cache.getAllCachedMetars()));
+    EXPECT_TRUE(closed(cache.getWindsAloftInBounds({39, -105, 40, -104})));
+    Metar metar;
+    metar.stationId = QStringLiteral("KDEN");
+    metar.observationTime = clock.now();
+    EXPECT_TRUE(closed(cache.saveMetars({metar})));
+}
+
 } // namespace
 } // namespace qm
