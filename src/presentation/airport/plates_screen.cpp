@@ -9,6 +9,7 @@
 #include "domain/weather/weather_repository.h"
 #include "presentation/airport/airport_bloc.h"
 #include "presentation/airport/airport_comms_tab.h"
+#include "presentation/airport/airport_details_pane.h"
 #include "presentation/airport/airport_fuel_price_index.h"
 #include "presentation/airport/airport_header.h"
 #include "presentation/airport/airport_info_tab.h"
@@ -56,20 +57,6 @@ namespace qm {
 namespace {
 
 const QString kPlatesScreenLog = QStringLiteral("PlatesScreen");
-
-enum PlatesTab { infoTab, weatherTab, notamsTab, commsTab, platesTab, servicesTab, tabCount };
-
-QScrollArea* platesScroll(const QString& name)
-{
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(name);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    return scroll;
-}
 
 template <typename T>
 void replaceWhenDifferent(T& shown, const T& current, bool& changed)
@@ -167,8 +154,8 @@ void PlatesScreen::buildSkeleton()
     left->addWidget(m_header);
 
     m_leftBody = new QStackedWidget;
-    m_resultsScroll = platesScroll(QStringLiteral("plates_results"));
-    m_emptyScroll = platesScroll(QStringLiteral("plates_empty_scroll"));
+    m_resultsScroll = AirportDetailsPane::scrollArea(QStringLiteral("plates_results"));
+    m_emptyScroll = AirportDetailsPane::scrollArea(QStringLiteral("plates_empty_scroll"));
     m_compactDetailsHost = new QWidget;
     auto* compactLayout = new QVBoxLayout(m_compactDetailsHost);
     compactLayout->setContentsMargins(0, 0, 0, 0);
@@ -202,37 +189,7 @@ void PlatesScreen::buildSkeleton()
     root->addWidget(m_rightPane, 1);
 
     // The airport details: header, tab bar, pages.
-    m_details = new QWidget;
-    m_details->setObjectName(QStringLiteral("plates_airport_details"));
-    auto* details = new QVBoxLayout(m_details);
-    details->setContentsMargins(0, 0, 0, 0);
-    details->setSpacing(0);
-    m_headerSlot = new QVBoxLayout;
-    m_headerSlot->setContentsMargins(0, 0, 0, 0);
-    details->addLayout(m_headerSlot);
-    m_tabs = new QTabBar;
-    m_tabs->setObjectName(QStringLiteral("airport_tabs"));
-    m_tabs->setExpanding(false);
-    m_tabs->setUsesScrollButtons(true);
-    m_tabs->setDrawBase(false);
-    for (const char* title : {"Info", "Weather", "NOTAMs", "Comms", "Plates", "Services"}) {
-        m_tabs->addTab(QString::fromLatin1(title));
-    }
-    details->addWidget(m_tabs);
-    m_pages = new QStackedWidget;
-    for (const char* name : {"airport_page_info", "airport_page_weather", "airport_page_notams", "airport_page_comms", "airport_page_plates",
-                             "airport_page_services"}) {
-        m_pages->addWidget(platesScroll(QString::fromLatin1(name)));
-    }
-    details->addWidget(m_pages, 1);
-    connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
-}
-
-void PlatesScreen::setPage(int index, QWidget* content)
-{
-    auto* scroll = static_cast<QScrollArea*>(m_pages->widget(index));
-    content->setAutoFillBackground(false);
-    scroll->setWidget(content);
+    m_details = new AirportDetailsPane;
 }
 
 // ---- Route hand-off and selection ------------------------------------------------------------
@@ -575,15 +532,12 @@ void PlatesScreen::refreshDetails()
 
 void PlatesScreen::refreshAirportHeader()
 {
-    while (QLayoutItem* item = m_headerSlot->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const std::optional<Airport>& airport = m_airports.state().selectedAirport;
     if (!airport) {
+        m_details->setHeader(nullptr);
         return;
     }
-    m_headerSlot->addWidget(new AirportHeader(*airport, displayId(*airport), m_weather->state(), WeatherDisplayUnits::from(this), [this] {
+    m_details->setHeader(new AirportHeader(*airport, displayId(*airport), m_weather->state(), WeatherDisplayUnits::from(this), [this] {
         if (const auto& selected = m_airports.state().selectedAirport) {
             m_weather->add(LoadMetar{{displayId(*selected)}});
         }
@@ -596,7 +550,7 @@ void PlatesScreen::refreshInfoTab()
     if (!state.selectedAirport) {
         return;
     }
-    setPage(infoTab, new AirportInfoTab(*state.selectedAirport, state, m_weather->state(), WeatherDisplayUnits::from(this)));
+    m_details->setPage(AirportDetailsPane::info, new AirportInfoTab(*state.selectedAirport, state, m_weather->state(), WeatherDisplayUnits::from(this)));
 }
 
 void PlatesScreen::refreshWeatherTab()
@@ -605,7 +559,7 @@ void PlatesScreen::refreshWeatherTab()
     if (!state.selectedAirport) {
         return;
     }
-    setPage(weatherTab, new AirportWeatherTab(displayId(*state.selectedAirport), state.selectedAirport, m_weather->state(),
+    m_details->setPage(AirportDetailsPane::weather, new AirportWeatherTab(displayId(*state.selectedAirport), state.selectedAirport, m_weather->state(),
                                               WeatherDisplayUnits::from(this), m_clock, [this] { m_weatherRequests->refresh(); }));
 }
 
@@ -614,7 +568,7 @@ void PlatesScreen::refreshNotamsTab()
     if (!m_notams) {
         return;
     }
-    setPage(notamsTab, new AirportNotamsTab(m_notams->state(), [this] {
+    m_details->setPage(AirportDetailsPane::notams, new AirportNotamsTab(m_notams->state(), [this] {
         if (m_services.makeWeatherService) {
             NotamSearchSheet::open(this, m_services.makeWeatherService, m_clock);
         }
@@ -627,12 +581,12 @@ void PlatesScreen::refreshCommsTab()
     if (!state.selectedAirport) {
         return;
     }
-    setPage(commsTab, new AirportCommsTab(*state.selectedAirport, state.frequencies));
+    m_details->setPage(AirportDetailsPane::comms, new AirportCommsTab(*state.selectedAirport, state.frequencies));
 }
 
 void PlatesScreen::refreshPlatesTab()
 {
-    setPage(platesTab, new AirportPlatesTab(m_plates, m_platesLoading, m_hasPlates, m_georefIds, [this](const Plate& plate) { openPlate(plate); }));
+    m_details->setPage(AirportDetailsPane::plates, new AirportPlatesTab(m_plates, m_platesLoading, m_hasPlates, m_georefIds, [this](const Plate& plate) { openPlate(plate); }));
 }
 
 void PlatesScreen::refreshServicesTab()
@@ -641,7 +595,7 @@ void PlatesScreen::refreshServicesTab()
     if (!state.selectedAirport) {
         return;
     }
-    setPage(servicesTab, new AirportServicesTab(*state.selectedAirport, m_fbos, m_fbosLoading, m_services.launcher, m_clock.now(),
+    m_details->setPage(AirportDetailsPane::services, new AirportServicesTab(*state.selectedAirport, m_fbos, m_fbosLoading, m_services.launcher, m_clock.now(),
                                                 [this](const Fbo& fbo, std::optional<FuelPrice> price) { reportPrice(fbo, std::move(price)); }));
 }
 

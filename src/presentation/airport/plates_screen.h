@@ -21,13 +21,13 @@
 
 class QScrollArea;
 class QStackedWidget;
-class QTabBar;
 class QToolButton;
 class QVBoxLayout;
 
 namespace qm {
 
 class AirportBloc;
+class AirportDetailsPane;
 class AirportFuelPriceIndex;
 class AirportLocalDataSource;
 class AirportSearchHeader;
@@ -124,7 +124,6 @@ private:
     void refreshCommsTab();
     void refreshPlatesTab();
     void refreshServicesTab();
-    void setPage(int index, QWidget* content);
 
     void onSearchEdited(const QString& text);
     void onSearchSubmitted();
@@ -177,10 +176,7 @@ private:
     QWidget* m_wideDetailsHost = nullptr;
     QWidget* m_noSelection = nullptr;
     AirportSearchHeader* m_header = nullptr;
-    QWidget* m_details = nullptr;
-    QVBoxLayout* m_headerSlot = nullptr;
-    QTabBar* m_tabs = nullptr;
-    QStackedWidget* m_pages = nullptr;
+    AirportDetailsPane* m_details = nullptr;
 };
 
 } // namespace qm
