@@ -163,9 +163,9 @@ void GeorefPlateViewer::buildChrome()
 
     m_plateArea = new QWidget;
     m_plateArea->setObjectName(QStringLiteral("plate_viewer_plate_area"));
+    m_ownShip = std::make_unique<PlateOwnShipLayer>(m_plateArea);
     m_plateArea->installEventFilter(this);
     stack->addWidget(m_plateArea, 1);
-    m_ownShip = std::make_unique<PlateOwnShipLayer>(m_plateArea);
 
     m_toggle = new QToolButton(this);
     m_toggle->setObjectName(QStringLiteral("plate_viewer_overlay_toggle"));
