@@ -11,6 +11,7 @@
 #include "platform/map/tile_image_cache.h"
 #include "platform/map/tile_network.h"
 #include "presentation/airport/airport_bloc.h"
+#include "presentation/airport/airport_weather_requests.h"
 #include "presentation/airport/plates_screen.h"
 #include "presentation/obstacle/obstacle_marker.h"
 #include "support/aviation_database_generator.h"
@@ -158,7 +159,7 @@ void BM_AirportNearbyWeatherIds(benchmark::State& state)
         for (const AirportModel& airport : found) {
             if (airport.icaoId && !airport.icaoId->isEmpty()) {
                 ids << *airport.icaoId;
-                if (ids.size() == PlatesScreen::kNearbyWeatherMax) {
+                if (ids.size() == AirportWeatherRequests::kNearbyWeatherMax) {
                     break;
                 }
             }

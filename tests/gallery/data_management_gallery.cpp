@@ -110,6 +110,14 @@ QM_GALLERY_ENTRIES(data_management)
         s.status = DataStatus::success;
         screen->render(s, kDataGalleryNow);
     });
+    registry.add(QStringLiteral("data_management"), QStringLiteral("no_plates_offered"), {kDesktop, kCompact}, [](GalleryCanvas& canvas) {
+        // The local services' data host: the checks are answered, and no plates manifest is served.
+        DataManagementScreen* screen = dataGalleryScreen(canvas);
+        DataState s;
+        s.status = DataStatus::success;
+        s.platesManifestChecked = true;
+        screen->render(s, kDataGalleryNow);
+    });
     registry.add(QStringLiteral("data_management"), QStringLiteral("downloading_two_queued"), {kDesktop, kCompact}, [](GalleryCanvas& canvas) {
         DataManagementScreen* screen = dataGalleryScreen(canvas);
         screen->render(dataGalleryDownloading(), kDataGalleryNow);

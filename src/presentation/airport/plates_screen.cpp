@@ -9,12 +9,19 @@
 #include "domain/weather/weather_repository.h"
 #include "presentation/airport/airport_bloc.h"
 #include "presentation/airport/airport_comms_tab.h"
+#include "presentation/airport/airport_details_pane.h"
+#include "presentation/airport/airport_fuel_price_index.h"
 #include "presentation/airport/airport_header.h"
 #include "presentation/airport/airport_info_tab.h"
 #include "presentation/airport/airport_notams_tab.h"
+#include "presentation/airport/airport_plates_lookup.h"
 #include "presentation/airport/airport_plates_tab.h"
+#include "presentation/airport/airport_search_empty_state.h"
+#include "presentation/airport/airport_search_header.h"
 #include "presentation/airport/airport_search_result_tile.h"
+#include "presentation/airport/airport_selected_bar.h"
 #include "presentation/airport/airport_services_tab.h"
+#include "presentation/airport/airport_weather_requests.h"
 #include "presentation/airport/airport_weather_tab.h"
 #include "presentation/common/app_router.h"
 #include "presentation/common/circular_progress_indicator.h"
@@ -35,7 +42,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -51,41 +57,6 @@ namespace qm {
 namespace {
 
 const QString kPlatesScreenLog = QStringLiteral("PlatesScreen");
-
-enum PlatesTab { infoTab, weatherTab, notamsTab, commsTab, platesTab, servicesTab, tabCount };
-
-QScrollArea* platesScroll(const QString& name)
-{
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(name);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    return scroll;
-}
-
-QLabel* platesGlyph(const QString& name, int size, const QString& color)
-{
-    auto* label = new QLabel(MaterialIcons::glyph(name));
-    label->setFont(MaterialIcons::font(size));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
-    return label;
-}
-
-QToolButton* platesIconButton(const QString& name, const QString& icon, const QString& tooltip, const QString& color)
-{
-    auto* button = new QToolButton;
-    button->setObjectName(name);
-    button->setToolTip(tooltip);
-    button->setIcon(MaterialIcons::icon(icon, QColor(color)));
-    button->setIconSize(QSize(20, 20));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { background: #1E293B; border: none; border-radius: 8px; padding: 6px; }"
-                                         "QToolButton:hover { background: #334155; }"));
-    return button;
-}
 
 template <typename T>
 void replaceWhenDifferent(T& shown, const T& current, bool& changed)
@@ -110,12 +81,18 @@ PlatesScreen::PlatesScreen(AirportBloc& airports, PlatesScreenServices services,
         m_notams = std::make_unique<NotamBloc>(m_services.makeWeatherService(), m_clock);
         connect(m_notams.get(), &BlocBase::stateChanged, this, &PlatesScreen::onNotamState);
     }
+    m_weatherRequests = std::make_unique<AirportWeatherRequests>(m_airports, *m_weather, m_services.airports);
     connect(m_weather.get(), &BlocBase::stateChanged, this, &PlatesScreen::onWeatherState);
     m_airportsAlive = &m_airports;
     connect(&m_airports, &BlocBase::stateChanged, this, &PlatesScreen::onAirportState);
 
     buildSkeleton();
-    loadPriceIndexes();
+    m_prices = new AirportFuelPriceIndex(m_services.fbo, this);
+    connect(m_prices, &AirportFuelPriceIndex::loaded, this, [this] {
+        m_resultsMade = false;
+        refreshResults();
+    });
+    m_prices->load();
     m_airports.add(LoadAirportCount{});
     onAirportState();
     setRouteAirport(airport);
@@ -137,25 +114,7 @@ PlatesScreen::~PlatesScreen()
 
 QStringList PlatesScreen::plateAirportIdCandidates(const QString& airportId, const std::optional<QString>& icaoId)
 {
-    QStringList candidates;
-    const auto add = [&candidates](const QString& id) {
-        if (!id.isEmpty() && !candidates.contains(id)) {
-            candidates << id;
-        }
-    };
-    const QString a = airportId.trimmed().toUpper();
-    add(a);
-    if (a.size() == 4 && a.startsWith(QLatin1Char('K'))) {
-        add(a.mid(1));
-    }
-    static const QRegularExpression threeLetters(QStringLiteral("^[A-Z]{3}$"));
-    if (threeLetters.match(a).hasMatch()) {
-        add(QStringLiteral("K") + a);
-    }
-    if (icaoId) {
-        add(icaoId->trimmed().toUpper());
-    }
-    return candidates;
+    return AirportPlatesLookup::candidates(airportId, icaoId);
 }
 
 QString PlatesScreen::displayId(const Airport& airport)
@@ -174,23 +133,6 @@ QString PlatesScreen::addToRouteLocation(const Airport& airport, const QString& 
     return url.toString(QUrl::FullyEncoded);
 }
 
-std::optional<double> PlatesScreen::cheapestPrice(const Airport& airport, bool jetA) const
-{
-    const QHash<QString, double>& index = jetA ? m_priceJetA : m_price100ll;
-    QStringList keys;
-    if (airport.icaoId) {
-        keys << *airport.icaoId << airport.icaoId->toUpper();
-    }
-    keys << airport.id << airport.id.toUpper();
-    for (const QString& key : keys) {
-        const auto it = index.constFind(key);
-        if (it != index.constEnd()) {
-            return *it;
-        }
-    }
-    return std::nullopt;
-}
-
 void PlatesScreen::buildSkeleton()
 {
     auto* root = new QHBoxLayout(this);
@@ -204,58 +146,16 @@ void PlatesScreen::buildSkeleton()
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
 
-    auto* header = new QWidget;
-    header->setObjectName(QStringLiteral("plates_search_header"));
-    auto* headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(12, 12, 12, 12);
-    headerColumn->setSpacing(12);
-    auto* field = new QWidget;
-    field->setObjectName(QStringLiteral("plates_search_box"));
-    field->setAttribute(Qt::WA_StyledBackground);
-    field->setStyleSheet(QStringLiteral("#plates_search_box { background: #1E293B; border-radius: 12px; }"));
-    auto* fieldRow = new QHBoxLayout(field);
-    fieldRow->setContentsMargins(10, 2, 6, 2);
-    fieldRow->setSpacing(6);
-    fieldRow->addWidget(platesGlyph(QStringLiteral("search"), 20, QStringLiteral("#94A3B8")));
-    m_search = new QLineEdit;
-    m_search->setObjectName(QStringLiteral("plates_search_field"));
-    m_search->setPlaceholderText(QStringLiteral("Search airports (KSEA, Seattle, etc.)"));
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: #F1F5F9; font-family: monospace; "
-                                           "font-size: 13px; padding: 9px 2px; }"));
-    connect(m_search, &QLineEdit::textEdited, this, &PlatesScreen::onSearchEdited);
-    connect(m_search, &QLineEdit::returnPressed, this, &PlatesScreen::onSearchSubmitted);
-    fieldRow->addWidget(m_search, 1);
-    m_searchTrailing = new QStackedWidget;
-    m_searchTrailing->setFixedSize(30, 30);
-    m_searchTrailing->addWidget(new QWidget);
-    auto* ring = new CircularProgressIndicator(QColor::fromRgba(0xFF60A5FA));
-    ring->setObjectName(QStringLiteral("plates_search_progress"));
-    ring->setFixedSize(18, 18);
-    auto* ringHost = new QWidget;
-    auto* ringLayout = new QHBoxLayout(ringHost);
-    ringLayout->setContentsMargins(6, 6, 6, 6);
-    ringLayout->addWidget(ring);
-    m_searchTrailing->addWidget(ringHost);
-    auto* clear = new QToolButton;
-    clear->setObjectName(QStringLiteral("plates_search_clear"));
-    clear->setToolTip(QStringLiteral("Clear search"));
-    clear->setIcon(MaterialIcons::icon(QStringLiteral("close")));
-    clear->setAutoRaise(true);
-    clear->setCursor(Qt::PointingHandCursor);
-    connect(clear, &QToolButton::clicked, this, &PlatesScreen::clearSearch);
-    m_searchTrailing->addWidget(clear);
-    fieldRow->addWidget(m_searchTrailing);
-    headerColumn->addWidget(field);
-    m_selectedBarHost = new QWidget;
-    m_selectedBarHost->setObjectName(QStringLiteral("plates_selected_bar_host"));
-    auto* barLayout = new QVBoxLayout(m_selectedBarHost);
-    barLayout->setContentsMargins(0, 0, 0, 0);
-    headerColumn->addWidget(m_selectedBarHost);
-    left->addWidget(header);
+    m_header = new AirportSearchHeader;
+    connect(m_header, &AirportSearchHeader::edited, this, &PlatesScreen::onSearchEdited);
+    connect(m_header, &AirportSearchHeader::submitted, this, &PlatesScreen::onSearchSubmitted);
+    connect(m_header, &AirportSearchHeader::clearRequested, this, &PlatesScreen::clearSearch);
+    connect(m_header, &AirportSearchHeader::backRequested, this, &PlatesScreen::clearSelection);
+    left->addWidget(m_header);
 
     m_leftBody = new QStackedWidget;
-    m_resultsScroll = platesScroll(QStringLiteral("plates_results"));
-    m_emptyScroll = platesScroll(QStringLiteral("plates_empty_scroll"));
+    m_resultsScroll = AirportDetailsPane::scrollArea(QStringLiteral("plates_results"));
+    m_emptyScroll = AirportDetailsPane::scrollArea(QStringLiteral("plates_empty_scroll"));
     m_compactDetailsHost = new QWidget;
     auto* compactLayout = new QVBoxLayout(m_compactDetailsHost);
     compactLayout->setContentsMargins(0, 0, 0, 0);
@@ -289,37 +189,7 @@ void PlatesScreen::buildSkeleton()
     root->addWidget(m_rightPane, 1);
 
     // The airport details: header, tab bar, pages.
-    m_details = new QWidget;
-    m_details->setObjectName(QStringLiteral("plates_airport_details"));
-    auto* details = new QVBoxLayout(m_details);
-    details->setContentsMargins(0, 0, 0, 0);
-    details->setSpacing(0);
-    m_headerSlot = new QVBoxLayout;
-    m_headerSlot->setContentsMargins(0, 0, 0, 0);
-    details->addLayout(m_headerSlot);
-    m_tabs = new QTabBar;
-    m_tabs->setObjectName(QStringLiteral("airport_tabs"));
-    m_tabs->setExpanding(false);
-    m_tabs->setUsesScrollButtons(true);
-    m_tabs->setDrawBase(false);
-    for (const char* title : {"Info", "Weather", "NOTAMs", "Comms", "Plates", "Services"}) {
-        m_tabs->addTab(QString::fromLatin1(title));
-    }
-    details->addWidget(m_tabs);
-    m_pages = new QStackedWidget;
-    for (const char* name : {"airport_page_info", "airport_page_weather", "airport_page_notams", "airport_page_comms", "airport_page_plates",
-                             "airport_page_services"}) {
-        m_pages->addWidget(platesScroll(QString::fromLatin1(name)));
-    }
-    details->addWidget(m_pages, 1);
-    connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
-}
-
-void PlatesScreen::setPage(int index, QWidget* content)
-{
-    auto* scroll = static_cast<QScrollArea*>(m_pages->widget(index));
-    content->setAutoFillBackground(false);
-    scroll->setWidget(content);
+    m_details = new AirportDetailsPane;
 }
 
 // ---- Route hand-off and selection ------------------------------------------------------------
@@ -362,7 +232,7 @@ void PlatesScreen::beginAirport(const QString& weatherKey)
 void PlatesScreen::selectFromRoute(const QString& id)
 {
     // Shown in the field, not searched.
-    m_search->setText(id);
+    m_header->field()->setText(id);
     beginAirport(id);
     m_airports.add(SelectAirport{id});
     m_weather->add(LoadMetar{{id}});
@@ -379,7 +249,7 @@ void PlatesScreen::selectFromResults(const QString& id, const std::optional<QStr
     const QString key = icaoId && !icaoId->isEmpty() ? *icaoId : id;
     beginAirport(key);
     m_airports.add(SelectAirport{id});
-    m_search->clearFocus();
+    m_header->field()->clearFocus();
     m_weather->add(LoadMetar{{key}});
     m_weather->add(LoadTaf{{key}});
     if (m_notams) {
@@ -406,7 +276,7 @@ void PlatesScreen::onSearchSubmitted()
 
 void PlatesScreen::clearSearch()
 {
-    m_search->clear();
+    m_header->field()->clear();
     m_airports.add(ClearSearch{});
     clearSelection();
 }
@@ -440,62 +310,18 @@ void PlatesScreen::keyPressEvent(QKeyEvent* event)
 QCoro::Task<> PlatesScreen::loadPlates(QString airportId, std::optional<QString> icaoId, quint64 selection)
 {
     QPointer<PlatesScreen> self(this);
-    std::shared_ptr<PlatesLocalDataSource> source = m_services.plates;
     m_platesLoading = true;
     refreshPlatesTab();
-    AppLogger::debug(kPlatesScreenLog, QStringLiteral("Loading plates for airport: ") + airportId + QStringLiteral(" (icao: ") +
-                                           icaoId.value_or(QString()) + QStringLiteral(")"));
-    std::vector<Plate> plates;
-    QSet<QString> georeferenced;
-    bool found = false;
-    bool failed = false;
-    try {
-        if (!source) {
-            throw std::runtime_error("no plates index");
-        }
-        std::optional<QString> match;
-        for (const QString& candidate : plateAirportIdCandidates(airportId, icaoId)) {
-            AppLogger::debug(kPlatesScreenLog, QStringLiteral("Trying plate lookup id: ") + candidate);
-            auto asking = source->hasPlatesForAirport(candidate);
-            const bool has = co_await std::move(asking);
-            AppLogger::debug(kPlatesScreenLog, QStringLiteral("hasPlates=%1 for %2").arg(has ? QStringLiteral("true") : QStringLiteral("false"), candidate));
-            if (has) {
-                match = candidate;
-                break;
-            }
-        }
-        if (match) {
-            auto listing = source->getPlatesForAirport(*match);
-            plates = co_await std::move(listing);
-            AppLogger::debug(kPlatesScreenLog, QStringLiteral("Found %1 plates for %2").arg(plates.size()).arg(*match));
-            static const QRegularExpression extension(QStringLiteral("\\.[^.]+$"));
-            for (const Plate& plate : plates) {
-                QString stem = plate.pdfName;
-                stem.remove(extension);
-                auto lookup = source->getGeorefForPlate(stem);
-                if (co_await std::move(lookup)) {
-                    georeferenced.insert(plate.id);
-                }
-            }
-            AppLogger::debug(kPlatesScreenLog, QStringLiteral("Found %1 georeferenced plates").arg(georeferenced.size()));
-            found = true;
-        }
-    } catch (...) {
-        AppLogger::debug(kPlatesScreenLog, QStringLiteral("Error loading plates: ") + errorMessage(std::current_exception()));
-        failed = true;
-    }
+    auto finding = AirportPlatesLookup::find(m_services.plates, std::move(airportId), std::move(icaoId));
+    AirportPlatesLookup::Result found = co_await std::move(finding);
     // Gone, or another airport was chosen meanwhile: these plates are not the ones to show.
     if (!self || selection != m_selection) {
         co_return;
     }
-    if (failed || !found) {
-        plates.clear();
-        georeferenced.clear();
-    }
-    m_plates = std::move(plates);
-    m_hasPlates = found && !failed;
+    m_plates = std::move(found.plates);
+    m_hasPlates = found.found;
     m_platesLoading = false;
-    m_georefIds = std::move(georeferenced);
+    m_georefIds = std::move(found.georeferenced);
     refreshPlatesTab();
     refreshInfoTab();
 }
@@ -528,123 +354,6 @@ QCoro::Task<> PlatesScreen::loadFbos(QString airportId, quint64 selection)
     refreshInfoTab();
 }
 
-QCoro::Task<> PlatesScreen::loadPriceIndexes()
-{
-    QPointer<PlatesScreen> self(this);
-    FboRepository* fbo = m_services.fbo;
-    if (!fbo) {
-        co_return;
-    }
-    try {
-        auto avgas = fbo->getCheapestPricesByAirport(QStringLiteral("100LL"));
-        QHash<QString, double> low = co_await std::move(avgas);
-        if (!self) {
-            co_return;
-        }
-        auto jet = fbo->getCheapestPricesByAirport(QStringLiteral("JET-A"));
-        QHash<QString, double> jetA = co_await std::move(jet);
-        if (!self) {
-            co_return;
-        }
-        m_price100ll = std::move(low);
-        m_priceJetA = std::move(jetA);
-        m_pricesLoaded = true;
-        m_resultsMade = false;
-        refreshResults();
-    } catch (...) {
-        // The result tiles go without prices.
-    }
-}
-
-void PlatesScreen::evaluateWeatherRequests()
-{
-    const AirportState& airportState = m_airports.state();
-    if (!airportState.selectedAirport) {
-        return;
-    }
-    const Airport& airport = *airportState.selectedAirport;
-    const QString id = displayId(airport).toUpper();
-    const WeatherState& weather = m_weather->state();
-    const bool ownMetar = weather.metars.contains(id);
-    const bool ownTaf = weather.tafs.contains(id);
-    if (!(ownMetar && ownTaf) && weather.status != WeatherStatus::loading) {
-        const AirportWeatherTab::Shown shown = AirportWeatherTab::choose(displayId(airport), airport, weather);
-        const bool nearestMetar = !ownMetar && shown.metar;
-        const bool nearestTaf = !ownTaf && shown.taf;
-        if (!(nearestMetar && nearestTaf)) {
-            loadNearbyWeather(airport.location, id);
-        }
-    }
-    // Winds aloft: asked once per airport whenever no held forecast lies within 100 NM of it
-    // (not only when none is held at all, which left a second airport without winds).
-    if (m_windsGuard != id) {
-        const bool heldNearby = AirportWeatherTab::findNearest<WindsAloftForecast>(
-                                    weather.windsAloft, QString(), airport.location, [](const WindsAloftForecast& f) { return f.location; },
-                                    kWindsRadiusNm)
-                                    .has_value();
-        if (!heldNearby) {
-            m_windsGuard = id;
-            m_weather->add(LoadWindsAloft{airport.location.latitude, airport.location.longitude, kWindsRadiusNm, 6});
-        }
-    }
-}
-
-QCoro::Task<> PlatesScreen::loadNearbyWeather(LatLng origin, QString id)
-{
-    if (m_nearbyWeatherGuard == id) {
-        co_return;
-    }
-    // Set before any wait, so the rebuilds that follow do not ask again.
-    m_nearbyWeatherGuard = id;
-    QPointer<PlatesScreen> self(this);
-    std::shared_ptr<AirportLocalDataSource> airports = m_services.airports;
-    if (!airports) {
-        co_return;
-    }
-    try {
-        auto query = airports->getAirportsNearby(origin, kNearbyWeatherRadiusNm);
-        const QList<AirportModel> found = co_await std::move(query);
-        if (!self) {
-            co_return;
-        }
-        QStringList ids;
-        for (const AirportModel& airport : found) {
-            if (!airport.icaoId || airport.icaoId->isEmpty() || airport.icaoId->toUpper() == id) {
-                continue;
-            }
-            ids << *airport.icaoId;
-            if (ids.size() == kNearbyWeatherMax) {
-                break;
-            }
-        }
-        AppLogger::debug(kPlatesScreenLog, QStringLiteral("Found %1 airports within 50nm, %2 with ICAO IDs: %3")
-                                               .arg(found.size())
-                                               .arg(ids.size())
-                                               .arg(ids.join(QStringLiteral(", "))));
-        // Another airport is shown now: its own request follows.
-        if (!ids.isEmpty() && m_airports.state().selectedAirport && displayId(*m_airports.state().selectedAirport).toUpper() == id) {
-            m_weather->add(LoadMetar{ids});
-            m_weather->add(LoadTaf{ids});
-        }
-    } catch (...) {
-        AppLogger::debug(kPlatesScreenLog, QStringLiteral("Error loading nearby weather: ") + errorMessage(std::current_exception()));
-    }
-}
-
-void PlatesScreen::refreshWeather()
-{
-    const AirportState& state = m_airports.state();
-    if (!state.selectedAirport) {
-        return;
-    }
-    const QString id = displayId(*state.selectedAirport);
-    m_weather->add(LoadMetar{{id}});
-    m_weather->add(LoadTaf{{id}});
-    m_windsGuard.reset();
-    m_weather->add(LoadWindsAloft{state.selectedAirport->location.latitude, state.selectedAirport->location.longitude, kWindsRadiusNm, 6});
-    m_windsGuard = id.toUpper();
-}
-
 // ---- Actions -------------------------------------------------------------------------------------
 
 void PlatesScreen::openPlate(const Plate& plate)
@@ -659,22 +368,8 @@ QCoro::Task<> PlatesScreen::openPlateTask(Plate plate)
         co_return;
     }
     QPointer<PlatesScreen> self(this);
-    std::optional<PlateGeoref> georef;
-    QString stem = plate.pdfName;
-    stem.remove(QRegularExpression(QStringLiteral("\\.[^.]+$")));
-    try {
-        AppLogger::debug(kPlatesScreenLog, QStringLiteral("Looking up georef for ") + stem);
-        if (m_services.plates) {
-            auto lookup = m_services.plates->getGeorefForPlate(stem);
-            georef = co_await std::move(lookup);
-            if (georef) {
-                AppLogger::debug(kPlatesScreenLog, QStringLiteral("Found georef data for ") + plate.pdfName);
-            }
-        }
-    } catch (...) {
-        AppLogger::debug(kPlatesScreenLog, QStringLiteral("Error loading georef: ") + errorMessage(std::current_exception()));
-        georef.reset();
-    }
+    auto lookup = AirportPlatesLookup::georefFor(m_services.plates, plate);
+    const std::optional<PlateGeoref> georef = co_await std::move(lookup);
     if (!self) {
         co_return;
     }
@@ -725,7 +420,7 @@ void PlatesScreen::onAirportState()
     if (selectionChanged) {
         refreshSelectedBar();
         refreshDetails();
-        evaluateWeatherRequests();
+        m_weatherRequests->evaluate();
     }
     if (!m_resultsMade || !(m_shownResults == state.searchResults)) {
         refreshResults();
@@ -740,7 +435,7 @@ void PlatesScreen::onWeatherState()
 {
     refreshAirportHeader();
     refreshWeatherTab();
-    evaluateWeatherRequests();
+    m_weatherRequests->evaluate();
 }
 
 void PlatesScreen::onNotamState()
@@ -785,67 +480,13 @@ void PlatesScreen::applyLayout()
 
 void PlatesScreen::refreshSearchTrailing()
 {
-    if (m_airports.state().isSearching()) {
-        m_searchTrailing->setCurrentIndex(1);
-    } else {
-        m_searchTrailing->setCurrentIndex(m_search->text().isEmpty() ? 0 : 2);
-    }
+    m_header->showSearching(m_airports.state().isSearching());
 }
 
 void PlatesScreen::refreshSelectedBar()
 {
-    QLayout* layout = m_selectedBarHost->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const std::optional<Airport>& airport = m_airports.state().selectedAirport;
-    m_selectedBarHost->setVisible(airport.has_value());
-    if (!airport) {
-        return;
-    }
-    const QString id = displayId(*airport);
-    auto* bar = new QWidget;
-    bar->setObjectName(QStringLiteral("plates_selected_bar"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-    QToolButton* back = platesIconButton(QStringLiteral("plates_back"), QStringLiteral("arrow_back"), QStringLiteral("Back to search"),
-                                         QStringLiteral("#E2E8F0"));
-    connect(back, &QToolButton::clicked, this, &PlatesScreen::clearSelection);
-    row->addWidget(back);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
-    auto* ident = new QLabel(id);
-    ident->setObjectName(QStringLiteral("plates_selected_id"));
-    ident->setStyleSheet(QStringLiteral("color: #F8FAFC; font-family: monospace; font-size: 20px; font-weight: 700;"));
-    top->addWidget(ident);
-    if (airport->hasControlTower) {
-        auto* badge = new QLabel(QStringLiteral("TWR"));
-        badge->setObjectName(QStringLiteral("plates_selected_twr"));
-        badge->setStyleSheet(QStringLiteral("color: #60A5FA; background: rgba(59,130,246,0.2); border-radius: 4px; font-size: 10px; "
-                                            "font-weight: 700; padding: 1px 5px;"));
-        top->addWidget(badge);
-    }
-    top->addStretch(1);
-    texts->addLayout(top);
-    auto* name = new ElidedLabel(airport->name);
-    name->setObjectName(QStringLiteral("plates_selected_name"));
-    name->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 12px;"));
-    texts->addWidget(name);
-    row->addLayout(texts, 1);
-    QToolButton* route = platesIconButton(QStringLiteral("plates_add_to_route"), QStringLiteral("alt_route"), QStringLiteral("Add to route on the map"),
-                                          QStringLiteral("#60A5FA"));
-    const QString location = addToRouteLocation(*airport, id);
-    connect(route, &QToolButton::clicked, this, [this, location] {
-        if (AppRouter* router = AppRouter::of(this)) {
-            router->go(location);
-        }
-    });
-    row->addWidget(route);
-    layout->addWidget(bar);
+    m_header->showAirport(airport, airport ? displayId(*airport) : QString());
 }
 
 void PlatesScreen::refreshResults()
@@ -861,8 +502,8 @@ void PlatesScreen::refreshResults()
     for (const Airport& airport : state.searchResults) {
         const QString id = airport.id;
         const std::optional<QString> icao = airport.icaoId;
-        column->addWidget(new AirportSearchResultTile(airport, [this, id, icao] { selectFromResults(id, icao); }, cheapestPrice(airport, false),
-                                                      cheapestPrice(airport, true)));
+        column->addWidget(new AirportSearchResultTile(airport, [this, id, icao] { selectFromResults(id, icao); }, m_prices->cheapest(airport, false),
+                                                      m_prices->cheapest(airport, true)));
     }
     column->addStretch(1);
     list->setAutoFillBackground(false);
@@ -871,70 +512,11 @@ void PlatesScreen::refreshResults()
 
 void PlatesScreen::refreshEmptyState()
 {
-    const int count = m_airports.state().airportCount;
-    m_shownCount = count;
-    auto* empty = new QWidget;
-    empty->setObjectName(QStringLiteral("plates_empty_state"));
-    empty->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(empty);
-    column->setContentsMargins(24, 32, 24, 24);
-    column->setSpacing(10);
-    column->addStretch(1);
-    column->addWidget(platesGlyph(count == 0 ? QStringLiteral("cloud_download") : QStringLiteral("local_airport"), 48,
-                                  QStringLiteral("#334155")),
-                      0, Qt::AlignHCenter);
-    auto* title = new QLabel(count == 0 ? QStringLiteral("No Airport Data Loaded") : QStringLiteral("Search for an Airport"));
-    title->setObjectName(QStringLiteral("plates_empty_title"));
-    title->setStyleSheet(QStringLiteral("color: #F1F5F9; font-size: 18px; font-weight: 600;"));
-    column->addWidget(title, 0, Qt::AlignHCenter);
-    auto* text = new QLabel(count == 0 ? QStringLiteral("Download the NASR database from Settings\nto search airports")
-                                       : QStringLiteral("Enter an airport identifier (e.g., KSEA, KLAX)\nto view info, weather, frequencies, and plates"));
-    text->setObjectName(QStringLiteral("plates_empty_text"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 13px;"));
-    column->addWidget(text, 0, Qt::AlignHCenter);
-    if (count == 0) {
-        // The way there, rather than only its name.
-        auto* download = new QPushButton(QStringLiteral("Open Data Management"));
-        download->setObjectName(QStringLiteral("plates_empty_download"));
-        download->setProperty("qmPrimary", true);
-        download->setCursor(Qt::PointingHandCursor);
-        connect(download, &QPushButton::clicked, this, [this] {
-            if (AppRouter* router = AppRouter::of(this)) {
-                router->push(QStringLiteral("/settings/data"));
-            }
-        });
-        column->addSpacing(4);
-        column->addWidget(download, 0, Qt::AlignHCenter);
-    }
-    if (count > 0) {
-        auto* chips = new QHBoxLayout;
-        chips->setSpacing(8);
-        chips->addStretch(1);
-        for (const QString id : {QStringLiteral("KSEA"), QStringLiteral("KLAX"), QStringLiteral("KJFK"), QStringLiteral("KORD")}) {
-            auto* chip = new QPushButton(id);
-            chip->setObjectName(QStringLiteral("plates_quick_") + id);
-            chip->setCursor(Qt::PointingHandCursor);
-            chip->setStyleSheet(QStringLiteral("QPushButton { color: #60A5FA; background: #1E293B; border: 1px solid #334155; border-radius: 8px; "
-                                               "font-family: monospace; font-size: 13px; padding: 6px 12px; }"
-                                               "QPushButton:hover { background: #334155; }"));
-            connect(chip, &QPushButton::clicked, this, [this, id] {
-                m_search->setText(id);
-                m_airports.add(SearchAirports{id});
-            });
-            chips->addWidget(chip);
-        }
-        chips->addStretch(1);
-        column->addLayout(chips);
-    }
-    auto* footer = new QLabel(count == 0 ? QStringLiteral("Data source: FAA NASR database")
-                                         : QLocale(QLocale::English, QLocale::UnitedStates).toString(count) + QStringLiteral(" airports available"));
-    footer->setObjectName(QStringLiteral("plates_empty_footer"));
-    footer->setStyleSheet(QStringLiteral("color: #64748B; font-size: 11px;"));
-    column->addSpacing(8);
-    column->addWidget(footer, 0, Qt::AlignHCenter);
-    column->addStretch(2);
-    m_emptyScroll->setWidget(empty);
+    m_shownCount = m_airports.state().airportCount;
+    m_emptyScroll->setWidget(new AirportSearchEmptyState(m_shownCount, [this](const QString& id) {
+        m_header->field()->setText(id);
+        m_airports.add(SearchAirports{id});
+    }));
 }
 
 void PlatesScreen::refreshDetails()
@@ -950,15 +532,12 @@ void PlatesScreen::refreshDetails()
 
 void PlatesScreen::refreshAirportHeader()
 {
-    while (QLayoutItem* item = m_headerSlot->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const std::optional<Airport>& airport = m_airports.state().selectedAirport;
     if (!airport) {
+        m_details->setHeader(nullptr);
         return;
     }
-    m_headerSlot->addWidget(new AirportHeader(*airport, displayId(*airport), m_weather->state(), WeatherDisplayUnits::from(this), [this] {
+    m_details->setHeader(new AirportHeader(*airport, displayId(*airport), m_weather->state(), WeatherDisplayUnits::from(this), [this] {
         if (const auto& selected = m_airports.state().selectedAirport) {
             m_weather->add(LoadMetar{{displayId(*selected)}});
         }
@@ -971,7 +550,7 @@ void PlatesScreen::refreshInfoTab()
     if (!state.selectedAirport) {
         return;
     }
-    setPage(infoTab, new AirportInfoTab(*state.selectedAirport, state, m_weather->state(), WeatherDisplayUnits::from(this)));
+    m_details->setPage(AirportDetailsPane::info, new AirportInfoTab(*state.selectedAirport, state, m_weather->state(), WeatherDisplayUnits::from(this)));
 }
 
 void PlatesScreen::refreshWeatherTab()
@@ -980,8 +559,8 @@ void PlatesScreen::refreshWeatherTab()
     if (!state.selectedAirport) {
         return;
     }
-    setPage(weatherTab, new AirportWeatherTab(displayId(*state.selectedAirport), state.selectedAirport, m_weather->state(),
-                                              WeatherDisplayUnits::from(this), m_clock, [this] { refreshWeather(); }));
+    m_details->setPage(AirportDetailsPane::weather, new AirportWeatherTab(displayId(*state.selectedAirport), state.selectedAirport, m_weather->state(),
+                                              WeatherDisplayUnits::from(this), m_clock, [this] { m_weatherRequests->refresh(); }));
 }
 
 void PlatesScreen::refreshNotamsTab()
@@ -989,7 +568,7 @@ void PlatesScreen::refreshNotamsTab()
     if (!m_notams) {
         return;
     }
-    setPage(notamsTab, new AirportNotamsTab(m_notams->state(), [this] {
+    m_details->setPage(AirportDetailsPane::notams, new AirportNotamsTab(m_notams->state(), [this] {
         if (m_services.makeWeatherService) {
             NotamSearchSheet::open(this, m_services.makeWeatherService, m_clock);
         }
@@ -1002,12 +581,12 @@ void PlatesScreen::refreshCommsTab()
     if (!state.selectedAirport) {
         return;
     }
-    setPage(commsTab, new AirportCommsTab(*state.selectedAirport, state.frequencies));
+    m_details->setPage(AirportDetailsPane::comms, new AirportCommsTab(*state.selectedAirport, state.frequencies));
 }
 
 void PlatesScreen::refreshPlatesTab()
 {
-    setPage(platesTab, new AirportPlatesTab(m_plates, m_platesLoading, m_hasPlates, m_georefIds, [this](const Plate& plate) { openPlate(plate); }));
+    m_details->setPage(AirportDetailsPane::plates, new AirportPlatesTab(m_plates, m_platesLoading, m_hasPlates, m_georefIds, [this](const Plate& plate) { openPlate(plate); }));
 }
 
 void PlatesScreen::refreshServicesTab()
@@ -1016,7 +595,7 @@ void PlatesScreen::refreshServicesTab()
     if (!state.selectedAirport) {
         return;
     }
-    setPage(servicesTab, new AirportServicesTab(*state.selectedAirport, m_fbos, m_fbosLoading, m_services.launcher, m_clock.now(),
+    m_details->setPage(AirportDetailsPane::services, new AirportServicesTab(*state.selectedAirport, m_fbos, m_fbosLoading, m_services.launcher, m_clock.now(),
                                                 [this](const Fbo& fbo, std::optional<FuelPrice> price) { reportPrice(fbo, std::move(price)); }));
 }
 

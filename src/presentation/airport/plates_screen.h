@@ -19,17 +19,19 @@
 #include <optional>
 #include <vector>
 
-class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
-class QTabBar;
 class QToolButton;
 class QVBoxLayout;
 
 namespace qm {
 
 class AirportBloc;
+class AirportDetailsPane;
+class AirportFuelPriceIndex;
 class AirportLocalDataSource;
+class AirportSearchHeader;
+class AirportWeatherRequests;
 class FboRepository;
 class NotamBloc;
 class PlatesLocalDataSource;
@@ -66,9 +68,6 @@ class PlatesScreen : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kSearchColumnWidth = 360;
-    static constexpr double kNearbyWeatherRadiusNm = 50.0;
-    static constexpr int kNearbyWeatherMax = 15;
-    static constexpr double kWindsRadiusNm = 100.0;
 
     PlatesScreen(AirportBloc& airports, PlatesScreenServices services, std::optional<QString> airport = std::nullopt,
                  QWidget* parent = nullptr);
@@ -95,9 +94,6 @@ public:
     const QSet<QString>& georeferencedPlates() const { return m_georefIds; }
     const std::vector<Fbo>& fbos() const { return m_fbos; }
     bool isLoadingFbos() const { return m_fbosLoading; }
-    // The cheapest price shown for an airport: by ICAO id, its upper case, id, its upper case.
-    std::optional<double> cheapestPrice(const Airport& airport, bool jetA) const;
-    bool pricesLoaded() const { return m_pricesLoaded; }
     // Runs the "open plate" action as a plate row does.
     void openPlate(const Plate& plate);
     // Runs the report action of an FBO card.
@@ -128,7 +124,6 @@ private:
     void refreshCommsTab();
     void refreshPlatesTab();
     void refreshServicesTab();
-    void setPage(int index, QWidget* content);
 
     void onSearchEdited(const QString& text);
     void onSearchSubmitted();
@@ -136,12 +131,8 @@ private:
     void clearSelection();
     void selectFromRoute(const QString& id);
     void beginAirport(const QString& weatherKey);
-    void evaluateWeatherRequests();
-    void refreshWeather();
     QCoro::Task<> loadPlates(QString airportId, std::optional<QString> icaoId, quint64 selection);
     QCoro::Task<> loadFbos(QString airportId, quint64 selection);
-    QCoro::Task<> loadPriceIndexes();
-    QCoro::Task<> loadNearbyWeather(LatLng origin, QString id);
     QCoro::Task<> openPlateTask(Plate plate);
     QCoro::Task<> reportPriceTask(Fbo fbo, std::optional<FuelPrice> price);
     void showMessage(const QString& text, bool error);
@@ -152,6 +143,7 @@ private:
     Clock& m_clock;
     std::unique_ptr<WeatherBloc> m_weather;
     std::unique_ptr<NotamBloc> m_notams;
+    std::unique_ptr<AirportWeatherRequests> m_weatherRequests;
     std::optional<QString> m_routeAirport;
     quint64 m_selection = 0;
     QString m_weatherKey;
@@ -161,11 +153,7 @@ private:
     QSet<QString> m_georefIds;
     std::vector<Fbo> m_fbos;
     bool m_fbosLoading = false;
-    QHash<QString, double> m_price100ll;
-    QHash<QString, double> m_priceJetA;
-    bool m_pricesLoaded = false;
-    std::optional<QString> m_nearbyWeatherGuard;
-    std::optional<QString> m_windsGuard;
+    AirportFuelPriceIndex* m_prices = nullptr;
     bool m_twoPane = false;
     bool m_layoutMade = false;
 
@@ -187,13 +175,8 @@ private:
     QWidget* m_compactDetailsHost = nullptr;
     QWidget* m_wideDetailsHost = nullptr;
     QWidget* m_noSelection = nullptr;
-    QLineEdit* m_search = nullptr;
-    QStackedWidget* m_searchTrailing = nullptr;
-    QWidget* m_selectedBarHost = nullptr;
-    QWidget* m_details = nullptr;
-    QVBoxLayout* m_headerSlot = nullptr;
-    QTabBar* m_tabs = nullptr;
-    QStackedWidget* m_pages = nullptr;
+    AirportSearchHeader* m_header = nullptr;
+    AirportDetailsPane* m_details = nullptr;
 };
 
 } // namespace qm

@@ -2,6 +2,7 @@
 
 #include "domain/navigation/navigation_calculations.h"
 #include "presentation/approach/approach_colors.h"
+#include "presentation/approach/approach_label_placer.h"
 #include "presentation/approach/approach_profile_painter.h"
 
 #include <QFontMetricsF>
@@ -35,14 +36,23 @@ QFont vectorFont(double size, int weight)
     return font;
 }
 
-void drawVectorPill(QPainter& painter, QPointF centre, const QString& text, const QColor& colour)
+QFont vectorPillFont() { return vectorFont(8, 500); }
+QFont vectorFixLabelFont() { return vectorFont(9, 700); }
+
+QSizeF vectorPillSize(const QString& text)
 {
-    const QFont font = vectorFont(8, 500);
-    painter.setFont(font);
-    const QFontMetricsF metrics(font);
-    const double w = metrics.horizontalAdvance(text) + 8;
-    const double h = metrics.height() + 4;
-    const QRectF box(centre.x() - w / 2, centre.y() - h / 2, w, h);
+    const QFontMetricsF metrics(vectorPillFont());
+    return {metrics.horizontalAdvance(text) + 8, metrics.height() + 4};
+}
+
+QRectF vectorBoxAround(QPointF centre, QSizeF size)
+{
+    return {centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height()};
+}
+
+void drawVectorPill(QPainter& painter, const QRectF& box, const QString& text, const QColor& colour)
+{
+    painter.setFont(vectorPillFont());
     painter.setPen(Qt::NoPen);
     painter.setBrush(vectorAlpha(ApproachColors::panel, 0.75));
     painter.drawRoundedRect(box, 4, 4);
@@ -194,28 +204,12 @@ void ApproachVectorPlatePainter::paint(QPainter& painter, QSizeF size)
         }
     }
 
-    // Leg annotations.
-    for (size_t i = 0; i + 1 < m_points.size(); ++i) {
-        const VectorPoint& p = m_points[i];
-        const VectorPoint& q = m_points[i + 1];
-        if (!p.distanceToNextNm || *p.distanceToNextNm < 0.1) {
-            continue;
-        }
-        const QPointF d = at(q) - at(p);
-        const double length = std::hypot(d.x(), d.y());
-        if (length < 30) {
-            continue;
-        }
-        const QPointF mid = (at(p) + at(q)) / 2.0;
-        const QPointF normal(-d.y() / length, d.x() / length);
-        drawVectorPill(painter, mid + normal * 14.0, distanceText(*p.distanceToNextNm), QColor::fromRgba(0xFF94A3B8));
-        const std::optional<double> course = p.course ? p.course : p.bearingToNext;
-        if (course) {
-            drawVectorPill(painter, mid - normal * 14.0, QString::number(qint64(std::llround(*course))) + QStringLiteral("°"),
-                           p.isMissed ? red : QColor::fromRgba(0xFF60A5FA));
+    placeLabels(size);
+    for (const PlacedLabel& label : m_labels) {
+        if (!label.isFix) {
+            drawVectorPill(painter, label.box, label.text, label.colour);
         }
     }
-
     // Runway.
     if (m_runway && m_runway->trueHeading) {
         const VectorPoint* anchor = nullptr;
@@ -290,27 +284,16 @@ void ApproachVectorPlatePainter::paint(QPainter& painter, QSizeF size)
         painter.drawEllipse(at(p), r, r);
     }
 
-    // Labels, alternating below and above their fixes.
-    const QFont labelFont = vectorFont(9, 700);
-    painter.setFont(labelFont);
-    const QFontMetricsF metrics(labelFont);
-    for (size_t i = 0; i < m_points.size(); ++i) {
-        const VectorPoint& p = m_points[i];
-        if (!p.fixId) {
+    painter.setFont(vectorFixLabelFont());
+    for (const PlacedLabel& label : m_labels) {
+        if (!label.isFix) {
             continue;
         }
-        const QColor c = ApproachColors::roleColor(p.role);
-        const bool key = ApproachColors::isKeyFix(p.role);
-        const QString role = ApproachColors::shortLabel(p.role);
-        const QString text = role.isEmpty() ? *p.fixId : *p.fixId + QLatin1Char(' ') + role;
-        const double tw = metrics.horizontalAdvance(text);
-        const double top = (i % 2 == 1) ? p.screenY + 14 : p.screenY - 20;
-        const QRectF box(p.screenX - tw / 2, top, tw, metrics.height());
         painter.setBrush(vectorAlpha(ApproachColors::panel, 0.85));
-        painter.setPen(key ? QPen(vectorAlpha(c, 0.3), 0.5) : QPen(Qt::NoPen));
-        painter.drawRoundedRect(box.adjusted(-4, -2, 4, 2), 4, 4);
-        painter.setPen(key ? c : QColor::fromRgba(ApproachColors::plainLabel));
-        painter.drawText(box, Qt::AlignCenter, text);
+        painter.setPen(label.key ? QPen(vectorAlpha(label.colour, 0.3), 0.5) : QPen(Qt::NoPen));
+        painter.drawRoundedRect(label.box, 4, 4);
+        painter.setPen(label.colour);
+        painter.drawText(label.box.adjusted(4, 2, -4, -2), Qt::AlignCenter, label.text);
     }
 
     // North arrow.
@@ -336,6 +319,101 @@ void ApproachVectorPlatePainter::paint(QPainter& painter, QSizeF size)
     painter.setPen(QColor::fromRgba(0xFF94A3B8));
     painter.drawText(QRectF(cx - nw / 2, 22, nw + 1, northMetrics.height()), Qt::AlignCenter, QStringLiteral("N"));
     painter.restore();
+}
+
+void ApproachVectorPlatePainter::placeLabels(QSizeF size)
+{
+    m_labels.clear();
+    ApproachLabelPlacer placer(QRectF(QPointF(0, 0), size).adjusted(2, 2, -2, -2));
+    const auto at = [](const VectorPoint& p) { return QPointF(p.screenX, p.screenY); };
+    for (const VectorPoint& p : m_points) {
+        const double r = ApproachColors::isKeyFix(p.role) ? 6 : 4;
+        placer.block(QRectF(at(p) - QPointF(r, r), QSizeF(2 * r, 2 * r)));
+    }
+    // The north arrow's disc.
+    placer.block(QRectF(size.width() - 31, 7, 22, 26));
+
+    // Fix names: below or above as they alternate along the path, then beside, then further off.
+    const QFontMetricsF metrics(vectorFixLabelFont());
+    std::vector<std::pair<QString, QPointF>> namedFixes;
+    for (size_t i = 0; i < m_points.size(); ++i) {
+        const VectorPoint& p = m_points[i];
+        if (!p.fixId) {
+            continue;
+        }
+        // A fix met again (the missed approach's hold at its clearance limit) is named once.
+        const bool named = std::any_of(namedFixes.begin(), namedFixes.end(), [&](const std::pair<QString, QPointF>& n) {
+            return n.first == *p.fixId && std::hypot(n.second.x() - p.screenX, n.second.y() - p.screenY) < 40;
+        });
+        if (named) {
+            continue;
+        }
+        namedFixes.emplace_back(*p.fixId, at(p));
+        const QString role = ApproachColors::shortLabel(p.role);
+        const QString text = role.isEmpty() ? *p.fixId : *p.fixId + QLatin1Char(' ') + role;
+        const QSizeF box(metrics.horizontalAdvance(text) + 8, metrics.height() + 4);
+        const double w = box.width();
+        const double h = box.height();
+        const QPointF c = at(p);
+        const QRectF below(c.x() - w / 2, c.y() + 12, w, h);
+        const QRectF above(c.x() - w / 2, c.y() - 12 - h, w, h);
+        std::vector<QRectF> candidates = i % 2 == 1 ? std::vector<QRectF>{below, above} : std::vector<QRectF>{above, below};
+        for (const double gap : {12.0, 26.0}) {
+            candidates.push_back(QRectF(c.x() + gap, c.y() - h / 2, w, h));
+            candidates.push_back(QRectF(c.x() - gap - w, c.y() - h / 2, w, h));
+        }
+        for (const double dy : {24.0, 38.0}) {
+            candidates.push_back(below.translated(0, dy - 12));
+            candidates.push_back(above.translated(0, 12 - dy));
+        }
+        for (const double dx : {-1.0, 1.0}) {
+            candidates.push_back(QRectF(c.x() + dx * (w / 2 + 8) - w / 2, c.y() + 12, w, h));
+            candidates.push_back(QRectF(c.x() + dx * (w / 2 + 8) - w / 2, c.y() - 12 - h, w, h));
+        }
+        const std::optional<QRectF> placed = placer.place(candidates);
+        if (placed) {
+            const bool key = ApproachColors::isKeyFix(p.role);
+            m_labels.push_back({text, *placed, true, key ? ApproachColors::roleColor(p.role) : QColor::fromRgba(ApproachColors::plainLabel), key});
+        }
+    }
+
+    // Leg figures: the distance on one side of the leg, the course on the other, moved along the
+    // leg when the middle is taken.
+    const QColor red = QColor::fromRgba(ApproachColors::map);
+    for (size_t i = 0; i + 1 < m_points.size(); ++i) {
+        const VectorPoint& p = m_points[i];
+        const VectorPoint& q = m_points[i + 1];
+        if (!p.distanceToNextNm || *p.distanceToNextNm < 0.1) {
+            continue;
+        }
+        const QPointF d = at(q) - at(p);
+        const double length = std::hypot(d.x(), d.y());
+        if (length < 30) {
+            continue;
+        }
+        const QPointF normal(-d.y() / length, d.x() / length);
+        const auto alongLeg = [&](const QString& text, double side) {
+            const QSizeF box = vectorPillSize(text);
+            std::vector<QRectF> candidates;
+            for (const double t : {0.5, 0.35, 0.65}) {
+                for (const double offset : {14.0, 22.0}) {
+                    candidates.push_back(vectorBoxAround(at(p) + d * t + normal * (side * offset), box));
+                }
+            }
+            return placer.place(candidates);
+        };
+        const QString distance = distanceText(*p.distanceToNextNm);
+        if (const std::optional<QRectF> box = alongLeg(distance, 1.0)) {
+            m_labels.push_back({distance, *box, false, QColor::fromRgba(0xFF94A3B8), false});
+        }
+        const std::optional<double> course = p.course ? p.course : p.bearingToNext;
+        if (course) {
+            const QString text = QString::number(qint64(std::llround(*course))) + QStringLiteral("°");
+            if (const std::optional<QRectF> box = alongLeg(text, -1.0)) {
+                m_labels.push_back({text, *box, false, p.isMissed ? red : QColor::fromRgba(0xFF60A5FA), false});
+            }
+        }
+    }
 }
 
 } // namespace qm

@@ -2,6 +2,8 @@
 
 #include "domain/procedures/approach_briefing.h"
 
+#include <QColor>
+#include <QRectF>
 #include <QSizeF>
 
 #include <optional>
@@ -29,7 +31,9 @@ struct VectorPoint {
 
 // Draws an approach north up from above: the path in the approach gradient, the missed approach
 // dashed red, distances and courses on the legs, the runway, holds, fix markers with labels and a
-// north arrow. Projects the points on every paint, so one list serves any canvas size.
+// north arrow. Projects the points on every paint, so one list serves any canvas size. No text
+// covers another or a fix marker: fix names are placed first (a fix met again close by is named
+// once), then the leg figures where room is left.
 class ApproachVectorPlatePainter {
 public:
     static constexpr double kMargin = 36;
@@ -51,11 +55,24 @@ public:
 
     const std::vector<VectorPoint>& points() const { return m_points; }
 
+    // What the last paint wrote, with its box on the canvas.
+    struct PlacedLabel {
+        QString text;
+        QRectF box;
+        bool isFix = false;
+        QColor colour;
+        // A key fix's name has a rim in its colour.
+        bool key = false;
+    };
+    const std::vector<PlacedLabel>& labels() const { return m_labels; }
+
 private:
     void project(QSizeF size);
+    void placeLabels(QSizeF size);
 
     std::vector<VectorPoint> m_points;
     std::optional<RunwayBriefingInfo> m_runway;
+    std::vector<PlacedLabel> m_labels;
 };
 
 } // namespace qm

@@ -310,6 +310,7 @@ QCoro::Task<void> DataBloc::onCheckForUpdates()
         if (found->platesManifest) {
             s.latestPlatesManifest = found->platesManifest;
         }
+        s.platesManifestChecked = true;
         if (found->plateBundles) {
             s.downloadedPlateBundles = *found->plateBundles;
         }
@@ -534,6 +535,7 @@ QCoro::Task<void> DataBloc::onLoadPlatesData()
         if (catalogue->manifest) {
             s.latestPlatesManifest = catalogue->manifest;
         }
+        s.platesManifestChecked = true;
         s.downloadedPlateBundles = catalogue->bundles;
     });
 }
@@ -912,6 +914,7 @@ QCoro::Task<void> DataBloc::onDeleteAllData()
         s.latestDataManifest.reset();
         s.latestChartsManifest.reset();
         s.latestPlatesManifest.reset();
+        s.platesManifestChecked = false;
         s.aviationDataUpdateAvailable = false;
         s.chartsUpdateAvailable = false;
         s.downloadedPlateBundles.clear();

@@ -109,7 +109,7 @@ DataManagementScreen::DataManagementScreen(QWidget* parent) : QWidget(parent)
                            key += code + info.sha256;
                        }
                    } else {
-                       key += QStringLiteral("none");
+                       key += s.platesManifestChecked ? QStringLiteral("none offered") : QStringLiteral("none");
                    }
                    for (const PlateStateBundle& b : s.downloadedPlateBundles) {
                        key += b.state + b.version + b.checksum;
@@ -289,6 +289,25 @@ QWidget* DataManagementScreen::buildPlatesCard(const DataState& s)
     QFrame* card = dmCard();
     card->setProperty("dataCard", QStringLiteral("plates"));
     auto* column = static_cast<QVBoxLayout*>(card->layout());
+    if (!s.latestPlatesManifest && s.platesManifestChecked) {
+        // The host answered without a manifest: it offers no plates (the local services serve none).
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("data_plates_none"));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(dmIcon(QStringLiteral("map"), kDmGrey));
+        QLabel* text = dmText(QStringLiteral("No approach plates are available from the data service."), 13, kDmGrey);
+        text->setObjectName(QStringLiteral("data_plates_none_text"));
+        text->setWordWrap(true);
+        layout->addWidget(text, 1);
+        auto* again = new QPushButton(QStringLiteral("Check Again"));
+        again->setObjectName(QStringLiteral("data_plates_check_again"));
+        again->setCursor(Qt::PointingHandCursor);
+        connect(again, &QPushButton::clicked, this, [this] { send(LoadPlatesData{}); });
+        layout->addWidget(again);
+        column->addWidget(row);
+        return card;
+    }
     if (!s.latestPlatesManifest) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("data_plates_checking"));

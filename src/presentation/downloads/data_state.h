@@ -34,6 +34,8 @@ struct DataState {
     std::optional<DataManifest> latestDataManifest;
     std::optional<ChartManifest> latestChartsManifest;
     std::optional<PlatesManifest> latestPlatesManifest;
+    // The plates manifest was asked for and the host answered, with one or with none.
+    bool platesManifestChecked = false;
     std::optional<AvailableVersionsInfo> availableVersions;
     bool aviationDataUpdateAvailable = false;
     bool chartsUpdateAvailable = false;

@@ -9,6 +9,7 @@
 #include "presentation/common/material_icons.h"
 #include "presentation/flight_plan/atc_frequency_picks.h"
 #include "presentation/route/route_panel_kit.h"
+#include "presentation/route/route_sheet_frame.h"
 #include "presentation/route/waypoint_kind_style.h"
 #include "presentation/common/tap_card.h"
 
@@ -70,59 +71,6 @@ QPushButton* addWaypointChip(const QString& objectName, const QString& icon, con
     return chip;
 }
 
-QWidget* addWaypointCentred(const QString& icon, const QString& text, const QString& objectName)
-{
-    auto* box = new QWidget;
-    box->setObjectName(objectName);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(16, 32, 16, 32);
-    auto* mark = new QLabel(MaterialIcons::glyph(icon));
-    mark->setFont(MaterialIcons::font(32));
-    mark->setAlignment(Qt::AlignCenter);
-    mark->setStyleSheet(QStringLiteral("color: #475569;"));
-    column->addWidget(mark);
-    auto* label = RoutePanelKit::label(text, 0xFF94A3B8, 13);
-    label->setAlignment(Qt::AlignCenter);
-    column->addWidget(label);
-    return box;
-}
-
-QWidget* addWaypointProgress(const QString& objectName)
-{
-    auto* label = RoutePanelKit::label(QStringLiteral("Searching…"), 0xFF94A3B8, 13);
-    label->setObjectName(objectName);
-    label->setAlignment(Qt::AlignCenter);
-    label->setMinimumHeight(80);
-    return label;
-}
-
-void clearAddWaypointList(QVBoxLayout* list)
-{
-    while (QLayoutItem* item = list->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
-QVBoxLayout* addWaypointScrollPage(QStackedWidget* pages, const QString& objectName)
-{
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(objectName);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget;
-    auto* list = new QVBoxLayout(body);
-    list->setContentsMargins(12, 8, 12, 12);
-    list->setSpacing(8);
-    scroll->setWidget(body);
-    pages->addWidget(scroll);
-    return list;
-}
-
 QString addWaypointMhz(double mhz)
 {
     return QString::number(mhz, 'f', 3);
@@ -138,22 +86,8 @@ AddWaypointSheet::AddWaypointSheet(AddWaypointSheetInputs inputs, AddWaypointShe
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 4, 8, 0);
-    auto* mark = new QLabel(MaterialIcons::glyph(QStringLiteral("add_location_alt")));
-    mark->setFont(MaterialIcons::font(24));
-    mark->setStyleSheet(QStringLiteral("color: #D946EF;"));
-    header->addWidget(mark);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    titles->addWidget(RoutePanelKit::label(QStringLiteral("Add Waypoint"), 0xFFFFFFFF, 17, QFont::Bold));
-    auto* where = RoutePanelKit::label(formatPosition(m_inputs.position), 0xFF94A3B8, 12);
-    where->setObjectName(QStringLiteral("add_waypoint_position"));
-    where->setFont(RoutePanelKit::mono(12, QFont::Normal));
-    titles->addWidget(where);
-    header->addLayout(titles, 1);
-    // The sheet's own frame carries the close button (and Escape closes it).
-    column->addLayout(header);
+    RouteSheetFrame::addHeader(column, {QStringLiteral("add_location_alt"), 0xFFD946EF, 24, QStringLiteral("Add Waypoint"), QString(),
+                                        formatPosition(m_inputs.position), QStringLiteral("add_waypoint_position"), true});
 
     auto* quick = new QHBoxLayout;
     quick->setContentsMargins(12, 4, 12, 4);
@@ -196,19 +130,13 @@ AddWaypointSheet::AddWaypointSheet(AddWaypointSheetInputs inputs, AddWaypointShe
     }
     column->addLayout(quick);
 
-    m_tabs = new QTabBar;
-    m_tabs->setObjectName(QStringLiteral("add_waypoint_tabs"));
-    m_tabs->setExpanding(true);
-    m_tabs->setDrawBase(false);
-    m_tabs->addTab(QStringLiteral("All Nearby"));
-    m_tabs->addTab(QStringLiteral("Airports Only"));
-    m_tabs->addTab(QStringLiteral("Frequencies"));
-    m_tabs->setProperty("qmTabs", QStringLiteral("procedure"));
+    m_tabs = RouteSheetFrame::tabBar(QStringLiteral("add_waypoint_tabs"),
+                                     {QStringLiteral("All Nearby"), QStringLiteral("Airports Only"), QStringLiteral("Frequencies")});
     column->addWidget(m_tabs);
     m_pages = new QStackedWidget;
-    m_nearbyList = addWaypointScrollPage(m_pages, QStringLiteral("add_waypoint_all_nearby"));
-    m_airportList = addWaypointScrollPage(m_pages, QStringLiteral("add_waypoint_airports"));
-    m_frequencyList = addWaypointScrollPage(m_pages, QStringLiteral("add_waypoint_frequencies"));
+    m_pages->addWidget(RouteSheetFrame::scrollList(QStringLiteral("add_waypoint_all_nearby"), &m_nearbyList));
+    m_pages->addWidget(RouteSheetFrame::scrollList(QStringLiteral("add_waypoint_airports"), &m_airportList));
+    m_pages->addWidget(RouteSheetFrame::scrollList(QStringLiteral("add_waypoint_frequencies"), &m_frequencyList));
     column->addWidget(m_pages, 1);
     connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
 
@@ -284,15 +212,14 @@ void AddWaypointSheet::rebuildAll()
 
 void AddWaypointSheet::rebuildNearby()
 {
-    clearAddWaypointList(m_nearbyList);
+    RouteSheetFrame::clear(m_nearbyList);
     if (m_searching || m_inputs.nearby.loading) {
-        m_nearbyList->addWidget(addWaypointProgress(QStringLiteral("add_waypoint_nearby_loading")));
+        m_nearbyList->addWidget(RouteSheetFrame::progress(QStringLiteral("add_waypoint_nearby_loading"), QStringLiteral("Searching…")));
         m_nearbyList->addStretch();
         return;
     }
     if (m_results.isEmpty()) {
-        m_nearbyList->addWidget(addWaypointCentred(QStringLiteral("search_off"), QStringLiteral("No waypoints nearby"),
-                                                   QStringLiteral("add_waypoint_no_nearby")));
+        m_nearbyList->addWidget(RouteSheetFrame::message(QStringLiteral("add_waypoint_no_nearby"), QStringLiteral("search_off"), 0xFF475569, QStringLiteral("No waypoints nearby")));
         m_nearbyList->addStretch();
         return;
     }
@@ -358,7 +285,7 @@ void AddWaypointSheet::rebuildNearby()
 
 void AddWaypointSheet::rebuildAirports()
 {
-    clearAddWaypointList(m_airportList);
+    RouteSheetFrame::clear(m_airportList);
     auto* header = new QHBoxLayout;
     auto* title = RoutePanelKit::label(MaterialIcons::glyph(QStringLiteral("local_airport")), 0xFF94A3B8, 14);
     title->setFont(MaterialIcons::font(14));
@@ -371,13 +298,12 @@ void AddWaypointSheet::rebuildAirports()
     headerBox->setLayout(header);
     m_airportList->addWidget(headerBox);
     if (m_inputs.nearby.loading) {
-        m_airportList->addWidget(addWaypointProgress(QStringLiteral("add_waypoint_airports_loading")));
+        m_airportList->addWidget(RouteSheetFrame::progress(QStringLiteral("add_waypoint_airports_loading"), QStringLiteral("Searching…")));
         m_airportList->addStretch();
         return;
     }
     if (m_inputs.nearby.airports.empty()) {
-        m_airportList->addWidget(addWaypointCentred(QStringLiteral("search_off"), QStringLiteral("No airports nearby"),
-                                                    QStringLiteral("add_waypoint_no_airports")));
+        m_airportList->addWidget(RouteSheetFrame::message(QStringLiteral("add_waypoint_no_airports"), QStringLiteral("search_off"), 0xFF475569, QStringLiteral("No airports nearby")));
         m_airportList->addStretch();
         return;
     }
@@ -455,17 +381,16 @@ void AddWaypointSheet::rebuildAirports()
 
 void AddWaypointSheet::rebuildFrequencies()
 {
-    clearAddWaypointList(m_frequencyList);
+    RouteSheetFrame::clear(m_frequencyList);
     const MapNearbyAirports& nearby = m_inputs.nearby;
     if (!nearby.traconLookupComplete) {
-        m_frequencyList->addWidget(addWaypointProgress(QStringLiteral("add_waypoint_frequencies_loading")));
+        m_frequencyList->addWidget(RouteSheetFrame::progress(QStringLiteral("add_waypoint_frequencies_loading"), QStringLiteral("Searching…")));
         m_frequencyList->addStretch();
         return;
     }
     const std::vector<NearbyAtcFrequency> vhf = AtcFrequencyPicks::vhf(nearby.atcFrequencies);
     if (vhf.empty()) {
-        m_frequencyList->addWidget(addWaypointCentred(QStringLiteral("headset_off"), QStringLiteral("No frequencies found nearby"),
-                                                      QStringLiteral("add_waypoint_no_frequencies")));
+        m_frequencyList->addWidget(RouteSheetFrame::message(QStringLiteral("add_waypoint_no_frequencies"), QStringLiteral("headset_off"), 0xFF475569, QStringLiteral("No frequencies found nearby")));
         m_frequencyList->addStretch();
         return;
     }

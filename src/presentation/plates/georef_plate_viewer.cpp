@@ -9,9 +9,8 @@
 #include "presentation/common/material_icons.h"
 #include "presentation/common/pop_or_go.h"
 #include "presentation/location/location_bloc.h"
-#include "presentation/map/aircraft_marker.h"
-#include "presentation/plates/off_screen_indicator.h"
 #include "presentation/plates/pdf_page_view.h"
+#include "presentation/plates/plate_own_ship_layer.h"
 #include "presentation/plates/plate_overlay_service.h"
 
 #include <QFileInfo>
@@ -27,11 +26,6 @@ namespace {
 
 const QString kPlateViewerLog = QStringLiteral("PlateViewer");
 constexpr QRgb kPlateMagenta = 0xFFD946EF;
-
-QString plateViewerPointText(const QPointF& p)
-{
-    return QStringLiteral("Offset(%1, %2)").arg(p.x(), 0, 'f', 1).arg(p.y(), 0, 'f', 1);
-}
 
 } // namespace
 
@@ -169,6 +163,7 @@ void GeorefPlateViewer::buildChrome()
 
     m_plateArea = new QWidget;
     m_plateArea->setObjectName(QStringLiteral("plate_viewer_plate_area"));
+    m_ownShip = std::make_unique<PlateOwnShipLayer>(m_plateArea);
     m_plateArea->installEventFilter(this);
     stack->addWidget(m_plateArea, 1);
 
@@ -404,23 +399,15 @@ void GeorefPlateViewer::refreshOverlay(bool logLines)
         m_toggle->raise();
     }
 
-    const auto hideAll = [this] {
-        if (m_marker) {
-            m_marker->hide();
-        }
-        if (m_indicator) {
-            m_indicator->hide();
-        }
-    };
     if (!m_georef || !m_overlayEnabled || !m_pdf || !m_plateArea->isVisible() || m_viewError) {
-        hideAll();
+        m_ownShip->hide();
         return;
     }
     if (!m_locationHolder) {
         if (logLines) {
             AppLogger::debug(kPlateViewerLog, QStringLiteral("No LocationBloc available"));
         }
-        hideAll();
+        m_ownShip->hide();
         return;
     }
     if (logLines) {
@@ -432,103 +419,22 @@ void GeorefPlateViewer::refreshOverlay(bool logLines)
         if (logLines) {
             AppLogger::debug(kPlateViewerLog, QStringLiteral("No GPS signal or position"));
         }
-        hideAll();
+        m_ownShip->hide();
         return;
     }
     if (!m_coordinator) {
         if (logLines) {
             AppLogger::debug(kPlateViewerLog, QStringLiteral("Coordinator is null"));
         }
-        hideAll();
+        m_ownShip->hide();
         return;
     }
-    const double lat = location.position->latitude;
-    const double lon = location.position->longitude;
-    const std::optional<QPointF> pdfPos = m_georef->latLonToPdf(lat, lon);
-    const bool onPlate = m_coordinator->isPositionOnPlate(lat, lon);
-    if (logLines) {
-        AppLogger::debug(kPlateViewerLog, QStringLiteral("GPS lat=%1, lon=%2").arg(lat).arg(lon));
-        AppLogger::debug(kPlateViewerLog, QStringLiteral("pdfPos=%1 (bounds: %2x%3)")
-                                              .arg(pdfPos ? plateViewerPointText(*pdfPos) : QStringLiteral("null"))
-                                              .arg(m_georef->pdfWidthPts)
-                                              .arg(m_georef->pdfHeightPts));
-        AppLogger::debug(kPlateViewerLog, QStringLiteral("isOnPlate=%1").arg(onPlate ? QStringLiteral("true") : QStringLiteral("false")));
-    }
-    bool showIndicator = !onPlate;
-    if (onPlate) {
-        const std::optional<QPointF> screen = m_coordinator->latLonToScreen(lat, lon);
-        if (logLines) {
-            AppLogger::debug(kPlateViewerLog, QStringLiteral("screenPos=%1, viewportSize=Size(%2, %3)")
-                                                  .arg(screen ? plateViewerPointText(*screen) : QStringLiteral("null"))
-                                                  .arg(m_layoutSize.width())
-                                                  .arg(m_layoutSize.height()));
-        }
-        if (!screen) {
-            if (logLines) {
-                AppLogger::debug(kPlateViewerLog, QStringLiteral("screenPos is null"));
-            }
-            hideAll();
-            return;
-        }
-        const bool visible = m_coordinator->isPositionVisible(lat, lon);
-        if (logLines) {
-            AppLogger::debug(kPlateViewerLog, QStringLiteral("isVisible=%1").arg(visible ? QStringLiteral("true") : QStringLiteral("false")));
-        }
-        if (visible) {
-            const bool moving = location.speed.has_value() && *location.speed > 0.5;
-            if (!m_marker || m_marker->heading() != location.heading || m_marker->showsHeading() != moving) {
-                delete m_marker;
-                m_marker = CompactAircraftMarker::create(location.heading, moving, QColor::fromRgba(kPlateMagenta), m_plateArea);
-                m_marker->setObjectName(QStringLiteral("plate_viewer_ownship"));
-            }
-            m_marker->move(int(std::lround(screen->x() - AircraftMarker::kSize / 2.0)),
-                           int(std::lround(screen->y() - AircraftMarker::kSize / 2.0)));
-            m_marker->show();
-            m_marker->raise();
-            if (m_indicator) {
-                m_indicator->hide();
-            }
-            return;
-        }
-        if (logLines) {
-            AppLogger::debug(kPlateViewerLog, QStringLiteral("Position not visible, showing off-screen indicator"));
-        }
-        showIndicator = true;
-    } else if (logLines) {
-        AppLogger::debug(kPlateViewerLog, QStringLiteral("Position NOT on plate, showing off-screen indicator"));
-    }
-    if (m_marker) {
-        m_marker->hide();
-    }
-    const std::optional<double> angle = showIndicator ? m_coordinator->directionFromScreenCenter(lat, lon) : std::nullopt;
-    const std::optional<QPointF> corner = angle ? OffScreenIndicator::placement(*angle, m_layoutSize) : std::nullopt;
-    if (!corner) {
-        if (m_indicator) {
-            m_indicator->hide();
-        }
-        return;
-    }
-    if (!m_indicator) {
-        m_indicator = new OffScreenIndicator(*angle, m_plateArea);
-    }
-    m_indicator->setAngle(*angle);
-    m_indicator->move(corner->toPoint());
-    m_indicator->show();
-    m_indicator->raise();
+    m_ownShip->place(location, *m_coordinator, m_layoutSize, logLines);
 }
 
-std::optional<QPointF> GeorefPlateViewer::markerCentre() const
-{
-    if (!m_marker || m_marker->isHidden()) {
-        return std::nullopt;
-    }
-    return QPointF(m_marker->x() + AircraftMarker::kSize / 2.0, m_marker->y() + AircraftMarker::kSize / 2.0);
-}
+std::optional<QPointF> GeorefPlateViewer::markerCentre() const { return m_ownShip->markerCentre(); }
 
-bool GeorefPlateViewer::isOffScreenIndicatorShown() const
-{
-    return m_indicator && !m_indicator->isHidden();
-}
+bool GeorefPlateViewer::isOffScreenIndicatorShown() const { return m_ownShip->isIndicatorShown(); }
 
 void GeorefPlateViewer::toggleOverlay()
 {

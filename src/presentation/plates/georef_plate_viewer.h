@@ -19,13 +19,12 @@ class QToolButton;
 
 namespace qm {
 
-class AircraftMarker;
 class CircularProgressIndicator;
 class LocationBloc;
-class OffScreenIndicator;
 class PdfPageView;
 class PdfRenderWorkers;
 class PlateOverlayService;
+class PlateOwnShipLayer;
 class PreferencesStore;
 
 // What the plate viewer works with: the device preferences (the overlay switch), the process-wide
@@ -124,8 +123,7 @@ private:
     QWidget* m_plateArea = nullptr;
     PdfPageView* m_pdf = nullptr;
     QLabel* m_viewErrorLabel = nullptr;
-    AircraftMarker* m_marker = nullptr;
-    OffScreenIndicator* m_indicator = nullptr;
+    std::unique_ptr<PlateOwnShipLayer> m_ownShip;
     QWidget* m_banner = nullptr;
     QToolButton* m_toggle = nullptr;
     QToolButton* m_nightButton = nullptr;

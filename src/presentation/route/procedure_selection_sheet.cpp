@@ -8,10 +8,11 @@
 #include "presentation/common/material_icons.h"
 #include "presentation/common/message_area.h"
 #include "presentation/route/preview_map.h"
+#include "presentation/route/procedure_questions.h"
 #include "presentation/route/route_panel_kit.h"
+#include "presentation/route/route_sheet_frame.h"
 #include "presentation/common/tap_card.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -24,16 +25,6 @@
 
 namespace qm {
 namespace {
-
-struct ProcedureRunwayPick {
-    std::optional<QString> transitionId;
-};
-
-struct ProcedureApproachChoice {
-    bool brief = false;
-    bool includeProcedureTurn = false;
-    bool includeMissed = false;
-};
 
 QString procedureTypeIcon(ProcedureType type)
 {
@@ -55,75 +46,6 @@ QRgb procedureTypeColour(ProcedureType type)
     return 0xFF60A5FA;
 }
 
-QCoro::Task<std::optional<ProcedureRunwayPick>> procedureAskRunway(QWidget* context, bool sid, std::vector<Procedure> variants)
-{
-    AdaptiveSheetOptions options;
-    options.dialogMaxWidth = 360;
-    options.dialogMaxHeight = 480;
-    AdaptiveSheet::Builder builder = [sid, variants](AdaptiveSheet& sheet) -> QWidget* {
-        auto* content = new QWidget;
-        content->setObjectName(QStringLiteral("runway_picker"));
-        auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(16, 12, 16, 12);
-        column->addWidget(RoutePanelKit::label(sid ? QStringLiteral("Departure runway") : QStringLiteral("Landing runway"), 0xFFFFFFFF, 17, QFont::Bold));
-        for (const Procedure& variant : variants) {
-            const QString id = variant.transitionId.value_or(QString());
-            auto* item = new QPushButton(ProcedureSelectionSheet::formatRunwayTransition(id));
-            item->setObjectName(QStringLiteral("runway_choice_") + id);
-            QObject::connect(item, &QPushButton::clicked, &sheet, [&sheet, id] { sheet.pop(ProcedureRunwayPick{id}); });
-            column->addWidget(item);
-        }
-        auto* none = new QPushButton(QStringLiteral("No runway legs (expect vectors)"));
-        none->setObjectName(QStringLiteral("runway_choice_none"));
-        QObject::connect(none, &QPushButton::clicked, &sheet, [&sheet] { sheet.pop(ProcedureRunwayPick{std::nullopt}); });
-        column->addWidget(none);
-        return content;
-    };
-    auto asking = AdaptiveSheet::show<ProcedureRunwayPick>(context, std::move(builder), options);
-    co_return co_await std::move(asking);
-}
-
-QCoro::Task<std::optional<ProcedureApproachChoice>> procedureAskApproach(QWidget* context, QString title)
-{
-    AdaptiveSheetOptions options;
-    options.dialogMaxWidth = 400;
-    options.dialogMaxHeight = 300;
-    AdaptiveSheet::Builder builder = [title](AdaptiveSheet& sheet) -> QWidget* {
-        auto* content = new QWidget;
-        content->setObjectName(QStringLiteral("approach_confirmation"));
-        auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(16, 12, 16, 12);
-        column->addWidget(RoutePanelKit::label(title, 0xFFFFFFFF, 16, QFont::Bold));
-        column->addWidget(RoutePanelKit::label(QStringLiteral("Add approach waypoints to route?"), 0xFFCBD5E1, 13));
-        auto* turn = new QCheckBox(QStringLiteral("Include procedure turn"));
-        turn->setObjectName(QStringLiteral("include_procedure_turn"));
-        auto* missed = new QCheckBox(QStringLiteral("Include missed approach"));
-        missed->setObjectName(QStringLiteral("include_missed_approach"));
-        column->addWidget(turn);
-        column->addWidget(missed);
-        auto* buttons = new QHBoxLayout;
-        auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-        cancel->setObjectName(QStringLiteral("approach_cancel"));
-        auto* brief = new QPushButton(QStringLiteral("Brief"));
-        brief->setObjectName(QStringLiteral("approach_brief"));
-        auto* add = new QPushButton(QStringLiteral("Add to Route"));
-        add->setObjectName(QStringLiteral("approach_add"));
-        add->setDefault(true);
-        buttons->addStretch();
-        buttons->addWidget(cancel);
-        buttons->addWidget(brief);
-        buttons->addWidget(add);
-        column->addLayout(buttons);
-        QObject::connect(cancel, &QPushButton::clicked, &sheet, [&sheet] { sheet.dismiss(); });
-        QObject::connect(brief, &QPushButton::clicked, &sheet, [&sheet] { sheet.pop(ProcedureApproachChoice{true, false, false}); });
-        QObject::connect(add, &QPushButton::clicked, &sheet,
-                         [&sheet, turn, missed] { sheet.pop(ProcedureApproachChoice{false, turn->isChecked(), missed->isChecked()}); });
-        return content;
-    };
-    auto asking = AdaptiveSheet::show<ProcedureApproachChoice>(context, std::move(builder), options);
-    co_return co_await std::move(asking);
-}
-
 } // namespace
 
 ProcedureSelectionSheet::ProcedureSelectionSheet(QString airportId, std::shared_ptr<ProcedureLocalDataSource> dataSource, bool isDeparture,
@@ -134,21 +56,8 @@ ProcedureSelectionSheet::ProcedureSelectionSheet(QString airportId, std::shared_
     setObjectName(QStringLiteral("procedure_selection_sheet"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 8);
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 0, 8, 0);
-    auto* mark = new QLabel(MaterialIcons::glyph(QStringLiteral("route")));
-    mark->setFont(MaterialIcons::font(22));
-    mark->setStyleSheet(QStringLiteral("color: #E879F9;"));
-    header->addWidget(mark);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    auto* title = RoutePanelKit::label(this->title(), 0xFFFFFFFF, 17, QFont::Bold);
-    title->setObjectName(QStringLiteral("procedure_sheet_title"));
-    titles->addWidget(title);
-    titles->addWidget(RoutePanelKit::label(m_airportId, 0xFF94A3B8, 12));
-    header->addLayout(titles, 1);
-    // The sheet's own frame carries the close button (and Escape closes it).
-    column->addLayout(header);
+    RouteSheetFrame::addHeader(column, {QStringLiteral("route"), 0xFFE879F9, 22, this->title(), QStringLiteral("procedure_sheet_title"),
+                                        m_airportId, QString(), false});
     m_content = new QWidget;
     m_body = new QVBoxLayout(m_content);
     m_body->setContentsMargins(0, 0, 0, 0);
@@ -301,38 +210,9 @@ void ProcedureSelectionSheet::notify(const QString& text)
 
 void ProcedureSelectionSheet::rebuild()
 {
-    while (QLayoutItem* item = m_body->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    RouteSheetFrame::clear(m_body);
     const auto centred = [this](const QString& key, const QString& icon, const QString& first, const QString& second) {
-        auto* box = new QWidget;
-        box->setObjectName(key);
-        auto* column = new QVBoxLayout(box);
-        column->setContentsMargins(16, 32, 16, 32);
-        if (!icon.isEmpty()) {
-            auto* mark = new QLabel(MaterialIcons::glyph(icon));
-            mark->setFont(MaterialIcons::font(32));
-            mark->setAlignment(Qt::AlignCenter);
-            mark->setStyleSheet(QStringLiteral("color: #F87171;"));
-            column->addWidget(mark);
-        }
-        auto* text = RoutePanelKit::label(first, 0xFFCBD5E1, 14, QFont::DemiBold);
-        text->setObjectName(QStringLiteral("procedure_sheet_message"));
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignCenter);
-        column->addWidget(text);
-        if (!second.isEmpty()) {
-            auto* more = RoutePanelKit::label(second, 0xFF94A3B8, 12);
-            more->setAlignment(Qt::AlignCenter);
-            more->setWordWrap(true);
-            column->addWidget(more);
-        }
-        column->addStretch();
-        m_body->addWidget(box);
+        m_body->addWidget(RouteSheetFrame::message(key, icon, 0xFFF87171, first, second, QStringLiteral("procedure_sheet_message")));
     };
     if (m_loading) {
         centred(QStringLiteral("procedure_sheet_loading"), QString(), QStringLiteral("Loading procedures…"), QString());
@@ -359,14 +239,7 @@ void ProcedureSelectionSheet::rebuild()
         }
         return;
     }
-    auto* bar = new QTabBar;
-    bar->setObjectName(QStringLiteral("procedure_tabs"));
-    bar->setExpanding(true);
-    bar->setDrawBase(false);
-    bar->setProperty("qmTabs", QStringLiteral("procedure"));
-    for (const QString& t : tabs) {
-        bar->addTab(t);
-    }
+    QTabBar* bar = RouteSheetFrame::tabBar(QStringLiteral("procedure_tabs"), tabs);
     m_tab = std::clamp(m_tab, 0, static_cast<int>(tabs.size()) - 1);
     bar->setCurrentIndex(m_tab);
     m_body->addWidget(bar);
@@ -386,15 +259,8 @@ void ProcedureSelectionSheet::rebuild()
 
 QWidget* ProcedureSelectionSheet::buildList(const std::vector<Procedure>& rows, ProcedureType type)
 {
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("procedure_list"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget;
-    auto* list = new QVBoxLayout(body);
-    list->setContentsMargins(12, 8, 12, 8);
-    list->setSpacing(8);
+    QVBoxLayout* list = nullptr;
+    QScrollArea* scroll = RouteSheetFrame::scrollList(QStringLiteral("procedure_list"), &list, 8);
     for (const Entry& entry : buildEntries(rows, type)) {
         const bool chosen = m_chosen && m_chosen->procedureId == entry.procedureId;
         const bool expandable = entry.hasTransitions() && entry.offered.size() > 1;
@@ -498,7 +364,6 @@ QWidget* ProcedureSelectionSheet::buildList(const std::vector<Procedure>& rows, 
         list->addWidget(tile);
     }
     list->addStretch();
-    scroll->setWidget(body);
     return scroll;
 }
 
@@ -646,8 +511,8 @@ QCoro::Task<> ProcedureSelectionSheet::selectProcedure(Procedure row, std::vecto
     }
     QPointer<ProcedureSelectionSheet> self(this);
     if (row.type == ProcedureType::approach) {
-        auto asking = procedureAskApproach(this, row.displayName());
-        const std::optional<ProcedureApproachChoice> choice = co_await std::move(asking);
+        auto asking = ProcedureQuestions::askApproach(this, row.displayName());
+        const std::optional<ProcedureQuestions::ApproachChoice> choice = co_await std::move(asking);
         if (!self || !choice) {
             co_return;
         }
@@ -663,8 +528,8 @@ QCoro::Task<> ProcedureSelectionSheet::selectProcedure(Procedure row, std::vecto
     }
     std::optional<QString> runway;
     if (!runwayVariants.empty()) {
-        auto asking = procedureAskRunway(this, row.type == ProcedureType::sid, runwayVariants);
-        const std::optional<ProcedureRunwayPick> pick = co_await std::move(asking);
+        auto asking = ProcedureQuestions::askRunway(this, row.type == ProcedureType::sid, runwayVariants);
+        const std::optional<ProcedureQuestions::RunwayPick> pick = co_await std::move(asking);
         if (!self || !pick) {
             co_return;
         }

@@ -5,6 +5,7 @@
 #include "presentation/common/app_theme.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/waypoints/save_waypoint_dialog.h"
+#include "presentation/waypoints/waypoint_dialog_frame.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -23,11 +24,7 @@ QLabel* acceptText(const QString& text, int pixelSize, QRgb color, bool bold = f
 
 AdaptiveSheet::Options acceptDialogOptions()
 {
-    AdaptiveSheet::Options options;
-    options.dialogMaxWidth = 480;
-    options.dialogMaxHeight = 600;
-    options.initialChildSize = 0.8;
-    return options;
+    return WaypointDialogFrame::options(480, 600, 0.8);
 }
 
 } // namespace
@@ -57,15 +54,8 @@ QString AcceptWaypointDialog::outcomeLine(const WaypointAcceptOutcome& o)
 
 AcceptWaypointDialog* AcceptWaypointDialog::open(QWidget* context, UserWaypointsRepository repository, std::optional<QString> initialText)
 {
-    AcceptWaypointDialog* content = nullptr;
-    AdaptiveSheet::open(
-        context,
-        [&](AdaptiveSheet& sheet) -> QWidget* {
-            content = new AcceptWaypointDialog(sheet, repository, initialText);
-            return content;
-        },
-        acceptDialogOptions());
-    return content;
+    return WaypointDialogFrame::open<AcceptWaypointDialog>(
+        context, [&](AdaptiveSheet& sheet) { return new AcceptWaypointDialog(sheet, repository, initialText); }, acceptDialogOptions());
 }
 
 QCoro::Task<std::optional<bool>> AcceptWaypointDialog::show(QWidget* context, const UserWaypointsRepository& repository,
@@ -82,16 +72,7 @@ QCoro::Task<std::optional<bool>> AcceptWaypointDialog::show(QWidget* context, co
 AcceptWaypointDialog::AcceptWaypointDialog(AdaptiveSheet& sheet, UserWaypointsRepository repository, std::optional<QString> initialText)
     : m_sheet(&sheet), m_service(std::move(repository))
 {
-    setObjectName(QStringLiteral("accept_waypoint_dialog"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
-    auto* titleRow = new QHBoxLayout;
-    auto* flag = new QLabel;
-    flag->setPixmap(MaterialIcons::icon(QStringLiteral("flag"), QColor::fromRgba(AppTheme::secondary)).pixmap(24, 24));
-    titleRow->addWidget(flag);
-    titleRow->addWidget(acceptText(QStringLiteral("Add Shared Waypoint"), 20, AppTheme::title, true), 1);
-    column->addLayout(titleRow);
+    QVBoxLayout* column = WaypointDialogFrame::begin(this, QStringLiteral("accept_waypoint_dialog"), QStringLiteral("Add Shared Waypoint"));
 
     m_paste = new QPlainTextEdit;
     m_paste->setObjectName(QStringLiteral("accept_paste_field"));
@@ -105,8 +86,7 @@ AcceptWaypointDialog::AcceptWaypointDialog(AdaptiveSheet& sheet, UserWaypointsRe
     m_paste->setMaximumHeight(line * 3 + 20);
     column->addWidget(m_paste);
 
-    m_error = acceptText(QString(), 13, AppTheme::error);
-    m_error->setObjectName(QStringLiteral("accept_error_line"));
+    m_error = WaypointDialogFrame::errorLine(QStringLiteral("accept_error_line"));
     column->addWidget(m_error);
     m_count = acceptText(QString(), 14, AppTheme::body, true);
     m_count->setObjectName(QStringLiteral("accept_count_line"));
@@ -118,19 +98,11 @@ AcceptWaypointDialog::AcceptWaypointDialog(AdaptiveSheet& sheet, UserWaypointsRe
     column->addWidget(m_rows);
     column->addStretch();
 
-    auto* actions = new QHBoxLayout;
-    actions->addStretch();
-    m_cancel = new QPushButton(QStringLiteral("Cancel"));
-    m_cancel->setObjectName(QStringLiteral("accept_cancel_button"));
-    m_save = new QPushButton(QStringLiteral("Save"));
-    m_save->setObjectName(QStringLiteral("accept_save_button"));
+    m_cancel = WaypointDialogFrame::button(QStringLiteral("Cancel"), QStringLiteral("accept_cancel_button"));
+    m_save = WaypointDialogFrame::button(QStringLiteral("Save"), QStringLiteral("accept_save_button"));
     m_save->setDefault(true);
-    m_done = new QPushButton(QStringLiteral("Done"));
-    m_done->setObjectName(QStringLiteral("accept_done_button"));
-    actions->addWidget(m_cancel);
-    actions->addWidget(m_save);
-    actions->addWidget(m_done);
-    column->addLayout(actions);
+    m_done = WaypointDialogFrame::button(QStringLiteral("Done"), QStringLiteral("accept_done_button"));
+    column->addLayout(WaypointDialogFrame::actions({m_cancel, m_save, m_done}));
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (m_sheet) {
             m_sheet->pop(false);

@@ -3,7 +3,7 @@
 #include "core/utils/clock.h"
 #include "presentation/common/adaptive_sheet.h"
 #include "presentation/common/app_theme.h"
-#include "presentation/common/material_icons.h"
+#include "presentation/waypoints/waypoint_dialog_frame.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,11 +23,7 @@ QLabel* saveDialogText(const QString& text, int pixelSize, QRgb color, bool bold
 
 AdaptiveSheet::Options saveDialogOptions()
 {
-    AdaptiveSheet::Options options;
-    options.dialogMaxWidth = 420;
-    options.dialogMaxHeight = 460;
-    options.initialChildSize = 0.7;
-    return options;
+    return WaypointDialogFrame::options(420, 460, 0.7);
 }
 
 } // namespace
@@ -52,15 +48,8 @@ QString SaveWaypointDialog::filterName(const QString& text)
 SaveWaypointDialog* SaveWaypointDialog::open(QWidget* context, LatLng point, std::optional<UserWaypoint> existing,
                                              UserWaypointsRepository repository)
 {
-    SaveWaypointDialog* content = nullptr;
-    AdaptiveSheet::open(
-        context,
-        [&](AdaptiveSheet& sheet) -> QWidget* {
-            content = new SaveWaypointDialog(sheet, point, existing, repository);
-            return content;
-        },
-        saveDialogOptions());
-    return content;
+    return WaypointDialogFrame::open<SaveWaypointDialog>(
+        context, [&](AdaptiveSheet& sheet) { return new SaveWaypointDialog(sheet, point, existing, repository); }, saveDialogOptions());
 }
 
 QCoro::Task<std::optional<UserWaypoint>> SaveWaypointDialog::show(QWidget* context, LatLng point, const std::optional<UserWaypoint>& existing,
@@ -79,17 +68,9 @@ SaveWaypointDialog::SaveWaypointDialog(AdaptiveSheet& sheet, LatLng point, std::
                                        UserWaypointsRepository repository)
     : m_sheet(&sheet), m_point(point), m_existing(std::move(existing)), m_repository(std::move(repository))
 {
-    setObjectName(QStringLiteral("save_waypoint_dialog"));
     const bool editing = m_existing.has_value();
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
-    auto* titleRow = new QHBoxLayout;
-    auto* flag = new QLabel;
-    flag->setPixmap(MaterialIcons::icon(QStringLiteral("flag"), QColor::fromRgba(AppTheme::secondary)).pixmap(24, 24));
-    titleRow->addWidget(flag);
-    titleRow->addWidget(saveDialogText(editing ? QStringLiteral("Edit Waypoint") : QStringLiteral("Save Waypoint"), 20, AppTheme::title, true), 1);
-    column->addLayout(titleRow);
+    QVBoxLayout* column = WaypointDialogFrame::begin(this, QStringLiteral("save_waypoint_dialog"),
+                                                     editing ? QStringLiteral("Edit Waypoint") : QStringLiteral("Save Waypoint"));
     auto* position = saveDialogText(positionText(point.latitude, point.longitude), 13, AppTheme::bodyWeak);
     position->setObjectName(QStringLiteral("waypoint_dialog_position"));
     column->addWidget(position);
@@ -128,21 +109,13 @@ SaveWaypointDialog::SaveWaypointDialog(AdaptiveSheet& sheet, LatLng point, std::
     });
     column->addWidget(m_note);
 
-    m_error = saveDialogText(QString(), 13, AppTheme::error);
-    m_error->setObjectName(QStringLiteral("waypoint_dialog_error"));
-    m_error->hide();
+    m_error = WaypointDialogFrame::errorLine(QStringLiteral("waypoint_dialog_error"));
     column->addWidget(m_error);
 
-    auto* actions = new QHBoxLayout;
-    actions->addStretch();
-    m_cancel = new QPushButton(QStringLiteral("Cancel"));
-    m_cancel->setObjectName(QStringLiteral("waypoint_cancel_button"));
-    m_save = new QPushButton(editing ? QStringLiteral("Save") : QStringLiteral("Save Waypoint"));
-    m_save->setObjectName(QStringLiteral("waypoint_save_button"));
+    m_cancel = WaypointDialogFrame::button(QStringLiteral("Cancel"), QStringLiteral("waypoint_cancel_button"));
+    m_save = WaypointDialogFrame::button(editing ? QStringLiteral("Save") : QStringLiteral("Save Waypoint"), QStringLiteral("waypoint_save_button"));
     m_save->setDefault(true);
-    actions->addWidget(m_cancel);
-    actions->addWidget(m_save);
-    column->addLayout(actions);
+    column->addLayout(WaypointDialogFrame::actions({m_cancel, m_save}));
     // Extra height of a tall sheet goes below the buttons, not between the fields.
     column->addStretch(1);
     connect(m_cancel, &QPushButton::clicked, this, [this] {

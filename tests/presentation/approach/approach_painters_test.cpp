@@ -143,3 +143,63 @@ TEST(ApproachPaintersTest, TinyCanvasesDrawNothing)
 }
 
 } // namespace qm
+
+namespace qm {
+namespace {
+
+// An ILS as flown into a coastal field: five fixes close together on the final, then a missed
+// approach to a VOR with a hold at it (the same fix twice).
+std::vector<BriefingLeg> denseApproach()
+{
+    std::vector<BriefingLeg> legs = {
+        painterLeg("CEPIN", LatLng{37.50, -121.90}, 4000, WaypointRole::iaf), painterLeg("AXMUL", LatLng{37.55, -122.03}, 3000, WaypointRole::ifFix),
+        painterLeg("DUMBA", LatLng{37.58, -122.12}, 1800, WaypointRole::faf), painterLeg("FITKI", LatLng{37.60, -122.20}, 1000, WaypointRole::stepDown),
+        painterLeg("RW28R", LatLng{37.615, -122.36}, 60, WaypointRole::map),  painterLeg("OAK", LatLng{37.72, -122.22}, 3000),
+        painterLeg("OAK", LatLng{37.72, -122.22}, std::nullopt)};
+    for (BriefingLeg& leg : legs) {
+        leg.outboundCourse = 281;
+    }
+    legs[5].outboundCourse = 30;
+    legs[6].pathTerm = QStringLiteral("HM");
+    legs[6].outboundCourse = 117;
+    return legs;
+}
+
+} // namespace
+
+TEST(ApproachVectorPlatePainterTest, NoTextCoversAnotherAndEachFixIsNamedOnce)
+{
+    for (const QSize size : {QSize(488, 240), QSize(400, 800), QSize(1280, 800), QSize(300, 200)}) {
+        ApproachVectorPlatePainter plan(ApproachVectorPlatePainter::buildPoints(denseApproach(), {}), std::nullopt);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        {
+            QPainter painter(&image);
+            plan.paint(painter, QSizeF(size));
+        }
+        const auto& labels = plan.labels();
+        const QRectF canvas(QPointF(0, 0), QSizeF(size));
+        QStringList named;
+        int figures = 0;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_TRUE(canvas.contains(labels[i].box)) << labels[i].text.toStdString() << " at " << size.width() << "x" << size.height();
+            for (size_t j = i + 1; j < labels.size(); ++j) {
+                EXPECT_FALSE(labels[i].box.intersects(labels[j].box))
+                    << labels[i].text.toStdString() << " over " << labels[j].text.toStdString() << " at " << size.width() << "x" << size.height();
+            }
+            for (const VectorPoint& p : plan.points()) {
+                EXPECT_FALSE(labels[i].box.contains(QPointF(p.screenX, p.screenY))) << labels[i].text.toStdString() << " covers a fix";
+            }
+            if (labels[i].isFix) {
+                named << labels[i].text.section(QLatin1Char(' '), 0, 0);
+            } else {
+                ++figures;
+            }
+        }
+        named.sort();
+        EXPECT_EQ(named, (QStringList{"AXMUL", "CEPIN", "DUMBA", "FITKI", "OAK", "RW28R"})) << size.width() << "x" << size.height();
+        EXPECT_GT(figures, 0) << "room is left for leg figures at " << size.width() << "x" << size.height();
+    }
+}
+
+} // namespace qm

@@ -360,6 +360,16 @@ TEST(DataBlocTest, UpdateChecksOfflineAndWithTheHostDown)
     EXPECT_FALSE(bloc.state().chartsUpdateAvailable);
 }
 
+TEST(DataBlocTest, AHostWithoutPlatesIsKnownToHaveNone)
+{
+    DataBlocRig rig;
+    DataBloc& bloc = rig.make();
+    EXPECT_FALSE(bloc.state().platesManifestChecked);
+    bloc.add(LoadPlatesData{});
+    ASSERT_TRUE(rig.settle([&] { return bloc.state().platesManifestChecked; })) << "a host that serves no manifest still answers";
+    EXPECT_FALSE(bloc.state().latestPlatesManifest);
+}
+
 TEST(DataBlocTest, AnExpiredPendingCycleIsNotActivatedAtStart)
 {
     DataBlocRig rig;

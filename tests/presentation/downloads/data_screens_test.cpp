@@ -233,6 +233,29 @@ TEST_F(DataScreensTest, TheStatusCardNeverCallsMissingDataUpToDate)
     EXPECT_EQ(title(), QStringLiteral("Data is up to date"));
 }
 
+TEST_F(DataScreensTest, ThePlatesCardStopsCheckingOnceTheHostHasAnsweredWithNone)
+{
+    auto* screen = new DataManagementScreen(&host);
+    screen->resize(host.size());
+    DataState s;
+    screen->render(s, kScreensNow);
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("data_plates_checking")));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("data_plates_none")));
+
+    s.platesManifestChecked = true;
+    screen->render(s, kScreensNow);
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("data_plates_checking"))) << "no spinner without end";
+    auto* none = screen->findChild<QLabel*>(QStringLiteral("data_plates_none_text"));
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->isVisible());
+    EXPECT_TRUE(screen->findChild<QPushButton*>(QStringLiteral("data_plates_check_again")));
+
+    s.latestPlatesManifest = screensPlatesManifest();
+    screen->render(s, kScreensNow);
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("data_plates_none")));
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("key_plates_view_toggle")));
+}
+
 TEST_F(DataScreensTest, PlatesMapTapsAndUnlistedInstalledStates)
 {
     DataBloc& bloc = rig.make();

@@ -6,6 +6,7 @@
 #include "presentation/plates/georef_plate_viewer.h"
 #include "presentation/plates/pdf_page_view.h"
 #include "presentation/plates/plate_overlay_service.h"
+#include "presentation/plates/plate_own_ship_marker.h"
 #include "support/fake_position_source.h"
 #include "support/plate_pdf_fixture.h"
 #include "support/run_task.h"
@@ -69,13 +70,13 @@ protected:
         return viewer;
     }
 
-    void fixAt(LatLonResult position)
+    void fixAt(LatLonResult position, std::optional<double> heading = 280.0, double speed = 40)
     {
         LocationState state;
         state.status = LocationStatus::tracking;
         state.position = LatLng{position.lat, position.lon};
-        state.speed = 40;
-        state.heading = 280;
+        state.speed = speed;
+        state.heading = heading;
         m_location->emit(state);
     }
 
@@ -243,7 +244,7 @@ TEST_F(GeorefPlateViewerTest, TheBannerNeverHidesTheOwnShipWhereverTheZoomPutsIt
     // Zoomed in, the own-ship is dragged to the plate area's top, middle and bottom rows (the last
     // where a banner floating over the plate's foot would sit).
     fixAt(test::rotatedTruth(kViewerMarks[2]));
-    const QColor magenta = QColor::fromRgba(0xFFD946EF);
+    const QColor ownShipBlue = QColor::fromRgba(0xFF3B82F6);
     for (const double row : {0.1, 0.5, 0.8, 0.85, 0.88}) {
         view->resetView();
         const std::optional<QPointF> atRest = viewer->markerCentre();
@@ -264,15 +265,45 @@ TEST_F(GeorefPlateViewerTest, TheBannerNeverHidesTheOwnShipWhereverTheZoomPutsIt
         const QRect shipRect(ownShip->mapTo(viewer, QPoint(0, 0)), ownShip->size());
         EXPECT_FALSE(shipRect.intersects(bannerRect)) << row;
         const QImage frame = viewer->grab().toImage();
-        int magentaPixels = 0;
+        int ownShipPixels = 0;
         for (int y = shipRect.top(); y <= shipRect.bottom(); ++y) {
             for (int x = shipRect.left(); x <= shipRect.right(); ++x) {
                 const QColor seen = frame.pixelColor(x, y);
-                magentaPixels += std::abs(seen.red() - magenta.red()) + std::abs(seen.green() - magenta.green()) +
-                                     std::abs(seen.blue() - magenta.blue()) < 60;
+                ownShipPixels += std::abs(seen.red() - ownShipBlue.red()) + std::abs(seen.green() - ownShipBlue.green()) +
+                                     std::abs(seen.blue() - ownShipBlue.blue()) < 60;
             }
         }
-        EXPECT_GT(magentaPixels, 20) << "the marker is drawn where it sits, row " << row;
+        EXPECT_GT(ownShipPixels, 20) << "the marker is drawn where it sits, row " << row;
+    }
+}
+
+TEST_F(GeorefPlateViewerTest, TheOwnShipPointsAlongItsHeadingOnAPlatePrintedAtAnAngle)
+{
+    // The fixture's plate is turned 12 degrees against north: north on the page points 12 degrees
+    // to the right of the page's top, and so does an aircraft heading north.
+    GeorefPlateViewer* viewer = open(m_pdfPath, m_georef);
+    PdfPageView* view = viewer->pdfView();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(test::waitUntil([view] { return view->hasPageImage(); }));
+    struct Case {
+        std::optional<double> heading;
+        double speed;
+        bool moving;
+        double rotation;
+    };
+    for (const Case& c : {Case{0.0, 40, true, 12.0}, Case{90.0, 40, true, 102.0}, Case{280.0, 40, true, 292.0},
+                          Case{355.0, 40, true, 7.0}, Case{280.0, 0.2, false, 0.0}, Case{std::nullopt, 40, false, 0.0}}) {
+        for (const double zoom : {1.0, 3.0}) {
+            view->resetView();
+            fixAt(test::rotatedTruth(kViewerMarks[1]), c.heading, c.speed);
+            view->zoomAbout(zoom, *viewer->markerCentre());
+            const auto* ship = viewer->findChild<PlateOwnShipMarker*>(QStringLiteral("plate_viewer_ownship"));
+            ASSERT_TRUE(ship && ship->isVisible());
+            EXPECT_EQ(ship->isMoving(), c.moving) << c.heading.value_or(-1) << " at " << c.speed;
+            if (c.moving) {
+                EXPECT_NEAR(ship->rotation(), c.rotation, 0.5) << "heading " << *c.heading << " zoom " << zoom;
+            }
+        }
     }
 }
 
