@@ -97,7 +97,7 @@ Quillmarsh, local flavour: every service runs on this machine (logs in $LOGS).
   2. Install the data when the map offers it: the aviation database and the VFR chart. The
      chart shows on the map once installed.
   3. The simulated receiver is on: the map shows its aircraft flying KPAO - KLVK - KPAO, with
-     traffic around it (Settings > ADS-B Receiver changes the source and its GPS).
+     traffic around it.
 Demonstration data, not for navigation. Close the window (or Ctrl-C) to stop everything.
 
 EOF
