@@ -15,6 +15,7 @@
 #include "presentation/adsb/traffic_bloc.h"
 #include "presentation/common/app_router.h"
 #include "presentation/location/location_bloc.h"
+#include "presentation/logbook/logbook_entry_card_delegate.h"
 #include "presentation/logbook/pending_flight_card.h"
 #include "presentation/waypoints/save_waypoint_dialog.h"
 #include "support/app_data_dir_test.h"
@@ -369,6 +370,13 @@ TEST_F(JourneyTest, ANewPilotSignsUpInstallsTheDataFliesAndFindsEverythingAgainA
     }(); })) << "the saved plan is listed";
     shot(app, QStringLiteral("14_plans_after_restart"));
     goTo(app, QStringLiteral("/logbook"));
+    // The logbook reads the backend's list again, which marks the entry's track without sending
+    // it: the entry still offers its track.
+    ASSERT_TRUE(test::waitUntil([&] { return app.services().convexClient().hasAuthSession(); }));
+    test::LocalApp::pumpEvents(3'500);
+    const std::vector<LogbookEntry> logged = test::runTask(app.services().userDataCache().getMergedLogbookEntries());
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(LogbookEntryCardDelegate::hasTrack(logged.front())) << "the logged flight keeps its track after a restart";
     shot(app, QStringLiteral("15_logbook_after_restart"));
     goTo(app, QStringLiteral("/waypoints"));
     ASSERT_NE(app.waitFor(QStringLiteral("waypoints_list")), nullptr);
