@@ -14,6 +14,7 @@
 #include "presentation/plates/plate_overlay_service.h"
 #include "presentation/plates/plate_viewer_route.h"
 #include "app/app_services.h"
+#include "core/preferences/preferences_store.h"
 #include "core/config/app_info.h"
 #include "core/di/service_container.h"
 #include "data/aviation/airport_local_data_source.h"

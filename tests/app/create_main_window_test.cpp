@@ -1,5 +1,6 @@
 #include "app/app_services.h"
 #include "app/create_main_window.h"
+#include "core/preferences/preferences_store.h"
 #include "presentation/map/map_tap_handler.h"
 #include "data/adsb/gdl90_service.h"
 #include "presentation/adsb/adsb_settings_screen.h"

@@ -1,6 +1,7 @@
 // A new pilot's first session with the local flavour, end to end: the real local services, the
 // data pack builder and the receiver simulator as programs, and the app's real widgets. Each
 // step's screen goes to the gallery as journey__NN_step.png.
+#include "core/preferences/preferences_store.h"
 #include "data/adsb/gdl90_service_options.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/user_data_cache.h"
