@@ -94,10 +94,10 @@ cat <<EOF
 
 Quillmarsh, local flavour: every service runs on this machine (logs in $LOGS).
   1. Sign in with any e-mail address; the code is "e-mailed" here, as a line "Code for ...".
-  2. Install the data when the map offers it: the aviation database and the VFR chart, then
-     pick the chart with the map's chart button.
-  3. The simulated aircraft is flying KPAO - KLVK - KPAO with traffic around it: in Settings >
-     ADS-B Receiver choose the receiver and its GPS (once; the choice is kept).
+  2. Install the data when the map offers it: the aviation database and the VFR chart. The
+     chart shows on the map once installed.
+  3. The simulated receiver is on: the map shows its aircraft flying KPAO - KLVK - KPAO, with
+     traffic around it.
 Demonstration data, not for navigation. Close the window (or Ctrl-C) to stop everything.
 
 EOF

@@ -14,6 +14,7 @@
 #include "presentation/plates/plate_overlay_service.h"
 #include "presentation/plates/plate_viewer_route.h"
 #include "app/app_services.h"
+#include "core/preferences/preferences_store.h"
 #include "core/config/app_info.h"
 #include "core/di/service_container.h"
 #include "data/aviation/airport_local_data_source.h"
@@ -400,10 +401,12 @@ void provideSessionHolders(HolderScope& session, AppServices& services)
         [&services] { return std::make_unique<PreferencesBloc>(services.convexClient(), services.clock()); },
         [](PreferencesBloc& bloc) { bloc.add(LoadPreferences{}); });
     session.adopt(services.container().get<LocationBloc>());
-    // The pilot's choice of the receiver's GPS holds from the start of the session, not only once
-    // the ADS-B page has been opened: it takes over as soon as the receiver's reports arrive.
-    if (services.preferences().getString(QStringLiteral("gps_source")) == QStringLiteral("gdl90")) {
-        services.container().get<LocationBloc>().add(SetGpsSource{GpsSource::gdl90Ownship});
+    // The pilot's choice of GPS holds from the start of the session, not only once the ADS-B page
+    // has been opened: the receiver's takes over as soon as its reports arrive, and a chosen
+    // device is never stood in for. Without a choice the holder's own rule applies.
+    if (const std::optional<QString> gps = services.preferences().getString(QStringLiteral("gps_source"))) {
+        services.container().get<LocationBloc>().add(
+            SetGpsSource{*gps == QStringLiteral("gdl90") ? GpsSource::gdl90Ownship : GpsSource::device});
     }
     session.provide<FlightPlanBloc>(
         [&services] {

@@ -1,5 +1,6 @@
 #include "app/app_services.h"
 #include "app/create_main_window.h"
+#include "core/preferences/preferences_store.h"
 #include "presentation/map/map_tap_handler.h"
 #include "data/adsb/gdl90_service.h"
 #include "presentation/adsb/adsb_settings_screen.h"
@@ -318,6 +319,26 @@ TEST_F(CreateMainWindowTest, TheReceiversGpsChosenBeforeHoldsFromTheStart)
     EXPECT_TRUE(test::waitUntil([&] { return location.state().preferredSource == GpsSource::gdl90Ownship; }, 5'000));
     EXPECT_EQ(window->findChild<AdsbSettingsScreen*>(), nullptr);
     settle(*window);
+}
+
+// Only a pilot who never chose a GPS has the receiver stand in for a device without a position:
+// a device chosen before holds from the start of the session.
+TEST_F(CreateMainWindowTest, ADeviceGpsChosenBeforeIsNotStoodInFor)
+{
+    for (const bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen ? "device chosen" : "nothing chosen");
+        if (chosen) {
+            m_services->preferences().setString(QStringLiteral("gps_source"), QStringLiteral("device"));
+        }
+        const auto window = createMainWindow(*m_services);
+        LocationBloc& location = m_services->container().get<LocationBloc>();
+        Q_EMIT m_services->container().get<Gdl90Service>().ownshipReceived(
+            OwnshipPosition{{37.46, -122.11}, 1'500, 90, 120, 0, true, 8, 9, QDateTime::currentDateTime()});
+        ASSERT_TRUE(test::waitUntil([&] { return location.state().hasOwnshipGps; }, 5'000));
+        EXPECT_EQ(location.state().activeSource, chosen ? GpsSource::device : GpsSource::gdl90Ownship);
+        location.add(OwnshipLost{});
+        settle(*window);
+    }
 }
 
 TEST_F(CreateMainWindowTest, WithoutANetworkTheRootViewOpensOnTheLoginScreen)

@@ -1,6 +1,7 @@
 // A new pilot's first session with the local flavour, end to end: the real local services, the
 // data pack builder and the receiver simulator as programs, and the app's real widgets. Each
 // step's screen goes to the gallery as journey__NN_step.png.
+#include "core/preferences/preferences_store.h"
 #include "data/adsb/gdl90_service_options.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/user_data_cache.h"
@@ -15,6 +16,7 @@
 #include "presentation/adsb/traffic_bloc.h"
 #include "presentation/common/app_router.h"
 #include "presentation/location/location_bloc.h"
+#include "presentation/logbook/logbook_entry_card_delegate.h"
 #include "presentation/logbook/pending_flight_card.h"
 #include "presentation/waypoints/save_waypoint_dialog.h"
 #include "support/app_data_dir_test.h"
@@ -144,27 +146,29 @@ TEST_F(JourneyTest, ANewPilotSignsUpInstallsTheDataFliesAndFindsEverythingAgainA
         ASSERT_NE(app.waitFor(QStringLiteral("runway_row")), nullptr);
         shot(app, QStringLiteral("04_airport_kpao"));
 
-        // The receiver: the app listens, takes its GPS, and the simulator flies the short hop
+        // The receiver, switched on parked at KPAO: nothing is set by hand. The map listens for a
+        // receiver from its start (re-trying each minute once the link gives up), and with no GPS
+        // of this machine's own the receiver's is the position. Then it flies the short hop
         // KPAO-KSQL (at its fastest), which lands while the pilot plans below.
-        goTo(app, QStringLiteral("/settings/adsb"));
-        ASSERT_TRUE(app.connectReceiverOn(receiverPort));
         m_receiver.setProcessChannelMode(QProcess::MergedChannels);
         test::endWithThisProcess(m_receiver);
         m_receiver.start(QStringLiteral(QM_RECEIVER_PROGRAM),
                          {QStringLiteral("--port"), QString::number(receiverPort), QStringLiteral("--announcement-port"), QStringLiteral("0"),
                           QStringLiteral("--control-port"), QStringLiteral("0"), QStringLiteral("--time-factor"), QStringLiteral("10"),
                           QStringLiteral("--route"), QStringLiteral("KPAO KSQL"), QStringLiteral("--cruise-altitude"), QStringLiteral("1500"),
-                          QStringLiteral("--database"), QDir(dir().path()).filePath(QStringLiteral("quillmarsh.db"))});
+                          QStringLiteral("--database"), QDir(dir().path()).filePath(QStringLiteral("quillmarsh.db")), QStringLiteral("--paused")});
         ASSERT_TRUE(m_receiver.waitForStarted(10'000));
         FlightDetectorBloc* detection = HolderScope::find<FlightDetectorBloc>(app.mainWindow()->mapScreen());
         ASSERT_NE(detection, nullptr);
         LocationBloc& location = app.services().container().get<LocationBloc>();
-        ASSERT_TRUE(test::waitUntil([&] { return location.state().hasOwnshipGps; }, 30'000)) << m_receiver.readAll().toStdString();
-        // Its GPS is offered once its reports arrive.
-        ASSERT_TRUE(app.click(QStringLiteral("key_adsb_gps_gdl90")));
-        ASSERT_TRUE(test::waitUntil([&] { return location.state().activeSource == GpsSource::gdl90Ownship && location.state().position; }))
-            << "the receiver's GPS is the position";
+        ASSERT_TRUE(test::waitUntil([&] { return location.state().activeSource == GpsSource::gdl90Ownship && location.state().position; },
+                                    90'000))
+            << "the receiver's GPS is the position: " << m_receiver.readAll().toStdString();
+        EXPECT_EQ(location.state().preferredSource, GpsSource::device) << "nothing was chosen";
+        EXPECT_FALSE(app.services().preferences().getString(QStringLiteral("gps_source")).has_value());
+        goTo(app, QStringLiteral("/map"));
         shot(app, QStringLiteral("05_receiver"));
+        m_receiver.write("start\n");
         const LatLng first = *location.state().position;
         EXPECT_LT(distanceDegrees(first, {37.461, -122.115}), 0.2) << "the flight starts near KPAO";
         ASSERT_TRUE(test::waitUntil([&] { return distanceDegrees(*location.state().position, first) > 0.002; }, 30'000))
@@ -367,6 +371,13 @@ TEST_F(JourneyTest, ANewPilotSignsUpInstallsTheDataFliesAndFindsEverythingAgainA
     }(); })) << "the saved plan is listed";
     shot(app, QStringLiteral("14_plans_after_restart"));
     goTo(app, QStringLiteral("/logbook"));
+    // The logbook reads the backend's list again, which marks the entry's track without sending
+    // it: the entry still offers its track.
+    ASSERT_TRUE(test::waitUntil([&] { return app.services().convexClient().hasAuthSession(); }));
+    test::LocalApp::pumpEvents(3'500);
+    const std::vector<LogbookEntry> logged = test::runTask(app.services().userDataCache().getMergedLogbookEntries());
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(LogbookEntryCardDelegate::hasTrack(logged.front())) << "the logged flight keeps its track after a restart";
     shot(app, QStringLiteral("15_logbook_after_restart"));
     goTo(app, QStringLiteral("/waypoints"));
     ASSERT_NE(app.waitFor(QStringLiteral("waypoints_list")), nullptr);

@@ -172,6 +172,7 @@ QM_GALLERY_ENTRIES(data_management)
                              pending.expirationDate = kDataGalleryNow.addDays(27);
                              s.installedData.pendingAviationData = pending;
                          } else if (kind == 1) {
+                             s.installedData.aviationDataVersion = QStringLiteral("2501");
                              s.aviationDataUpdateAvailable = true;
                          } else {
                              s.hasPreReleaseAvailable = true;

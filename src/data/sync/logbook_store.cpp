@@ -214,7 +214,13 @@ int LogbookStore::storeBackendEntries(Database& db, const QString& owner, const 
                 continue;
             }
             kept.insert(entry.id);
-            QString json = user_data_rows::jsonText(entry.toJson());
+            QJsonObject row = entry.toJson();
+            // The list leaves tracks out and only says which entries have one: the mark is kept
+            // with the row, so the track can still be found (and fetched) after a restart.
+            if (entry.hasTrack && !entry.trackJson) {
+                row.insert(QStringLiteral("hasTrack"), true);
+            }
+            QString json = user_data_rows::jsonText(row);
             const auto stored = synced.constFind(entry.id);
             if (stored != synced.constEnd() && stored->first == clientId && stored->second == json) {
                 continue;

@@ -448,13 +448,15 @@ void AdsbSettingsScreen::loadSettings()
     m_portField->setText(QString::number(prefs.getInt(QStringLiteral("adsb_port")).value_or(4000)));
     m_autoConnect = prefs.getBool(QStringLiteral("adsb_auto_connect")).value_or(true);
     m_trafficSource = prefs.getString(QStringLiteral("traffic_source")) == QStringLiteral("gdl90") ? TrafficSource::gdl90 : TrafficSource::openSky;
-    m_gpsSource = prefs.getString(QStringLiteral("gps_source")) == QStringLiteral("gdl90") ? GpsSource::gdl90Ownship : GpsSource::device;
+    const std::optional<QString> gps = prefs.getString(QStringLiteral("gps_source"));
+    m_gpsChosen = gps.has_value();
+    m_gpsSource = gps == QStringLiteral("gdl90") ? GpsSource::gdl90Ownship : GpsSource::device;
     const QString weather = prefs.getString(QStringLiteral("weather_source")).value_or(QString());
     m_weatherSource = weather == QStringLiteral("fisb")       ? WeatherSource::fisb
                       : weather == QStringLiteral("internet") ? WeatherSource::internet
                                                               : WeatherSource::both;
     render();
-    if (m_location) {
+    if (m_location && m_gpsChosen) {
         m_location->add(SetGpsSource{m_gpsSource});
     }
     if (m_weather) {
@@ -473,7 +475,9 @@ void AdsbSettingsScreen::saveSettings()
     prefs.setInt(QStringLiteral("adsb_port"), ok ? port : 4000);
     prefs.setBool(QStringLiteral("adsb_auto_connect"), m_autoConnect);
     prefs.setString(QStringLiteral("traffic_source"), sourceStored(m_trafficSource));
-    prefs.setString(QStringLiteral("gps_source"), m_gpsSource == GpsSource::gdl90Ownship ? QStringLiteral("gdl90") : QStringLiteral("device"));
+    if (m_gpsChosen) {
+        prefs.setString(QStringLiteral("gps_source"), m_gpsSource == GpsSource::gdl90Ownship ? QStringLiteral("gdl90") : QStringLiteral("device"));
+    }
     prefs.setString(QStringLiteral("weather_source"), storedText(m_weatherSource));
 }
 
@@ -519,6 +523,7 @@ void AdsbSettingsScreen::selectSource(TrafficSource source)
 void AdsbSettingsScreen::selectGpsSource(GpsSource source)
 {
     m_gpsSource = source;
+    m_gpsChosen = true;
     render();
     if (m_location) {
         m_location->add(SetGpsSource{source});
@@ -610,9 +615,10 @@ void AdsbSettingsScreen::render()
 
     m_gpsSection->setVisible(receiver);
     const bool ownshipGps = m_location && m_location->state().hasOwnshipGps;
-    m_gpsDevice->setChecked(m_gpsSource == GpsSource::device);
-    m_gpsReceiver->setChecked(m_gpsSource == GpsSource::gdl90Ownship);
-    m_gpsReceiver->setEnabled(ownshipGps || m_gpsSource == GpsSource::gdl90Ownship);
+    const GpsSource shown = m_gpsChosen || !m_location ? m_gpsSource : m_location->state().activeSource;
+    m_gpsDevice->setChecked(shown == GpsSource::device);
+    m_gpsReceiver->setChecked(shown == GpsSource::gdl90Ownship);
+    m_gpsReceiver->setEnabled(ownshipGps || shown == GpsSource::gdl90Ownship);
     m_gpsReceiverNote->setText(ownshipGps ? QStringLiteral("Receiver GPS available") : QStringLiteral("Connect to receiver first"));
 
     m_weatherSection->setVisible(receiver);

@@ -44,6 +44,9 @@ struct AdsbSettingsServices {
 // no holder: it drives the process-wide ones, and keeps its choices under "adsb_port",
 // "adsb_auto_connect", "traffic_source", "gps_source" and "weather_source". Opening it with
 // auto-connect on starts the saved source (replacing the automatic mode the map started).
+// "gps_source" is written only once the pilot has chosen a GPS: until then the location holder
+// may let the receiver stand in for a device without a position, and the rows show the source
+// in use.
 class AdsbSettingsScreen : public QWidget {
     Q_OBJECT
 public:
@@ -87,6 +90,7 @@ private:
     bool m_autoConnect = true;
     TrafficSource m_trafficSource = TrafficSource::openSky;
     GpsSource m_gpsSource = GpsSource::device;
+    bool m_gpsChosen = false;
     WeatherSource m_weatherSource = WeatherSource::both;
 
     QRadioButton* m_sourceOpenSky = nullptr;

@@ -104,10 +104,10 @@ QWidget* DataSetCards::aviation(const DataState& s, const QDateTime& now, const 
             column->addWidget(dmInfoRow(QStringLiteral("Download size"), file->formattedSize()));
         }
     }
-    if (installed && !s.aviationDataUpdateAvailable) {
+    if (installed && !s.aviationUpdateApplies()) {
         column->addWidget(dmUpToDate(QStringLiteral("Up to Date"), QStringLiteral("key_data_up_to_date_aviation")));
     } else {
-        column->addWidget(downloadButton(s, DownloadType::aviationData, s.aviationDataUpdateAvailable, QStringLiteral("key_data_download_aviation"), true, send));
+        column->addWidget(downloadButton(s, DownloadType::aviationData, s.aviationUpdateApplies(), QStringLiteral("key_data_download_aviation"), true, send));
     }
     return card;
 }

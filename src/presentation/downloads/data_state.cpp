@@ -81,7 +81,7 @@ bool DataState::nothingInstalled() const
            !d.activeIfrLowCharts && !d.ifrHighChartsVersion && !d.activeIfrHighCharts && downloadedPlateBundles.empty();
 }
 
-bool DataState::anyUpdateAvailable() const { return aviationDataUpdateAvailable || chartsUpdateAvailable || platesUpdateAvailable(); }
+bool DataState::anyUpdateAvailable() const { return aviationUpdateApplies() || chartsUpdateAvailable || platesUpdateAvailable(); }
 
 QString DataState::formattedProgress() const
 {
@@ -96,7 +96,7 @@ std::vector<VersionSummary> DataState::prereleaseVersions(const QDateTime& now) 
 
 bool DataState::shouldShowUpdateBanner() const
 {
-    if (!aviationDataUpdateAvailable && !hasPreReleaseAvailable) {
+    if (!aviationUpdateApplies() && !hasPreReleaseAvailable) {
         return false;
     }
     if (!latestDataManifest) {

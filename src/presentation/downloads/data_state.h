@@ -63,6 +63,9 @@ struct DataState {
     QStringList stalePlateStates() const;
     bool platesUpdateAvailable() const { return !stalePlateStates().isEmpty(); }
     bool anyUpdateAvailable() const;
+    // The aviation flag compares the latest cycle with "0" while nothing is installed; an update
+    // is one of a database the pilot has.
+    bool aviationUpdateApplies() const { return aviationDataUpdateAvailable && installedData.hasAviationData(); }
     // No aviation database, no chart and no plates: nothing there could be up to date.
     bool nothingInstalled() const;
     // "46%".

@@ -35,7 +35,7 @@ void DataStatusCard::render(const DataState& s)
 QString DataStatusCard::staleSummary(const DataState& s)
 {
     QStringList parts;
-    if (s.aviationDataUpdateAvailable) {
+    if (s.aviationUpdateApplies()) {
         parts.append(QStringLiteral("Aviation database"));
     }
     if (s.chartsUpdateAvailable) {

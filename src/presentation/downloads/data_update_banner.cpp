@@ -111,7 +111,7 @@ void DataUpdateBanner::onState()
     }
     const DataState& s = m_bloc->state();
     const QDateTime now = m_bloc->clock().now();
-    Facts facts{s.aviationDataUpdateAvailable, s.hasPreReleaseAvailable, s.installedData.hasPendingDataReadyForActivation(now),
+    Facts facts{s.aviationUpdateApplies(), s.hasPreReleaseAvailable, s.installedData.hasPendingDataReadyForActivation(now),
                 s.latestDataManifest ? s.latestDataManifest->version + QLatin1Char('|') + s.latestDataManifest->effectiveDate.toString(Qt::ISODate)
                                      : QString(),
                 s.dismissedBannerVersion.value_or(QString())};

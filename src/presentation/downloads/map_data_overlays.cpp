@@ -8,8 +8,6 @@
 #include "presentation/map/map_chart_controller.h"
 #include "presentation/map/map_screen.h"
 
-#include "core/log/app_logger.h"
-
 #include <QEvent>
 
 #include <utility>
@@ -18,6 +16,19 @@ namespace qm {
 namespace {
 
 void mapLog(const QString& message) { AppLogger::debug(QStringLiteral("MapScreen"), message); }
+
+// The chart catalogue's id of a chart download.
+QString chartIdOfDownload(DownloadType type)
+{
+    switch (type) {
+    case DownloadType::ifrLowCharts:
+        return QStringLiteral("ifr_low");
+    case DownloadType::ifrHighCharts:
+        return QStringLiteral("ifr_high");
+    default:
+        return QStringLiteral("vfr_sectionals");
+    }
+}
 
 } // namespace
 
@@ -98,6 +109,7 @@ void MapDataOverlays::onState()
     if (chartDownloadEnded && state.status == DataStatus::success && !pending) {
         mapLog(QStringLiteral("First-time chart download complete — checking for new charts"));
         m_map->charts().checkForNewCharts();
+        m_map->charts().adoptInstalledChart(chartIdOfDownload(lastDownload));
     }
 }
 

@@ -143,6 +143,7 @@ void LocationBloc::onStop()
 void LocationBloc::onLocationUpdated(const DevicePosition& fix)
 {
     m_lastFix = fix;
+    m_lastFixReceivedAt = clock().now();
     if (state().activeSource == GpsSource::device) {
         publishFix(fix);
     }
@@ -159,7 +160,9 @@ void LocationBloc::onOwnshipUpdated(const OwnshipPosition& report)
 
     const bool wasArriving = state().hasOwnshipGps;
     emit(state().copyWith({.hasOwnshipGps = true}));
-    if (!wasArriving && state().preferredSource == GpsSource::gdl90Ownship) {
+    const bool preferred = !wasArriving && state().preferredSource == GpsSource::gdl90Ownship;
+    const bool standIn = !m_sourceChosen && state().activeSource == GpsSource::device && deviceIsSilent();
+    if (preferred || standIn) {
         emit(state().copyWith({.activeSource = GpsSource::gdl90Ownship}));
     }
     if (state().activeSource == GpsSource::gdl90Ownship) {
@@ -179,8 +182,14 @@ void LocationBloc::onOwnshipLost()
     }
 }
 
+bool LocationBloc::deviceIsSilent() const
+{
+    return !m_lastFix || m_lastFixReceivedAt.msecsTo(clock().now()) >= kOwnshipStaleMs;
+}
+
 void LocationBloc::onSetGpsSource(GpsSource source)
 {
+    m_sourceChosen = true;
     if (source == GpsSource::gdl90Ownship && !state().hasOwnshipGps) {
         // Switches over when reports arrive.
         emit(state().copyWith({.preferredSource = source}));

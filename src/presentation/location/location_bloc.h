@@ -6,6 +6,7 @@
 #include "presentation/location/location_event.h"
 #include "presentation/location/location_state.h"
 
+#include <QDateTime>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -16,6 +17,8 @@ namespace qm {
 // The one source of the aircraft's position for the whole application. It merges the operating
 // system's positions with the ADS-B receiver's own-ship reports: the receiver is used only while
 // the pilot prefers it and its reports keep coming; 10 s without one fall back to the device.
+// Until the pilot has chosen a source (a SetGpsSource), the receiver also stands in while the
+// device gives no position of its own (none, or none for 10 s), as on a machine without a GPS.
 // Without an own-ship source it runs on the device's positions alone.
 class LocationBloc : public Bloc<LocationEvent, LocationState> {
 public:
@@ -46,11 +49,14 @@ private:
     void publishFix(const DevicePosition& fix);
     void publishOwnship(const OwnshipPosition& report);
     void publishCurrentPosition();
+    bool deviceIsSilent() const;
 
     LocationService* m_service;
     QPointer<OwnshipSource> m_ownship;
     QMetaObject::Connection m_positionConnection;
     std::optional<DevicePosition> m_lastFix;
+    QDateTime m_lastFixReceivedAt;
+    bool m_sourceChosen = false;
     std::optional<OwnshipPosition> m_lastOwnship;
     Clock::TimerId m_staleTimer = 0;
 };

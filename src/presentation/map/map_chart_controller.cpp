@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qm {
@@ -162,6 +163,26 @@ void MapChartController::checkForNewCharts()
 void MapChartController::switchTo(const QString& key)
 {
     enqueue([this, key]() -> QCoro::Task<void> { return switchInner(key); });
+}
+
+void MapChartController::adoptInstalledChart(const QString& key)
+{
+    enqueue([this, key]() -> QCoro::Task<void> { return adoptInner(key); });
+}
+
+QCoro::Task<void> MapChartController::adoptInner(QString key)
+{
+    if (m_preferences.getString(kSelectedChartKey).has_value()) {
+        co_return;
+    }
+    m_manager->initialize();
+    const std::vector<ChartType> available = m_manager->getAvailableCharts();
+    // Only a chart whose file is there: a failed open would store the base map as a choice.
+    if (std::none_of(available.begin(), available.end(), [&key](const ChartType& c) { return c.id == key; })) {
+        co_return;
+    }
+    AppLogger::debug(kChartLog, QStringLiteral("No chart chosen yet: showing the installed ") + key);
+    co_await switchInner(key);
 }
 
 void MapChartController::release(std::function<void()> done)

@@ -44,6 +44,10 @@ public:
     // Runs refresh when the number of chart files changed since the last load.
     void checkForNewCharts();
     void switchTo(const QString& key);
+    // A chart the pilot has just installed becomes the map's chart while no chart was ever
+    // chosen; a stored choice, the base map included, is kept. Runs after the operations asked
+    // before it, so a refresh for the new file has listed it.
+    void adoptInstalledChart(const QString& key);
     // Closes both readers and the manager so the files can be replaced; done() when released.
     void release(std::function<void()> done);
 
@@ -68,6 +72,7 @@ private:
     QCoro::Task<void> runQueue();
     QCoro::Task<void> loadInner();
     QCoro::Task<void> switchInner(QString key);
+    QCoro::Task<void> adoptInner(QString key);
     void closeProviders();
     void setLoading(bool loading);
     // Opens the chart and its background reader; none when the file is missing.

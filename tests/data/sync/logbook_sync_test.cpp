@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+
 #include <QJsonArray>
 
 #include <functional>
@@ -273,6 +275,28 @@ TEST_F(LogbookSyncTest, TheMergedListPrefersLocalChangesAndSortsNewestFirst)
     EXPECT_TRUE(run(m_cache->getLogbookRowsByIds({})).empty());
     run(m_cache->purgeLogbookEntry(QStringLiteral("local_new")));
     EXPECT_EQ(shownIds(), (QStringList{"local_same_day_old", "S_other", "S_edit"})); // the row and its server copy
+}
+
+// The backend's list marks the entries it holds a track for without sending the track; the
+// mark outlives the cache, so the logbook still offers the track after a restart.
+TEST_F(LogbookSyncTest, AListedTrackMarkIsKeptInTheCache)
+{
+    QJsonObject withTrack = serverEntry(QStringLiteral("S_track"), QStringLiteral("local_t"));
+    withTrack.insert(QStringLiteral("hasTrack"), true);
+    QJsonObject carried = serverEntry(QStringLiteral("S_carried"), QString());
+    carried.insert(QStringLiteral("trackJson"), QStringLiteral("{\"points\":[]}"));
+    run(m_cache->cacheLogbookEntries({withTrack, carried, serverEntry(QStringLiteral("S_plain"), QString())}));
+    QHash<QString, LogbookEntry> shown;
+    for (const LogbookEntry& e : run(m_cache->getMergedLogbookEntries())) {
+        shown.insert(e.id, e);
+    }
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown.value(QStringLiteral("S_track")).hasTrack);
+    EXPECT_FALSE(shown.value(QStringLiteral("S_track")).trackJson.has_value());
+    EXPECT_TRUE(shown.value(QStringLiteral("S_carried")).hasTrack);
+    EXPECT_EQ(shown.value(QStringLiteral("S_carried")).trackJson, QStringLiteral("{\"points\":[]}"));
+    EXPECT_FALSE(shown.value(QStringLiteral("S_plain")).hasTrack);
+    EXPECT_TRUE(run(m_cache->getCachedLogbookEntryById(QStringLiteral("S_track")))->hasTrack);
 }
 
 // The poll's one-row check: every write to the logbook rows moves the mark, from this connection

@@ -16,6 +16,7 @@
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -194,8 +195,36 @@ TEST_F(AdsbSettingsScreenTest, SwitchingToInternetStopsTheReceiverAndClearsItsRa
     EXPECT_FALSE(radar->state().hasBlocks());
     EXPECT_EQ(preferences.getString(QStringLiteral("traffic_source")), QStringLiteral("opensky"));
     EXPECT_EQ(preferences.getString(QStringLiteral("weather_source")), QStringLiteral("both"));
-    EXPECT_EQ(preferences.getString(QStringLiteral("gps_source")), QStringLiteral("device"));
+    // No GPS was chosen, so none is stored.
+    EXPECT_FALSE(preferences.getString(QStringLiteral("gps_source")).has_value());
     EXPECT_EQ(preferences.getBool(QStringLiteral("adsb_auto_connect")), true);
+}
+
+// Until the pilot chooses a GPS the page stores none, the receiver stands in for a device
+// without a position, and the rows show that; the pilot's choice is stored and followed.
+TEST_F(AdsbSettingsScreenTest, UntilThePilotChoosesAGpsNoneIsStoredAndTheRowsShowTheOneInUse)
+{
+    preferences.setString(QStringLiteral("traffic_source"), QStringLiteral("gdl90"));
+    preferences.setBool(QStringLiteral("adsb_auto_connect"), false);
+    open();
+    Q_EMIT receiver.ownshipReceived(OwnshipPosition{{37.8, -122.3}, 4'500, 110, 275, 0, true, 8, 9, clock.now()});
+    ASSERT_TRUE(waitUntil([&] { return location->state().activeSource == GpsSource::gdl90Ownship; }, 5'000));
+    EXPECT_TRUE(child<QRadioButton>(QStringLiteral("key_adsb_gps_gdl90"))->isChecked());
+    EXPECT_FALSE(child<QRadioButton>(QStringLiteral("key_adsb_gps_device"))->isChecked());
+    // Another setting is saved; the GPS is still nobody's choice.
+    child<QAbstractButton>(QStringLiteral("key_adsb_auto_connect"))->click();
+    EXPECT_EQ(preferences.getBool(QStringLiteral("adsb_auto_connect")), true);
+    EXPECT_FALSE(preferences.getString(QStringLiteral("gps_source")).has_value());
+
+    QTest::mouseClick(child<QRadioButton>(QStringLiteral("key_adsb_gps_device")), Qt::LeftButton);
+    EXPECT_EQ(preferences.getString(QStringLiteral("gps_source")), QStringLiteral("device"));
+    EXPECT_EQ(location->state().activeSource, GpsSource::device);
+    EXPECT_TRUE(child<QRadioButton>(QStringLiteral("key_adsb_gps_device"))->isChecked());
+    // Chosen, it is sent again when the page opens.
+    screen.reset();
+    open();
+    EXPECT_TRUE(child<QRadioButton>(QStringLiteral("key_adsb_gps_device"))->isChecked());
+    EXPECT_EQ(location->state().activeSource, GpsSource::device);
 }
 
 } // namespace qm

@@ -71,6 +71,7 @@ TEST(DataStateTest, QueriesAnswerWhatTheScreensShow)
                                 screensBundle(QStringLiteral("NV"), QStringLiteral("2502"), QStringLiteral("zz")),
                                 screensBundle(QStringLiteral("WY"), QStringLiteral("2401"), QString())};
     EXPECT_EQ(s.stalePlateStates(), (QStringList{QStringLiteral("TX"), QStringLiteral("NV")}));
+    s.installedData.aviationDataVersion = QStringLiteral("2401");
     s.aviationDataUpdateAvailable = true;
     s.chartsUpdateAvailable = true;
     EXPECT_EQ(DataStatusCard::staleSummary(s), QStringLiteral("Out of date: Aviation database \u2022 Charts \u2022 Plates (NV, TX)"));
@@ -118,6 +119,7 @@ TEST(DataUpdateBannerTest, OneBannerAtATimeInItsOrder)
         bool preRelease;
         bool dismissed;
         DataUpdateBanner::Kind expected;
+        bool installed = true;
     };
     using K = DataUpdateBanner::Kind;
     const std::vector<Case> cases{
@@ -127,6 +129,8 @@ TEST(DataUpdateBannerTest, OneBannerAtATimeInItsOrder)
         {"dismissed update with a pre-release", false, true, true, true, K::preRelease},
         {"dismissed update alone", false, true, false, true, K::none},
         {"nothing", false, false, false, false, K::none},
+        // The check compares the latest cycle with "0": with no database there is none to update.
+        {"update with no database installed", false, true, false, false, K::none, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,6 +140,9 @@ TEST(DataUpdateBannerTest, OneBannerAtATimeInItsOrder)
             s.installedData.pendingAviationData = ready;
         }
         s.aviationDataUpdateAvailable = c.update;
+        if (c.installed) {
+            s.installedData.aviationDataVersion = QStringLiteral("2501");
+        }
         s.hasPreReleaseAvailable = c.preRelease;
         s.availableVersions = versions;
         if (c.dismissed) {
@@ -152,6 +159,7 @@ TEST(DataUpdateBannerTest, TextsWrapInANarrowWindow)
     DataBloc& bloc = rig.make();
     DataState s;
     s.latestDataManifest = screensDataManifest(QStringLiteral("2502"));
+    s.installedData.aviationDataVersion = QStringLiteral("2501");
     s.aviationDataUpdateAvailable = true;
     bloc.emit(s);
     QWidget page;
@@ -254,6 +262,36 @@ TEST_F(DataScreensTest, ThePlatesCardStopsCheckingOnceTheHostHasAnsweredWithNone
     screen->render(s, kScreensNow);
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("data_plates_none")));
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("key_plates_view_toggle")));
+}
+
+// The update check compares the latest cycle with "0" while no database is installed: the
+// screen offers a download then, and an update only of a database the pilot has.
+TEST_F(DataScreensTest, AnAviationUpdateIsOfferedOnlyForAnInstalledDatabase)
+{
+    auto* screen = new DataManagementScreen(&host);
+    screen->resize(host.size());
+    const auto text = [&](const char* key) {
+        auto* label = screen->findChild<QLabel*>(QString::fromLatin1(key));
+        return label ? label->text() : QString();
+    };
+    const auto button = [&] {
+        auto* b = screen->findChild<QPushButton*>(QStringLiteral("key_data_download_aviation"));
+        return b ? b->text() : QString();
+    };
+    DataState s;
+    s.status = DataStatus::success;
+    s.aviationDataUpdateAvailable = true;
+    screen->render(s, kScreensNow);
+    EXPECT_FALSE(s.anyUpdateAvailable());
+    EXPECT_EQ(text("data_status_title"), QStringLiteral("No data installed"));
+    EXPECT_FALSE(text("data_status_line").contains(QStringLiteral("Out of date")));
+    EXPECT_EQ(button(), QStringLiteral("Download"));
+
+    s.installedData.aviationDataVersion = QStringLiteral("2401");
+    screen->render(s, kScreensNow);
+    EXPECT_EQ(text("data_status_title"), QStringLiteral("Updates available"));
+    EXPECT_EQ(text("data_status_line"), QStringLiteral("Out of date: Aviation database"));
+    EXPECT_EQ(button(), QStringLiteral("Update"));
 }
 
 TEST_F(DataScreensTest, PlatesMapTapsAndUnlistedInstalledStates)

@@ -141,8 +141,34 @@ TEST_F(MapDataOverlaysTest, AFirstChartDownloadShowsOnTheMapWithoutOpeningTheSel
     ASSERT_TRUE(m_rig.settle([&] { return m_rig.bloc->state().installedData.vfrChartsInstalled.has_value(); }));
     EXPECT_TRUE(test::waitUntil([&] { return showsVfr(); }, 5'000));
     EXPECT_TRUE(log.contains(QStringLiteral("MapScreen: First-time chart download complete — checking for new charts")));
+    // No chart was ever chosen: the one just installed is the map's chart, and stays so.
+    ASSERT_TRUE(test::waitUntil([&] { return map.charts().selectedKey() == QStringLiteral("vfr_sectionals"); }, 5'000));
+    EXPECT_TRUE(map.charts().inputs().provider);
+    EXPECT_EQ(m_rig.preferences.getString(QStringLiteral("selected_chart_type")), QStringLiteral("vfr_sectionals"));
     EXPECT_FALSE(map.charts().isLoading());
 }
+
+// The pilot who chose the street map, or a chart that is not there, keeps that choice when a
+// chart arrives.
+class MapDataOverlaysChosenChartTest : public MapDataOverlaysTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MapDataOverlaysChosenChartTest, AFirstChartDownloadKeepsTheChartThePilotChose)
+{
+    const QString chosen = QString::fromLatin1(GetParam());
+    m_rig.preferences.setString(QStringLiteral("selected_chart_type"), chosen);
+    MapScreen& map = open();
+    test::LogCapture log;
+    downloadVfrChart();
+    ASSERT_TRUE(m_rig.settle([&] { return m_rig.bloc->state().installedData.vfrChartsInstalled.has_value(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return showsVfr() && !map.charts().isLoading(); }, 5'000));
+    ASSERT_TRUE(log.contains(QStringLiteral("MapScreen: First-time chart download complete — checking for new charts")));
+    test::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(map.charts().selectedKey(), QStringLiteral("base_map"));
+    EXPECT_FALSE(map.charts().inputs().provider);
+    EXPECT_EQ(m_rig.preferences.getString(QStringLiteral("selected_chart_type")), chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, MapDataOverlaysChosenChartTest, ::testing::Values("base_map", "ifr_low"));
 
 // A replaced chart: the map lets go, the holder moves the file, the map opens it again.
 TEST_F(MapDataOverlaysTest, ASecondChartIsSwappedUnderTheOpenMap)

@@ -139,6 +139,41 @@ TEST(LocationBlocSourceTest, SourceCases)
              EXPECT_TRUE(t.state().altitudeIsPressureAltitude); // still the report's altitude
              EXPECT_EQ(t.state().mslAltitude(), std::nullopt);
          }},
+        {"no source chosen and no device position: the receiver stands in until its reports stop",
+         [](LocationRig& t) {
+             t.receive(t.report(kReport));
+             EXPECT_EQ(t.state().activeSource, GpsSource::gdl90Ownship);
+             EXPECT_EQ(t.state().preferredSource, GpsSource::device);
+             EXPECT_EQ(t.state().position, kReport);
+             t.deviceFix(kFixA); // the receiver keeps the position while it reports
+             t.receive(t.report(kFixB));
+             EXPECT_EQ(t.state().position, kFixB);
+             t.m_clock.advance(LocationBloc::kOwnshipStaleMs);
+             EXPECT_EQ(t.state().activeSource, GpsSource::device);
+             EXPECT_EQ(t.state().position, kFixA);
+         }},
+        {"no source chosen and the device silent for 10 s: the receiver stands in",
+         [](LocationRig& t) {
+             t.deviceFix(kFixA);
+             t.m_clock.advance(LocationBloc::kOwnshipStaleMs - 1);
+             t.receive(t.report(kReport));
+             EXPECT_EQ(t.state().activeSource, GpsSource::device);
+             EXPECT_EQ(t.state().position, kFixA);
+             t.m_clock.advance(1);
+             t.receive(t.report(kReport));
+             EXPECT_EQ(t.state().activeSource, GpsSource::gdl90Ownship);
+             EXPECT_EQ(t.state().position, kReport);
+         }},
+        {"the device chosen: no stand-in, even without a device position",
+         [](LocationRig& t) {
+             t.m_bloc.add(SetGpsSource{GpsSource::device});
+             t.receive(t.report(kReport));
+             t.m_clock.advance(LocationBloc::kOwnshipStaleMs / 2);
+             t.receive(t.report(kReport));
+             EXPECT_TRUE(t.state().hasOwnshipGps);
+             EXPECT_EQ(t.state().activeSource, GpsSource::device);
+             EXPECT_FALSE(t.everPublished(kReport));
+         }},
         {"a failed own-ship stream counts as a lost receiver",
          [](LocationRig& t) {
              t.m_bloc.add(SetGpsSource{GpsSource::gdl90Ownship});
