@@ -1,4 +1,5 @@
 #include "presentation/map/map_layer_controller.h"
+#include "presentation/map/map_layer_error_indicator.h"
 
 #include "domain/weather/grid_lru_cache.h"
 #include "domain/weather/wind_grid_coverage.h"
@@ -249,6 +250,29 @@ LayerHealth MapLayerController::windHealth() const
 LayerHealth MapLayerController::overlayHealth(const QString& id) const
 {
     return m_errored.contains(id) ? LayerHealth::error : LayerHealth::ok;
+}
+
+MapLayerHealth MapLayerController::joinedHealth(MapLayerHealth health) const
+{
+    health.erroredOverlays.unite(m_errored);
+    health.tfrError = health.tfrError || tfrHealth() == LayerHealth::error;
+    health.sigmetError = health.sigmetError || sigmetHealth() == LayerHealth::error;
+    health.pirepError = health.pirepError || pirepHealth() == LayerHealth::error;
+    health.metarError = health.metarError || metarHealth() == LayerHealth::error;
+    health.fuelPricesError = health.fuelPricesError || fuelPricesHealth() == LayerHealth::error;
+    health.forecastRadarOn = health.forecastRadarOn || m_settings.forecastRadarOn;
+    health.convectiveOn = health.convectiveOn || m_settings.convectiveOn;
+    health.convectiveError = health.convectiveError || convectiveHealth() == LayerHealth::error;
+    health.windOn = health.windOn || m_settings.overlayOn(kLayerWindId);
+    health.outsideConus = health.outsideConus || m_outsideConus;
+    if (health.enabledOverlays.empty()) {
+        for (const MapOverlayInfo& overlay : m_overlays) {
+            if (overlay.id != kLayerWindId && m_settings.overlayOn(overlay.id)) {
+                health.enabledOverlays.emplace_back(overlay.id, overlay.name);
+            }
+        }
+    }
+    return health;
 }
 
 // ---------------------------------------------------------------- weather of the visible area

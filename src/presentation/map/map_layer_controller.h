@@ -19,6 +19,7 @@
 namespace qm {
 
 class PreferencesStore;
+struct MapLayerHealth;
 
 // The map screen's layer state: the switches and their stored values, the per-layer bookkeeping
 // (fetched-at times, failure marks, retry counters, the coverage flag), the health of each layer,
@@ -78,6 +79,8 @@ public:
     LayerHealth fuelPricesHealth() const;
     LayerHealth windHealth() const;
     LayerHealth overlayHealth(const QString& id) const;
+    // What features hand in, joined with what the layer state knows itself.
+    MapLayerHealth joinedHealth(MapLayerHealth fed) const;
 
     // Weather of the visible area.
     void scheduleWeatherLoad();
