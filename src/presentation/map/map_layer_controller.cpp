@@ -1,66 +1,43 @@
 #include "presentation/map/map_layer_controller.h"
+#include "presentation/map/map_area_weather_loader.h"
+#include "presentation/map/map_fuel_price_loader.h"
+#include "presentation/map/map_layer_error_indicator.h"
+#include "presentation/map/map_wind_grid_loader.h"
 
-#include "domain/weather/grid_lru_cache.h"
-#include "domain/weather/wind_grid_coverage.h"
-
-#include "core/log/app_logger.h"
 #include "core/preferences/preferences_store.h"
 
 #include <QMetaObject>
 
-#include <algorithm>
 #include <cmath>
 
 namespace qm {
 namespace {
 
-const QString kLayerControllerLog = QStringLiteral("MapScreen");
 const QString kLayerWindId = QStringLiteral("wind");
 const QString kLayerCloudBasesId = QStringLiteral("cloud_bases");
 const QString kLayerVisibilityId = QStringLiteral("visibility");
-constexpr int kWindMaxHour = 48;
 constexpr int kCloudVisMaxHour = 36;
-
-LayerHealth mapReportHealth(MapHolderStatus status, bool empty)
-{
-    if (status == MapHolderStatus::error) {
-        return LayerHealth::error;
-    }
-    if (empty && (status == MapHolderStatus::loading || status == MapHolderStatus::initial)) {
-        return LayerHealth::loading;
-    }
-    return LayerHealth::ok;
-}
 
 } // namespace
 
 MapLayerController::MapLayerController(PreferencesStore& store, Clock& clock, MapLayerConnections connections,
     CameraRead camera, QObject* parent)
-    : QObject(parent), m_store(store), m_preferences(store), m_clock(clock), m_connections(std::move(connections)),
-      m_camera(std::move(camera))
+    : MapLayerState(store, clock, parent), m_connections(std::move(connections)), m_camera(std::move(camera))
 {
+    const MapLayerLoaderContext context{m_clock, m_connections, m_settings, m_holders, m_camera, [this] { notify(); }};
+    m_areaWeather = std::make_unique<MapAreaWeatherLoader>(context);
+    m_fuel = std::make_unique<MapFuelPriceLoader>(context);
+    m_wind = std::make_unique<MapWindGridLoader>(context, m_errored, m_fetchedAt);
 }
 
 MapLayerController::~MapLayerController()
 {
     *m_alive = false;
-    cancelTimer(m_weatherDebounce);
-    cancelTimer(m_windDebounce);
     cancelTimer(m_obstacleDebounce);
-}
-
-void MapLayerController::cancelTimer(std::optional<Clock::TimerId>& timer)
-{
-    if (timer) {
-        m_clock.cancel(*timer);
-        timer.reset();
-    }
-}
-
-void MapLayerController::setOverlays(std::vector<MapOverlayInfo> overlays)
-{
-    m_overlays = std::move(overlays);
-    notify();
+    // The loaders' answers still out are dropped before anything they would notify goes.
+    m_areaWeather.reset();
+    m_fuel.reset();
+    m_wind.reset();
 }
 
 void MapLayerController::setHolderStates(const MapHolderStates& states)
@@ -71,12 +48,6 @@ void MapLayerController::setHolderStates(const MapHolderStates& states)
         onForecastOffsetChanged();
         return;
     }
-    notify();
-}
-
-void MapLayerController::toggleSection(Section section)
-{
-    m_sections[section] = !m_sections[section];
     notify();
 }
 
@@ -109,7 +80,7 @@ void MapLayerController::restore()
         loadCloudVisGrid();
     }
     if (m_settings.overlayOn(kLayerWindId)) {
-        scheduleWindLoad(true);
+        m_wind->scheduleLoad(true);
     }
     // Terrain starts with the screen's next rebuild (it watches the switch).
     // Steps that need the first frame (METARs, traffic) are queued; the loads below go at once.
@@ -168,178 +139,61 @@ void MapLayerController::startTrafficAtStart()
     }
 }
 
-// ---------------------------------------------------------------- bookkeeping and health
-
-std::optional<QDateTime> MapLayerController::fetchedAt(const QString& id) const
-{
-    const auto it = m_fetchedAt.constFind(id);
-    return it == m_fetchedAt.constEnd() ? std::nullopt : std::optional<QDateTime>(*it);
-}
-
-bool MapLayerController::recordTileError(const QString& id)
-{
-    if (!m_tileErrors.record(id, m_clock.nowMs())) {
-        return false;
-    }
-    m_errored.insert(id);
-    notify();
-    return true;
-}
-
-void MapLayerController::clearErrored(const QString& id)
-{
-    m_errored.remove(id);
-    m_tileErrors.clear(id);
-}
-
-void MapLayerController::resetLegacyLayerHealth(const QString& id, bool on)
-{
-    clearErrored(id);
-    if (on) {
-        m_fetchedAt.insert(id, m_clock.now().toLocalTime());
-        m_nonce[id] = m_nonce.value(id, 0) + 1;
-    }
-}
-
-LayerHealth MapLayerController::metarHealth() const
-{
-    return mapReportHealth(m_holders.metarStatus, m_holders.metarsEmpty);
-}
-
-LayerHealth MapLayerController::sigmetHealth() const
-{
-    return mapReportHealth(m_holders.sigmetStatus, m_holders.sigmetsEmpty);
-}
-
-LayerHealth MapLayerController::pirepHealth() const
-{
-    return mapReportHealth(m_holders.pirepStatus, m_holders.pirepsEmpty);
-}
-
-LayerHealth MapLayerController::convectiveHealth() const
-{
-    return mapReportHealth(m_holders.outlookStatus, m_holders.outlooksEmpty);
-}
-
-LayerHealth MapLayerController::tfrHealth() const
-{
-    // TFRs still held stay drawn and count as healthy through a failed refresh.
-    if (m_holders.tfrStatus == MapHolderStatus::error) {
-        return m_holders.tfrsEmpty ? LayerHealth::error : LayerHealth::ok;
-    }
-    return mapReportHealth(m_holders.tfrStatus, m_holders.tfrsEmpty);
-}
+// ---------------------------------------------------------------- health
 
 LayerHealth MapLayerController::fuelPricesHealth() const
 {
-    if (m_fuelPricesError) {
-        return LayerHealth::error;
-    }
-    return m_fuelPricesLoading && m_fuelPrices.empty() ? LayerHealth::loading : LayerHealth::ok;
+    return m_fuel->health();
 }
 
 LayerHealth MapLayerController::windHealth() const
 {
-    if (m_errored.contains(kLayerWindId)) {
-        return LayerHealth::error;
-    }
-    return m_windLoading && !m_windGrid ? LayerHealth::loading : LayerHealth::ok;
+    return m_wind->health();
 }
 
-LayerHealth MapLayerController::overlayHealth(const QString& id) const
+MapLayerHealth MapLayerController::joinedHealth(MapLayerHealth health) const
 {
-    return m_errored.contains(id) ? LayerHealth::error : LayerHealth::ok;
+    health.erroredOverlays.unite(m_errored);
+    health.tfrError = health.tfrError || tfrHealth() == LayerHealth::error;
+    health.sigmetError = health.sigmetError || sigmetHealth() == LayerHealth::error;
+    health.pirepError = health.pirepError || pirepHealth() == LayerHealth::error;
+    health.metarError = health.metarError || metarHealth() == LayerHealth::error;
+    health.fuelPricesError = health.fuelPricesError || fuelPricesHealth() == LayerHealth::error;
+    health.forecastRadarOn = health.forecastRadarOn || m_settings.forecastRadarOn;
+    health.convectiveOn = health.convectiveOn || m_settings.convectiveOn;
+    health.convectiveError = health.convectiveError || convectiveHealth() == LayerHealth::error;
+    health.windOn = health.windOn || m_settings.overlayOn(kLayerWindId);
+    health.outsideConus = health.outsideConus || m_outsideConus;
+    if (health.enabledOverlays.empty()) {
+        for (const MapOverlayInfo& overlay : m_overlays) {
+            if (overlay.id != kLayerWindId && m_settings.overlayOn(overlay.id)) {
+                health.enabledOverlays.emplace_back(overlay.id, overlay.name);
+            }
+        }
+    }
+    return health;
 }
 
 // ---------------------------------------------------------------- weather of the visible area
 
 void MapLayerController::scheduleWeatherLoad()
 {
-    if (!m_settings.metarOverlayType && !m_settings.switches.showPireps) {
-        return;
-    }
-    cancelTimer(m_weatherDebounce);
-    m_weatherDebounce = m_clock.schedule(kWeatherDebounceMs, [this] {
-        m_weatherDebounce.reset();
-        loadWeatherForVisibleArea(false);
-    });
+    m_areaWeather->scheduleLoad();
 }
 
 void MapLayerController::loadWeatherForVisibleArea(bool force)
 {
-    const std::optional<MapViewport> camera = m_camera ? m_camera() : std::nullopt;
-    if (!camera) {
-        return;
-    }
-    const LatLngBounds visible = camera->visible;
-    const MetarFetchPlan plan = MetarFetchPlanner::planMetarFetch(force, m_lastWeatherFetchBounds,
-        m_significantStations.has_value(), visible, camera->zoom);
-    if (plan.mode == MetarFetchMode::skip || plan.mode == MetarFetchMode::noop) {
-        return;
-    }
-    m_lastWeatherFetchBounds = visible;
-    if (plan.mode == MetarFetchMode::significant) {
-        loadSignificantAirportMetars(*plan.bounds);
-    } else {
-        if (m_significantStations) {
-            m_significantStations.reset();
-            notify();
-        }
-        if (m_connections.loadNearbyWeather) {
-            m_connections.loadNearbyWeather(plan.center->latitude, plan.center->longitude, *plan.radiusNm);
-        }
-    }
-    if (m_connections.loadWindsAloft) {
-        m_connections.loadWindsAloft((visible.north + visible.south) / 2.0, (visible.east + visible.west) / 2.0, 100.0, 6);
-    }
-    if (m_settings.switches.showPireps && m_connections.loadPireps) {
-        m_connections.loadPireps(visible.west, visible.south, visible.east, visible.north);
-    }
+    m_areaWeather->load(force);
 }
 
-QCoro::Task<void> MapLayerController::loadSignificantAirportMetars(LatLngBounds box)
+const std::optional<LatLngBounds>& MapLayerController::lastWeatherFetchBounds() const
 {
-    const std::shared_ptr<bool> alive = m_alive;
-    const LatLng centre{(box.north + box.south) / 2.0, (box.east + box.west) / 2.0};
-    QStringList stations;
-    bool failed = false;
-    try {
-        if (m_connections.icaoStationsInBounds) {
-            auto query = m_connections.icaoStationsInBounds(box);
-            std::vector<MetarStationCandidate> found = co_await std::move(query);
-            if (!*alive) {
-                co_return;
-            }
-            std::vector<MetarStationCandidate> candidates;
-            candidates.reserve(found.size());
-            for (MetarStationCandidate& c : found) {
-                c.icao = c.icao.trimmed().toUpper();
-                if (!c.icao.isEmpty()) {
-                    candidates.push_back(std::move(c));
-                }
-            }
-            stations = MetarFetchPlanner::gridSampleStations(candidates, box);
-        }
-    } catch (const std::exception& error) {
-        AppLogger::debug(kLayerControllerLog, QStringLiteral("Station query failed: ") + QString::fromUtf8(error.what()));
-        failed = true;
-    }
-    if (!*alive) {
-        co_return;
-    }
-    if (failed || stations.isEmpty()) {
-        m_significantStations.reset();
-        notify();
-        if (m_connections.loadNearbyWeather) {
-            m_connections.loadNearbyWeather(centre.latitude, centre.longitude, 200.0);
-        }
-        co_return;
-    }
-    m_significantStations = QSet<QString>(stations.begin(), stations.end());
-    notify();
-    if (m_connections.loadMetar) {
-        m_connections.loadMetar(stations);
-    }
+    return m_areaWeather->lastFetchBounds();
+}
+
+const std::optional<QSet<QString>>& MapLayerController::significantStations() const
+{
+    return m_areaWeather->significantStations();
 }
 
 void MapLayerController::weatherRefreshTick()
@@ -361,7 +215,7 @@ void MapLayerController::onAuthSessionRecovered()
     if (m_settings.switches.showPireps) {
         loadPirepsForVisibleArea();
     }
-    loadWindGrid();
+    m_wind->load();
 }
 
 // ---------------------------------------------------------------- camera and timeline
@@ -373,7 +227,7 @@ void MapLayerController::onCameraChanged()
     }
     scheduleWeatherLoad();
     if (m_settings.overlayOn(kLayerWindId)) {
-        scheduleWindLoad(false);
+        m_wind->scheduleLoad(false);
     }
     maybeRefreshCloudVisGrid();
     if (m_settings.switches.showObstacles) {
@@ -384,32 +238,12 @@ void MapLayerController::onCameraChanged()
 void MapLayerController::onForecastOffsetChanged()
 {
     if (m_settings.overlayOn(kLayerWindId)) {
-        scheduleWindLoad(false);
+        m_wind->scheduleLoad(false);
     }
     if (cloudVisEnabled()) {
         loadCloudVisGrid();
     }
     notify();
-}
-
-bool MapLayerController::isOutsideConus(const LatLngBounds& v)
-{
-    return v.north < 21.0 || v.south > 53.0 || v.east < -127.5 || v.west > -65.0;
-}
-
-void MapLayerController::updateConusCoverage(const LatLngBounds& visible)
-{
-    const bool outside = isOutsideConus(visible);
-    if (outside != m_outsideConus) {
-        m_outsideConus = outside;
-        notify();
-    }
-}
-
-int MapLayerController::forecastHour(int offsetMinutes, int maxHour)
-{
-    const int hour = static_cast<int>(std::round(offsetMinutes / 60.0));
-    return std::clamp(hour, 0, maxHour);
 }
 
 // ---------------------------------------------------------------- PIREPs, fuel, obstacles
@@ -425,78 +259,17 @@ void MapLayerController::loadPirepsForVisibleArea()
 
 void MapLayerController::loadFuelPriceOverlay()
 {
-    // One load at a time; a chip tapped meanwhile is picked up when this one ends.
-    if (m_fuelPricesLoading) {
-        return;
-    }
-    m_fuelPricesLoading = true;
-    m_fuelPricesError = false;
-    notify();
-    fuelLoad();
+    m_fuel->load();
 }
 
-QCoro::Task<void> MapLayerController::fuelLoad()
+const std::vector<MapFuelPrice>& MapLayerController::fuelPrices() const
 {
-    const std::shared_ptr<bool> alive = m_alive;
-    const QString fuelType = m_settings.fuelPriceType;
-    std::vector<MapFuelPrice> records;
-    bool failed = false;
-    try {
-        QHash<QString, double> prices;
-        if (m_connections.cheapestFuelPrices) {
-            auto query = m_connections.cheapestFuelPrices(fuelType);
-            prices = co_await std::move(query);
-        }
-        if (!*alive) {
-            co_return;
-        }
-        if (!prices.isEmpty() && m_connections.airportLocations) {
-            QSet<QString> ids;
-            for (auto it = prices.cbegin(); it != prices.cend(); ++it) {
-                ids.insert(it.key());
-            }
-            auto lookup = m_connections.airportLocations(ids);
-            const QHash<QString, LatLng> locations = co_await std::move(lookup);
-            if (!*alive) {
-                co_return;
-            }
-            for (auto it = prices.cbegin(); it != prices.cend(); ++it) {
-                if (const auto location = locations.constFind(it.key()); location != locations.cend()) {
-                    records.push_back({it.key(), *location, it.value()});
-                }
-            }
-            std::sort(records.begin(), records.end(), [](const MapFuelPrice& a, const MapFuelPrice& b) { return a.airportId < b.airportId; });
-        }
-    } catch (const std::exception& error) {
-        if (!*alive) {
-            co_return;
-        }
-        AppLogger::debug(kLayerControllerLog, QStringLiteral("Error loading fuel prices: ") + QString::fromUtf8(error.what()));
-        failed = true;
-    }
-    if (!*alive) {
-        co_return;
-    }
-    m_fuelPricesLoading = false;
-    if (fuelType != m_settings.fuelPriceType) {
-        // The pilot chose the other fuel while this one loaded: its prices are not shown under
-        // that chip; the chosen fuel loads now.
-        loadFuelPriceOverlay();
-        co_return;
-    }
-    if (failed) {
-        m_fuelPricesError = true;
-    } else {
-        m_fuelPrices = std::move(records);
-    }
-    notify();
+    return m_fuel->prices();
 }
 
-LatLngBounds MapLayerController::obstacleArea(const LatLngBounds& v)
+bool MapLayerController::fuelPricesLoading() const
 {
-    const double latPad = (v.north - v.south) * 0.2;
-    const double lonPad = (v.east - v.west) * 0.2;
-    return {v.south - latPad, v.west - lonPad, v.north + latPad, v.east + lonPad};
+    return m_fuel->loading();
 }
 
 void MapLayerController::scheduleObstacleLoad()
@@ -522,109 +295,27 @@ void MapLayerController::loadObstaclesForViewport()
 
 void MapLayerController::scheduleWindLoad(bool immediate)
 {
-    cancelTimer(m_windDebounce);
-    if (immediate) {
-        loadWindGrid();
-        return;
-    }
-    m_windDebounce = m_clock.schedule(kWindDebounceMs, [this] {
-        m_windDebounce.reset();
-        loadWindGrid();
-    });
-}
-
-bool MapLayerController::windGridStillCovers(const LatLngBounds& b, const LatLngBounds& area)
-{
-    // The store's rule: a quarter of the view to spare on every side, except where the grid
-    // already reaches the edge of the wind coverage (nothing lies beyond to pan into).
-    LatLngBounds coverage;
-    coverage.south = WindGridCoverage::kSouth;
-    coverage.north = WindGridCoverage::kNorth;
-    coverage.west = WindGridCoverage::kWest;
-    coverage.east = WindGridCoverage::kEast;
-    return GridLruCache<int>::holdsWithMargin(b, area, coverage);
+    m_wind->scheduleLoad(immediate);
 }
 
 void MapLayerController::loadWindGrid()
 {
-    MapWindGridSource* source = m_connections.wind;
-    const std::optional<MapViewport> camera = m_camera ? m_camera() : std::nullopt;
-    if (!m_settings.overlayOn(kLayerWindId) || !source || !camera) {
-        return;
-    }
-    const std::optional<LatLngBounds> area = source->clampToCoverage(camera->visible);
-    if (!area) {
-        return;
-    }
-    const double zoom = camera->zoom;
-    const int hour = forecastHour(m_holders.forecastOffsetMinutes, kWindMaxHour);
-    const QString level = storedText(m_settings.windLevel);
-    const bool errored = m_errored.contains(kLayerWindId);
-    if (m_windGrid && !errored && m_windGridHour == hour && m_windGridLevel == level && std::abs(zoom - m_windGridZoom) < 1.5 &&
-        m_windGridBounds && windGridStillCovers(*m_windGridBounds, *area)) {
-        return;
-    }
-    const QDateTime now = m_clock.now().toLocalTime();
-    if (!errored) {
-        if (const std::optional<MapWindGridSource::Cached> hit = source->find(hour, level, m_clock.nowMs(), *area, zoom)) {
-            m_windGrid = hit->grid;
-            m_windGridBounds = hit->bounds;
-            m_windGridZoom = hit->zoom;
-            m_windGridHour = hour;
-            m_windGridLevel = level;
-            m_windLoading = false;
-            m_fetchedAt.insert(kLayerWindId, now);
-            notify();
-            return;
-        }
-    }
-    const LatLngBounds request = source->padSnapped(*area);
-    const int seq = ++m_windRequestSeq;
-    m_windLoading = true;
-    notify();
-    windFetch(seq, hour, m_settings.windLevel, request, zoom);
+    m_wind->load();
 }
 
-QCoro::Task<void> MapLayerController::windFetch(int seq, int hour, WindLevel level, LatLngBounds request, double zoom)
+const std::shared_ptr<const MapWindGrid>& MapLayerController::windGrid() const
 {
-    const std::shared_ptr<bool> alive = m_alive;
-    MapWindGridSource* source = m_connections.wind;
-    std::shared_ptr<const MapWindGrid> grid;
-    bool failed = false;
-    try {
-        auto fetching = source->getWindGrid(hour, level, request);
-        grid = co_await std::move(fetching);
-    } catch (const std::exception& error) {
-        failed = true;
-        if (*alive) {
-            AppLogger::debug(kLayerControllerLog, QStringLiteral("Wind grid failed: ") + QString::fromUtf8(error.what()));
-        }
-    }
-    // An answer to an older request, or after the screen went, is dropped.
-    if (!*alive || seq != m_windRequestSeq) {
-        co_return;
-    }
-    m_windLoading = false;
-    if (failed || !grid) {
-        m_errored.insert(kLayerWindId);
-        m_windGrid.reset();
-        m_windGridBounds.reset();
-        m_windGridZoom = -1;
-        m_windGridHour = -1;
-        m_windGridLevel.reset();
-        notify();
-        co_return;
-    }
-    const QString levelValue = storedText(level);
-    source->put(grid, request, hour, levelValue, m_clock.nowMs(), zoom);
-    m_windGrid = std::move(grid);
-    m_windGridBounds = request;
-    m_windGridZoom = zoom;
-    m_windGridHour = hour;
-    m_windGridLevel = levelValue;
-    m_errored.remove(kLayerWindId);
-    m_fetchedAt.insert(kLayerWindId, m_clock.now().toLocalTime());
-    notify();
+    return m_wind->grid();
+}
+
+const std::optional<LatLngBounds>& MapLayerController::windGridBounds() const
+{
+    return m_wind->bounds();
+}
+
+bool MapLayerController::windLoading() const
+{
+    return m_wind->loading();
 }
 
 void MapLayerController::toggleWind(bool on)
@@ -632,16 +323,12 @@ void MapLayerController::toggleWind(bool on)
     m_settings.overlayEnabled[kLayerWindId] = on;
     m_errored.remove(kLayerWindId);
     if (!on) {
-        m_windGrid.reset();
-        m_windGridBounds.reset();
-        m_windGridHour = -1;
-        m_windGridLevel.reset();
-        m_windLoading = false;
+        m_wind->forget(false);
     }
     notify();
     m_preferences.saveLayerState(MapLayerPreferences::overlayEnabledKey(kLayerWindId), on);
     if (on) {
-        scheduleWindLoad(true);
+        m_wind->scheduleLoad(true);
     }
 }
 
@@ -651,15 +338,11 @@ void MapLayerController::setWindLevel(WindLevel level)
         return;
     }
     m_settings.windLevel = level;
-    m_windGridLevel.reset();
-    m_windGrid.reset();
-    m_windGridBounds.reset();
-    m_windGridHour = -1;
-    m_windLoading = m_settings.overlayOn(kLayerWindId);
+    m_wind->forget(m_settings.overlayOn(kLayerWindId));
     notify();
     m_preferences.saveWindLevel(level);
     if (m_settings.overlayOn(kLayerWindId)) {
-        scheduleWindLoad(true);
+        m_wind->scheduleLoad(true);
     }
 }
 
@@ -667,15 +350,10 @@ void MapLayerController::retryWind()
 {
     m_errored.remove(kLayerWindId);
     notify();
-    scheduleWindLoad(true);
+    m_wind->scheduleLoad(true);
 }
 
 // ---------------------------------------------------------------- cloud and visibility
-
-bool MapLayerController::cloudVisEnabled() const
-{
-    return m_settings.overlayOn(kLayerCloudBasesId) || m_settings.overlayOn(kLayerVisibilityId);
-}
 
 void MapLayerController::loadCloudVisGrid()
 {
@@ -711,17 +389,6 @@ void MapLayerController::maybeRefreshCloudVisGrid()
 }
 
 // ---------------------------------------------------------------- overlays
-
-int MapLayerController::enabledTileOverlayCount() const
-{
-    int count = 0;
-    for (const MapOverlayInfo& overlay : m_overlays) {
-        if (overlay.tiles && m_settings.overlayOn(overlay.id)) {
-            ++count;
-        }
-    }
-    return count;
-}
 
 void MapLayerController::applyOverlayCacheHeadroom()
 {
@@ -761,38 +428,7 @@ void MapLayerController::retryOverlay(const QString& id)
     }
 }
 
-void MapLayerController::setOverlayOpacity(const QString& id, double opacity)
-{
-    m_settings.overlayOpacity[id] = opacity;
-    notify();
-}
-
-void MapLayerController::saveOverlayOpacity(const QString& id)
-{
-    m_preferences.saveOverlayOpacity(id, m_settings.overlayOpacity);
-}
-
 // ---------------------------------------------------------------- switches
-
-void MapLayerController::adoptSwitches(const MapLayerSwitches& switches)
-{
-    if (switches == m_settings.switches) {
-        return;
-    }
-    m_settings.switches = switches;
-    if (switches.showMetars != m_settings.metarOverlayType.has_value()) {
-        m_settings.setMetarOverlayType(switches.showMetars ? std::optional<MetarOverlayType>(MetarOverlayType::flightCategories)
-                                                           : std::nullopt);
-    }
-    notify();
-}
-
-void MapLayerController::setFlag(bool MapLayerSwitches::*member, const char* key, bool on)
-{
-    m_settings.switches.*member = on;
-    notify();
-    m_preferences.saveLayerState(QString::fromLatin1(key), on);
-}
 
 void MapLayerController::setWeatherRadar(bool on)
 {
@@ -864,17 +500,6 @@ void MapLayerController::retrySigmets()
     }
 }
 
-void MapLayerController::setSigmetOpacity(double opacity)
-{
-    m_settings.switches.sigmetOpacity = opacity;
-    notify();
-}
-
-void MapLayerController::saveSigmetOpacity()
-{
-    m_preferences.saveSigmetOpacity(m_settings.switches.sigmetOpacity);
-}
-
 void MapLayerController::setPireps(bool on)
 {
     setFlag(&MapLayerSwitches::showPireps, "show_pireps", on);
@@ -910,19 +535,6 @@ void MapLayerController::setAdsbRadar(bool on)
         m_connections.setAdsbRadarLayerVisible(on);
     }
     m_preferences.saveLayerState(QStringLiteral("show_adsb_radar"), on);
-}
-
-void MapLayerController::setBreadcrumbs(bool on)
-{
-    if (!on) {
-        Q_EMIT breadcrumbsDropped();
-    }
-    setFlag(&MapLayerSwitches::showBreadcrumbs, "show_breadcrumbs", on);
-}
-
-void MapLayerController::setTrackVector(bool on)
-{
-    setFlag(&MapLayerSwitches::showTrackVector, "show_track_vector", on);
 }
 
 void MapLayerController::setTfrs(bool on)
@@ -967,26 +579,6 @@ void MapLayerController::setObstacles(bool on)
             m_connections.clearObstacles();
         }
     }
-}
-
-void MapLayerController::setDeclutterObstacles(bool on)
-{
-    setFlag(&MapLayerSwitches::declutterObstacles, "declutter_obstacles", on);
-}
-
-void MapLayerController::setTerrain(bool on)
-{
-    setFlag(&MapLayerSwitches::showTerrain, "show_terrain", on);
-}
-
-void MapLayerController::setInfoBoxes(bool on)
-{
-    setFlag(&MapLayerSwitches::showInfoBoxes, "show_info_boxes", on);
-}
-
-void MapLayerController::setUserWaypoints(bool on)
-{
-    setFlag(&MapLayerSwitches::showUserWaypoints, "show_user_waypoints", on);
 }
 
 void MapLayerController::setFuelPrices(bool on)

@@ -7,8 +7,6 @@
 #include "data/flight_plan/route_string_resolver.h"
 #include "data/flight_plan/waypoint_search_service.h"
 #include "data/procedures/procedure_local_data_source.h"
-#include "domain/common/geodesy.h"
-#include "domain/weather/weather_repository.h"
 #include "platform/map/map_view.h"
 #include "presentation/aircraft/aircraft_bloc.h"
 #include "presentation/common/adaptive_sheet.h"
@@ -25,6 +23,7 @@
 #include "presentation/flight_plan/route_drag_layer.h"
 #include "presentation/location/location_bloc.h"
 #include "presentation/map/map_saved_routes.h"
+#include "presentation/map/map_route_winds.h"
 #include "presentation/map/map_screen.h"
 #include "presentation/map/map_tap_handler.h"
 #include "presentation/map/safe_map_controller.h"
@@ -33,7 +32,6 @@
 #include "presentation/route/procedure_selection_sheet.h"
 #include "presentation/route/route_advisor_sheet.h"
 #include "presentation/route/waypoint_search_modal.h"
-#include "presentation/weather/weather_bloc.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -49,17 +47,8 @@ MapRoutePlanning::MapRoutePlanning(MapScreen& map, MapRoutePlanningServices serv
     : QObject(&map), m_map(&map), m_services(std::move(services))
 {
     if (m_services.weather) {
-        WeatherBloc::Options options;
-        options.enableAutoRefresh = false;
-        m_weather = std::make_unique<WeatherBloc>(m_services.weather(), options, m_services.clock);
-        connect(m_weather.get(), &BlocBase::stateChanged, this, [this] {
-            m_windsInFlight = false;
-            if (m_windsTimeout) {
-                m_services.clock.cancel(*m_windsTimeout);
-                m_windsTimeout.reset();
-            }
-            refreshPanel();
-        });
+        m_winds = new MapRouteWinds(m_services.clock, m_services.weather(), this);
+        connect(m_winds, &MapRouteWinds::changed, this, &MapRoutePlanning::refreshPanel);
     }
     m_drag = std::make_shared<RouteDragLayer>(
         [this](bool dragging) {
@@ -86,13 +75,9 @@ MapRoutePlanning::MapRoutePlanning(MapScreen& map, MapRoutePlanningServices serv
 
 MapRoutePlanning::~MapRoutePlanning()
 {
-    if (m_windsTimeout) {
-        m_services.clock.cancel(*m_windsTimeout);
-    }
-    if (m_weather) {
-        disconnect(m_weather.get(), nullptr, this, nullptr);
-        m_weather->close();
-    }
+    // The winds' holder closes before anything it would refresh goes.
+    delete m_winds;
+    m_winds = nullptr;
 }
 
 void MapRoutePlanning::attach()
@@ -301,11 +286,7 @@ void MapRoutePlanning::setViewServices(RoutePanelViewServices services)
 
 std::optional<WindsAloftForecast> MapRoutePlanning::windsAloftForTime(LatLng position, const QDateTime& time) const
 {
-    if (!m_weather) {
-        return std::nullopt;
-    }
-    const WindsAloftForecast* forecast = m_weather->state().getWindsAloftForTime(position, time);
-    return forecast ? std::optional<WindsAloftForecast>(*forecast) : std::nullopt;
+    return m_winds ? m_winds->forTime(position, time) : std::nullopt;
 }
 
 void MapRoutePlanning::refreshPanel()
@@ -316,7 +297,9 @@ void MapRoutePlanning::refreshPanel()
     const std::optional<EditingFlightPlan> plan = route();
     FloatingRoutePanelInputs inputs;
     if (plan) {
-        ensureWindsAloftForRoute(plan->waypoints);
+        if (m_winds) {
+            m_winds->ensureFor(plan->waypoints);
+        }
         inputs.fieldElevations = fieldElevations(plan->waypoints);
     }
     inputs.flightPlan = plan;
@@ -353,42 +336,6 @@ bool MapRoutePlanning::eventFilter(QObject* watched, QEvent* event)
         placePanel();
     }
     return false;
-}
-
-void MapRoutePlanning::ensureWindsAloftForRoute(const std::vector<Waypoint>& waypoints)
-{
-    if (!m_weather || waypoints.size() < 2 || m_windsInFlight) {
-        return;
-    }
-    const LatLng middle = waypoints[waypoints.size() / 2].location;
-    const auto near = [&middle](LatLng other, double limitNm) {
-        try {
-            return Geodesy::distanceNm(middle, other) <= limitNm;
-        } catch (const std::exception&) {
-            return false;
-        }
-    };
-    // Winds held for a station near the route's middle serve it; far-off winds do not.
-    for (const auto& [key, forecast] : m_weather->state().windsAloft) {
-        if (near(forecast.location, kWindsRadiusNm)) {
-            return;
-        }
-    }
-    // Asked here already and nothing came back near it: not asked again for the same area.
-    if (m_lastWindsRequest && near(*m_lastWindsRequest, 25.0)) {
-        return;
-    }
-    m_windsInFlight = true;
-    m_lastWindsRequest = middle;
-    ++m_windsRequests;
-    m_weather->add(LoadWindsAloft{middle.latitude, middle.longitude, kWindsRadiusNm, kWindsForecastHours});
-    QPointer<MapRoutePlanning> self(this);
-    m_windsTimeout = m_services.clock.schedule(kWindsRequestTimeoutMs, [self] {
-        if (self) {
-            self->m_windsTimeout.reset();
-            self->m_windsInFlight = false;
-        }
-    });
 }
 
 void MapRoutePlanning::refreshLayers()

@@ -8,6 +8,7 @@
 #include "domain/flight_plan/nav_log_calculator.h"
 #include "domain/procedures/procedure.h"
 #include "domain/weather/winds_aloft_forecast.h"
+#include "presentation/map/map_route_winds.h"
 #include "presentation/route/preview_map.h"
 #include "presentation/route/route_panel_view_services.h"
 
@@ -67,9 +68,9 @@ struct MapRoutePlanningServices {
 class MapRoutePlanning : public QObject {
     Q_OBJECT
 public:
-    static constexpr double kWindsRadiusNm = 100.0;
-    static constexpr int kWindsForecastHours = 6;
-    static constexpr qint64 kWindsRequestTimeoutMs = 30'000;
+    static constexpr double kWindsRadiusNm = MapRouteWinds::kRadiusNm;
+    static constexpr int kWindsForecastHours = MapRouteWinds::kForecastHours;
+    static constexpr qint64 kWindsRequestTimeoutMs = MapRouteWinds::kRequestTimeoutMs;
 
     MapRoutePlanning(MapScreen& map, MapRoutePlanningServices services);
     ~MapRoutePlanning() override;
@@ -85,8 +86,8 @@ public:
 
     FloatingRoutePanel* panel() const { return m_panel; }
     RouteDragLayer* dragLayer() const { return m_drag.get(); }
-    WeatherBloc* weather() const { return m_weather.get(); }
-    int windsRequests() const { return m_windsRequests; }
+    WeatherBloc* weather() const { return m_winds ? m_winds->holder() : nullptr; }
+    int windsRequests() const { return m_winds ? m_winds->requests() : 0; }
 
     // Panel requests, also reached from the IFR hub and tests.
     void centerRoute();
@@ -112,7 +113,6 @@ private:
     void refreshPanel();
     void placePanel();
     void refreshLayers();
-    void ensureWindsAloftForRoute(const std::vector<Waypoint>& waypoints);
     // The end airports' elevations already known; a field not yet asked for is looked up once and
     // the panel refreshed when it comes.
     FieldElevations fieldElevations(const std::vector<Waypoint>& waypoints);
@@ -130,16 +130,13 @@ private:
     QPointer<AircraftBloc> m_aircraft;
     QPointer<LocationBloc> m_location;
     QPointer<PreferencesBloc> m_preferences;
-    std::unique_ptr<WeatherBloc> m_weather;
+    // The route's own winds (none without a winds source).
+    MapRouteWinds* m_winds = nullptr;
     FloatingRoutePanel* m_panel = nullptr;
     std::shared_ptr<RouteDragLayer> m_drag;
     std::function<void(QWidget*, const EditingFlightPlan&)> m_file;
     RoutePanelViewServices m_viewServices;
     bool m_attached = false;
-    bool m_windsInFlight = false;
-    std::optional<LatLng> m_lastWindsRequest;
-    std::optional<Clock::TimerId> m_windsTimeout;
-    int m_windsRequests = 0;
     std::optional<int> m_savedGestures;
     QHash<QString, int> m_fieldElevations;
     QSet<QString> m_fieldElevationsAsked;

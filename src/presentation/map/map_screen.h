@@ -6,6 +6,8 @@
 #include "domain/preferences/info_box_config.h"
 #include "domain/weather/metar.h"
 #include "presentation/common/map_route_args.h"
+#include "presentation/map/map_camera_keeper.h"
+#include "presentation/map/map_chrome.h"
 #include "presentation/map/map_layer_error_indicator.h"
 #include "presentation/map/map_layer_connections.h"
 #include "presentation/map/map_layer_inputs.h"
@@ -22,38 +24,30 @@
 #include <memory>
 #include <optional>
 
-class QScrollArea;
-class QToolButton;
-
 namespace qm {
 
 class ActiveNavigationBloc;
 class AircraftBloc;
-class AirportLocalDataSourceImpl;
 class AuthenticatedHttpClient;
 class DatabaseHelper;
 class FboRepository;
 class MapLayerController;
+class MapLayerFeeds;
 class MapLayersPanel;
+class MapRouteArgsHandler;
 class MapTapHandler;
 class ShareService;
-class ChartSelector;
 class FlightPlanBloc;
-class FlightRecordingIndicator;
 class LocationBloc;
 class MapChartController;
 class MapLayerStack;
-class MapStatusBar;
 class MapView;
-class NavigationInfoBar;
-class NoChartNote;
 class PreferencesBloc;
 class PreferencesStore;
 class RegistryLocalDataSourceImpl;
 class RegistryTailLookup;
 class TerrainService;
 class TfrBloc;
-class MapWeather;
 class TileDiskCache;
 class TileImageCache;
 class TileNetwork;
@@ -92,9 +86,9 @@ struct MapScreenServices {
 class MapScreen : public QWidget {
     Q_OBJECT
 public:
-    static constexpr qint64 kSaveDelayMs = 500;
+    static constexpr qint64 kSaveDelayMs = MapCameraKeeper::kSaveDelayMs;
     static constexpr qint64 kWeatherRefreshMs = 120'000;
-    static constexpr double kDefaultZoom = 6.0;
+    static constexpr double kDefaultZoom = MapCameraKeeper::kDefaultZoom;
 
     MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* parent = nullptr);
     // Saves nothing that still waits and closes only what the screen made.
@@ -113,7 +107,7 @@ public:
     // The layer switches, their health and the viewport loaders; the layers panel's state.
     MapLayerController& layers() const { return *m_layers; }
     MapTapHandler& taps() const { return *m_taps; }
-    MapLayersPanel* layersPanel() const { return m_layersPanel; }
+    MapLayersPanel* layersPanel() const { return m_chrome->layersPanel(); }
     // A feature that lands connects its holder's events and loaders here (a few hooks each).
     void connectLayers(const std::function<void(MapLayerConnections&)>& change);
     // A feature that lands connects its sheets and dialogs for taps and long presses here.
@@ -126,16 +120,16 @@ public:
     void showMetarSheet(const Metar& metar);
 
     MapView* mapView() const { return m_map; }
-    MapOrientation orientation() const { return m_orientation; }
-    bool isFollowing() const { return m_following; }
+    MapOrientation orientation() const { return m_camera->orientation(); }
+    bool isFollowing() const { return m_camera->isFollowing(); }
     bool isLayerSelectorOpen() const { return m_layersOpen; }
     bool isChartSelectorOpen() const { return m_chartsOpen; }
-    bool hasPendingCameraMove() const { return m_pendingMove.has_value(); }
+    bool hasPendingCameraMove() const { return m_camera->hasPendingMove(); }
     MapChartController& charts() const { return *m_charts; }
     ActiveNavigationBloc* activeNavigation() const { return m_activeNavigation.get(); }
     // The screen's own TFR holder (null without web-service tokens); loaded when the TFR layer is
     // on, closed with the screen.
-    TfrBloc* tfrs() const { return m_tfrs.get(); }
+    TfrBloc* tfrs() const;
     // The weather overlays, forecast timeline and outlooks (null without web-service tokens).
     MapWeatherOverlays* weatherOverlays() const { return m_weatherOverlays; }
 
@@ -185,24 +179,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    struct PendingMove {
-        LatLng center;
-        double zoom;
-    };
-
     void buildChrome();
     void startUp();
     void firstFrame();
-    void restoreSavedCamera();
-    void addAirport(const QString& airportId, const LatLng& position);
-    // "/map?addAirport=ID" without a position: the airport is looked up by its identifier.
-    QCoro::Task<> addAirportFromDatabase(QString airportId);
     void onNavigation();
-    void moveOrKeep(const LatLng& center, double zoom);
     void onMapReady();
     void onCameraChanged(const MapCamera& camera);
-    void scheduleSave();
-    void saveCamera();
     void onLocation();
     void toggleFollow();
     void cycleOrientation();
@@ -210,30 +192,15 @@ private:
     void toggleChartSelector();
     void closePanels();
     void onLayersChanged();
-    MapLayerConnections defaultLayerConnections();
-    MapSheetConnections defaultSheetConnections();
-    void refreshFuelPriceMarkers();
-    void ensureTerrain();
     void loadInfoBoxConfig();
     void weatherRefreshTick();
     void rebuildLayers();
-    void placeErrorChip();
     void refreshInfoBar();
     void refreshErrorChip();
     void refreshButtons();
     void refreshChrome();
-    void placeChrome();
-    int chromeClearance() const;
-    // Opens once the registry has answered for the target (none: no registration rows).
-    QCoro::Task<> showTrafficDetails(Traffic target, std::optional<double> ownAltitudeFt);
-    std::optional<double> currentZoom() const;
-    void onTfrs();
-    void onWeather();
-    // The weather holder's lists and METAR overlay into the inputs (the overlay type or units changed).
-    void refreshWeatherInputs();
 
     MapScreenServices m_services;
-    MapRouteArgs m_args;
     MapLayerInputs m_inputs;
     TrackHistory m_track;
     std::unique_ptr<MapLayerStack> m_stack;
@@ -246,49 +213,24 @@ private:
     QPointer<AircraftBloc> m_aircraft;
     // The screen's own: follows the session's route and positions, closed with the screen.
     std::unique_ptr<ActiveNavigationBloc> m_activeNavigation;
-    std::unique_ptr<TfrBloc> m_tfrs;
-    MapWeather* m_weather = nullptr;
-    std::vector<MapFuelPrice> m_shownFuelPrices;
+    // The TFR and weather holders, airports, fuel prices and terrain the layers are fed from.
+    MapLayerFeeds* m_feeds = nullptr;
     InfoBoxConfig m_infoBoxConfig;
     std::optional<InfoBarNavigation> m_navigation;
     MapLayerHealth m_health;
-    std::unique_ptr<AirportLocalDataSourceImpl> m_airports;
     MapLayerController* m_layers = nullptr;
     MapTapHandler* m_taps = nullptr;
     MapWeatherOverlays* m_weatherOverlays = nullptr;
 
     MapView* m_map = nullptr;
-    QWidget* m_infoBarArea = nullptr;
-    NavigationInfoBar* m_infoBar = nullptr;
-    QScrollArea* m_infoScroll = nullptr;
-    // Where the map's open ground starts below the top bar.
-    int m_chromeTop = 12;
-    QWidget* m_controls = nullptr;
-    QScrollArea* m_controlsScroll = nullptr;
-    QPointer<QWidget> m_routePanel;
-    bool m_infoBarShown = false;
-    QToolButton* m_searchButton = nullptr;
-    QToolButton* m_chartsButton = nullptr;
-    QToolButton* m_layersButton = nullptr;
-    QToolButton* m_followButton = nullptr;
-    QToolButton* m_orientationButton = nullptr;
-    MapLayerErrorIndicator* m_errorChip = nullptr;
-    MapStatusBar* m_statusBar = nullptr;
-    FlightRecordingIndicator* m_recording = nullptr;
-    QWidget* m_panelCatcher = nullptr;
-    ChartSelector* m_chartSelector = nullptr;
-    MapLayersPanel* m_layersPanel = nullptr;
-    QWidget* m_veil = nullptr;
-    NoChartNote* m_noChart = nullptr;
+    std::unique_ptr<MapCameraKeeper> m_camera;
+    // The "/map" query; it moves the camera, so it goes before it.
+    std::unique_ptr<MapRouteArgsHandler> m_routeArgs;
+    std::unique_ptr<MapChrome> m_chrome;
 
-    std::optional<PendingMove> m_pendingMove;
-    bool m_following = false;
-    MapOrientation m_orientation = MapOrientation::northUp;
-    bool m_centeredOnFirstFix = false;
     bool m_layersOpen = false;
     bool m_chartsOpen = false;
     bool m_started = false;
-    std::optional<Clock::TimerId> m_saveTimer;
     std::optional<Clock::TimerId> m_refreshTimer;
     int m_lastZoomStep = -1;
     QMetaObject::Connection m_infoBoxConnection;

@@ -4,6 +4,7 @@
 #include "presentation/common/route_location.h"
 
 #include "core/log/app_logger.h"
+#include "data/registry/registry_local_data_source.h"
 #include "data/share/share_service.h"
 #include "domain/common/geodesy.h"
 #include "domain/navigation/unit_formatter.h"
@@ -16,6 +17,7 @@
 #include "presentation/map/map_hit_tests.h"
 #include "presentation/map/map_layer_controller.h"
 #include "presentation/map/metar_sheet.h"
+#include "presentation/map/traffic_details_sheet.h"
 #include "presentation/map/weather_point_query_sheet.h"
 
 #include <QLocale>
@@ -400,6 +402,32 @@ QCoro::Task<void> MapTapHandler::saveUserWaypointAt(LatLng point)
         messages->showMessage(QStringLiteral("Waypoint ") + saved->name + QStringLiteral(" saved — search it by name in routes"),
             MessageArea::Kind::success, 3000);
     }
+}
+
+QCoro::Task<> MapTapHandler::showTrafficDetails(Traffic target, std::optional<double> ownAltitudeFt)
+{
+    // The registry answers first, so a target that sends a call sign still shows its registration.
+    QPointer<MapTapHandler> self(this);
+    std::optional<AircraftRegistration> registration;
+    if (m_context.registry) {
+        try {
+            registration = co_await m_context.registry->lookupByIcao(target.icaoAddress);
+        } catch (const std::exception& error) {
+            AppLogger::debug(kTapLog, QStringLiteral("Registry lookup failed: ") + QString::fromUtf8(error.what()));
+        }
+    }
+    if (!self || !m_context.screen) {
+        co_return;
+    }
+    const UserPreferences prefs = m_context.preferences ? m_context.preferences() : UserPreferences::defaults(0);
+    AdaptiveSheetOptions options;
+    options.dialogMaxWidth = 500;
+    options.dialogMaxHeight = 600;
+    AdaptiveSheet::open(m_context.screen, [target, ownAltitudeFt, registration, prefs](AdaptiveSheet& sheet) -> QWidget* {
+        auto* details = new TrafficDetailsSheet(target, ownAltitudeFt, 0, registration, prefs.altitudeUnits, prefs.speedUnits);
+        QObject::connect(details, &TrafficDetailsSheet::closeRequested, &sheet, [&sheet] { sheet.dismiss(); });
+        return details;
+    }, options);
 }
 
 } // namespace qm

@@ -20,12 +20,13 @@ namespace qm {
 
 class FlightPlanBloc;
 class MapLayerController;
+class RegistryLocalDataSource;
 class ShareService;
 
 // Turns taps and long presses on the map into sheets. A tap on open ground tests, in order, TFRs,
 // SIGMETs and AIRMETs, special-use then controlled airspace, and the convective outlook, and opens
 // the sheet of the first hit; otherwise the weather point query when a grid overlay can answer.
-// Marker taps (METAR, PIREP, obstacle, user waypoint) come straight to their show methods. A long
+// Marker taps (METAR, PIREP, obstacle, user waypoint, traffic) come straight to their show methods. A long
 // press (or right click) opens the add-waypoint sheet for the point.
 class MapTapHandler : public QObject {
     Q_OBJECT
@@ -38,6 +39,8 @@ public:
         ShareService* share = nullptr;
         std::function<UserPreferences()> preferences;
         std::function<FlightPlanBloc*()> flightPlans;
+        // The aircraft registry a traffic target's registration comes from (none: no registration rows).
+        RegistryLocalDataSource* registry = nullptr;
     };
 
     MapTapHandler(Context context, MapSheetConnections sheets, QObject* parent = nullptr);
@@ -54,6 +57,8 @@ public:
     void showUserWaypointActions(const UserWaypoint& waypoint);
     void showSigmetPicker(std::vector<Sigmet> sigmets);
     void showRiskAreaDetail(const ConvectiveRiskArea& area, const ConvectiveOutlook& outlook);
+    // Opens once the registry has answered for the target.
+    QCoro::Task<> showTrafficDetails(Traffic target, std::optional<double> ownAltitudeFt);
 
     bool hasQueryableWeatherAt(LatLng point) const;
     QCoro::Task<void> showWeatherPointQuery(LatLng point);
