@@ -216,10 +216,14 @@ void MapView::paintEvent(QPaintEvent*)
     const QPointF corners[] = {m_camera.screenToLocal({0, 0}), m_camera.screenToLocal({double(width()), 0}),
         m_camera.screenToLocal({0, double(height())}), m_camera.screenToLocal({double(width()), double(height())})};
     const QRectF localViewport = QPolygonF({corners[0], corners[1], corners[3], corners[2]}).boundingRect();
-    const bool turning = m_paintedRotation && *m_paintedRotation != m_camera.rotation();
+    const bool turned = m_paintedRotation && *m_paintedRotation != m_camera.rotation();
+    // A frame asked for while a turn may still go on (a tile arriving, a picture made, a layer
+    // replaced) is drawn as the turning frames are: drawn at rest, every turned symbol and tile
+    // smoothed, it would hold the UI thread many times a turning frame's time.
+    const bool turning = turned || m_settleTimer.has_value();
     m_paintedRotation = m_camera.rotation();
     m_turningComposite->noteFrame(m_layers);
-    if (turning) {
+    if (turned) {
         if (m_settleTimer) {
             m_clock.cancel(*m_settleTimer);
         }

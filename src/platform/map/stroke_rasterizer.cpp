@@ -1,6 +1,7 @@
 #include "platform/map/stroke_rasterizer.h"
 
 #include "platform/map/painter_pixels.h"
+#include "platform/map/stroke_row_coverage.h"
 
 #include <QImage>
 #include <QPaintEngine>
@@ -99,7 +100,7 @@ struct Scratch {
     // Coverage by squared distance for the radii last asked for: no square root per pixel.
     // Several are kept, as a layer drawing strokes and dots (or a line and its border) in turn
     // would otherwise rebuild a table for every shape.
-    static constexpr int levels = 1024;
+    static constexpr int levels = stroke::coverageLevels;
     struct Lut {
         double radius = -1.0;
         double scale = 0.0; // squared distance to index
@@ -312,127 +313,16 @@ inline void blendEight(std::uint32_t* pixels, const std::uint8_t* eight, __m128i
 #endif
 
 #ifdef QM_STROKE_SSE2
-// What coverSegment measures a row of pixels by.
-struct RowShape {
-    double ax; // the segment's start
-    double dx; // and its run
-    double dy;
-    double inverse; // 1 / length squared, or 0
-    double reach2;
-    double lutScale;
-    const std::uint8_t* lut; // with its trailing zero at [levels]
-    int weight;
-};
-
-// Four marks take four coverages (bytes, lowest first) as coverSegment's scalar loop merges them,
-// in 16-bit lanes: n / 255 is (n * 0x8081) >> 23 for every n below 65536.
-inline void mergeFour(std::uint8_t* group, std::uint32_t four, int weight)
+// The same four lanes in one register, where the processor has AVX2 (not FMA: a fused multiply-add
+// would round differently); elsewhere in two.
+__attribute__((target("avx2"))) void coverRowAvx2(std::uint8_t* row, int x0, int x1, double py, double pyDy, const stroke::RowShape& r)
 {
-    std::int32_t marks = 0;
-    std::memcpy(&marks, group, sizeof marks);
-    const __m128i under8 = _mm_cvtsi32_si128(marks);
-    const __m128i cover8 = _mm_cvtsi32_si128(static_cast<std::int32_t>(four));
-    __m128i result;
-    if (weight > 255) {
-        result = _mm_max_epu8(under8, cover8);
-    } else {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i round = _mm_set1_epi16(127);
-        const __m128i by255 = _mm_set1_epi16(static_cast<short>(0x8081));
-        const __m128i c = _mm_unpacklo_epi8(cover8, zero);
-        const __m128i under = _mm_unpacklo_epi8(under8, zero);
-        const __m128i covered =
-            _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(static_cast<short>(weight))), round), by255), 7);
-        const __m128i both = _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(under, covered), round), by255), 7);
-        result = _mm_packus_epi16(_mm_sub_epi16(_mm_add_epi16(under, covered), both), zero);
-    }
-    marks = _mm_cvtsi128_si32(result);
-    std::memcpy(group, &marks, sizeof marks);
+    stroke::coverRow<4>(row, x0, x1, py, pyDy, r);
 }
 
-// The coverage of four pixels from the table, a lane at index `levels` (its zero) where `keep`
-// is clear.
-inline std::uint32_t lookUpFour(const std::uint8_t* lut, __m128i index, __m128i keep)
+void coverRowSse2(std::uint8_t* row, int x0, int x1, double py, double pyDy, const stroke::RowShape& r)
 {
-    alignas(16) std::int32_t at[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(_mm_and_si128(keep, index), _mm_andnot_si128(keep, _mm_set1_epi32(Scratch::levels))));
-    return static_cast<std::uint32_t>(lut[at[0]]) | static_cast<std::uint32_t>(lut[at[1]]) << 8 | static_cast<std::uint32_t>(lut[at[2]]) << 16 |
-           static_cast<std::uint32_t>(lut[at[3]]) << 24;
-}
-
-// Marks pixels x0..x1 of a row (row points at x0's mark) four at a time, in lanes doing the
-// scalar loop's arithmetic in the same order, so the same doubles and the same coverage; a lane
-// past x1 or beyond reach reads the table's trailing zero, which leaves its mark as it is (the
-// last group may reach into the next row, or the map's spare bytes past its end).
-using CoverRow = void (*)(std::uint8_t* row, int x0, int x1, double py, double pyDy, const RowShape& shape);
-
-void coverRowSse2(std::uint8_t* row, int x0, int x1, double py, double pyDy, const RowShape& r)
-{
-    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
-    const __m128d half = _mm_set1_pd(0.5);
-    const __m128d zero = _mm_setzero_pd();
-    const __m128d one = _mm_set1_pd(1.0);
-    const __m128d ax = _mm_set1_pd(r.ax);
-    const __m128d dx = _mm_set1_pd(r.dx);
-    const __m128d dy = _mm_set1_pd(r.dy);
-    const __m128d inverse = _mm_set1_pd(r.inverse);
-    const __m128d reach2 = _mm_set1_pd(r.reach2);
-    const __m128d scale = _mm_set1_pd(r.lutScale);
-    const __m128d top = _mm_set1_pd(static_cast<double>(Scratch::levels - 1));
-    const __m128d vpy = _mm_set1_pd(py);
-    const __m128d vpyDy = _mm_set1_pd(pyDy);
-    const __m128i last = _mm_set1_epi32(x1 + 1);
-    const auto distance2 = [&](__m128i x2) {
-        const __m128d px = _mm_sub_pd(_mm_add_pd(_mm_cvtepi32_pd(x2), half), ax);
-        // max(0, v) and min(1, v) choose as std::max(v, 0.0) and std::min(v, 1.0) do.
-        const __m128d t = _mm_min_pd(one, _mm_max_pd(zero, _mm_mul_pd(_mm_add_pd(_mm_mul_pd(px, dx), vpyDy), inverse)));
-        const __m128d ex = _mm_sub_pd(px, _mm_mul_pd(t, dx));
-        const __m128d ey = _mm_sub_pd(vpy, _mm_mul_pd(t, dy));
-        return _mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey));
-    };
-    for (int g = x0; g <= x1; g += 4) {
-        const __m128i xs = _mm_add_epi32(_mm_set1_epi32(g), lanes);
-        const __m128d lo = distance2(xs);
-        const __m128d hi = distance2(_mm_shuffle_epi32(xs, _MM_SHUFFLE(3, 2, 3, 2)));
-        const __m128i index = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_min_pd(top, _mm_mul_pd(lo, scale))),
-            _mm_cvttpd_epi32(_mm_min_pd(top, _mm_mul_pd(hi, scale))));
-        const __m128i within = _mm_castps_si128(
-            _mm_shuffle_ps(_mm_castpd_ps(_mm_cmplt_pd(lo, reach2)), _mm_castpd_ps(_mm_cmplt_pd(hi, reach2)), _MM_SHUFFLE(2, 0, 2, 0)));
-        mergeFour(row + (g - x0), lookUpFour(r.lut, index, _mm_and_si128(within, _mm_cmplt_epi32(xs, last))), r.weight);
-    }
-}
-
-// The same with the four lanes in one register, where the processor has AVX2 (not FMA: a fused
-// multiply-add would round differently).
-__attribute__((target("avx2"))) void coverRowAvx2(std::uint8_t* row, int x0, int x1, double py, double pyDy, const RowShape& r)
-{
-    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
-    const __m256d half = _mm256_set1_pd(0.5);
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d ax = _mm256_set1_pd(r.ax);
-    const __m256d dx = _mm256_set1_pd(r.dx);
-    const __m256d dy = _mm256_set1_pd(r.dy);
-    const __m256d inverse = _mm256_set1_pd(r.inverse);
-    const __m256d reach2 = _mm256_set1_pd(r.reach2);
-    const __m256d scale = _mm256_set1_pd(r.lutScale);
-    const __m256d top = _mm256_set1_pd(static_cast<double>(Scratch::levels - 1));
-    const __m256d vpy = _mm256_set1_pd(py);
-    const __m256d vpyDy = _mm256_set1_pd(pyDy);
-    const __m128i last = _mm_set1_epi32(x1 + 1);
-    for (int g = x0; g <= x1; g += 4) {
-        const __m128i xs = _mm_add_epi32(_mm_set1_epi32(g), lanes);
-        const __m256d px = _mm256_sub_pd(_mm256_add_pd(_mm256_cvtepi32_pd(xs), half), ax);
-        const __m256d t = _mm256_min_pd(one, _mm256_max_pd(zero, _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(px, dx), vpyDy), inverse)));
-        const __m256d ex = _mm256_sub_pd(px, _mm256_mul_pd(t, dx));
-        const __m256d ey = _mm256_sub_pd(vpy, _mm256_mul_pd(t, dy));
-        const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey));
-        const __m128i index = _mm256_cvttpd_epi32(_mm256_min_pd(top, _mm256_mul_pd(d2, scale)));
-        const __m256 inReach = _mm256_castpd_ps(_mm256_cmp_pd(d2, reach2, _CMP_LT_OQ));
-        const __m128i within =
-            _mm_castps_si128(_mm_shuffle_ps(_mm256_castps256_ps128(inReach), _mm256_extractf128_ps(inReach, 1), _MM_SHUFFLE(2, 0, 2, 0)));
-        mergeFour(row + (g - x0), lookUpFour(r.lut, index, _mm_and_si128(within, _mm_cmplt_epi32(xs, last))), r.weight);
-    }
+    stroke::coverRow<4>(row, x0, x1, py, pyDy, r);
 }
 
 bool hasAvx2()
@@ -441,6 +331,29 @@ bool hasAvx2()
     return has;
 }
 #endif
+
+// Marks a row of a segment's coverage, as many pixels at a time as the processor and compiler allow.
+using CoverRow = void (*)(std::uint8_t* row, int x0, int x1, double py, double pyDy, const stroke::RowShape& r);
+
+#ifndef QM_STROKE_SSE2
+void coverRowPortable(std::uint8_t* row, int x0, int x1, double py, double pyDy, const stroke::RowShape& r)
+{
+#ifdef QM_STROKE_LANES4
+    stroke::coverRow<4>(row, x0, x1, py, pyDy, r);
+#else
+    stroke::coverRow<1>(row, x0, x1, py, pyDy, r);
+#endif
+}
+#endif
+
+CoverRow rowCoverer()
+{
+#ifdef QM_STROKE_SSE2
+    return hasAvx2() ? coverRowAvx2 : coverRowSse2;
+#else
+    return coverRowPortable;
+#endif
+}
 
 // The first and last pixel indices in 0..last whose centres (i + 0.5) lie in [from, to]; the
 // caller checks first <= last. Plain conversions, as std::ceil and std::floor are calls here.
@@ -769,14 +682,10 @@ void StrokeRasterizer::coverSegment(QPointF a, QPointF b, double radius, int wei
     const double inverse = length2 > 0.0 ? 1.0 / length2 : 0.0;
     const bool level = std::abs(dy) <= 1e-12;
     const double inverseDy = level ? 0.0 : 1.0 / dy;
-    const double lutScale = coverageLut.scale;
-    const std::uint8_t* lut = coverageLut.table;
     s.firstRow = std::min(s.firstRow, y0);
     s.lastRow = std::max(s.lastRow, y1);
-#ifdef QM_STROKE_SSE2
-    const CoverRow cover = hasAvx2() ? coverRowAvx2 : coverRowSse2;
-    const RowShape shape{a.x(), dx, dy, inverse, reach2, lutScale, lut, weight};
-#endif
+    const CoverRow coverRow = rowCoverer();
+    const stroke::RowShape shape{a.x(), dx, dy, inverse, reach2, coverageLut.scale, coverageLut.table, weight};
     for (int y = y0; y <= y1; ++y) {
         const double cy = y + 0.5;
         // The part of the segment within reach of this row bounds the pixels worth measuring.
@@ -803,37 +712,7 @@ void StrokeRasterizer::coverSegment(QPointF a, QPointF b, double radius, int wei
         }
         const double py = cy - a.y();
         const double pyDy = py * dy;
-#ifdef QM_STROKE_SSE2
-        cover(s.marks(y, x0), x0, x1, py, pyDy, shape);
-#else
-        std::uint8_t* row = s.marks(y, x0);
-        // Without a branch on the distance: a pixel beyond reach takes no coverage, and the
-        // branch would be guessed wrong at every edge of a thin stroke.
-        const auto coverageAt = [&](int x) {
-            const double px = x + 0.5 - a.x();
-            // min and max rather than clamp: the same value, without a branch.
-            const double t = std::min(std::max((px * dx + pyDy) * inverse, 0.0), 1.0);
-            const double ex = px - t * dx;
-            const double ey = py - t * dy;
-            const double d2 = ex * ex + ey * ey;
-            const std::uint8_t c = lut[static_cast<int>(std::min(d2 * lutScale, static_cast<double>(Scratch::levels - 1)))];
-            return static_cast<int>(d2 < reach2 ? c : 0);
-        };
-        if (weight > 255) {
-            for (int x = x0; x <= x1; ++x) {
-                std::uint8_t& mark = row[x - x0];
-                mark = static_cast<std::uint8_t>(std::max(static_cast<int>(mark), coverageAt(x)));
-            }
-        } else {
-            for (int x = x0; x <= x1; ++x) {
-                // Over what is there: a + b - a * b, in 0..255 with rounding.
-                std::uint8_t& mark = row[x - x0];
-                const int covered = (coverageAt(x) * weight + 127) / 255;
-                const int under = mark;
-                mark = static_cast<std::uint8_t>(under + covered - (under * covered + 127) / 255);
-            }
-        }
-#endif
+        coverRow(s.marks(y, x0), x0, x1, py, pyDy, shape);
         int& start = s.spanStart[static_cast<std::size_t>(y)];
         int& end = s.spanEnd[static_cast<std::size_t>(y)];
         start = std::min(start, x0);

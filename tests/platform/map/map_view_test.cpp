@@ -649,6 +649,8 @@ TEST_F(MapViewTest, APanMovesTheShapePictureAndShowsWhatAFreshDrawingShows)
         made = view->shapeCache().renders();
         view->rotate(rotation + 10);
         view->grab(); // the turning frame comes from the turning picture
+        view->grab(); // and so does a frame asked for before the turn has stopped
+        QTest::qWait(MapView::settleMs + 50); // the turn stops: the frame at rest asks for a picture
         view->grab();
         view->shapeCache().waitForPictures();
         view->grab();
@@ -992,6 +994,55 @@ TEST_F(MapViewTest, TurningFramesSettleIntoTheSmoothFrameOfTheirCamera)
     }
     EXPECT_EQ(differing, 0);
     EXPECT_EQ(clock.pendingTimers(), 0) << "a frame at rest asks for no other";
+}
+
+// Records whether each frame it is painted in is a turning one.
+struct TurningProbeLayer : MapLayer {
+    TurningProbeLayer() : MapLayer(QStringLiteral("probe")) {}
+    void paint(QPainter&, const MapPaintContext& context) const override { frames.push_back(context.turning); }
+    mutable std::vector<bool> frames;
+};
+
+TEST_F(MapViewTest, AFrameAskedForWhileATurnMayGoOnIsDrawnAsATurningFrame)
+{
+    // A tile arriving or a picture made mid-turn repaints at the same rotation: that frame turns
+    // like its neighbours (nearest, from the turning picture) rather than drawing everything at
+    // rest, and the frame at rest comes once the turn has stopped.
+    MapPolyline line;
+    line.points = {{1, -3}, {-1, 0}, {2, 3}};
+    line.color = kRed;
+    line.width = 5;
+    auto probe = std::make_shared<TurningProbeLayer>();
+    ManualClock clock;
+    auto view = makeView({0, 0}, 5, {512, 512}, &clock);
+    view->setLayers({std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{line}), probe});
+    view->grab();
+    view->rotate(10);
+    view->grab();
+    const QImage turned = view->grab().toImage(); // the same rotation, the turn not yet over
+    clock.advance(MapView::settleMs);
+    QCoreApplication::processEvents();
+    view->grab();
+    ASSERT_GE(probe->frames.size(), 4u); // the settling repaint may come before the grab
+    EXPECT_EQ(std::vector<bool>(probe->frames.begin(), probe->frames.begin() + 3), (std::vector<bool>{false, true, true}));
+    EXPECT_FALSE(probe->frames.back()) << "at rest once the turn has stopped";
+    EXPECT_EQ(view->turningComposite().renders(), 1) << "the repaint samples the turn's picture";
+    // The repainted turning frame puts the line where a turning frame of a fresh view does.
+    auto fresh = makeView({0, 0}, 5, {512, 512}, &clock);
+    fresh->setLayers({std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{line})});
+    fresh->grab();
+    fresh->rotate(10);
+    const QImage expected = fresh->grab().toImage();
+    int red = 0;
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            red += near(expected.pixelColor(x, y), kRed) ? 1 : 0;
+            differing += turned.pixel(x, y) == expected.pixel(x, y) ? 0 : 1;
+        }
+    }
+    EXPECT_GT(red, 200) << "the line is in view";
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(MapViewTest, TheBackgroundShowsWhereTilesLeaveAGapAndNowhereElse)
