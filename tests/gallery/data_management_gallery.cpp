@@ -11,7 +11,6 @@
 #include "presentation/settings/us_state_picker_map.h"
 
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace qm::gallery {
@@ -110,7 +109,7 @@ QM_GALLERY_ENTRIES(data_management)
         s.status = DataStatus::success;
         screen->render(s, kDataGalleryNow);
     });
-    registry.add(QStringLiteral("data_management"), QStringLiteral("no_plates_offered"), {kDesktop, kCompact}, [](GalleryCanvas& canvas) {
+    registry.add(QStringLiteral("data_management"), QStringLiteral("no_plates_offered"), {QSize(1280, 1400), QSize(400, 1700)}, [](GalleryCanvas& canvas) {
         // The local services' data host: the checks are answered, and no plates manifest is served.
         DataManagementScreen* screen = dataGalleryScreen(canvas);
         DataState s;

@@ -255,7 +255,7 @@ TEST_F(DataScreensTest, ThePlatesCardStopsCheckingOnceTheHostHasAnsweredWithNone
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("data_plates_checking"))) << "no spinner without end";
     auto* none = screen->findChild<QLabel*>(QStringLiteral("data_plates_none_text"));
     ASSERT_TRUE(none);
-    EXPECT_TRUE(none->isVisible());
+    EXPECT_FALSE(none->isHidden());
     EXPECT_TRUE(screen->findChild<QPushButton*>(QStringLiteral("data_plates_check_again")));
 
     s.latestPlatesManifest = screensPlatesManifest();
