@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 
 namespace qm::gallery {
 
@@ -101,7 +102,8 @@ MainWindow* galleryMainWindow(GalleryCanvas& canvas, MainWindowGalleryWorld& wor
     window->setWindowFlags(Qt::Widget);
     MainWindow* shown = window.get();
     canvas.setContent(window.release());
-    canvas.afterShow([shown, location, ready = std::move(ready)] {
+    auto* since = canvas.keep(std::make_unique<QElapsedTimer>());
+    canvas.afterShow([shown, location, since, ready = std::move(ready)] {
         QCoreApplication::processEvents();
         if (location != QStringLiteral("/map")) {
             shown->router()->go(location);
@@ -109,7 +111,10 @@ MainWindow* galleryMainWindow(GalleryCanvas& canvas, MainWindowGalleryWorld& wor
         if (ready) {
             ready(*shown);
         }
+        since->start();
     });
+    // The chart's tiles drawn and the screen settled before the picture (a caller may wait for more).
+    canvas.waitFor([since] { return since->isValid() && since->elapsed() > 2500; });
     return shown;
 }
 
