@@ -5,6 +5,7 @@
 #include "presentation/common/app_router.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/common/confirm_dialog.h"
+#include "presentation/common/elided_label.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/common/message_area.h"
 #include "presentation/common/pop_or_go.h"
@@ -102,8 +103,11 @@ QWidget* ChecklistListScreen::card(const Checklist& checklist, bool menuEnabled)
     texts->setSpacing(2);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
-    auto* name = new QLabel(checklist.name, card);
+    // Shortened with "…" rather than widening the card past a narrow window; the whole name is the tooltip.
+    auto* name = new ElidedLabel(checklist.name, Qt::AlignLeft, card);
     name->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 500;").arg(UserListPage::color(AppTheme::title)));
+    // Its own width when there is room, so the tag stays beside it.
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     nameRow->addWidget(name);
     if (checklist.isTemplate) {
         auto* tag = new QLabel(QStringLiteral("TEMPLATE"), card);
