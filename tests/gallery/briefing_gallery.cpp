@@ -101,23 +101,23 @@ RouteBriefingState routeGalleryState(bool failedTfrs)
     const Metar kdep = galleryMetarFromRaw(QStringLiteral("KBJC 101153Z 27012G20KT 10SM FEW080 SCT120 06/M04 A3008"), {39.91, -105.12}, nowMs);
     const Metar kdst = galleryMetarFromRaw(QStringLiteral("KCOS 101154Z 02008KT 2SM -SN BR OVC008 M01/M03 A3012"), {38.81, -104.70}, nowMs);
     s.metars = decltype(s.metars)::loaded({kdep, kdst});
-    s.tafs = decltype(s.tafs)::loaded({});
-    WindsAloftForecast den;
-    den.stationId = QStringLiteral("DEN");
-    den.location = {39.8, -104.9};
+    s.tafs = decltype(s.tafs)::loaded({galleryTafFromRaw(
+        QStringLiteral("TAF KCOS 101120Z 1012/1112 02010KT 2SM -SN BR OVC008 TEMPO 1012/1016 1/2SM SN VV004\n"
+                       "  FM101800 36008KT 5SM -SN OVC015\n  FM110300 33006KT P6SM BKN040"),
+        {38.81, -104.70}, nowMs)});
+    // The 0600Z bulletin valid at 1200Z: the winds the route was briefed with.
+    const QString bulletin = QStringLiteral("DATA BASED ON 100600Z\nVALID 101200Z   FOR USE 0900-1800Z. TEMPS NEG ABV 24000\n"
+                                            "FT  3000    6000    9000   12000   18000   24000  30000  34000  39000\n"
+                                            "DEN              2725-05 2835-11 2953-24 2971-36 298547 791550 790859");
+    const WindsAloftForecast den = galleryWindsFromBulletin(bulletin, QStringLiteral("DEN"), {39.8, -104.9}, nowMs);
     s.windsAloft = decltype(s.windsAloft)::loaded({{"KBJC", {den}}, {"Enroute", {den}}, {"KCOS", {}}});
-    Sigmet sigmet;
-    sigmet.sigmetType = QStringLiteral("AIRMET");
-    sigmet.hazard = QStringLiteral("ICE");
-    sigmet.altitudeLowFt = 8000;
-    sigmet.altitudeHighFt = 18000;
-    sigmet.rawText = QStringLiteral("AIRMET ZULU UPDT 3 FOR ICE AND FRZLVL VALID UNTIL 101500 AIRMET ICE...CO WY FROM 30N CYS TO 40E DEN TO 30S COS");
+    const Sigmet sigmet = gallerySigmetFromRaw(QStringLiteral("WAUS45 KKCI 100845\nSLCZ WA 100845\nAIRMET ZULU UPDT 3 FOR ICE AND FRZLVL "
+                                                              "VALID UNTIL 101500\nAIRMET ICE...CO WY\nFROM 30N CYS TO 40E DEN TO 30S COS\n"
+                                                              "MOD ICE BTN 080 AND FL180. CONDS CONTG BYD 15Z."),
+                                               nowMs);
     s.sigmets = decltype(s.sigmets)::loaded({sigmet});
-    Pirep pirep;
-    pirep.reportType = QStringLiteral("UUA");
-    pirep.altitudeFt = 9500;
-    pirep.receiptTime = test::FilingWorld::start().addSecs(-65 * 60);
-    pirep.rawText = QStringLiteral("COS UUA /OV COS180010/TM 1055/FL095/TP C208/TB MOD-SEV/RM MTN WAVE");
+    const Pirep pirep = galleryPirepFromRaw(QStringLiteral("COS UUA /OV COS180010/TM 1055/FL095/TP C208/TB MOD-SEV/RM MTN WAVE"),
+                                            {38.67, -104.70}, nowMs, 0);
     s.pireps = decltype(s.pireps)::loaded({pirep});
     if (failedTfrs) {
         s.tfrs = decltype(s.tfrs)::failed(QStringLiteral("Couldn't load TFRs. Pull down to retry."));

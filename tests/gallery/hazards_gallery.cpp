@@ -1,6 +1,8 @@
 // The hazard products: SIGMET cards and detail sheets, PIREP markers and the PIREP sheet, both
-// TFR detail sheets in their three states, and the NOTAM search sheet.
+// TFR detail sheets in their three states, and the NOTAM search sheet. The SIGMETs, AIRMETs and
+// PIREPs are read from their bulletins' texts.
 #include "gallery/gallery_registry.h"
+#include "gallery/gallery_weather_fixtures.h"
 
 #include "data/auth/authenticated_http_client.h"
 #include "data/weather/weather_service.h"
@@ -37,68 +39,49 @@ QWidget* hazardPage(QWidget* content, const char* name)
     return page;
 }
 
+const qint64 kHazardNowMs = kHazardNow.toMSecsSinceEpoch();
+
 Sigmet gallerySigmet()
 {
-    Sigmet s;
-    s.rawText = QStringLiteral("WSUS32 KKCI 041855\nSIGC\nCONVECTIVE SIGMET 45C\nVALID UNTIL 2055Z\nCO NM\nFROM 40NW DEN-30SE PUB-60W TBE\n"
-                               "AREA TS MOV FROM 24025KT. TOPS ABV FL450.");
-    s.validFrom = kHazardNow.addSecs(-1800);
-    s.validTo = kHazardNow.addSecs(5100);
-    s.sigmetType = QStringLiteral("SIGMET");
-    s.hazard = QStringLiteral("CONVECTIVE");
-    s.severity = QStringLiteral("SEV");
-    s.areaId = QStringLiteral("45C");
-    s.fir = QStringLiteral("KZDV");
-    s.altitudeLowFt = 0;
-    s.altitudeHighFt = 45000;
-    s.movementDirDegrees = 240;
-    s.movementSpeedKt = 25;
-    return s;
+    return gallerySigmetFromRaw(QStringLiteral("WSUS32 KKCI 041855\nSIGC\nCONVECTIVE SIGMET 45C\nVALID UNTIL 2055Z\nCO NM\n"
+                                               "FROM 40NW DEN-30SE PUB-60W TBE\nAREA SEV TS MOV FROM 24025KT. TOPS ABV FL450."),
+                                kHazardNowMs);
 }
 
-Sigmet galleryAirmet(const char* hazard, std::optional<int> low, std::optional<int> high, bool valid = true)
+// The AIRMETs and the SIGMET of the card list, each its own bulletin.
+Sigmet galleryTurbulenceAirmet()
 {
-    Sigmet s;
-    s.rawText = QStringLiteral("WAUS45 KKCI 041445\nSLCT WA 041445\nAIRMET TANGO UPDT 2 FOR TURB VALID UNTIL 042100\n"
-                               "MOD TURB BTN FL180 AND FL400. CONDS CONTG BYD 21Z THRU 03Z.");
-    s.validFrom = kHazardNow.addSecs(-7200);
-    s.validTo = valid ? kHazardNow.addSecs(5400) : kHazardNow.addSecs(-600);
-    s.sigmetType = QStringLiteral("AIRMET");
-    s.hazard = QString::fromLatin1(hazard);
-    s.areaId = QStringLiteral("TANGO");
-    s.altitudeLowFt = low;
-    s.altitudeHighFt = high;
-    return s;
+    return gallerySigmetFromRaw(QStringLiteral("WAUS45 KKCI 041445\nSLCT WA 041445\nAIRMET TANGO UPDT 2 FOR TURB VALID UNTIL 042100\n"
+                                               "AIRMET TURB...CO WY\nMOD TURB BTN FL180 AND FL400. CONDS CONTG BYD 21Z THRU 03Z."),
+                                kHazardNowMs);
 }
 
+Sigmet galleryIcingSigmet()
+{
+    return gallerySigmetFromRaw(QStringLiteral("WSUS05 KKCI 041720\nSLCO WS 041720\nSIGMET OSCAR 2 VALID UNTIL 042120\nCO UT\n"
+                                               "FROM 30N DEN TO 40E GJT TO 50W DEN\nOCNL SEV ICE BTN 080 AND FL160. CONDS CONTG BYD 2120Z."),
+                                kHazardNowMs);
+}
+
+// Issued in the morning and ended at 1920Z: shown as expired at the gallery's 1930Z.
+Sigmet galleryExpiredAirmet()
+{
+    return gallerySigmetFromRaw(QStringLiteral("WAUS45 KKCI 040845\nSLCS WA 040845\nAIRMET SIERRA UPDT 1 FOR MTN OBSCN VALID UNTIL 041920\n"
+                                               "AIRMET MTN OBSCN...CO\nMTNS OBSC BY CLDS/PCPN. CONDS ENDG 1920Z."),
+                                kHazardNowMs);
+}
+
+const LatLng kHazardDen{39.8, -104.7};
+
+// The urgent report of severe clear-air turbulence, and a routine trace of ice.
 Pirep galleryPirep(bool urgent)
 {
-    Pirep p;
-    p.receiptTime = kHazardNow.addSecs(-25 * 60);
-    p.observationTime = kHazardNow.addSecs(-28 * 60);
-    p.latitude = 39.8;
-    p.longitude = -104.7;
-    p.altitudeFt = urgent ? 8500 : 11000;
-    p.aircraftType = urgent ? QStringLiteral("B737") : QStringLiteral("C172");
-    p.reportType = urgent ? QStringLiteral("UUA") : QStringLiteral("UA");
     if (urgent) {
-        p.turbulenceIntensity = QStringLiteral("SEV");
-        p.turbulenceType = QStringLiteral("CAT");
-        p.turbulenceBaseFt = 7000;
-        p.turbulenceTopFt = 10500;
-        p.icingIntensity = QStringLiteral("LGT-MOD");
-        p.icingType = QStringLiteral("RIME");
-        p.icingBaseFt = 9000;
-        p.flightVisibilityMi = 5;
-        p.skyCover = QStringLiteral("BKN");
-        p.ceilingFt = 2500;
-        p.weatherPhenomena = {QStringLiteral("-SHRA"), QStringLiteral("BR")};
-        p.rawText = QStringLiteral("DEN UUA /OV DEN270015/TM 1902/FL085/TP B737/SK BKN025/WX FV05SM -SHRA BR/TB SEV CAT 070-105/IC LGT-MOD RIME 090");
-    } else {
-        p.icingIntensity = QStringLiteral("TRC");
-        p.rawText = QStringLiteral("APA UA /OV APA/TM 1902/FL110/TP C172/IC TRC");
+        return galleryPirepFromRaw(QStringLiteral("DEN UUA /OV DEN270015/TM 1902/FL085/TP B737/SK BKN025/WX FV05SM -SHRA BR/"
+                                                  "TB SEV CAT 070-105/IC LGT-MOD RIME 090"),
+                                   kHazardDen, kHazardNowMs);
     }
-    return p;
+    return galleryPirepFromRaw(QStringLiteral("APA UA /OV APA/TM 1902/FL110/TP C172/IC TRC"), {39.57, -104.85}, kHazardNowMs);
 }
 
 Tfr galleryTfr(TfrType type, qint64 startOffset, qint64 endOffset)
@@ -183,9 +166,9 @@ QM_GALLERY_ENTRIES(hazards)
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(12);
         column->addWidget(new SigmetCard(gallerySigmet(), kHazardNow));
-        column->addWidget(new SigmetCard(galleryAirmet("TURB-HI", 18000, 40000), kHazardNow));
-        column->addWidget(new SigmetCard(galleryAirmet("SEV_ICE", 8000, 16000), kHazardNow));
-        column->addWidget(new SigmetCard(galleryAirmet("MT_OBSC", std::nullopt, std::nullopt, false), kHazardNow));
+        column->addWidget(new SigmetCard(galleryTurbulenceAirmet(), kHazardNow));
+        column->addWidget(new SigmetCard(galleryIcingSigmet(), kHazardNow));
+        column->addWidget(new SigmetCard(galleryExpiredAirmet(), kHazardNow));
         column->addStretch();
         canvas.setContent(hazardPage(list, "sigmet_cards"));
     });
@@ -193,19 +176,16 @@ QM_GALLERY_ENTRIES(hazards)
         canvas.setContent(hazardPage(scrolled(new SigmetDetailSheet(gallerySigmet(), kHazardNow)), "sigmet_sheet_page"));
     });
     registry.add(QStringLiteral("sigmet_detail_sheet"), QStringLiteral("airmet"), {QSize(520, 900)}, [](GalleryCanvas& canvas) {
-        canvas.setContent(hazardPage(scrolled(new SigmetDetailSheet(galleryAirmet("TURB-HI", 18000, 40000), kHazardNow)), "airmet_sheet_page"));
+        canvas.setContent(hazardPage(scrolled(new SigmetDetailSheet(galleryTurbulenceAirmet(), kHazardNow)), "airmet_sheet_page"));
     });
     registry.add(QStringLiteral("pirep_markers"), QStringLiteral("urgent_and_routine"), {QSize(420, 200)}, [](GalleryCanvas& canvas) {
         auto* strip = new QWidget;
         auto* grid = new QGridLayout(strip);
         grid->setContentsMargins(24, 24, 24, 24);
         grid->setHorizontalSpacing(28);
-        Pirep plain = galleryPirep(false);
-        plain.icingIntensity.reset();
-        plain.altitudeFt.reset();
-        Pirep cloud = galleryPirep(false);
-        cloud.icingIntensity.reset();
-        cloud.ceilingFt = 800;
+        const Pirep plain = galleryPirepFromRaw(QStringLiteral("BJC UA /OV BJC/TM 1915/FLUNKN/TP PA28/RM SMOOTH"), {39.91, -105.12}, kHazardNowMs);
+        const Pirep cloud =
+            galleryPirepFromRaw(QStringLiteral("FNL UA /OV FNL090010/TM 1910/FL065/TP C182/SK OVC008-TOP045"), {40.45, -104.89}, kHazardNowMs);
         const std::pair<Pirep, const char*> markers[] = {
             {galleryPirep(true), "UUA SEV TURB"}, {galleryPirep(false), "UA TRC ICE"}, {cloud, "UA CIG 800"}, {plain, "UA no altitude"}};
         int column = 0;

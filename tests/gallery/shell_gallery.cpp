@@ -1,19 +1,17 @@
-// The scaffold around the tabs, a page whose screen is still to come, and both forms of the
-// adaptive sheet, at the desktop and compact sizes.
+// The scaffold around the tabs in the application's own window (its rail, pins and real screens),
+// the router's page for a location without a screen, and both forms of the adaptive sheet, at the
+// desktop and compact sizes.
+#include "gallery/gallery_main_window.h"
 #include "gallery/gallery_registry.h"
 
 #include "core/preferences/preferences_store.h"
-#include "data/backend/convex_client_provider.h"
-#include "data/connectivity/connectivity_service.h"
-#include "data/sync/sync_service.h"
-#include "data/sync/user_data_cache.h"
 #include "data/preferences/quick_access_settings_service.h"
 #include "presentation/common/adaptive_sheet.h"
 #include "presentation/common/app_router.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/common/holder_scope.h"
+#include "presentation/common/main_window.h"
 #include "presentation/flight_plan/flight_plan_bloc.h"
-#include "support/fake_network.h"
 #include "support/temp_dir.h"
 
 #include <QLabel>
@@ -50,20 +48,6 @@ AppRouter* shellGalleryRouter(GalleryCanvas& canvas, const QString& location)
     return router;
 }
 
-// The session's flight-plan holder over services that reach nothing, for the planning pictures.
-struct ShellGalleryFlightPlans {
-    test::TempDir dir;
-    ManualClock clock;
-    ConnectivityService connectivity{QStringLiteral("probe.invalid"), std::make_unique<test::FakeMonitor>(),
-                                     std::make_unique<test::FakeResolver>(), clock};
-    ConvexClientProvider convex{QStringLiteral("http://127.0.0.1:9"), clock};
-    UserDataCache cache{dir.path(), clock};
-    SyncService sync{cache, connectivity, convex, clock};
-    FlightPlanBloc bloc{FlightPlanServices{convex, cache, connectivity, sync}, FlightPlanBloc::CurrentRouteRow::ignored, clock};
-
-    ~ShellGalleryFlightPlans() { bloc.close(); }
-};
-
 // Sample sheet content: a title and a few lines, as a detail sheet has them.
 QWidget* shellGallerySheetContent()
 {
@@ -87,25 +71,34 @@ QWidget* shellGallerySheetContent()
 
 QM_GALLERY_ENTRIES(shell)
 {
-    registry.add(QStringLiteral("app_scaffold"), QStringLiteral("two_pins_map"), {kDesktop, kCompact},
-                 [](GalleryCanvas& canvas) { shellGalleryRouter(canvas, QStringLiteral("/map")); });
+    // The application's own window: the rail with the two pins and the real screen of each tab.
+    const auto pinned = [](const QString& location, std::function<void(MainWindow&)> ready = {}) {
+        return [location, ready](GalleryCanvas& canvas) {
+            auto* world = canvas.keep(std::make_unique<MainWindowGalleryWorld>());
+            QuickAccessSettingsService pins(world->services->preferences());
+            pins.toggle(QStringLiteral("logbook"));
+            pins.toggle(QStringLiteral("checklists"));
+            galleryMainWindow(canvas, *world, location, ready);
+        };
+    };
+    registry.add(QStringLiteral("app_scaffold"), QStringLiteral("two_pins_map"), {kDesktop, kCompact}, pinned(QStringLiteral("/map")));
     registry.add(QStringLiteral("app_scaffold"), QStringLiteral("two_pins_logbook_selected"), {kDesktop, kCompact},
-                 [](GalleryCanvas& canvas) { shellGalleryRouter(canvas, QStringLiteral("/logbook")); });
+                 pinned(QStringLiteral("/logbook")));
     // Planning on the map: "Route" is the selected item.
     registry.add(QStringLiteral("app_scaffold"), QStringLiteral("planning_mode_route_selected"), {kDesktop, kCompact},
-                 [](GalleryCanvas& canvas) {
-                     auto* flightPlans = canvas.keep(std::make_unique<ShellGalleryFlightPlans>());
-                     (new HolderScope(canvas.window()))->adopt(flightPlans->bloc);
-                     shellGalleryRouter(canvas, QStringLiteral("/map"));
-                     canvas.afterShow([flightPlans] { flightPlans->bloc.add(EnterFlightPlanningMode{}); });
-                 });
+                 pinned(QStringLiteral("/map"), [](MainWindow& window) {
+                     if (FlightPlanBloc* plans = window.sessionScope()->local<FlightPlanBloc>()) {
+                         plans->add(EnterFlightPlanningMode{});
+                     }
+                 }));
+    // The router's own page for a location whose screen it was not given.
     registry.add(QStringLiteral("app_scaffold"), QStringLiteral("placeholder_page"), {kDesktop, kCompact},
                  [](GalleryCanvas& canvas) { shellGalleryRouter(canvas, QStringLiteral("/weather")); });
-    // The dialog on the desktop, the bottom sheet on the compact window.
-    registry.add(QStringLiteral("adaptive_sheet"), QStringLiteral("open_over_map"), {kDesktop, kCompact}, [](GalleryCanvas& canvas) {
-        AppRouter* router = shellGalleryRouter(canvas, QStringLiteral("/map"));
-        canvas.afterShow([router] { AdaptiveSheet::open(router, [](AdaptiveSheet&) { return shellGallerySheetContent(); }); });
-    });
+    // The dialog on the desktop, the bottom sheet on the compact window, over the real map.
+    registry.add(QStringLiteral("adaptive_sheet"), QStringLiteral("open_over_map"), {kDesktop, kCompact},
+                 pinned(QStringLiteral("/map"), [](MainWindow& window) {
+                     AdaptiveSheet::open(window.router(), [](AdaptiveSheet&) { return shellGallerySheetContent(); });
+                 }));
 }
 
 } // namespace qm::gallery

@@ -1,5 +1,6 @@
 // The weather screen (wide, narrow, loading, no location, error, search), the station details
-// sheet, the three cards, the METAR marker kinds on a map and the runway diagram's entries.
+// sheet, the three cards, the METAR marker kinds on a map and the runway diagram's entries. Every
+// report is read from its own text.
 #include "gallery/gallery_registry.h"
 #include "gallery/gallery_weather_fixtures.h"
 
@@ -53,75 +54,40 @@ std::vector<Metar> wxGalleryMetars()
     };
 }
 
-CloudLayer wxLayer(const char* cover, int ft, std::optional<QString> type = std::nullopt) { return {QString::fromLatin1(cover), ft, type}; }
-
+// The forecasts as issued at 1720Z for the gallery's afternoon: KSEA with a shower spell and
+// mist overnight, KPAE in fog lifting to mist with a chance of thunderstorms.
 std::vector<Taf> wxGalleryTafs()
 {
-    const QDateTime from(QDate(2025, 7, 4), QTime(18, 0), Qt::UTC);
-    const auto forecast = [&](int fromH, int toH, const char* change, std::optional<int> prob, std::optional<int> dir, std::optional<int> speed,
-                              std::optional<double> vis, std::vector<CloudLayer> clouds, QStringList wx) {
-        TafForecast f;
-        f.fromTime = from.addSecs(fromH * 3600);
-        f.toTime = from.addSecs(toH * 3600);
-        if (change) {
-            f.changeIndicator = QString::fromLatin1(change);
-        }
-        f.probability = prob;
-        f.windDirDegrees = dir;
-        f.windSpeedKt = speed;
-        f.visibilityMi = vis;
-        f.clouds = std::move(clouds);
-        f.weatherPhenomena = std::move(wx);
-        return f;
-    };
-    Taf sea;
-    sea.stationId = QStringLiteral("KSEA");
-    sea.location = {47.45, -122.31};
-    sea.validFrom = from;
-    sea.validTo = from.addSecs(30 * 3600);
-    sea.rawText = QStringLiteral("TAF KSEA 041720Z 0418/0524 20009KT P6SM FEW025 BKN045 TEMPO 0420/0423 4SM -SHRA BKN025\n"
-                                 "  FM050300 18006KT 5SM BR OVC012\n  FM051200 VRB04KT P6SM SCT020");
-    sea.forecasts = {forecast(0, 9, nullptr, std::nullopt, 200, 9, 6, {wxLayer("FEW", 2500), wxLayer("BKN", 4500)}, {}),
-                     forecast(2, 5, "TEMPO", std::nullopt, std::nullopt, std::nullopt, 4, {wxLayer("BKN", 2500)}, {QStringLiteral("-SHRA")}),
-                     forecast(9, 18, "FM", std::nullopt, 180, 6, 5, {wxLayer("OVC", 1200)}, {QStringLiteral("BR")}),
-                     forecast(18, 30, "FM", std::nullopt, std::nullopt, 4, 6, {wxLayer("SCT", 2000)}, {})};
-    Taf pae = sea;
-    pae.stationId = QStringLiteral("KPAE");
-    pae.location = {47.91, -122.28};
-    pae.rawText = QStringLiteral("TAF KPAE 041720Z 0418/0518 00000KT 1/2SM FG OVC003 BECMG 0420/0422 3SM BR OVC008 PROB30 0500/0504 TSRA");
-    pae.validTo = from.addSecs(24 * 3600);
-    pae.forecasts = {forecast(0, 3, nullptr, std::nullopt, 0, 0, 0.5, {wxLayer("OVC", 300)}, {QStringLiteral("FG")}),
-                     // As the report gives them: the BECMG group names no wind, the PROB30 group
-                     // moderate thunderstorms with rain.
-                     forecast(3, 24, "BECMG", std::nullopt, std::nullopt, std::nullopt, 3, {wxLayer("OVC", 800)}, {QStringLiteral("BR")}),
-                     forecast(6, 10, "PROB", 30, std::nullopt, std::nullopt, std::nullopt, {}, {QStringLiteral("TSRA")})};
-    return {sea, pae};
+    return {galleryTafFromRaw(QStringLiteral("TAF KSEA 041720Z 0418/0524 20009KT P6SM FEW025 BKN045 TEMPO 0420/0423 4SM -SHRA BKN025\n"
+                                             "  FM050300 18006KT 5SM BR OVC012\n  FM051200 VRB04KT P6SM SCT020"),
+                              {47.45, -122.31}, kWxGalleryNowMs),
+            galleryTafFromRaw(QStringLiteral("TAF KPAE 041720Z 0418/0518 00000KT 1/2SM FG OVC003 BECMG 0420/0422 3SM BR OVC008 "
+                                             "PROB30 0500/0504 TSRA"),
+                              {47.91, -122.28}, kWxGalleryNowMs)};
 }
+
+// The 1200Z winds and temperatures aloft bulletin valid at 1800Z; YKM is high enough to have no
+// 3,000 ft level.
+const char* const kWxGalleryWindsBulletin = "DATA BASED ON 041200Z\n"
+                                            "VALID 041800Z   FOR USE 1400-2100Z. TEMPS NEG ABV 24000\n"
+                                            "FT  3000    6000    9000   12000   18000   24000  30000  34000  39000\n"
+                                            "SEA 2012 2322+08 2534+02 2648-06 2765-19 2785-31 781044 780952 990056\n"
+                                            "YKM      2515+12 2626+05 2738-02 2758-17 2778-29 279943 289651 299258";
 
 std::vector<WindsAloftForecast> wxGalleryWinds()
 {
-    WindsAloftForecast f;
-    f.stationId = QStringLiteral("SEA");
-    f.location = {47.45, -122.31};
-    f.validTime = QDateTime(QDate(2025, 7, 4), QTime(18, 0), Qt::UTC);
-    f.forecastPeriod = QStringLiteral("06");
-    f.levels = {{3000, 200, 12, std::nullopt}, {6000, 230, 22, 8},  {9000, 250, 34, 2},   {12000, 260, 48, -6},
-                {18000, 270, 65, -19},         {24000, 270, 85, -31}, {30000, 280, 110, -44}, {39000, std::nullopt, 4, -56}};
-    WindsAloftForecast g = f;
-    g.stationId = QStringLiteral("YKM");
-    g.location = {46.57, -120.54};
-    g.levels = {{6000, 250, 15, 12}, {9000, 260, 26, 5}, {12000, 270, 38, -2}};
-    return {f, g};
+    const QString bulletin = QString::fromLatin1(kWxGalleryWindsBulletin);
+    return {galleryWindsFromBulletin(bulletin, QStringLiteral("SEA"), {47.45, -122.31}, kWxGalleryNowMs),
+            galleryWindsFromBulletin(bulletin, QStringLiteral("YKM"), {46.57, -120.54}, kWxGalleryNowMs)};
 }
 
 Sigmet wxGalleryAirmet()
 {
-    Sigmet s;
-    s.rawText = QStringLiteral("AIRMET SIERRA FOR IFR AND MTN OBSCN VALID UNTIL 042100");
-    s.validFrom = QDateTime::fromMSecsSinceEpoch(kWxGalleryNowMs - 3600'000, Qt::UTC);
-    s.validTo = QDateTime::fromMSecsSinceEpoch(kWxGalleryNowMs + 3 * 3600'000, Qt::UTC);
-    s.hazard = QStringLiteral("IFR");
-    s.areaId = QStringLiteral("SIERRA");
+    Sigmet s = gallerySigmetFromRaw(QStringLiteral("WAUS46 KKCI 041445\nSFOS WA 041445\nAIRMET SIERRA UPDT 3 FOR IFR AND MTN OBSCN VALID "
+                                                   "UNTIL 042100\nAIRMET IFR...WA OR\nFROM 40NW HQM TO 30E SEA TO 30SW YKM TO 40S HQM\n"
+                                                   "CIG BLW 010/VIS BLW 3SM BR/FG. CONDS ENDG 21Z."),
+                                    kWxGalleryNowMs);
+    // The area is the bulletin's "FROM ... TO ..." points drawn as the service sends them.
     s.geometry = QJsonObject{{QStringLiteral("type"), QStringLiteral("Polygon")},
                              {QStringLiteral("coordinates"),
                               QJsonArray{QJsonArray{QJsonArray{-123.5, 46.8}, QJsonArray{-121.2, 46.8}, QJsonArray{-121.2, 48.4},

@@ -1,6 +1,8 @@
 #include "domain/filing/fss_briefing.h"
 
 #include "core/utils/output_text.h"
+#include "domain/filing/fss_product_text.h"
+#include "domain/filing/fss_weather_products.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,64 +22,10 @@ namespace qm {
 namespace {
 
 using FssExtract = std::function<std::vector<FssItem>(const QJsonObject&)>;
-using FssText = std::optional<QString>;
-
-// The ordinary text of a member: none when absent or null; numbers by their JSON text.
-FssText fssTextOf(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return std::nullopt;
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15) {
-            return QString::number(static_cast<qint64>(d));
-        }
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
-    }
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    }
-    return std::nullopt;
-}
-
-FssText fssPairText(const QJsonValue& value)
-{
-    if (value.isString()) {
-        return FssBriefing::clean(value.toString());
-    }
-    if (value.isObject()) {
-        const QJsonObject object = value.toObject();
-        for (const char* key : {"plainText", "encodedText"}) {
-            const QJsonValue member = object.value(QLatin1String(key));
-            if (member.isString() && !member.toString().trimmed().isEmpty()) {
-                return FssBriefing::clean(member.toString());
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-QString fssLeadLine(const QString& text)
-{
-    const qsizetype cut = text.indexOf(QLatin1Char('\n'));
-    QString line = (cut < 0 ? text : text.left(cut)).trimmed();
-    if (line.size() > 140) {
-        line = line.left(140) + QStringLiteral("…");
-    }
-    return line;
-}
 
 struct FssSummarisation {
-    FssText tag;
-    FssText summary;
+    std::optional<QString> tag;
+    std::optional<QString> summary;
 };
 
 FssSummarisation fssSummarisation(const QJsonObject& record)
@@ -102,28 +50,22 @@ FssSummarisation fssSummarisation(const QJsonObject& record)
     return out;
 }
 
-QJsonArray fssList(const QJsonObject& object, const QString& name)
-{
-    const QJsonValue value = object.value(name);
-    return value.isArray() ? value.toArray() : QJsonArray();
-}
-
 FssExtract fssCond(QString listName)
 {
     return [listName](const QJsonObject& category) {
         std::vector<FssItem> items;
-        for (const QJsonValue& element : fssList(category, listName)) {
+        for (const QJsonValue& element : FssProductText::list(category, listName)) {
             if (!element.isObject()) {
                 continue;
             }
             const QJsonObject record = element.toObject();
-            const FssText text = fssPairText(record.value(QLatin1String("text")));
+            const std::optional<QString> text = FssProductText::pair(record.value(QLatin1String("text")));
             if (!text) {
                 continue;
             }
             const FssSummarisation s = fssSummarisation(record);
             FssItem item;
-            item.text = s.summary ? *s.summary : fssLeadLine(*text);
+            item.text = s.summary ? *s.summary : FssProductText::leadLine(*text);
             item.fullText = text;
             item.tag = s.tag;
             item.summary = s.summary;
@@ -151,25 +93,25 @@ std::vector<FssItem> fssNotamRecords(const QJsonValue& value)
             continue;
         }
         const QJsonObject record = element.toObject();
-        FssText text = fssPairText(record.value(QLatin1String("notamTextPlainText")));
+        std::optional<QString> text = FssProductText::pair(record.value(QLatin1String("notamTextPlainText")));
         if (!text) {
-            text = fssPairText(record.value(QLatin1String("plainText")));
+            text = FssProductText::pair(record.value(QLatin1String("plainText")));
         }
         if (!text) {
-            text = fssPairText(element);
+            text = FssProductText::pair(element);
         }
         if (!text) {
-            text = fssPairText(record.value(QLatin1String("notamTextEncoded")));
+            text = FssProductText::pair(record.value(QLatin1String("notamTextEncoded")));
         }
         if (!text) {
             continue;
         }
         FssItem item;
         item.text = text;
-        item.notamNumber = fssTextOf(record.value(QLatin1String("notamNumber")));
+        item.notamNumber = FssProductText::of(record.value(QLatin1String("notamNumber")));
         const QJsonValue plainLocation = record.value(QLatin1String("notamLocationPlainText"));
-        item.location = plainLocation.isUndefined() || plainLocation.isNull() ? fssTextOf(record.value(QLatin1String("notamLocation")))
-                                                                             : fssTextOf(plainLocation);
+        item.location = plainLocation.isUndefined() || plainLocation.isNull() ? FssProductText::of(record.value(QLatin1String("notamLocation")))
+                                                                             : FssProductText::of(plainLocation);
         items.push_back(std::move(item));
     }
     return items;
@@ -190,16 +132,16 @@ FssExtract fssNotamSections(QString listName, QString recordName)
 {
     return [listName, recordName](const QJsonObject& category) {
         std::vector<FssItem> items;
-        for (const QJsonValue& element : fssList(category, listName)) {
+        for (const QJsonValue& element : FssProductText::list(category, listName)) {
             if (!element.isObject()) {
                 continue;
             }
             const QJsonObject section = element.toObject();
-            FssText heading;
+            std::optional<QString> heading;
             for (const char* key : {"sectionHeading", "category", "location"}) {
                 const QJsonValue v = section.value(QLatin1String(key));
                 if (!v.isUndefined() && !v.isNull()) {
-                    heading = fssTextOf(v);
+                    heading = FssProductText::of(v);
                     break;
                 }
             }
@@ -222,12 +164,12 @@ FssExtract fssNotamSections(QString listName, QString recordName)
 std::vector<FssItem> fssClosedUnsafe(const QJsonObject& category)
 {
     std::vector<FssItem> items;
-    for (const QJsonValue& element : fssList(category, QStringLiteral("closedUnsafeNotam"))) {
+    for (const QJsonValue& element : FssProductText::list(category, QStringLiteral("closedUnsafeNotam"))) {
         if (!element.isObject()) {
             continue;
         }
         const QJsonObject facility = element.toObject();
-        const FssText place = fssTextOf(facility.value(QLatin1String("location")));
+        const std::optional<QString> place = FssProductText::of(facility.value(QLatin1String("location")));
         const QJsonValue records = facility.value(QLatin1String("notamRecord"));
         if (records.isUndefined() || records.isNull()) {
             continue;
@@ -238,191 +180,6 @@ std::vector<FssItem> fssClosedUnsafe(const QJsonObject& category)
             if (!item.location) {
                 item.location = place;
             }
-            items.push_back(std::move(item));
-        }
-    }
-    return items;
-}
-
-std::vector<FssItem> fssSynopsis(const QJsonObject& category)
-{
-    std::vector<FssItem> items;
-    for (const QJsonValue& element : fssList(category, QStringLiteral("synopsisSurfaceAnalysisList"))) {
-        if (!element.isObject()) {
-            continue;
-        }
-        const QJsonObject o = element.toObject();
-        FssText text = fssPairText(o.value(QLatin1String("textInfo")));
-        if (!text) {
-            text = fssPairText(o.value(QLatin1String("text")));
-        }
-        if (!text) {
-            continue;
-        }
-        FssItem item;
-        item.text = text;
-        item.fullText = text;
-        items.push_back(std::move(item));
-    }
-    return items;
-}
-
-std::vector<FssItem> fssMetars(const QJsonObject& category)
-{
-    std::vector<FssItem> items;
-    for (const QJsonValue& element : fssList(category, QStringLiteral("metarSection"))) {
-        if (!element.isObject()) {
-            continue;
-        }
-        const QJsonObject section = element.toObject();
-        const FssText heading = fssTextOf(section.value(QLatin1String("sectionHeading")));
-        for (const QJsonValue& entryValue : fssList(section, QStringLiteral("metars"))) {
-            if (!entryValue.isObject()) {
-                continue;
-            }
-            const QJsonObject entry = entryValue.toObject();
-            const QJsonValue current = entry.value(QLatin1String("currentMetar"));
-            if (!current.isObject()) {
-                continue;
-            }
-            FssText text = fssPairText(current.toObject().value(QLatin1String("text")));
-            if (!text) {
-                text = fssPairText(current);
-            }
-            if (!text) {
-                continue;
-            }
-            FssItem item;
-            item.label = heading;
-            item.text = fssLeadLine(*text);
-            item.fullText = text;
-            item.condition = fssTextOf(current.toObject().value(QLatin1String("condition")));
-            item.location = fssTextOf(entry.value(QLatin1String("airportId")));
-            items.push_back(std::move(item));
-        }
-    }
-    return items;
-}
-
-std::vector<FssItem> fssTafs(const QJsonObject& category)
-{
-    std::vector<FssItem> items;
-    for (const QJsonValue& element : fssList(category, QStringLiteral("terminalAreaForecast"))) {
-        if (!element.isObject()) {
-            continue;
-        }
-        const QJsonObject taf = element.toObject();
-        QStringList texts;
-        QSet<QString> seen;
-        for (const QJsonValue& data : fssList(taf, QStringLiteral("tafData"))) {
-            if (!data.isObject()) {
-                continue;
-            }
-            const FssText text = fssPairText(data.toObject().value(QLatin1String("text")));
-            if (text && !seen.contains(*text)) {
-                seen.insert(*text);
-                texts.append(*text);
-            }
-        }
-        if (texts.isEmpty()) {
-            continue;
-        }
-        FssItem item;
-        item.text = fssLeadLine(texts.first());
-        item.fullText = texts.join(QLatin1Char('\n'));
-        const QJsonValue passing = taf.value(QLatin1String("passingCondition"));
-        if (passing.isObject()) {
-            item.condition = fssTextOf(passing.toObject().value(QLatin1String("timeCondition")));
-        }
-        item.location = fssTextOf(taf.value(QLatin1String("icaoLocation")));
-        items.push_back(std::move(item));
-    }
-    return items;
-}
-
-std::vector<FssItem> fssOutlook(const QJsonObject& category)
-{
-    static const std::array<std::pair<const char*, const char*>, 3> days = {
-        {{"dayOneList", "Day 1"}, {"dayTwoList", "Day 2"}, {"dayThreeList", "Day 3"}}};
-    std::vector<FssItem> items;
-    for (const auto& [member, label] : days) {
-        for (const QJsonValue& element : fssList(category, QLatin1String(member))) {
-            const FssText text = fssPairText(element);
-            if (!text) {
-                continue;
-            }
-            FssItem item;
-            item.label = QString::fromLatin1(label);
-            item.text = text;
-            item.fullText = text;
-            items.push_back(std::move(item));
-        }
-    }
-    return items;
-}
-
-std::vector<FssItem> fssWinds(const QJsonObject& category)
-{
-    std::vector<FssItem> items;
-    for (const QJsonValue& element : fssList(category, QStringLiteral("windsAloft"))) {
-        if (!element.isObject()) {
-            continue;
-        }
-        const QJsonObject winds = element.toObject();
-        for (const QJsonValue& dataValue : fssList(winds, QStringLiteral("windsAloftData"))) {
-            if (!dataValue.isObject()) {
-                continue;
-            }
-            const QJsonObject data = dataValue.toObject();
-            QStringList parts;
-            for (const QJsonValue& rowValue : fssList(data, QStringLiteral("windData"))) {
-                if (!rowValue.isObject()) {
-                    continue;
-                }
-                const QJsonObject row = rowValue.toObject();
-                const FssText altitude = fssTextOf(row.value(QLatin1String("altitude")));
-                const FssText wind = fssTextOf(row.value(QLatin1String("directionSpeedTemp")));
-                if (altitude && wind) {
-                    parts.append(*altitude + QStringLiteral(": ") + *wind);
-                }
-            }
-            const QString joined = parts.join(QStringLiteral("   "));
-            if (joined.isEmpty()) {
-                continue;
-            }
-            FssItem item;
-            const QJsonValue position = data.value(QLatin1String("position"));
-            item.label = position.isUndefined() || position.isNull() ? fssTextOf(winds.value(QLatin1String("effectiveDayTime")))
-                                                                    : fssTextOf(position);
-            item.text = joined;
-            items.push_back(std::move(item));
-        }
-    }
-    return items;
-}
-
-std::vector<FssItem> fssFlowControl(const QJsonObject& category)
-{
-    static const std::array<std::pair<const char*, const char*>, 7> lists = {{{"departureList", "Departure"},
-                                                                              {"routeList", "En Route"},
-                                                                              {"destinationList", "Destination"},
-                                                                              {"alternate1List", "Alternate 1"},
-                                                                              {"alternate2List", "Alternate 2"},
-                                                                              {"areaList", "Area"},
-                                                                              {"otherList", "Other"}}};
-    std::vector<FssItem> items;
-    for (const auto& [member, label] : lists) {
-        for (const QJsonValue& element : fssList(category, QLatin1String(member))) {
-            FssText text = fssPairText(element);
-            if (!text && element.isObject()) {
-                text = fssPairText(element.toObject().value(QLatin1String("text")));
-            }
-            if (!text) {
-                continue;
-            }
-            FssItem item;
-            item.label = QString::fromLatin1(label);
-            item.text = text;
             items.push_back(std::move(item));
         }
     }
@@ -459,12 +216,12 @@ const std::vector<FssCategory>& fssCategories()
             {"uua", "Urgent PIREPs", G::adverse, true, fssCond(QStringLiteral("urgentPilotReportList"))},
             {"cwa", "Center Weather Advisories", G::adverse, true, fssCond(QStringLiteral("centerWeatherAdvisoryList"))},
             {"sevwx", "Severe Weather", G::adverse, true, fssCond(QStringLiteral("severeWeatherList"))},
-            {"synopsisSurfaceAnalysis", "Synopsis & Surface Analysis", G::synopsis, false, fssSynopsis},
-            {"metar", "Current Weather", G::current, false, fssMetars},
+            {"synopsisSurfaceAnalysis", "Synopsis & Surface Analysis", G::synopsis, false, FssWeatherProducts::synopsis},
+            {"metar", "Current Weather", G::current, false, FssWeatherProducts::metars},
             {"pirep", "PIREPs", G::current, false, fssCond(QStringLiteral("pirep"))},
-            {"taf", "Terminal Forecasts", G::forecast, false, fssTafs},
-            {"convectiveOutlook", "Convective Outlook", G::forecast, false, fssOutlook},
-            {"fb", "Winds & Temps Aloft", G::winds, false, fssWinds},
+            {"taf", "Terminal Forecasts", G::forecast, false, FssWeatherProducts::tafs},
+            {"convectiveOutlook", "Convective Outlook", G::forecast, false, FssWeatherProducts::outlook},
+            {"fb", "Winds & Temps Aloft", G::winds, false, FssWeatherProducts::winds},
             {"ntmdep", "Departure", G::notams, false, fssNotamSections(section, record)},
             {"ntmdest", "Destination", G::notams, false, fssNotamSections(section, record)},
             {"ntmaltn1", "Alternate 1", G::notams, false, fssNotamSections(section, record)},
@@ -483,7 +240,7 @@ const std::vector<FssCategory>& fssCategories()
             {"ntmintl", "International", G::notams, false, fssNotamSections(QStringLiteral("internationalNotam"), record)},
             {"ntmother", "Other", G::notams, false, fssNotamList(QStringLiteral("otherNotam"))},
             {"ntmuncategorized", "Uncategorized", G::notams, false, fssNotamList(QStringLiteral("uncategorized"))},
-            {"flowControl", "ATC Delays", G::atcDelays, false, fssFlowControl},
+            {"flowControl", "ATC Delays", G::atcDelays, false, FssWeatherProducts::flowControl},
         };
     }();
     return table;

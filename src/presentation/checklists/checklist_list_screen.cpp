@@ -4,23 +4,20 @@
 #include "presentation/common/adaptive_sheet.h"
 #include "presentation/common/app_router.h"
 #include "presentation/common/app_theme.h"
-#include "presentation/common/circular_progress_indicator.h"
 #include "presentation/common/confirm_dialog.h"
-#include "presentation/common/constrained_content.h"
+#include "presentation/common/elided_label.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/common/message_area.h"
 #include "presentation/common/pop_or_go.h"
 #include "presentation/common/responsive.h"
 #include "presentation/common/screen_header.h"
 #include "presentation/common/tap_card.h"
+#include "presentation/common/user_list_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,49 +26,6 @@ namespace {
 
 constexpr QRgb kListAmber = 0xFFF59E0B;
 constexpr QRgb kListRed = 0xFFEF4444;
-
-QString listColor(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexArgb); }
-
-QLabel* listIcon(const QString& name, QRgb color, int size, QWidget* parent)
-{
-    auto* label = new QLabel(MaterialIcons::glyph(name), parent);
-    label->setFont(MaterialIcons::font(size));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(listColor(color)));
-    return label;
-}
-
-// One row of the action sheet: icon, title, optional subtitle.
-QPushButton* sheetEntry(const QString& key, const QString& icon, QRgb iconColor, const QString& title, const QString& subtitle,
-                        QRgb titleColor)
-{
-    auto* button = new QPushButton;
-    button->setObjectName(key);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFlat(true);
-    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 10px 12px; border-radius: 8px; }"
-                                         "QPushButton:hover { background: %1; }")
-                              .arg(listColor(AppTheme::raised)));
-    auto* row = new QHBoxLayout(button);
-    row->setContentsMargins(12, 6, 12, 6);
-    row->setSpacing(14);
-    row->addWidget(listIcon(icon, iconColor, 22, button));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    auto* titleLabel = new QLabel(title, button);
-    titleLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(listColor(titleColor)));
-    texts->addWidget(titleLabel);
-    if (!subtitle.isEmpty()) {
-        auto* sub = new QLabel(subtitle, button);
-        sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(listColor(AppTheme::muted)));
-        texts->addWidget(sub);
-    }
-    row->addLayout(texts, 1);
-    button->setMinimumHeight(subtitle.isEmpty() ? 48 : 58);
-    for (QLabel* child : button->findChildren<QLabel*>()) {
-        child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    return button;
-}
 
 } // namespace
 
@@ -90,53 +44,19 @@ ChecklistListScreen::ChecklistListScreen(ChecklistBloc& bloc, QWidget* parent) :
             &QToolButton::clicked, this, [this] { openEditor(std::nullopt); });
     column->addWidget(header);
 
-    m_body = new QStackedWidget(this);
-    auto* spinnerPage = new QWidget;
-    auto* spinnerLayout = new QVBoxLayout(spinnerPage);
-    auto* spinner = new CircularProgressIndicator(QColor::fromRgba(AppTheme::accent), spinnerPage);
-    spinner->setObjectName(QStringLiteral("checklist_list_loading"));
-    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    m_body->addWidget(spinnerPage);
-
-    auto* empty = new QWidget;
-    empty->setObjectName(QStringLiteral("checklist_list_empty"));
-    auto* emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->setAlignment(Qt::AlignCenter);
-    emptyColumn->setSpacing(12);
-    auto* bigIcon = listIcon(QStringLiteral("checklist"), AppTheme::muted, 64, empty);
-    bigIcon->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(bigIcon);
-    auto* heading = new QLabel(QStringLiteral("No Checklists"), empty);
-    heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: bold;").arg(listColor(AppTheme::title)));
-    emptyColumn->addWidget(heading);
-    auto* line = new QLabel(QStringLiteral("Create checklists for preflight, engine start, takeoff, landing, and more."), empty);
-    line->setAlignment(Qt::AlignCenter);
-    line->setWordWrap(true);
-    line->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(listColor(AppTheme::bodyWeak)));
-    emptyColumn->addWidget(line);
-    auto* create = new QPushButton(MaterialIcons::icon(QStringLiteral("add"), QColor(Qt::white)), QStringLiteral("Create Checklist"), empty);
+    m_body = new UserListPage(QStringLiteral("checklist_list_loading"), this);
+    auto* create = new QPushButton(MaterialIcons::icon(QStringLiteral("add"), QColor(Qt::white)), QStringLiteral("Create Checklist"));
     create->setObjectName(QStringLiteral("key_checklist_create"));
     create->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; padding: 10px 20px; border-radius: 8px; }")
-                              .arg(listColor(AppTheme::selection)));
+                              .arg(UserListPage::color(AppTheme::selection)));
     connect(create, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
-    emptyColumn->addWidget(create, 0, Qt::AlignCenter);
-    m_body->addWidget(new ConstrainedContent(empty));
-
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_list = new QWidget;
-    m_list->setObjectName(QStringLiteral("checklist_list"));
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(16, 16, 16, 16);
-    m_listLayout->setSpacing(8);
-    scroll->setWidget(new ConstrainedContent(m_list));
-    m_body->addWidget(scroll);
+    m_body->addEmptyPage(QStringLiteral("checklist_list_empty"), QStringLiteral("checklist"), QStringLiteral("No Checklists"), 22,
+                         QStringLiteral("Create checklists for preflight, engine start, takeoff, landing, and more."), 12, create);
+    m_body->addList(QStringLiteral("checklist_list"));
     column->addWidget(m_body, 1);
 
     m_fab = ScreenHeader::iconButton(QStringLiteral("add"), QStringLiteral("Add checklist"), QStringLiteral("key_checklist_fab"), this, 28);
-    m_fab->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border-radius: 28px; }").arg(listColor(AppTheme::accent)));
+    m_fab->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border-radius: 28px; }").arg(UserListPage::color(AppTheme::accent)));
     m_fab->setFixedSize(56, 56);
     connect(m_fab, &QToolButton::clicked, this, [this] { openEditor(std::nullopt); });
 
@@ -167,15 +87,10 @@ void ChecklistListScreen::openEditor(const std::optional<Checklist>& checklist)
 
 QWidget* ChecklistListScreen::card(const Checklist& checklist, bool menuEnabled)
 {
-    auto* card = new TapCard([this, checklist] { showActionSheet(checklist); });
-    card->setObjectName(QStringLiteral("key_checklist_") + checklist.id);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                            .arg(card->objectName(), listColor(AppTheme::surface), listColor(AppTheme::raised)));
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(12, 10, 6, 10);
-    row->setSpacing(12);
+    QHBoxLayout* row = nullptr;
+    TapCard* card = UserListPage::card(QStringLiteral("key_checklist_") + checklist.id, [this, checklist] { showActionSheet(checklist); }, &row);
     const QRgb badgeColor = checklist.isTemplate ? kListAmber : AppTheme::accent;
-    auto* badge = listIcon(checklist.isTemplate ? QStringLiteral("bookmark") : QStringLiteral("checklist"), badgeColor, 22, card);
+    auto* badge = UserListPage::glyph(checklist.isTemplate ? QStringLiteral("bookmark") : QStringLiteral("checklist"), badgeColor, 22, card);
     const QColor tint = QColor::fromRgba(badgeColor);
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
@@ -188,8 +103,11 @@ QWidget* ChecklistListScreen::card(const Checklist& checklist, bool menuEnabled)
     texts->setSpacing(2);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
-    auto* name = new QLabel(checklist.name, card);
-    name->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 500;").arg(listColor(AppTheme::title)));
+    // Shortened with "…" rather than widening the card past a narrow window; the whole name is the tooltip.
+    auto* name = new ElidedLabel(checklist.name, Qt::AlignLeft, card);
+    name->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 500;").arg(UserListPage::color(AppTheme::title)));
+    // Its own width when there is room, so the tag stays beside it.
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     nameRow->addWidget(name);
     if (checklist.isTemplate) {
         auto* tag = new QLabel(QStringLiteral("TEMPLATE"), card);
@@ -202,7 +120,7 @@ QWidget* ChecklistListScreen::card(const Checklist& checklist, bool menuEnabled)
     texts->addLayout(nameRow);
     auto* count = new QLabel(QString::number(checklist.checkableCount()) + QStringLiteral(" items"), card);
     count->setObjectName(QStringLiteral("checklist_count_") + checklist.id);
-    count->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(listColor(AppTheme::muted)));
+    count->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(UserListPage::color(AppTheme::muted)));
     texts->addWidget(count);
     row->addLayout(texts, 1);
 
@@ -275,17 +193,17 @@ QCoro::Task<void> ChecklistListScreen::runActionSheet(Checklist checklist)
         };
         if (checklist.isTemplate) {
             add(QStringLiteral("use_template"),
-                sheetEntry(QStringLiteral("key_checklist_use_template"), QStringLiteral("library_add"), AppTheme::accent,
+                UserListPage::sheetEntry(QStringLiteral("key_checklist_use_template"), QStringLiteral("library_add"), AppTheme::accent,
                            QStringLiteral("Use Template"), QStringLiteral("Create an editable copy to run"), AppTheme::title));
         }
-        add(QStringLiteral("run"), sheetEntry(QStringLiteral("key_checklist_action_run"), QStringLiteral("play_arrow"), AppTheme::icon,
+        add(QStringLiteral("run"), UserListPage::sheetEntry(QStringLiteral("key_checklist_action_run"), QStringLiteral("play_arrow"), AppTheme::icon,
                                               QStringLiteral("Run Checklist"),
                                               QString::number(checklist.checkableCount()) + QStringLiteral(" items"), AppTheme::title));
-        add(QStringLiteral("edit"), sheetEntry(QStringLiteral("key_checklist_action_edit"), QStringLiteral("edit"), AppTheme::icon,
+        add(QStringLiteral("edit"), UserListPage::sheetEntry(QStringLiteral("key_checklist_action_edit"), QStringLiteral("edit"), AppTheme::icon,
                                                QStringLiteral("Edit"), QString(), AppTheme::title));
-        add(QStringLiteral("duplicate"), sheetEntry(QStringLiteral("key_checklist_action_duplicate"), QStringLiteral("content_copy"),
+        add(QStringLiteral("duplicate"), UserListPage::sheetEntry(QStringLiteral("key_checklist_action_duplicate"), QStringLiteral("content_copy"),
                                                     AppTheme::icon, QStringLiteral("Duplicate"), QString(), AppTheme::title));
-        add(QStringLiteral("delete"), sheetEntry(QStringLiteral("key_checklist_action_delete"), QStringLiteral("delete"), kListRed,
+        add(QStringLiteral("delete"), UserListPage::sheetEntry(QStringLiteral("key_checklist_action_delete"), QStringLiteral("delete"), kListRed,
                                                  QStringLiteral("Delete"), QString(), kListRed));
         column->addStretch();
         return content;
@@ -331,15 +249,8 @@ void ChecklistListScreen::render()
         m_body->setCurrentIndex(1);
     } else {
         m_body->setCurrentIndex(2);
-        while (QLayoutItem* old = m_listLayout->takeAt(0)) {
-            if (QWidget* gone = old->widget()) {
-                // Out of the tree now (lookups by key must not find it), freed once its own event is over.
-                gone->hide();
-                gone->setParent(nullptr);
-                gone->deleteLater();
-            }
-            delete old;
-        }
+        m_body->clearList();
+        QVBoxLayout* list = m_body->listLayout();
         const auto groups = state.checklistsByCategory();
         const bool menuEnabled = state.status != ChecklistStatus::saving;
         for (ChecklistCategory category : enumValues<ChecklistCategory>()) {
@@ -352,22 +263,22 @@ void ChecklistListScreen::render()
             auto* headerRow = new QHBoxLayout(section);
             headerRow->setContentsMargins(4, 4, 4, 2);
             headerRow->setSpacing(8);
-            headerRow->addWidget(listIcon(checklistCategoryIcon(category), AppTheme::accent, 20, section));
+            headerRow->addWidget(UserListPage::glyph(checklistCategoryIcon(category), AppTheme::accent, 20, section));
             auto* label = new QLabel(enumLabel(category), section);
-            label->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 15px;").arg(listColor(AppTheme::accent)));
+            label->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 15px;").arg(UserListPage::color(AppTheme::accent)));
             headerRow->addWidget(label);
             auto* count = new QLabel(QStringLiteral("(%1)").arg(it->second.size()), section);
-            count->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(listColor(AppTheme::muted)));
+            count->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(UserListPage::color(AppTheme::muted)));
             headerRow->addWidget(count);
             headerRow->addStretch();
-            m_listLayout->addWidget(section);
+            list->addWidget(section);
             for (const Checklist& checklist : it->second) {
-                m_listLayout->addWidget(card(checklist, menuEnabled));
+                list->addWidget(card(checklist, menuEnabled));
             }
-            m_listLayout->addSpacing(16);
+            list->addSpacing(16);
         }
-        m_listLayout->addSpacing(72);
-        m_listLayout->addStretch();
+        list->addSpacing(72);
+        list->addStretch();
     }
     placeFab();
 }

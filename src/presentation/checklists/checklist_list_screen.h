@@ -7,13 +7,12 @@
 
 #include <qcoro/qcorotask.h>
 
-class QStackedWidget;
 class QToolButton;
-class QVBoxLayout;
 
 namespace qm {
 
 class ChecklistBloc;
+class UserListPage;
 
 // The checklists branch: the pilot's checklists grouped by flight phase, each with its menu and
 // action sheet (run, edit, duplicate, delete; "Use Template" for templates).
@@ -38,9 +37,7 @@ private:
     void placeFab();
 
     QPointer<ChecklistBloc> m_bloc;
-    QStackedWidget* m_body;
-    QWidget* m_list;
-    QVBoxLayout* m_listLayout;
+    UserListPage* m_body;
     QToolButton* m_fab;
     bool m_hadErrorState = false;
 };

@@ -3,18 +3,20 @@
 #include "core/log/app_logger.h"
 #include "data/filing/filed_plan_store.h"
 #include "data/filing/filing_profile_store.h"
-#include "domain/flight_plan/editing_flight_plan.h"
 #include "presentation/common/adaptive_sheet.h"
 #include "presentation/common/app_router.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/common/route_page.h"
 #include "presentation/filing/filing_cubit.h"
+#include "presentation/filing/filing_etd_picker.h"
+#include "presentation/filing/filing_form_text.h"
+#include "presentation/filing/filing_pilot_row.h"
+#include "presentation/filing/filing_status_pane.h"
 #include "presentation/filing/filing_ui.h"
 #include "presentation/filing/fss_briefing_sheet.h"
 #include "presentation/route/ident_suggestions_field.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +24,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,124 +34,7 @@ namespace {
 
 const QString kFilingSheetLog = QStringLiteral("FilingSheet");
 
-QScrollArea* filingScroll(QWidget* content)
-{
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    return scroll;
-}
-
-QWidget* filingRow(std::initializer_list<QWidget*> widgets)
-{
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    for (QWidget* w : widgets) {
-        layout->addWidget(w, 1);
-    }
-    return row;
-}
-
-int filingInt(const QString& text)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? value : 0;
-}
-
-QString filingSegmentStyle(bool selected)
-{
-    return selected ? QStringLiteral("QPushButton { background: rgba(37,99,235,0.35); color: #F1F5F9; border: 1px solid #3B82F6; "
-                                     "padding: 7px 18px; font-weight: 600; }")
-                    : QStringLiteral("QPushButton { background: transparent; color: #94A3B8; border: 1px solid #334155; padding: 7px 18px; }");
-}
-
 } // namespace
-
-std::optional<FilingSheetInputs> FilingSheetInputs::fromRoute(const EditingFlightPlan& plan, std::optional<Aircraft> aircraft)
-{
-    if (plan.waypoints.size() < 2) {
-        return std::nullopt;
-    }
-    FilingSheetInputs in;
-    in.departure = plan.waypoints.front().identifier;
-    in.destination = plan.waypoints.back().identifier;
-    QStringList middle;
-    for (std::size_t i = 1; i + 1 < plan.waypoints.size(); ++i) {
-        middle << plan.waypoints[i].identifier;
-    }
-    in.route = middle.join(QLatin1Char(' '));
-    in.cruiseAltitudeFt = plan.cruiseAltitude.value_or(0);
-    if (aircraft && aircraft->cruiseSpeedKts > 0) {
-        const qint64 seconds = static_cast<qint64>(plan.calculateEte(aircraft->cruiseSpeedKts).count()) * 60;
-        if (seconds > 0) {
-            in.eteSeconds = seconds;
-        }
-    }
-    in.aircraft = std::move(aircraft);
-    return in;
-}
-
-QString FilingSheet::hhmm(std::optional<qint64> seconds)
-{
-    if (!seconds || *seconds <= 0) {
-        return {};
-    }
-    const qint64 minutes = *seconds / 60;
-    return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
-}
-
-QString FilingSheet::enduranceText(double usableGal, double burnGph)
-{
-    if (!(usableGal > 0) || !(burnGph > 0)) {
-        return {};
-    }
-    const qint64 minutes = std::llround(usableGal / burnGph * 60.0);
-    return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
-}
-
-qint64 FilingSheet::parseHhmm(const QString& text)
-{
-    const QStringList pieces = text.split(QLatin1Char(':'));
-    bool ok = false;
-    qint64 hours = pieces.value(0).trimmed().toLongLong(&ok);
-    if (!ok) {
-        hours = 0;
-    }
-    qint64 minutes = pieces.size() > 1 ? pieces.value(1).trimmed().toLongLong(&ok) : 0;
-    if (pieces.size() > 1 && !ok) {
-        minutes = 0;
-    }
-    // Bounded so that a typed run of digits cannot overflow; validation refuses it anyway.
-    hours = std::clamp<qint64>(hours, -1'000'000, 1'000'000);
-    minutes = std::clamp<qint64>(minutes, -1'000'000, 1'000'000);
-    return hours * 3600 + minutes * 60;
-}
-
-QCoro::Task<QString> FilingSheet::icaoize(QString text, std::function<QCoro::Task<std::optional<QString>>(QString)> icaoIdOf)
-{
-    const QString id = text.trimmed().toUpper();
-    static const QRegularExpression threeLetters(QStringLiteral("^[A-Z]{3}$"));
-    if (!threeLetters.match(id).hasMatch()) {
-        co_return id;
-    }
-    if (icaoIdOf) {
-        try {
-            auto asking = icaoIdOf(id);
-            const std::optional<QString> icao = co_await std::move(asking);
-            if (icao && !icao->trimmed().isEmpty()) {
-                co_return icao->trimmed().toUpper();
-            }
-        } catch (const std::exception& error) {
-            AppLogger::debug(kFilingSheetLog, QStringLiteral("no ICAO identifier for ") + id + QStringLiteral(": ") + QString::fromStdString(error.what()));
-        }
-    }
-    co_return QStringLiteral("K") + id;
-}
 
 QCoro::Task<std::optional<QString>> FilingSheet::show(QWidget* context, FilingSheetInputs inputs, FilingServices services)
 {
@@ -204,7 +88,8 @@ FilingSheet::FilingSheet(FilingSheetInputs inputs, FilingServices services, Adap
     m_stack->addWidget(m_loading);
     column->addWidget(m_stack, 1);
     buildForm();
-    buildStatusView();
+    m_status = new FilingStatusPane(m_cubit);
+    m_stack->addWidget(m_status);
 
     connect(m_cubit, &FilingCubit::stateChanged, this, [this] { onState(); });
     m_cubit->listenToStore();
@@ -260,13 +145,13 @@ void FilingSheet::buildForm()
 
     QLineEdit* speed = nullptr;
     QLineEdit* altitude = nullptr;
-    c->addWidget(filingRow({FilingUi::field(QStringLiteral("TAS (kts)"), QStringLiteral("key_filing_speed"), {}, &speed),
+    c->addWidget(FilingUi::row({FilingUi::field(QStringLiteral("TAS (kts)"), QStringLiteral("key_filing_speed"), {}, &speed),
                             FilingUi::field(QStringLiteral("Altitude (ft)"), QStringLiteral("key_filing_altitude"), {}, &altitude)}));
     speed->setInputMethodHints(Qt::ImhDigitsOnly);
     altitude->setInputMethodHints(Qt::ImhDigitsOnly);
     QLineEdit* eet = nullptr;
     QLineEdit* endurance = nullptr;
-    c->addWidget(filingRow({FilingUi::field(QStringLiteral("Time enroute (H:MM)"), QStringLiteral("key_filing_eet"), {}, &eet),
+    c->addWidget(FilingUi::row({FilingUi::field(QStringLiteral("Time enroute (H:MM)"), QStringLiteral("key_filing_eet"), {}, &eet),
                             FilingUi::field(QStringLiteral("Fuel endurance (H:MM)"), QStringLiteral("key_filing_endurance"), {}, &endurance)}));
     QLineEdit* pob = nullptr;
     auto* alternateBox = new QWidget;
@@ -285,7 +170,7 @@ void FilingSheet::buildForm()
     } else {
         alternateColumn->addWidget(alternate);
     }
-    c->addWidget(filingRow({alternateBox, FilingUi::field(QStringLiteral("Persons on board"), QStringLiteral("key_filing_pob"), {}, &pob)}));
+    c->addWidget(FilingUi::row({alternateBox, FilingUi::field(QStringLiteral("Persons on board"), QStringLiteral("key_filing_pob"), {}, &pob)}));
     pob->setText(QStringLiteral("1"));
     c->addWidget(FilingUi::field(QStringLiteral("Remarks to ATC (optional)"), QStringLiteral("key_filing_remarks"),
                                  QStringLiteral("Sent to controllers. Use for requests such as practice approaches.")));
@@ -328,8 +213,8 @@ void FilingSheet::buildForm()
         renderSummary();
     });
     wakeColumn->addWidget(m_wakeBox);
-    d->addWidget(filingRow({FilingUi::field(QStringLiteral("ICAO type (e.g. C172)"), QStringLiteral("key_filing_type")), wakeBox}));
-    d->addWidget(filingRow({FilingUi::field(QStringLiteral("Equipment 10a (e.g. SBG)"), QStringLiteral("key_filing_equipment"),
+    d->addWidget(FilingUi::row({FilingUi::field(QStringLiteral("ICAO type (e.g. C172)"), QStringLiteral("key_filing_type")), wakeBox}));
+    d->addWidget(FilingUi::row({FilingUi::field(QStringLiteral("Equipment 10a (e.g. SBG)"), QStringLiteral("key_filing_equipment"),
                                             QStringLiteral("S=standard G=GPS B=LPV R=PBN W=RVSM")),
                             FilingUi::field(QStringLiteral("Surveillance 10b (e.g. SB1)"), QStringLiteral("key_filing_surveillance"),
                                             QStringLiteral("C=Mode C S=Mode S B1=ADS-B out"))}));
@@ -337,22 +222,19 @@ void FilingSheet::buildForm()
                                  QStringLiteral("e.g. A1B2C2D2 — file only approved capabilities")));
     d->addWidget(FilingUi::field(QStringLiteral("Color / markings (e.g. WHITE/BLUE)"), QStringLiteral("key_filing_color"),
                                  QStringLiteral("Join colors with \"/\" — Leidos allows no spaces")));
-    d->addWidget(filingRow({FilingUi::field(QStringLiteral("Home base (e.g. KFTW)"), QStringLiteral("key_filing_home_base"),
+    d->addWidget(FilingUi::row({FilingUi::field(QStringLiteral("Home base (e.g. KFTW)"), QStringLiteral("key_filing_home_base"),
                                             QStringLiteral("Leidos aircraft profile field")),
                             FilingUi::field(QStringLiteral("Home base phone"), QStringLiteral("key_filing_home_base_phone"),
                                             QStringLiteral("Set once in Settings > Aircraft"))}));
     c->addWidget(m_details);
 
     c->addWidget(FilingUi::heading(QStringLiteral("Pilot (search & rescue — not sent to ATC)")));
-    m_pilotRow = new QWidget;
-    auto* pr = new QHBoxLayout(m_pilotRow);
-    pr->setContentsMargins(0, 0, 0, 0);
-    pr->setSpacing(6);
+    m_pilotRow = new FilingPilotRow([this](const PilotProfile& chosen) { choosePilot(chosen); }, [this] { managePilots(); });
     c->addWidget(m_pilotRow);
     m_ifrAdvisory = FilingUi::text(QStringLiteral("Selected pilot is not marked instrument-rated (Settings > Pilot Profiles)."), FilingUi::amber, 12);
     m_ifrAdvisory->setObjectName(QStringLiteral("key_filing_ifr_advisory"));
     c->addWidget(m_ifrAdvisory);
-    c->addWidget(filingRow({FilingUi::field(QStringLiteral("Name"), QStringLiteral("key_filing_pilot_name")),
+    c->addWidget(FilingUi::row({FilingUi::field(QStringLiteral("Name"), QStringLiteral("key_filing_pilot_name")),
                             FilingUi::field(QStringLiteral("Phone (valid at ETA)"), QStringLiteral("key_filing_pilot_phone"))}));
 
     auto* banners = new QWidget;
@@ -390,9 +272,9 @@ void FilingSheet::buildForm()
     if (m_inputs.cruiseAltitudeFt >= 1) {
         altitude->setText(QString::number(m_inputs.cruiseAltitudeFt));
     }
-    eet->setText(hhmm(m_inputs.eteSeconds));
+    eet->setText(FilingFormText::hhmm(m_inputs.eteSeconds));
     if (m_inputs.aircraft) {
-        endurance->setText(enduranceText(m_inputs.aircraft->usableFuelGal, m_inputs.aircraft->fuelBurnGph));
+        endurance->setText(FilingFormText::enduranceText(m_inputs.aircraft->usableFuelGal, m_inputs.aircraft->fuelBurnGph));
         box(QStringLiteral("key_filing_type"))->setText(m_inputs.aircraft->type);
     }
     box(QStringLiteral("key_filing_equipment"))->setText(QStringLiteral("S"));
@@ -402,53 +284,8 @@ void FilingSheet::buildForm()
         connect(box(name), &QLineEdit::textChanged, this, [this] { renderSummary(); });
     }
 
-    m_form = filingScroll(body);
+    m_form = FilingUi::scroll(body);
     m_stack->addWidget(m_form);
-}
-
-void FilingSheet::buildStatusView()
-{
-    auto* body = new QWidget;
-    auto* c = new QVBoxLayout(body);
-    c->setContentsMargins(0, 0, 6, 16);
-    c->setSpacing(10);
-    auto* card = new QFrame;
-    card->setStyleSheet(QStringLiteral("QFrame { background: #1E293B; border-radius: 12px; }"));
-    auto* cardRow = new QHBoxLayout(card);
-    cardRow->setContentsMargins(14, 14, 14, 14);
-    m_statusIcon = new QLabel;
-    m_statusIcon->setObjectName(QStringLiteral("key_filing_status_icon"));
-    cardRow->addWidget(m_statusIcon, 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    m_statusLine = FilingUi::text(QString(), AppTheme::title, 15, 600);
-    m_statusLine->setObjectName(QStringLiteral("key_filing_status_line"));
-    m_reference = FilingUi::text(QString(), AppTheme::bodyWeak, 12);
-    m_reference->setObjectName(QStringLiteral("key_filing_reference"));
-    m_reference->setStyleSheet(QStringLiteral("QLabel { color: #94A3B8; font-family: monospace; font-size: 12px; }"));
-    texts->addWidget(m_statusLine);
-    texts->addWidget(m_reference);
-    cardRow->addLayout(texts, 1);
-    c->addWidget(card);
-    m_statusError = FilingUi::banner(QString(), FilingUi::red, QStringLiteral("key_filing_status_error"));
-    c->addWidget(m_statusError);
-    m_lockout = FilingUi::banner(QStringLiteral("Inside the lockout window: cancelling here CANNOT remove the plan from ATC. Call the ARTCC "
-                                                "or Flight Service to cancel."),
-                                 FilingUi::amber, QStringLiteral("key_filing_lockout"));
-    c->addWidget(m_lockout);
-    m_refresh = FilingUi::button(QStringLiteral("Refresh status"), QStringLiteral("refresh"), AppTheme::accent, QStringLiteral("key_filing_refresh"));
-    m_cancel = FilingUi::button(QStringLiteral("Cancel plan"), QStringLiteral("cancel"), FilingUi::red, QStringLiteral("key_filing_cancel"));
-    connect(m_refresh, &QPushButton::clicked, this, [this] {
-        QCoro::Task<void> t = m_cubit->refreshStatus();
-        Q_UNUSED(t);
-    });
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        QCoro::Task<void> t = m_cubit->cancel();
-        Q_UNUSED(t);
-    });
-    c->addWidget(filingRow({m_refresh, m_cancel}));
-    c->addStretch();
-    m_status = filingScroll(body);
-    m_stack->addWidget(m_status);
 }
 
 void FilingSheet::setRules(FlightRules rules)
@@ -465,46 +302,13 @@ void FilingSheet::setEtd(const QDateTime& localEtd)
 
 void FilingSheet::openEtdPicker()
 {
-    const QDateTime now = m_services.clock->now().toLocalTime();
-    const QDate today = now.date();
-    const QDate last = now.addSecs(2'332'800).date();
-    const QDate start = m_etd.date() < today ? today : m_etd.date();
-    const QTime time = m_etd.time();
-    QPointer<FilingSheet> self(this);
-    AdaptiveSheet::Options options;
-    options.dialogMaxWidth = 380;
-    options.dialogMaxHeight = 460;
-    options.initialChildSize = 0.7;
-    AdaptiveSheet::Builder builder = [today, last, start, time](AdaptiveSheet& sheet) -> QWidget* {
-        auto* content = new QWidget;
-        auto* c = new QVBoxLayout(content);
-        c->addWidget(FilingUi::text(QStringLiteral("Departure time (local)"), AppTheme::title, 15, 600));
-        auto* calendar = new QCalendarWidget;
-        calendar->setObjectName(QStringLiteral("key_filing_etd_date"));
-        calendar->setMinimumDate(today);
-        calendar->setMaximumDate(last);
-        calendar->setSelectedDate(start);
-        calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-        c->addWidget(calendar);
-        auto* clock = new QTimeEdit(time);
-        clock->setObjectName(QStringLiteral("key_filing_etd_time"));
-        clock->setDisplayFormat(QStringLiteral("HH:mm"));
-        c->addWidget(clock);
-        auto* set = FilingUi::button(QStringLiteral("Set ETD"), QString(), AppTheme::accent, QStringLiteral("key_filing_etd_set"), true);
-        QObject::connect(set, &QPushButton::clicked, &sheet, [&sheet, calendar, clock] {
-            const QTime t = clock->time();
-            sheet.pop(QDateTime(calendar->selectedDate(), QTime(t.hour(), t.minute(), 0), Qt::LocalTime));
-        });
-        c->addWidget(set);
-        return content;
-    };
-    [](QPointer<FilingSheet> self, AdaptiveSheet::Builder builder, AdaptiveSheet::Options options) -> QCoro::Task<void> {
-        auto picking = AdaptiveSheet::show<QDateTime>(self, std::move(builder), options);
+    [](QPointer<FilingSheet> self, QDateTime localNow, QDateTime current) -> QCoro::Task<void> {
+        auto picking = FilingEtdPicker::pick(self, localNow, current);
         const std::optional<QDateTime> chosen = co_await std::move(picking);
         if (self && chosen) {
             self->setEtd(*chosen);
         }
-    }(self, std::move(builder), options);
+    }(QPointer<FilingSheet>(this), m_services.clock->now().toLocalTime(), m_etd);
 }
 
 IcaoFilingProfile FilingSheet::formProfile() const
@@ -536,12 +340,12 @@ QCoro::Task<IcaoFlightPlan> FilingSheet::buildPlan()
     plan.flightRules = m_rules;
     plan.profile = formProfile();
     plan.departureTime = m_etd;
-    plan.trueAirspeedKts = filingInt(box(QStringLiteral("key_filing_speed"))->text());
-    plan.cruiseAltitudeFt = filingInt(box(QStringLiteral("key_filing_altitude"))->text());
+    plan.trueAirspeedKts = FilingFormText::number(box(QStringLiteral("key_filing_speed"))->text());
+    plan.cruiseAltitudeFt = FilingFormText::number(box(QStringLiteral("key_filing_altitude"))->text());
     plan.route = m_inputs.route;
-    plan.estimatedElapsedSeconds = parseHhmm(box(QStringLiteral("key_filing_eet"))->text());
-    plan.fuelEnduranceSeconds = parseHhmm(box(QStringLiteral("key_filing_endurance"))->text());
-    plan.personsOnBoard = filingInt(box(QStringLiteral("key_filing_pob"))->text());
+    plan.estimatedElapsedSeconds = FilingFormText::parseHhmm(box(QStringLiteral("key_filing_eet"))->text());
+    plan.fuelEnduranceSeconds = FilingFormText::parseHhmm(box(QStringLiteral("key_filing_endurance"))->text());
+    plan.personsOnBoard = FilingFormText::number(box(QStringLiteral("key_filing_pob"))->text());
     plan.pilotName = box(QStringLiteral("key_filing_pilot_name"))->text();
     plan.pilotPhone = box(QStringLiteral("key_filing_pilot_phone"))->text();
     plan.remarks = box(QStringLiteral("key_filing_remarks"))->text();
@@ -550,12 +354,12 @@ QCoro::Task<IcaoFlightPlan> FilingSheet::buildPlan()
     const auto lookup = m_services.icaoIdOf;
     const QString departure = m_inputs.departure;
     const QString destination = m_inputs.destination;
-    auto dep = icaoize(departure, lookup);
+    auto dep = FilingFormText::icaoize(departure, lookup);
     plan.departure = co_await std::move(dep);
-    auto dest = icaoize(destination, lookup);
+    auto dest = FilingFormText::icaoize(destination, lookup);
     plan.destination = co_await std::move(dest);
     if (!alternate.trimmed().isEmpty()) {
-        auto alt = icaoize(alternate, lookup);
+        auto alt = FilingFormText::icaoize(alternate, lookup);
         plan.firstAlternate = co_await std::move(alt);
     }
     co_return plan;
@@ -703,7 +507,7 @@ void FilingSheet::render()
 {
     const FilingPhase phase = m_cubit->state().phase;
     if (phase == FilingPhase::filed || phase == FilingPhase::actionInProgress) {
-        renderStatus();
+        m_status->render(m_cubit->state(), m_services.clock->now());
         m_stack->setCurrentWidget(m_status);
     } else if (!m_profilesLoaded) {
         m_stack->setCurrentWidget(m_loading);
@@ -726,58 +530,19 @@ void FilingSheet::renderSummary()
     m_summary->setIcon(MaterialIcons::icon(m_detailsOpen ? QStringLiteral("expand_less") : QStringLiteral("expand_more")));
 }
 
-void FilingSheet::renderPilots()
+void FilingSheet::choosePilot(const PilotProfile& chosen)
 {
-    auto* layout = static_cast<QHBoxLayout*>(m_pilotRow->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (item->widget()) {
-            item->widget()->deleteLater();
-        }
-        delete item;
+    FilingProfileStore store(*m_services.preferences);
+    try {
+        QCoro::Task<void> selecting = store.selectPilot(chosen.id);
+        Q_UNUSED(selecting);
+    } catch (const std::exception& error) {
+        AppLogger::warning(kFilingSheetLog, QString::fromStdString(error.what()));
     }
-    if (m_pilots.isEmpty()) {
-        auto* create = FilingUi::button(QStringLiteral("No pilot profiles — create one"), QStringLiteral("person_add"), AppTheme::accent,
-                                        QStringLiteral("key_filing_create_pilot"));
-        connect(create, &QPushButton::clicked, this, [this] { managePilots(); });
-        layout->addWidget(create);
-        layout->addStretch();
-        return;
-    }
-    for (const PilotProfile& pilot : m_pilots) {
-        const bool selected = m_selectedPilotId && *m_selectedPilotId == pilot.id;
-        auto* chip = new QPushButton(pilot.name.trimmed().isEmpty() ? QStringLiteral("(unnamed)") : pilot.name.trimmed());
-        chip->setObjectName(QStringLiteral("key_filing_pilot_") + pilot.id);
-        chip->setCheckable(true);
-        chip->setChecked(selected);
-        chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(selected ? QStringLiteral("QPushButton { background: rgba(37,99,235,0.35); color: #F1F5F9; border: 1px solid #3B82F6; "
-                                                      "border-radius: 8px; padding: 6px 12px; }")
-                                     : QStringLiteral("QPushButton { background: #1E293B; color: #CBD5E1; border: 1px solid #334155; "
-                                                      "border-radius: 8px; padding: 6px 12px; }"));
-        const PilotProfile chosen = pilot;
-        connect(chip, &QPushButton::clicked, this, [this, chosen] {
-            FilingProfileStore store(*m_services.preferences);
-            try {
-                QCoro::Task<void> selecting = store.selectPilot(chosen.id);
-                Q_UNUSED(selecting);
-            } catch (const std::exception& error) {
-                AppLogger::warning(kFilingSheetLog, QString::fromStdString(error.what()));
-            }
-            m_selectedPilotId = chosen.id;
-            box(QStringLiteral("key_filing_pilot_name"))->setText(chosen.name);
-            box(QStringLiteral("key_filing_pilot_phone"))->setText(chosen.phone);
-            renderForm();
-        });
-        layout->addWidget(chip);
-    }
-    auto* manage = new QPushButton(QStringLiteral("Manage"));
-    manage->setObjectName(QStringLiteral("key_filing_manage_pilots"));
-    manage->setFlat(true);
-    manage->setCursor(Qt::PointingHandCursor);
-    manage->setStyleSheet(QStringLiteral("QPushButton { color: #60A5FA; border: none; padding: 6px 8px; font-weight: 600; }"));
-    connect(manage, &QPushButton::clicked, this, [this] { managePilots(); });
-    layout->addWidget(manage);
-    layout->addStretch();
+    m_selectedPilotId = chosen.id;
+    box(QStringLiteral("key_filing_pilot_name"))->setText(chosen.name);
+    box(QStringLiteral("key_filing_pilot_phone"))->setText(chosen.phone);
+    renderForm();
 }
 
 void FilingSheet::renderForm()
@@ -790,12 +555,12 @@ void FilingSheet::renderForm()
     }
     m_existingNote->setVisible(m_existingPlan.has_value());
     const bool ifr = m_rules != FlightRules::vfr;
-    m_ifr->setStyleSheet(filingSegmentStyle(ifr));
-    m_vfr->setStyleSheet(filingSegmentStyle(!ifr));
+    m_ifr->setStyleSheet(FilingUi::segmentStyle(ifr));
+    m_vfr->setStyleSheet(FilingUi::segmentStyle(!ifr));
     m_etdButton->setText(QStringLiteral("ETD %1/%2 %3").arg(m_etd.date().month()).arg(m_etd.date().day()).arg(m_etd.toString(QStringLiteral("HH:mm"))));
     renderSummary();
     m_details->setVisible(m_detailsOpen);
-    renderPilots();
+    m_pilotRow->setPilots(m_pilots, m_selectedPilotId);
     bool advisory = false;
     if (m_rules == FlightRules::ifr && m_selectedPilotId) {
         for (const PilotProfile& p : m_pilots) {
@@ -828,39 +593,6 @@ void FilingSheet::renderForm()
     m_fileButton->setEnabled(!submitting);
     m_fileButton->setText(submitting ? QStringLiteral("Filing…") : QStringLiteral("File flight plan"));
 }
-
-void FilingSheet::renderStatus()
-{
-    const FilingSheetState& s = m_cubit->state();
-    const FilingWindow window = s.windowAt(m_services.clock->now());
-    m_statusLine->setText(FilingUi::headline(s.status, window));
-    QString icon = QStringLiteral("hourglass_empty");
-    QRgb color = FilingUi::amber;
-    if (s.status == FilingStatus::acknowledged) {
-        icon = QStringLiteral("check_circle");
-        color = FilingUi::green;
-    } else if (s.status == FilingStatus::cancelled) {
-        icon = QStringLiteral("cancel");
-        color = FilingUi::red;
-    }
-    m_statusIcon->setPixmap(MaterialIcons::icon(icon, QColor::fromRgba(color)).pixmap(28, 28));
-    m_statusIcon->setProperty("statusIcon", icon);
-    m_reference->setText(s.handle ? QStringLiteral("Reference ") + s.handle->flightIdentifier : QString());
-    m_reference->setVisible(s.handle.has_value());
-    if (s.error) {
-        FilingUi::setBanner(m_statusError, *s.error, FilingUi::red);
-    }
-    m_statusError->setVisible(s.error.has_value());
-    m_lockout->setVisible(window == FilingWindow::lockedOut);
-    const bool busy = s.phase == FilingPhase::actionInProgress;
-    m_refresh->setEnabled(!busy);
-    m_cancel->setEnabled(!busy && (s.status == FilingStatus::filed || s.status == FilingStatus::acknowledged) &&
-                         (window == FilingWindow::holdingPen || window == FilingWindow::transmitted));
-}
-
-} // namespace qm
-
-namespace qm {
 
 QCoro::Task<void> FilingSheet::openBriefing()
 {

@@ -5,6 +5,7 @@
 #include "domain/filing/pilot_profile.h"
 #include "domain/flight_plan/filed_plan.h"
 #include "presentation/filing/filing_services.h"
+#include "presentation/filing/filing_sheet_inputs.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -26,24 +27,10 @@ class QVBoxLayout;
 namespace qm {
 
 class AdaptiveSheet;
-class EditingFlightPlan;
 class FilingCubit;
+class FilingPilotRow;
+class FilingStatusPane;
 class IdentSuggestionsField;
-
-// What the host hands the filing sheet: the route's ends and intermediate identifiers, its cruise
-// altitude (0 or less for none), an estimated time enroute and the aircraft.
-struct FilingSheetInputs {
-    QString departure;
-    QString destination;
-    QString route;
-    int cruiseAltitudeFt = 0;
-    std::optional<qint64> eteSeconds;
-    std::optional<Aircraft> aircraft;
-
-    // From the route being edited (at least two waypoints, else none): its ends, the identifiers
-    // between them, its altitude, and its time enroute at the aircraft's cruise speed.
-    static std::optional<FilingSheetInputs> fromRoute(const EditingFlightPlan& plan, std::optional<Aircraft> aircraft);
-};
 
 // The sheet where the pilot turns a route into an ICAO flight plan filed with the flight service:
 // the form prefilled from the aircraft, its filing profile and the selected pilot, validation
@@ -69,27 +56,16 @@ public:
     void setRules(FlightRules rules);
     FlightRules rules() const { return m_rules; }
 
-    // "H:MM" of a duration, seconds dropped; empty for none or zero.
-    static QString hhmm(std::optional<qint64> seconds);
-    // Usable fuel over burn, rounded to the minute, as "H:MM"; empty without both above 0.
-    static QString enduranceText(double usableGal, double burnGph);
-    // "H:MM" (or "H") read as seconds; pieces that are not numbers count as 0.
-    static qint64 parseHhmm(const QString& text);
-    // Trimmed and upper-cased; a three-letter identifier the database does not know gets "K".
-    static QCoro::Task<QString> icaoize(QString text, std::function<QCoro::Task<std::optional<QString>>(QString)> icaoIdOf);
-
 Q_SIGNALS:
     void closeRequested(const QString& result);
 
 private:
     void buildForm();
-    void buildStatusView();
     QCoro::Task<void> loadProfiles();
     QCoro::Task<void> reloadPilots();
     void render();
     void renderForm();
-    void renderStatus();
-    void renderPilots();
+    void choosePilot(const PilotProfile& chosen);
     void renderSummary();
     void onState();
     void openEtdPicker();
@@ -117,7 +93,7 @@ private:
     QStackedWidget* m_stack = nullptr;
     QWidget* m_loading = nullptr;
     QWidget* m_form = nullptr;
-    QWidget* m_status = nullptr;
+    FilingStatusPane* m_status = nullptr;
     QLabel* m_existingNote = nullptr;
     QPushButton* m_ifr = nullptr;
     QPushButton* m_vfr = nullptr;
@@ -126,19 +102,11 @@ private:
     QToolButton* m_summary = nullptr;
     QWidget* m_details = nullptr;
     QComboBox* m_wakeBox = nullptr;
-    QWidget* m_pilotRow = nullptr;
+    FilingPilotRow* m_pilotRow = nullptr;
     QLabel* m_ifrAdvisory = nullptr;
     QVBoxLayout* m_banners = nullptr;
     QPushButton* m_fileButton = nullptr;
     IdentSuggestionsField* m_alternateSuggestions = nullptr;
-    // Status view.
-    QLabel* m_statusIcon = nullptr;
-    QLabel* m_statusLine = nullptr;
-    QLabel* m_reference = nullptr;
-    QLabel* m_statusError = nullptr;
-    QLabel* m_lockout = nullptr;
-    QPushButton* m_refresh = nullptr;
-    QPushButton* m_cancel = nullptr;
 };
 
 } // namespace qm

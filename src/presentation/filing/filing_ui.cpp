@@ -5,12 +5,40 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace qm {
-namespace {
-} // namespace
+QScrollArea* FilingUi::scroll(QWidget* content)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QWidget* FilingUi::row(std::initializer_list<QWidget*> widgets)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    for (QWidget* w : widgets) {
+        layout->addWidget(w, 1);
+    }
+    return row;
+}
+
+QString FilingUi::segmentStyle(bool selected)
+{
+    return selected ? QStringLiteral("QPushButton { background: rgba(37,99,235,0.35); color: #F1F5F9; border: 1px solid #3B82F6; "
+                                     "padding: 7px 18px; font-weight: 600; }")
+                    : QStringLiteral("QPushButton { background: transparent; color: #94A3B8; border: 1px solid #334155; padding: 7px 18px; }");
+}
 
 QLabel* FilingUi::banner(const QString& text, QRgb color, const QString& objectName)
 {

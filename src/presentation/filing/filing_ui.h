@@ -5,9 +5,12 @@
 #include <QColor>
 #include <QString>
 
+#include <initializer_list>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QWidget;
 
 namespace qm {
@@ -29,6 +32,12 @@ public:
     // A captioned text box with an optional help line; the box carries objectName.
     static QWidget* field(const QString& caption, const QString& objectName, const QString& help = {}, QLineEdit** out = nullptr);
     static QPushButton* button(const QString& text, const QString& icon, QRgb color, const QString& objectName, bool filled = false);
+    // A frameless vertical scroll area around a sheet's body.
+    static QScrollArea* scroll(QWidget* content);
+    // The widgets side by side, sharing the width equally.
+    static QWidget* row(std::initializer_list<QWidget*> widgets);
+    // One side of a two-way choice (IFR/VFR), lit when selected.
+    static QString segmentStyle(bool selected);
 
     // The status line of a plan by status and window (the filing sheet's and the filed-plans sheet's).
     static QString headline(FilingStatus status, FilingWindow window);

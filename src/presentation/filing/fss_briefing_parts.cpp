@@ -1,6 +1,7 @@
 #include "presentation/filing/fss_briefing_parts.h"
 
 #include "presentation/common/app_theme.h"
+#include "presentation/common/briefing_labels.h"
 #include "presentation/common/circular_progress_indicator.h"
 #include "presentation/common/flow_layout.h"
 #include "presentation/filing/fss_briefing_cubit.h"
@@ -16,72 +17,6 @@
 #include <QVBoxLayout>
 
 namespace qm {
-
-namespace {
-
-QLabel* fssText(const QString& text, QRgb color, int px, bool bold = false, bool mono = false)
-{
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    QString style = QStringLiteral("color: %1; font-size: %2px;").arg(AppTheme::rgba(color)).arg(px);
-    if (bold) {
-        style += QStringLiteral(" font-weight: 700;");
-    }
-    if (mono) {
-        style += QStringLiteral(" font-family: monospace;");
-    }
-    label->setStyleSheet(style);
-    return label;
-}
-
-QLabel* fssIcon(const QString& name, QRgb color, int px = 18)
-{
-    auto* icon = new QLabel;
-    icon->setPixmap(MaterialIcons::icon(name, QColor::fromRgba(color)).pixmap(px, px));
-    icon->setFixedSize(px, px);
-    return icon;
-}
-
-// A one-line label that elides its text to the width it gets.
-class FssElidedLabel : public QLabel {
-public:
-    FssElidedLabel(QString text, QWidget* parent = nullptr) : QLabel(parent), m_full(std::move(text))
-    {
-        setToolTip(m_full);
-        setMinimumWidth(20);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height()}; }
-    QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_full;
-};
-
-QLabel* fssElided(const QString& text, QRgb color, int px, bool bold = false, bool mono = false)
-{
-    auto* label = new FssElidedLabel(text);
-    label->setText(text);
-    QString style = QStringLiteral("color: %1; font-size: %2px;").arg(AppTheme::rgba(color)).arg(px);
-    if (bold) {
-        style += QStringLiteral(" font-weight: 700;");
-    }
-    if (mono) {
-        style += QStringLiteral(" font-family: monospace;");
-    }
-    label->setStyleSheet(style);
-    return label;
-}
-
-} // namespace
 
 QString FssBriefingParts::stamp(const QDateTime& time)
 {
@@ -111,9 +46,9 @@ QWidget* FssBriefingParts::titleRow(const QString& title)
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
-    h->addWidget(fssIcon(QStringLiteral("verified"), cyan, 20));
+    h->addWidget(BriefingLabels::icon(QStringLiteral("verified"), cyan, 20));
     // Wraps rather than elides: the route is the part of the title that matters and sits at its end.
-    QLabel* text = fssText(title, AppTheme::title, 16, true);
+    QLabel* text = BriefingLabels::text(title, AppTheme::title, 16, true);
     text->setObjectName(QStringLiteral("key_fss_title"));
     h->addWidget(text, 1);
     h->addWidget(serviceBadge(), 0, Qt::AlignVCenter);
@@ -164,10 +99,10 @@ QWidget* FssBriefingParts::digestHeader(const FssBriefingDigest& digest)
         auto* col = new QVBoxLayout(w);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(0);
-        QLabel* valueLabel = fssText(value, color, 22, true, true);
+        QLabel* valueLabel = BriefingLabels::text(value, color, 22, true, true);
         valueLabel->setObjectName(name + QStringLiteral("_value"));
         col->addWidget(valueLabel);
-        col->addWidget(fssText(caption, grey, 10, true));
+        col->addWidget(BriefingLabels::text(caption, grey, 10, true));
         return w;
     };
     row->addWidget(tile(QStringLiteral("ADVERSE"), digest.adverseCount > 0 ? QString::number(digest.adverseCount) : QStringLiteral("NONE"),
@@ -186,7 +121,7 @@ QWidget* FssBriefingParts::digestHeader(const FssBriefingDigest& digest)
         auto* ph = new QHBoxLayout(pair);
         ph->setContentsMargins(0, 0, 0, 0);
         ph->setSpacing(6);
-        QLabel* caption = fssText(heading.toUpper(), AppTheme::body, 11, true);
+        QLabel* caption = BriefingLabels::text(heading.toUpper(), AppTheme::body, 11, true);
         caption->setWordWrap(false);
         ph->addWidget(caption);
         ph->addWidget(new FlightCategoryBadge(category, FlightCategoryBadgeSize::small));
@@ -194,7 +129,7 @@ QWidget* FssBriefingParts::digestHeader(const FssBriefingDigest& digest)
     }
     v->addWidget(strip);
     if (digest.headline) {
-        QLabel* headline = fssElided(*digest.headline, AppTheme::bodyStrong, 12);
+        QLabel* headline = BriefingLabels::elided(*digest.headline, AppTheme::bodyStrong, 12);
         headline->setObjectName(QStringLiteral("key_fss_digest_headline"));
         v->addWidget(headline);
     }
@@ -229,8 +164,8 @@ QWidget* FssBriefingParts::groupHeader(FssGroup group, QWidget* trailing)
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(4, 14, 4, 4);
     h->setSpacing(8);
-    h->addWidget(fssIcon(groupIcon(group), group == FssGroup::adverse ? red : grey));
-    h->addWidget(fssElided(enumLabel(group), AppTheme::title, 14, true), 1);
+    h->addWidget(BriefingLabels::icon(groupIcon(group), group == FssGroup::adverse ? red : grey));
+    h->addWidget(BriefingLabels::elided(enumLabel(group), AppTheme::title, 14, true), 1);
     if (trailing) {
         h->addWidget(trailing);
     }
@@ -262,13 +197,13 @@ QWidget* FssBriefingParts::itemCard(const FssItem& item)
         if (item.label && (!item.location || *item.label != *item.location)) {
             place << *item.label;
         }
-        h->addWidget(fssElided(place.join(QStringLiteral(" · ")), AppTheme::bodyStrong, 12, true, true), 1);
+        h->addWidget(BriefingLabels::elided(place.join(QStringLiteral(" · ")), AppTheme::bodyStrong, 12, true, true), 1);
         if (item.notamNumber) {
-            h->addWidget(fssText(*item.notamNumber, grey, 11, false, true));
+            h->addWidget(BriefingLabels::text(*item.notamNumber, grey, 11, false, true));
         }
         v->addLayout(h);
     }
-    QLabel* text = fssText(item.text.value_or(QString()), AppTheme::body, 13);
+    QLabel* text = BriefingLabels::text(item.text.value_or(QString()), AppTheme::body, 13);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     v->addWidget(text);
     if (item.fullText && item.fullText != item.text) {
@@ -279,7 +214,7 @@ QWidget* FssBriefingParts::itemCard(const FssItem& item)
         link->setStyleSheet(QStringLiteral("QPushButton { color: #60A5FA; text-decoration: underline; border: none; padding: 0; "
                                            "text-align: left; font-size: 12px; }"));
         link->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        QLabel* full = fssText(*item.fullText, AppTheme::body, 12, false, true);
+        QLabel* full = BriefingLabels::text(*item.fullText, AppTheme::body, 12, false, true);
         full->setTextInteractionFlags(Qt::TextSelectableByMouse);
         full->setStyleSheet(full->styleSheet() + QStringLiteral(" background: #020617; border-radius: 6px; padding: 8px;"));
         full->setVisible(false);
@@ -339,8 +274,8 @@ QWidget* FssBriefingParts::sectionTile(const FssSection& section)
     auto* h = new QHBoxLayout(header);
     h->setContentsMargins(6, 4, 6, 4);
     h->setSpacing(8);
-    QLabel* chevron = fssIcon(section.alwaysShow ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), grey, 18);
-    h->addWidget(fssElided(section.title, section.alwaysShow ? amber : AppTheme::bodyStrong, 13, true), 1);
+    QLabel* chevron = BriefingLabels::icon(section.alwaysShow ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), grey, 18);
+    h->addWidget(BriefingLabels::elided(section.title, section.alwaysShow ? amber : AppTheme::bodyStrong, 13, true), 1);
     if (section.hasReview()) {
         h->addWidget(reviewChip());
     }
@@ -386,8 +321,8 @@ QWidget* FssBriefingParts::errorView(const QString& message, FssBriefingCubit* c
     v->setContentsMargins(24, 24, 24, 24);
     v->setSpacing(12);
     v->addStretch();
-    v->addWidget(fssIcon(QStringLiteral("cloud_off"), grey, 48), 0, Qt::AlignHCenter);
-    QLabel* text = fssText(message.isEmpty() ? QStringLiteral("Flight Service briefing failed") : message, AppTheme::body, 14);
+    v->addWidget(BriefingLabels::icon(QStringLiteral("cloud_off"), grey, 48), 0, Qt::AlignHCenter);
+    QLabel* text = BriefingLabels::text(message.isEmpty() ? QStringLiteral("Flight Service briefing failed") : message, AppTheme::body, 14);
     text->setObjectName(QStringLiteral("key_fss_error_message"));
     text->setAlignment(Qt::AlignCenter);
     v->addWidget(text);

@@ -11,7 +11,9 @@
 #include "presentation/common/material_icons.h"
 #include "presentation/common/message_area.h"
 #include "presentation/flight_plan/flight_plan_bloc.h"
+#include "presentation/flight_plan/plan_edit_fields.h"
 #include "presentation/flight_plan/planning_screen_kit.h"
+#include "presentation/flight_plan/waypoint_altitude_sheet.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -31,78 +33,6 @@ namespace qm {
 namespace {
 
 using EditKit = PlanningScreenKit;
-
-const QString kPlanFieldStyle = QStringLiteral(
-    "QLineEdit, QPlainTextEdit { background: #1E293B; color: #F1F5F9; border: 1px solid #334155; border-radius: 10px; padding: 6px 10px;"
-    " font-size: 15px; } QLineEdit:focus, QPlainTextEdit:focus { border: 2px solid #3B82F6; }"
-    "QLineEdit[error=\"true\"] { border: 2px solid #EF4444; }");
-
-// A labelled field: the label with its icon over the box.
-QWidget* planFieldBox(const QString& icon, const QString& label, QWidget* field, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto* caption = new QHBoxLayout;
-    caption->setSpacing(6);
-    caption->addWidget(EditKit::glyph(icon, 16, 0xFF94A3B8, box));
-    caption->addWidget(EditKit::label(label, 0xFF94A3B8, 12, QFont::DemiBold, box));
-    caption->addStretch();
-    column->addLayout(caption);
-    column->addWidget(field);
-    return box;
-}
-
-QLineEdit* planLineEdit(const QString& key, QWidget* parent)
-{
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(key);
-    field->setMinimumHeight(38);
-    field->setStyleSheet(kPlanFieldStyle);
-    return field;
-}
-
-QLineEdit* planAirportField(const QString& key, QWidget* parent)
-{
-    QLineEdit* field = planLineEdit(key, parent);
-    field->setMaxLength(4);
-    field->setValidator(new UpperCaseTextFormatter(field));
-    field->setFont(EditKit::mono(16, QFont::DemiBold));
-    return field;
-}
-
-QWidget* planSectionHeader(const QString& word, QWidget* trailing, QWidget* parent)
-{
-    auto* row = new QWidget(parent);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 12, 0, 2);
-    QLabel* text = EditKit::label(word.toUpper(), 0xFF94A3B8, 12, QFont::Bold, row);
-    QFont font = text->font();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    text->setFont(font);
-    line->addWidget(text);
-    line->addStretch();
-    if (trailing) {
-        line->addWidget(trailing);
-    }
-    return row;
-}
-
-QString planWaypointGlyph(WaypointType type)
-{
-    switch (type) {
-    case WaypointType::airport:
-        return QStringLiteral("local_airport");
-    case WaypointType::navaid:
-        return QStringLiteral("radio_button_checked");
-    case WaypointType::fix:
-        return QStringLiteral("place");
-    case WaypointType::coordinate:
-        return QStringLiteral("gps_fixed");
-    }
-    return QStringLiteral("place");
-}
 
 } // namespace
 
@@ -188,8 +118,8 @@ QWidget* FlightPlanEditScreen::buildForm()
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
 
-    m_nameController = planLineEdit(QStringLiteral("key_plan_name_field"), form);
-    auto* nameBox = planFieldBox(QStringLiteral("description"), QStringLiteral("Route Name"), m_nameController, form);
+    m_nameController = PlanEditFields::lineEdit(QStringLiteral("key_plan_name_field"), form);
+    auto* nameBox = PlanEditFields::fieldBox(QStringLiteral("description"), QStringLiteral("Route Name"), m_nameController, form);
     column->addWidget(nameBox);
     m_nameError = EditKit::label(QStringLiteral("Required"), 0xFFF87171, 12, QFont::Normal, form);
     m_nameError->setObjectName(QStringLiteral("plan_name_error"));
@@ -201,15 +131,15 @@ QWidget* FlightPlanEditScreen::buildForm()
         }
     });
 
-    column->addWidget(planSectionHeader(QStringLiteral("Route"), nullptr, form));
+    column->addWidget(PlanEditFields::sectionHeader(QStringLiteral("Route"), nullptr, form));
     auto* ends = new QHBoxLayout;
     ends->setSpacing(10);
-    m_departureController = planAirportField(QStringLiteral("key_plan_departure_field"), form);
-    ends->addWidget(planFieldBox(QStringLiteral("flight_takeoff"), QStringLiteral("From"), m_departureController, form), 1);
+    m_departureController = PlanEditFields::airportField(QStringLiteral("key_plan_departure_field"), form);
+    ends->addWidget(PlanEditFields::fieldBox(QStringLiteral("flight_takeoff"), QStringLiteral("From"), m_departureController, form), 1);
     auto* arrow = EditKit::glyph(QStringLiteral("arrow_forward"), 20, 0xFF64748B, form);
     ends->addWidget(arrow, 0, Qt::AlignBottom);
-    m_destinationController = planAirportField(QStringLiteral("key_plan_destination_field"), form);
-    ends->addWidget(planFieldBox(QStringLiteral("flight_land"), QStringLiteral("To"), m_destinationController, form), 1);
+    m_destinationController = PlanEditFields::airportField(QStringLiteral("key_plan_destination_field"), form);
+    ends->addWidget(PlanEditFields::fieldBox(QStringLiteral("flight_land"), QStringLiteral("To"), m_destinationController, form), 1);
     column->addLayout(ends);
     connect(m_departureController, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_plans) {
@@ -221,8 +151,8 @@ QWidget* FlightPlanEditScreen::buildForm()
             m_plans->add(SetDestination{text.toUpper()});
         }
     });
-    m_alternateController = planAirportField(QStringLiteral("key_plan_alternate_field"), form);
-    column->addWidget(planFieldBox(QStringLiteral("alt_route"), QStringLiteral("Alternate (optional)"), m_alternateController, form));
+    m_alternateController = PlanEditFields::airportField(QStringLiteral("key_plan_alternate_field"), form);
+    column->addWidget(PlanEditFields::fieldBox(QStringLiteral("alt_route"), QStringLiteral("Alternate (optional)"), m_alternateController, form));
     connect(m_alternateController, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_plans) {
             m_plans->add(SetAlternate{text.isEmpty() ? std::nullopt : std::optional<QString>(text.toUpper())});
@@ -235,7 +165,7 @@ QWidget* FlightPlanEditScreen::buildForm()
     addOnMap->setStyleSheet(QStringLiteral("QPushButton { background: #2563EB; color: white; border: none; border-radius: 12px; padding: 4px 12px;"
                                            " font-weight: 700; font-size: 12px; } QPushButton:hover { background: #3B82F6; }"));
     connect(addOnMap, &QPushButton::clicked, this, &FlightPlanEditScreen::openMapToAddWaypoint);
-    column->addWidget(planSectionHeader(QStringLiteral("Waypoints"), addOnMap, form));
+    column->addWidget(PlanEditFields::sectionHeader(QStringLiteral("Waypoints"), addOnMap, form));
     m_waypointsHost = new QWidget(form);
     m_waypointsHost->setObjectName(QStringLiteral("plan_waypoints"));
     m_waypoints = new QVBoxLayout(m_waypointsHost);
@@ -243,21 +173,21 @@ QWidget* FlightPlanEditScreen::buildForm()
     m_waypoints->setSpacing(6);
     column->addWidget(m_waypointsHost);
 
-    column->addWidget(planSectionHeader(QStringLiteral("Flight Details"), nullptr, form));
+    column->addWidget(PlanEditFields::sectionHeader(QStringLiteral("Flight Details"), nullptr, form));
     m_aircraftHost = new QWidget(form);
     m_aircraftBox = new QVBoxLayout(m_aircraftHost);
     m_aircraftBox->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_aircraftHost);
-    m_cruiseAltitudeController = planLineEdit(QStringLiteral("plan_cruise_altitude_field"), form);
+    m_cruiseAltitudeController = PlanEditFields::lineEdit(QStringLiteral("plan_cruise_altitude_field"), form);
     m_cruiseAltitudeController->setInputMethodHints(Qt::ImhDigitsOnly);
     m_cruiseAltitudeController->setPlaceholderText(QStringLiteral("8500"));
-    column->addWidget(planFieldBox(QStringLiteral("height"), QStringLiteral("Cruise Altitude (ft)"), m_cruiseAltitudeController, form));
+    column->addWidget(PlanEditFields::fieldBox(QStringLiteral("height"), QStringLiteral("Cruise Altitude (ft)"), m_cruiseAltitudeController, form));
     m_remarksController = new QPlainTextEdit(form);
     m_remarksController->setObjectName(QStringLiteral("plan_remarks_field"));
-    m_remarksController->setStyleSheet(kPlanFieldStyle);
+    m_remarksController->setStyleSheet(PlanEditFields::fieldStyle());
     m_remarksController->setFixedHeight(82);
     m_remarksController->setTabChangesFocus(true);
-    column->addWidget(planFieldBox(QStringLiteral("notes"), QStringLiteral("Remarks"), m_remarksController, form));
+    column->addWidget(PlanEditFields::fieldBox(QStringLiteral("notes"), QStringLiteral("Remarks"), m_remarksController, form));
 
     m_summary = new QFrame(form);
     m_summary->setObjectName(QStringLiteral("plan_route_summary"));
@@ -421,28 +351,7 @@ void FlightPlanEditScreen::renderWaypoints(const EditingFlightPlan& plan)
         delete item;
     }
     if (plan.waypoints.empty()) {
-        auto* empty = new QFrame(m_waypointsHost);
-        empty->setObjectName(QStringLiteral("plan_waypoints_empty"));
-        empty->setStyleSheet(QStringLiteral("#plan_waypoints_empty { border: 1px dashed #475569; border-radius: 12px; }"));
-        auto* column = new QVBoxLayout(empty);
-        column->setContentsMargins(16, 16, 16, 16);
-        column->setSpacing(6);
-        auto* icon = EditKit::glyph(QStringLiteral("route"), 32, 0xFF64748B, empty);
-        icon->setAlignment(Qt::AlignCenter);
-        column->addWidget(icon);
-        QLabel* title = EditKit::label(QStringLiteral("No waypoints yet"), 0xFFE2E8F0, 15, QFont::DemiBold, empty);
-        title->setAlignment(Qt::AlignCenter);
-        column->addWidget(title);
-        QLabel* hint = EditKit::label(QStringLiteral("Long press on the map to add waypoints"), 0xFF94A3B8, 13, QFont::Normal, empty);
-        hint->setAlignment(Qt::AlignCenter);
-        column->addWidget(hint);
-        auto* open = new QPushButton(MaterialIcons::icon(QStringLiteral("map"), QColor(0x60, 0xA5, 0xFA)), QStringLiteral("Open Map"), empty);
-        open->setObjectName(QStringLiteral("plan_open_map"));
-        open->setCursor(Qt::PointingHandCursor);
-        open->setStyleSheet(QStringLiteral("QPushButton { color: #60A5FA; background: transparent; border: 1px solid #3B82F6; border-radius: 10px;"
-                                           " padding: 5px 14px; font-weight: 600; } QPushButton:hover { background: rgba(59,130,246,40); }"));
-        connect(open, &QPushButton::clicked, this, &FlightPlanEditScreen::openMapToAddWaypoint);
-        column->addWidget(open, 0, Qt::AlignHCenter);
+        QWidget* empty = PlanEditFields::noWaypoints(m_waypointsHost, [this] { openMapToAddWaypoint(); });
         m_waypoints->addWidget(empty);
         return;
     }
@@ -455,7 +364,7 @@ void FlightPlanEditScreen::renderWaypoints(const EditingFlightPlan& plan)
         auto* line = new QHBoxLayout(tile);
         line->setContentsMargins(10, 6, 6, 6);
         line->setSpacing(10);
-        auto* glyph = EditKit::glyph(planWaypointGlyph(waypoint.type), 20, 0xFFD946EF, tile);
+        auto* glyph = EditKit::glyph(PlanEditFields::waypointGlyph(waypoint.type), 20, 0xFFD946EF, tile);
         glyph->setFixedSize(36, 36);
         glyph->setAlignment(Qt::AlignCenter);
         glyph->setStyleSheet(glyph->styleSheet() + QStringLiteral(" background: rgba(217,70,239,36); border-radius: 8px;"));
@@ -545,45 +454,7 @@ QCoro::Task<> FlightPlanEditScreen::editWaypointAltitude(int index)
     }
     const Waypoint waypoint = plan->waypoints[static_cast<std::size_t>(index)];
     QPointer<FlightPlanEditScreen> self(this);
-    AdaptiveSheetOptions options;
-    options.dialogMaxWidth = 380;
-    options.dialogMaxHeight = 260;
-    options.initialChildSize = 0.4;
-    AdaptiveSheet::Builder builder = [waypoint](AdaptiveSheet& sheet) -> QWidget* {
-        auto* content = new QWidget;
-        content->setObjectName(QStringLiteral("waypoint_altitude_dialog"));
-        auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(20, 14, 20, 14);
-        column->setSpacing(10);
-        column->addWidget(EditKit::label(QStringLiteral("Altitude for ") + waypoint.displayName(), 0xFFFFFFFF, 17, QFont::Bold, content));
-        auto* row = new QHBoxLayout;
-        QLineEdit* field = planLineEdit(QStringLiteral("waypoint_altitude_field"), content);
-        field->setPlaceholderText(QStringLiteral("Altitude (ft MSL)"));
-        field->setToolTip(QStringLiteral("Altitude (ft MSL)"));
-        if (waypoint.altitude) {
-            field->setText(QString::number(*waypoint.altitude));
-        }
-        row->addWidget(field, 1);
-        row->addWidget(EditKit::label(QStringLiteral("ft"), 0xFF94A3B8, 13, QFont::Normal, content));
-        column->addLayout(row);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch();
-        auto* cancel = new QPushButton(QStringLiteral("Cancel"), content);
-        cancel->setObjectName(QStringLiteral("waypoint_altitude_cancel"));
-        auto* set = new QPushButton(QStringLiteral("Set"), content);
-        set->setObjectName(QStringLiteral("waypoint_altitude_set"));
-        set->setDefault(true);
-        buttons->addWidget(cancel);
-        buttons->addWidget(set);
-        column->addLayout(buttons);
-        QObject::connect(cancel, &QPushButton::clicked, &sheet, [&sheet] { sheet.dismiss(); });
-        const auto accept = [&sheet, field] { sheet.pop(field->text()); };
-        QObject::connect(set, &QPushButton::clicked, &sheet, accept);
-        QObject::connect(field, &QLineEdit::returnPressed, &sheet, accept);
-        QTimer::singleShot(0, field, [field] { field->setFocus(); });
-        return content;
-    };
-    auto asking = AdaptiveSheet::show<QString>(this, std::move(builder), options);
+    auto asking = WaypointAltitudeSheet::ask(this, waypoint);
     const std::optional<QString> text = co_await std::move(asking);
     if (!text || !self || !self->m_plans) {
         co_return;
@@ -648,7 +519,7 @@ void FlightPlanEditScreen::renderAircraft()
             m_plans->add(SetAircraftId{m_aircraftCombo->itemData(index).toString()});
         }
     });
-    m_aircraftBox->addWidget(planFieldBox(QStringLiteral("flight"), QStringLiteral("Aircraft"), m_aircraftCombo, m_aircraftHost));
+    m_aircraftBox->addWidget(PlanEditFields::fieldBox(QStringLiteral("flight"), QStringLiteral("Aircraft"), m_aircraftCombo, m_aircraftHost));
 }
 
 void FlightPlanEditScreen::renderSummary(const EditingFlightPlan& plan)

@@ -1,10 +1,9 @@
 #include "presentation/outlook/timeline_scrubber.h"
 
 #include "presentation/app/app_lifecycle_wrapper.h"
+#include "presentation/outlook/timeline_track.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -22,11 +21,8 @@ namespace qm {
 namespace {
 
 constexpr QRgb kTimelineDark = 0xFF0F172A;
-constexpr QRgb kTimelineLine = 0xFF334155;
-constexpr QRgb kTimelineMuted = 0xFF94A3B8;
 constexpr int kTimelinePillHeight = 16;
 constexpr int kTimelinePillTop = 36;
-constexpr int kTimelineBaseY = 26;
 
 int timelineIndexOf(const std::vector<int>& frames, int value)
 {
@@ -149,170 +145,6 @@ private:
     bool m_dragging = false;
 };
 
-// The painted track: day dividers and labels, the line, the passed part, ticks and the thumb.
-class TimelineTrack : public QWidget {
-public:
-    explicit TimelineTrack(TimelineScrubber& owner) : QWidget(&owner), m_owner(owner)
-    {
-        setObjectName(QStringLiteral("key_timeline_track"));
-        setFixedHeight(TimelineScrubber::kTrackHeight);
-        setMinimumWidth(40);
-        setCursor(Qt::PointingHandCursor);
-        // Moves without a button must arrive too: they tell that a release went elsewhere.
-        setMouseTracking(true);
-        setAccessibleName(QStringLiteral("Forecast time"));
-        m_dayFont.setPixelSize(9);
-        m_dayFont.setWeight(QFont::DemiBold);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const std::vector<int>& frames = m_owner.frameMinutes();
-        const double w = width();
-        const double usable = w - 2 * TimelineScrubber::kTrackInset;
-        const int last = frames.empty() ? 0 : frames.back();
-        if (usable <= 0 || last <= 0) {
-            return;
-        }
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const auto xOf = [&](double minutes) { return TimelineScrubber::kTrackInset + usable * std::clamp(minutes / last, 0.0, 1.0); };
-        const auto xOfFraction = [&](double f) { return TimelineScrubber::kTrackInset + usable * f; };
-        // Day bands.
-        p.setFont(m_dayFont);
-        const QFontMetrics metrics(m_dayFont);
-        for (const TimelineDaySegment& segment : m_owner.daySegments()) {
-            const double x0 = xOfFraction(segment.startFraction);
-            const double x1 = xOfFraction(segment.endFraction);
-            if (segment.startFraction > 0) {
-                p.setPen(QPen(QColor::fromRgba(kTimelineLine), 1));
-                p.drawLine(QPointF(x0, 2), QPointF(x0, 34));
-            }
-            const int labelWidth = metrics.horizontalAdvance(segment.label);
-            if (labelWidth + 6 <= x1 - x0) {
-                p.setPen(QColor::fromRgba(kTimelineMuted));
-                p.drawText(QRectF((x0 + x1) / 2 - labelWidth / 2.0 - 1, 2, labelWidth + 2, 12), Qt::AlignCenter, segment.label);
-            }
-        }
-        const double thumb = xOf(m_owner.displayedOffset());
-        const bool dragging = m_owner.dragOffset().has_value();
-        QPen line(QColor::fromRgba(kTimelineLine), 4, Qt::SolidLine, Qt::RoundCap);
-        p.setPen(line);
-        p.drawLine(QPointF(TimelineScrubber::kTrackInset, kTimelineBaseY), QPointF(w - TimelineScrubber::kTrackInset, kTimelineBaseY));
-        const QColor accent = QColor::fromRgba(TimelineScrubber::kAccent);
-        line.setColor(accent);
-        p.setPen(line);
-        if (thumb > TimelineScrubber::kTrackInset) {
-            p.drawLine(QPointF(TimelineScrubber::kTrackInset, kTimelineBaseY), QPointF(thumb, kTimelineBaseY));
-        }
-        p.setPen(QPen(QColor::fromRgba(kTimelineMuted), 1));
-        for (int frame : frames) {
-            const double x = xOf(frame);
-            p.drawLine(QPointF(x, 30), QPointF(x, 35));
-        }
-        p.setPen(Qt::NoPen);
-        if (dragging) {
-            QColor halo = accent;
-            halo.setAlphaF(0.2);
-            p.setBrush(halo);
-            p.drawEllipse(QPointF(thumb, kTimelineBaseY), 14, 14);
-        }
-        p.setBrush(accent);
-        const double radius = dragging ? 9 : 8;
-        p.drawEllipse(QPointF(thumb, kTimelineBaseY), radius, radius);
-        p.setBrush(QColor::fromRgba(kTimelineDark));
-        p.drawEllipse(QPointF(thumb, kTimelineBaseY), 3, 3);
-    }
-
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton) {
-            m_owner.pressAt(event->position().x());
-        }
-    }
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        if (event->buttons() & Qt::LeftButton) {
-            m_owner.dragTo(event->position().x());
-        } else if (m_owner.dragOffset()) {
-            // The release went elsewhere (a popup took the mouse): the drag is over, unreported.
-            m_owner.cancelDrag();
-        }
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton) {
-            m_owner.releaseAt(event->position().x());
-        }
-    }
-    void resizeEvent(QResizeEvent*) override { m_owner.refresh(); }
-
-private:
-    TimelineScrubber& m_owner;
-    QFont m_dayFont;
-};
-
-namespace {
-
-// The track as assistive technology sees it: one slider, "Forecast time", whose value is the time
-// pill's text, offering to step to the later or the earlier frame while there is one.
-class TimelineTrackAccessible : public QAccessibleWidget {
-public:
-    TimelineTrackAccessible(QWidget* track, TimelineScrubber& owner)
-        : QAccessibleWidget(track, QAccessible::Slider, QStringLiteral("Forecast time")), m_owner(owner)
-    {
-    }
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Value) {
-            return m_owner.timeLabel();
-        }
-        return QAccessibleWidget::text(kind);
-    }
-    QStringList actionNames() const override
-    {
-        QStringList names;
-        const std::vector<int>& frames = m_owner.frameMinutes();
-        if (frames.empty()) {
-            return names;
-        }
-        const int current = timelineSnap(frames, m_owner.displayedOffset());
-        if (current < frames.back()) {
-            names << increaseAction();
-        }
-        if (current > frames.front()) {
-            names << decreaseAction();
-        }
-        return names;
-    }
-    void doAction(const QString& name) override
-    {
-        if (name == increaseAction()) {
-            m_owner.stepFrame(1);
-        } else if (name == decreaseAction()) {
-            m_owner.stepFrame(-1);
-        }
-    }
-
-private:
-    TimelineScrubber& m_owner;
-};
-
-QAccessibleInterface* timelineTrackAccessible(const QString&, QObject* object)
-{
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (widget && widget->objectName() == QStringLiteral("key_timeline_track")) {
-        if (auto* owner = qobject_cast<TimelineScrubber*>(widget->parentWidget())) {
-            return new TimelineTrackAccessible(widget, *owner);
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
-
 TimelineScrubber::TimelineScrubber(Clock& clock, QWidget* parent) : QWidget(parent), m_clock(clock)
 {
     setObjectName(QStringLiteral("timeline_scrubber"));
@@ -325,11 +157,7 @@ TimelineScrubber::TimelineScrubber(Clock& clock, QWidget* parent) : QWidget(pare
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
     m_play = new TimelinePlayButton(this);
-    static const bool accessibleTrack = [] {
-        QAccessible::installFactory(timelineTrackAccessible);
-        return true;
-    }();
-    Q_UNUSED(accessibleTrack);
+    TimelineTrack::installAccessibility();
     m_track = new TimelineTrack(*this);
     m_pill = new TimelinePill(m_track);
     row->addWidget(m_play);

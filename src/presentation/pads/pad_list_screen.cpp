@@ -4,21 +4,17 @@
 #include "presentation/common/adaptive_sheet.h"
 #include "presentation/common/app_router.h"
 #include "presentation/common/app_theme.h"
-#include "presentation/common/circular_progress_indicator.h"
 #include "presentation/common/confirm_dialog.h"
-#include "presentation/common/constrained_content.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/common/pop_or_go.h"
 #include "presentation/common/screen_header.h"
 #include "presentation/pads/scratchpad_pads_bloc.h"
 #include "presentation/common/tap_card.h"
+#include "presentation/common/user_list_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,16 +22,6 @@ namespace qm {
 namespace {
 
 constexpr QRgb kPadMagenta = 0xFFD946EF;
-
-QString padColor(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexArgb); }
-
-QLabel* padIcon(const QString& name, QRgb color, int size, QWidget* parent)
-{
-    auto* label = new QLabel(MaterialIcons::glyph(name), parent);
-    label->setFont(MaterialIcons::font(size));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(padColor(color)));
-    return label;
-}
 
 } // namespace
 
@@ -53,20 +39,14 @@ PadListScreen::PadListScreen(ScratchpadPadsBloc& bloc, Clock& clock, QWidget* pa
     }
     column->addWidget(header);
 
-    m_body = new QStackedWidget(this);
-    auto* spinnerPage = new QWidget;
-    auto* spinnerLayout = new QVBoxLayout(spinnerPage);
-    auto* spinner = new CircularProgressIndicator(QColor::fromRgba(AppTheme::accent), spinnerPage);
-    spinner->setObjectName(QStringLiteral("pad_list_loading"));
-    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    m_body->addWidget(spinnerPage);
+    m_body = new UserListPage(QStringLiteral("pad_list_loading"), this);
 
     auto* error = new QWidget;
     auto* errorColumn = new QVBoxLayout(error);
     errorColumn->setAlignment(Qt::AlignCenter);
     auto* errorText = new QLabel(QStringLiteral("Could not load scratchpads"), error);
     errorText->setObjectName(QStringLiteral("pad_list_error"));
-    errorText->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(padColor(AppTheme::body)));
+    errorText->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(UserListPage::color(AppTheme::body)));
     errorColumn->addWidget(errorText, 0, Qt::AlignCenter);
     auto* retry = new QPushButton(QStringLiteral("Retry"), error);
     retry->setObjectName(QStringLiteral("key_pad_list_retry"));
@@ -78,34 +58,9 @@ PadListScreen::PadListScreen(ScratchpadPadsBloc& bloc, Clock& clock, QWidget* pa
     errorColumn->addWidget(retry, 0, Qt::AlignCenter);
     m_body->addWidget(error);
 
-    auto* empty = new QWidget;
-    empty->setObjectName(QStringLiteral("pad_list_empty"));
-    auto* emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->setAlignment(Qt::AlignCenter);
-    emptyColumn->setSpacing(10);
-    auto* big = padIcon(QStringLiteral("draw"), AppTheme::muted, 64, empty);
-    big->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(big);
-    auto* none = new QLabel(QStringLiteral("No scratchpads yet"), empty);
-    none->setAlignment(Qt::AlignCenter);
-    none->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; font-weight: bold;").arg(padColor(AppTheme::title)));
-    emptyColumn->addWidget(none);
-    auto* hint = new QLabel(QStringLiteral("Handwrite clearances, ATIS, and notes — start from a template or a blank pad."), empty);
-    hint->setAlignment(Qt::AlignCenter);
-    hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(padColor(AppTheme::bodyWeak)));
-    emptyColumn->addWidget(hint);
-    m_body->addWidget(new ConstrainedContent(empty));
-
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_list = new QWidget;
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(16, 16, 16, 16);
-    m_listLayout->setSpacing(8);
-    scroll->setWidget(new ConstrainedContent(m_list));
-    m_body->addWidget(scroll);
+    m_body->addEmptyPage(QStringLiteral("pad_list_empty"), QStringLiteral("draw"), QStringLiteral("No scratchpads yet"), 20,
+                         QStringLiteral("Handwrite clearances, ATIS, and notes — start from a template or a blank pad."), 10);
+    m_body->addList();
     column->addWidget(m_body, 1);
 
     auto* fab = new QPushButton(MaterialIcons::icon(QStringLiteral("add"), QColor(Qt::white)), QStringLiteral("New Pad"), this);
@@ -113,7 +68,7 @@ PadListScreen::PadListScreen(ScratchpadPadsBloc& bloc, Clock& clock, QWidget* pa
     fab->setCursor(Qt::PointingHandCursor);
     fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: 600; font-size: 15px; padding: 14px 22px; "
                                       "border-radius: 16px; }")
-                           .arg(padColor(kPadMagenta)));
+                           .arg(UserListPage::color(kPadMagenta)));
     connect(fab, &QPushButton::clicked, this, [this] { showTemplatePicker(); });
     m_fab = fab;
 
@@ -169,24 +124,19 @@ void PadListScreen::openPad(const ScratchpadPad& pad)
 
 QWidget* PadListScreen::card(const ScratchpadPad& pad)
 {
-    auto* card = new TapCard([this, pad] { openPad(pad); });
-    card->setObjectName(QStringLiteral("key_pad_") + pad.id);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                            .arg(card->objectName(), padColor(AppTheme::surface), padColor(AppTheme::raised)));
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(14, 10, 6, 10);
-    row->setSpacing(14);
-    row->addWidget(padIcon(padTemplateIcon(pad.padTemplate), kPadMagenta, 26, card));
+    QHBoxLayout* row = nullptr;
+    TapCard* card = UserListPage::card(QStringLiteral("key_pad_") + pad.id, [this, pad] { openPad(pad); }, &row);
+    row->addWidget(UserListPage::glyph(padTemplateIcon(pad.padTemplate), kPadMagenta, 26, card));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* name = new QLabel(pad.name, card);
-    name->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 500;").arg(padColor(AppTheme::title)));
+    name->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 500;").arg(UserListPage::color(AppTheme::title)));
     texts->addWidget(name);
     auto* second = new QLabel(enumLabel(pad.padTemplate) + QStringLiteral(" · ") +
                                   relativeAge(m_clock->nowMs() - pad.updatedAt.toMSecsSinceEpoch()),
                               card);
     second->setObjectName(QStringLiteral("pad_subtitle_") + pad.id);
-    second->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(padColor(AppTheme::muted)));
+    second->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(UserListPage::color(AppTheme::muted)));
     texts->addWidget(second);
     row->addLayout(texts, 1);
     QToolButton* remove = ScreenHeader::iconButton(QStringLiteral("delete_outline"), QStringLiteral("Delete pad"),
@@ -215,21 +165,14 @@ void PadListScreen::render()
         }
     } else {
         m_body->setCurrentIndex(3);
-        while (QLayoutItem* old = m_listLayout->takeAt(0)) {
-            if (QWidget* gone = old->widget()) {
-                // Out of the tree now (lookups by key must not find it), freed once its own event is over.
-                gone->hide();
-                gone->setParent(nullptr);
-                gone->deleteLater();
-            }
-            delete old;
-        }
+        m_body->clearList();
+        QVBoxLayout* list = m_body->listLayout();
         for (const ScratchpadPad& pad : state.pads) {
-            m_listLayout->addWidget(card(pad));
+            list->addWidget(card(pad));
         }
         // Room for the floating button below the last card.
-        m_listLayout->addSpacing(80);
-        m_listLayout->addStretch();
+        list->addSpacing(80);
+        list->addStretch();
     }
     if (state.lastCreatedId && state.lastCreatedId != m_lastCreatedId) {
         m_lastCreatedId = state.lastCreatedId;
@@ -263,33 +206,11 @@ QCoro::Task<void> PadListScreen::runTemplatePicker()
         column->setSpacing(2);
         auto* heading = new QLabel(QStringLiteral("New Scratchpad"), content);
         heading->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: bold; padding: 4px 8px 8px 8px;")
-                                   .arg(padColor(AppTheme::title)));
+                                   .arg(UserListPage::color(AppTheme::title)));
         column->addWidget(heading);
         for (PadTemplate padTemplate : enumValues<PadTemplate>()) {
-            auto* button = new QPushButton(content);
-            button->setObjectName(QStringLiteral("key_template_") + storedText(padTemplate));
-            button->setCursor(Qt::PointingHandCursor);
-            button->setFlat(true);
-            button->setMinimumHeight(52);
-            button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 8px; } QPushButton:hover { background: %1; }")
-                                      .arg(padColor(AppTheme::raised)));
-            auto* row = new QHBoxLayout(button);
-            row->setContentsMargins(10, 4, 10, 4);
-            row->setSpacing(14);
-            QLabel* icon = padIcon(padTemplateIcon(padTemplate), kPadMagenta, 24, button);
-            row->addWidget(icon);
-            auto* texts = new QVBoxLayout;
-            texts->setSpacing(0);
-            auto* label = new QLabel(enumLabel(padTemplate), button);
-            label->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(padColor(AppTheme::title)));
-            auto* description = new QLabel(padTemplateDescription(padTemplate), button);
-            description->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(padColor(AppTheme::muted)));
-            texts->addWidget(label);
-            texts->addWidget(description);
-            row->addLayout(texts, 1);
-            for (QLabel* child : button->findChildren<QLabel*>()) {
-                child->setAttribute(Qt::WA_TransparentForMouseEvents);
-            }
+            QPushButton* button = UserListPage::sheetEntry(QStringLiteral("key_template_") + storedText(padTemplate), padTemplateIcon(padTemplate),
+                                                           kPadMagenta, enumLabel(padTemplate), padTemplateDescription(padTemplate), AppTheme::title);
             const int index = static_cast<int>(padTemplate);
             QObject::connect(button, &QPushButton::clicked, &sheet, [&sheet, index] { sheet.pop(index); });
             column->addWidget(button);

@@ -9,13 +9,12 @@
 
 #include <optional>
 
-class QStackedWidget;
-class QVBoxLayout;
 
 namespace qm {
 
 class Clock;
 class ScratchpadPadsBloc;
+class UserListPage;
 
 // The scratchpad tab: the pads newest first, "New Pad" with its template picker (a new pad opens
 // at once), and a delete button per pad.
@@ -40,9 +39,7 @@ private:
 
     QPointer<ScratchpadPadsBloc> m_bloc;
     Clock* m_clock;
-    QStackedWidget* m_body;
-    QWidget* m_list;
-    QVBoxLayout* m_listLayout;
+    UserListPage* m_body;
     QWidget* m_fab;
     std::optional<QString> m_lastCreatedId;
     bool m_watchingRouter = false;

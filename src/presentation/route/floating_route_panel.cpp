@@ -10,6 +10,7 @@
 #include "presentation/route/empty_stats_row.h"
 #include "presentation/route/flight_stats_row.h"
 #include "presentation/route/manual_flight_strip.h"
+#include "presentation/route/nav_log_texts.h"
 #include "presentation/route/nav_log_view.h"
 #include "presentation/route/route_panel_kit.h"
 #include "presentation/route/route_profile_cubit.h"
@@ -469,7 +470,7 @@ QMenu* FloatingRoutePanel::openProfileMenu()
 
 void FloatingRoutePanel::refreshDeparture()
 {
-    m_departureLabel->setText(NavLogView::departureTimeLabel(m_departureTime, m_clock.now()));
+    m_departureLabel->setText(NavLogTexts::departureTimeLabel(m_departureTime, m_clock.now()));
     m_departureReset->setVisible(m_departureTime.has_value());
 }
 
@@ -588,7 +589,7 @@ void FloatingRoutePanel::maybeExplainStaleWinds(const QDateTime& departure)
         return;
     }
     const std::optional<WindsAloftForecast> forecast = m_inputs.windsAloftForTime(route[route.size() / 2].location, departure);
-    if (!forecast || !NavLogView::isOutsideForUseWindow(*forecast, departure)) {
+    if (!forecast || !NavLogTexts::isOutsideForUseWindow(*forecast, departure)) {
         return;
     }
     if (MessageArea* messages = MessageArea::of(this)) {

@@ -5,12 +5,13 @@
 #include "core/log/app_logger.h"
 #include "data/flight_plan/navlog_pdf_exporter.h"
 #include "data/share/share_service.h"
-#include "domain/common/geodesy.h"
 #include "domain/flight_plan/nav_log_calculator.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/common/message_area.h"
 #include "presentation/route/nav_log_cell_delegate.h"
 #include "presentation/route/nav_log_table_model.h"
+#include "presentation/route/nav_log_texts.h"
+#include "presentation/route/nav_log_winds_chip.h"
 #include "presentation/route/route_panel_kit.h"
 
 #include <QHBoxLayout>
@@ -32,11 +33,6 @@ namespace {
 
 constexpr QRgb kNavLogGrey = 0xFF94A3B8;
 constexpr int kNavLogRowHeight = 34;
-
-QString navLogZuluHour(const QDateTime& time)
-{
-    return QStringLiteral("%1Z").arg(time.toUTC().time().hour(), 2, 10, QLatin1Char('0'));
-}
 
 // A small grey label over a bold monospace value.
 QWidget* navLogStat(const QString& label, QLabel*& value, QRgb colour, Qt::Alignment alignment, const QString& key, QWidget* parent)
@@ -82,41 +78,6 @@ protected:
 
 private:
     void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width() - 2))); }
-    QString m_full;
-};
-
-// The winds-source chip: as wide as its text, centred, and cut with an ellipsis when the row is narrow.
-class NavLogWindsChip : public QPushButton {
-public:
-    explicit NavLogWindsChip(QWidget* parent) : QPushButton(parent)
-    {
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        // The face set here, not in the style sheet, so that the widths measured are the ones drawn.
-        QFont small = font();
-        small.setPixelSize(11);
-        setFont(small);
-    }
-    void setFullText(const QString& text)
-    {
-        m_full = text;
-        setToolTip(text);
-        updateGeometry();
-        elide();
-    }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_full) + kChrome + 12, 24}; }
-    QSize minimumSizeHint() const override { return {kChrome + 24, 24}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QPushButton::resizeEvent(event);
-        elide();
-    }
-
-private:
-    // The icon, its gap and the padding around the text.
-    static constexpr int kChrome = 44;
-    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width() - kChrome))); }
     QString m_full;
 };
 
@@ -396,32 +357,6 @@ QWidget* NavLogView::buildLogPage()
     return m_scroll;
 }
 
-QString NavLogView::formatZulu(const std::optional<QDateTime>& time)
-{
-    return NavLogLeg::formatZulu(time);
-}
-
-QString NavLogView::departureTimeLabel(const std::optional<QDateTime>& departure, const QDateTime& now)
-{
-    if (!departure || !departure->isValid()) {
-        return QStringLiteral("Now");
-    }
-    const QDateTime utc = departure->toUTC();
-    if (utc.date() == now.toUTC().date()) {
-        return formatZulu(utc);
-    }
-    return utc.toString(QStringLiteral("MM-dd ")) + formatZulu(utc);
-}
-
-bool NavLogView::isOutsideForUseWindow(const WindsAloftForecast& forecast, const QDateTime& time)
-{
-    if (!forecast.validFrom || !forecast.validTo) {
-        return false;
-    }
-    const QDateTime utc = time.toUTC();
-    return utc < forecast.validFrom->toUTC() || utc >= forecast.validTo->toUTC();
-}
-
 std::optional<Aircraft> NavLogView::effectiveAircraft(const std::optional<Aircraft>& aircraft, const EditingFlightPlan& plan)
 {
     if (!aircraft) {
@@ -435,78 +370,9 @@ std::optional<Aircraft> NavLogView::effectiveAircraft(const std::optional<Aircra
     return aircraft;
 }
 
-QString NavLogView::windsValidLabel(const WindsAloftForecast& forecast, const QDateTime& moment)
-{
-    if (!forecast.validFrom || !forecast.validTo) {
-        return forecast.validTimeDescription();
-    }
-    if (isOutsideForUseWindow(forecast, moment)) {
-        return moment.toUTC() < forecast.validTo->toUTC() ? QStringLiteral("starts ") + navLogZuluHour(*forecast.validFrom)
-                                                          : QStringLiteral("expired ") + navLogZuluHour(*forecast.validTo);
-    }
-    return QStringLiteral("%1-").arg(forecast.validFrom->toUTC().time().hour(), 2, 10, QLatin1Char('0')) + navLogZuluHour(*forecast.validTo);
-}
-
-std::optional<double> NavLogView::windsDistanceNm(const EditingFlightPlan& plan, const std::optional<WindsAloftForecast>& forecast)
-{
-    if (!forecast || plan.waypoints.empty()) {
-        return std::nullopt;
-    }
-    try {
-        return Geodesy::distanceNm(plan.waypoints[plan.waypoints.size() / 2].location, forecast->location);
-    } catch (const std::exception&) {
-        // The ellipsoid's iteration did not settle (nearly antipodal points): no distance to tell.
-        return std::nullopt;
-    }
-}
-
-QString NavLogView::windsSourceText(const std::optional<WindsAloftForecast>& forecast, const QDateTime& moment)
-{
-    if (!forecast) {
-        return QStringLiteral("no winds");
-    }
-    return forecast->stationId + QStringLiteral(" winds · ") + windsValidLabel(*forecast, moment);
-}
-
-QString NavLogView::windsSourceExplanation(const EditingFlightPlan& plan, const std::optional<WindsAloftForecast>& forecast,
-                                           const QDateTime& moment)
-{
-    if (!forecast) {
-        return QStringLiteral("No winds aloft forecast available — headings, groundspeeds, and fuel are computed with zero wind.");
-    }
-    const QString valid = windsValidLabel(*forecast, moment);
-    if (isOutsideForUseWindow(*forecast, moment)) {
-        return QStringLiteral("The departure time falls outside every ") + forecast->stationId +
-            QStringLiteral(" winds aloft FOR USE window — headings, groundspeeds, and fuel fall back to the nearest window (") + valid +
-            QStringLiteral(").");
-    }
-    QString text = QStringLiteral("Headings, groundspeeds, and fuel use the ") + forecast->stationId +
-        QStringLiteral(" winds aloft forecast (valid ") + valid + QStringLiteral(")");
-    if (const std::optional<double> distance = windsDistanceNm(plan, forecast)) {
-        text += QStringLiteral(", ") + QString::number(std::llround(*distance)) + QStringLiteral(" nm from the route midpoint");
-    }
-    return text + QStringLiteral(".");
-}
-
-QColor NavLogView::windsSourceColor(const std::optional<WindsAloftForecast>& forecast, const QDateTime& moment)
-{
-    if (!forecast) {
-        return QColor::fromRgba(kNavLogGrey);
-    }
-    return QColor::fromRgba(isOutsideForUseWindow(*forecast, moment) ? RoutePanelKit::amber : RoutePanelKit::cyan);
-}
-
 QString NavLogView::pdfFileName(const QString& title)
 {
     return QStringLiteral("quillmarsh_navlog_") + ShareService::sanitizeFileName(title) + QStringLiteral(".pdf");
-}
-
-QString NavLogView::pdfWindsLabel(const std::optional<WindsAloftForecast>& forecast, const QDateTime& moment)
-{
-    if (!forecast) {
-        return QStringLiteral("no winds");
-    }
-    return forecast->stationId + QStringLiteral(" winds - ") + windsValidLabel(*forecast, moment);
 }
 
 void NavLogView::setInputs(NavLogViewInputs inputs)
@@ -554,11 +420,11 @@ void NavLogView::fillLog(const NavLog& log)
     m_totalFuel->setText(navLogGallons(log.totalFuelGal()));
     m_shareButton->setEnabled(m_share != nullptr && !m_sharing);
 
-    m_departure->setText(departureTimeLabel(m_inputs.departureTime, m_clock.now()));
+    m_departure->setText(NavLogTexts::departureTimeLabel(m_inputs.departureTime, m_clock.now()));
     m_departureReset->setVisible(m_inputs.departureTime.has_value());
-    const QString source = windsSourceText(m_inputs.forecast, m_moment);
+    const QString source = NavLogTexts::windsSourceText(m_inputs.forecast, m_moment);
     static_cast<NavLogWindsChip*>(m_windsSource)->setFullText(source);
-    const QColor sourceColour = windsSourceColor(m_inputs.forecast, m_moment);
+    const QColor sourceColour = NavLogTexts::windsSourceColor(m_inputs.forecast, m_moment);
     if (!m_windsSourceColour || *m_windsSourceColour != sourceColour) {
         m_windsSourceColour = sourceColour;
         m_windsSource->setIcon(MaterialIcons::icon(QStringLiteral("air"), sourceColour));
@@ -690,8 +556,8 @@ void NavLogView::explainWindsSource()
 {
     if (MessageArea* messages = MessageArea::of(this)) {
         messages->hideMessage();
-        messages->showMessage(windsSourceExplanation(m_inputs.plan, m_inputs.forecast, m_moment),
-                              m_inputs.forecast && isOutsideForUseWindow(*m_inputs.forecast, m_moment) ? MessageArea::Kind::warning
+        messages->showMessage(NavLogTexts::windsSourceExplanation(m_inputs.plan, m_inputs.forecast, m_moment),
+                              m_inputs.forecast && NavLogTexts::isOutsideForUseWindow(*m_inputs.forecast, m_moment) ? MessageArea::Kind::warning
                                                                                                       : MessageArea::Kind::info,
                               6000);
     }
@@ -707,7 +573,7 @@ QCoro::Task<void> NavLogView::sharePdf()
     ShareService* share = m_share;
     const NavLog log = *m_log;
     const QString title = log.title;
-    const QString windsLabel = pdfWindsLabel(m_inputs.forecast, m_moment);
+    const QString windsLabel = NavLogTexts::pdfWindsLabel(m_inputs.forecast, m_moment);
     m_sharing = true;
     m_shareButton->setEnabled(false);
     QString error;

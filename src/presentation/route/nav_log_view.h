@@ -74,34 +74,11 @@ public:
 
     QSize sizeHint() const override;
 
-    // "Now" without a time; the time in UTC as "14:30Z" (rounded to the minute) on the present UTC
-    // day, else "03-07 14:30Z".
-    static QString departureTimeLabel(const std::optional<QDateTime>& departure, const QDateTime& now);
-    // "14:30Z": hours and minutes in UTC after adding 30 s; "--" without a time.
-    static QString formatZulu(const std::optional<QDateTime>& time);
-    // True when the forecast has both ends of its FOR USE window and the time (in UTC) is before its
-    // start or not before its end.
-    static bool isOutsideForUseWindow(const WindsAloftForecast& forecast, const QDateTime& time);
-
     // The aircraft the log is flown with: the plan's performance profile applied when the aircraft
     // has one of that name.
     static std::optional<Aircraft> effectiveAircraft(const std::optional<Aircraft>& aircraft, const EditingFlightPlan& plan);
-    // "06-12Z" inside the window; "starts 06Z" before it, "expired 12Z" after; the valid time's
-    // hour ("12Z") for a forecast without a window.
-    static QString windsValidLabel(const WindsAloftForecast& forecast, const QDateTime& moment);
-    // Ellipsoidal distance from the plan's middle waypoint to the forecast's station, NM.
-    static std::optional<double> windsDistanceNm(const EditingFlightPlan& plan, const std::optional<WindsAloftForecast>& forecast);
-    // "DEN winds · 06-12Z", or "no winds".
-    static QString windsSourceText(const std::optional<WindsAloftForecast>& forecast, const QDateTime& moment);
-    // The explanation a tap on the winds chip shows.
-    static QString windsSourceExplanation(const EditingFlightPlan& plan, const std::optional<WindsAloftForecast>& forecast,
-                                          const QDateTime& moment);
-    // Grey without winds, amber when the moment is outside their window, cyan otherwise.
-    static QColor windsSourceColor(const std::optional<WindsAloftForecast>& forecast, const QDateTime& moment);
     // "quillmarsh_navlog_" + the sanitised title + ".pdf".
     static QString pdfFileName(const QString& title);
-    // The winds line printed on the PDF: "DEN winds - 06-12Z", or "no winds".
-    static QString pdfWindsLabel(const std::optional<WindsAloftForecast>& forecast, const QDateTime& moment);
     // The fuel plan's shortfall in words: tanks dry before a waypoint, or less than the reserve
     // left at the destination; empty when the fuel suffices.
     static QString fuelWarning(const NavLog& log);

@@ -1,107 +1,34 @@
 #include "presentation/route_briefing/route_briefing_cards.h"
 
-#include "presentation/common/app_theme.h"
-
-#include "core/utils/clock.h"
 #include "domain/common/enum_names.h"
-#include "domain/common/geodesy.h"
 #include "domain/navigation/wind_calculations.h"
+#include "presentation/common/app_theme.h"
+#include "presentation/common/briefing_labels.h"
 #include "presentation/common/circular_progress_indicator.h"
 #include "presentation/common/material_icons.h"
+#include "presentation/common/tap_card.h"
 #include "presentation/outlook/outlook_summary_row.h"
+#include "presentation/route_briefing/route_briefing_screen.h"
 #include "presentation/tfr/tfr_type_style.h"
-#include "presentation/weather/metar_card.h"
 #include "presentation/weather/runway_diagram.h"
 #include "presentation/weather/sigmet_colors.h"
 #include "presentation/weather/sigmet_detail_sheet.h"
-#include "presentation/weather/taf_card.h"
 #include "presentation/weather/tfr_detail_sheet.h"
-#include "presentation/weather/weather_display_units.h"
-#include "presentation/route_briefing/route_briefing_bloc.h"
-#include "presentation/route_briefing/route_briefing_screen.h"
 
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 namespace qm {
 
 namespace {
-
-QLabel* briefingText(const QString& text, QRgb color, int px, bool bold = false, bool mono = false, bool wrap = true)
-{
-    auto* label = new QLabel(text);
-    label->setWordWrap(wrap);
-    label->setTextFormat(Qt::PlainText);
-    QString style = QStringLiteral("color: %1; font-size: %2px; background: transparent;").arg(AppTheme::rgba(color)).arg(px);
-    if (bold) {
-        style += QStringLiteral(" font-weight: 700;");
-    }
-    if (mono) {
-        style += QStringLiteral(" font-family: monospace;");
-    }
-    label->setStyleSheet(style);
-    return label;
-}
-
-QLabel* briefingBadge(const QString& text, QRgb color, bool mono = true)
-{
-    auto* badge = new QLabel(text);
-    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px; padding: 1px 6px; font-size: 11px; font-weight: 700;%3")
-                             .arg(AppTheme::rgba(color), AppTheme::rgba(color, 0.2), mono ? QStringLiteral(" font-family: monospace;") : QString()));
-    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return badge;
-}
-
-// Cuts a text to a number of lines with an ellipsis at the label's current width.
-QLabel* briefingClamped(const QString& text, QRgb color, int px, int lines, bool mono)
-{
-    QLabel* label = briefingText(text, color, px, false, mono);
-    label->setMaximumHeight(label->fontMetrics().lineSpacing() * lines + 4);
-    label->setToolTip(text.size() > 120 ? text.left(600) : QString());
-    return label;
-}
-
-QLabel* briefingIcon(const QString& name, QRgb color, int px = 18)
-{
-    auto* icon = new QLabel;
-    icon->setPixmap(MaterialIcons::icon(name, QColor::fromRgba(color)).pixmap(px, px));
-    icon->setFixedSize(px, px);
-    icon->setStyleSheet(QStringLiteral("background: transparent;"));
-    return icon;
-}
-
-// A tile that reacts to a click.
-class BriefingTapFrame : public QFrame {
-public:
-    explicit BriefingTapFrame(std::function<void()> onTap) : m_onTap(std::move(onTap))
-    {
-        if (m_onTap) {
-            setCursor(Qt::PointingHandCursor);
-        }
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && m_onTap && rect().contains(event->position().toPoint())) {
-            m_onTap();
-        }
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 QWidget* briefingList(const std::vector<QWidget*>& tiles)
 {
@@ -121,52 +48,6 @@ QWidget* briefingList(const std::vector<QWidget*>& tiles)
     return box;
 }
 
-double briefingDistanceNm(LatLng a, LatLng b)
-{
-    try {
-        return Geodesy::distanceNm(a, b);
-    } catch (const GeodesyError&) {
-        return std::numeric_limits<double>::infinity();
-    }
-}
-
-template <typename T>
-std::optional<T> briefingNearest(const std::vector<T>& list, const QString& identifier, std::optional<LatLng> position)
-{
-    // Without a position there is no telling which station is near: none rather than any.
-    if (!position) {
-        return std::nullopt;
-    }
-    std::optional<T> best;
-    double bestNm = std::numeric_limits<double>::infinity();
-    for (const T& item : list) {
-        if (item.stationId.toUpper() == identifier.toUpper()) {
-            continue;
-        }
-        const double d = briefingDistanceNm(item.location, *position);
-        if (d <= RouteBriefingBloc::kNearbyRadiusNm && d < bestNm) {
-            bestNm = d;
-            best = item;
-        }
-    }
-    return best;
-}
-
-QRgb briefingCategoryColor(FlightCategory category)
-{
-    switch (category) {
-    case FlightCategory::vfr:
-        return 0xFF22C55E;
-    case FlightCategory::mvfr:
-        return 0xFF3B82F6;
-    case FlightCategory::ifr:
-        return 0xFFEF4444;
-    case FlightCategory::lifr:
-        return 0xFFD946EF;
-    }
-    return 0xFF334155;
-}
-
 // One NOTAM location: a header that opens and closes the location's texts.
 class BriefingNotamGroup : public QWidget {
 public:
@@ -176,18 +57,18 @@ public:
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(4);
-        auto* header = new BriefingTapFrame([this] { toggle(); });
+        auto* header = new TapCard([this] { toggle(); });
         header->setObjectName(QStringLiteral("key_route_briefing_notam_header_") + location);
         auto* h = new QHBoxLayout(header);
         h->setContentsMargins(4, 4, 4, 4);
         h->setSpacing(8);
-        h->addWidget(briefingIcon(QStringLiteral("flight"), RouteBriefingCards::grey, 16));
-        h->addWidget(briefingText(location, 0xFFE2E8F0, 13, true, true, false));
-        QLabel* count = briefingBadge(QString::number(notams.size()), RouteBriefingCards::amber);
+        h->addWidget(BriefingLabels::icon(QStringLiteral("flight"), RouteBriefingCards::grey, 16));
+        h->addWidget(BriefingLabels::text(location, 0xFFE2E8F0, 13, true, true, false));
+        QLabel* count = BriefingLabels::badge(QString::number(notams.size()), RouteBriefingCards::amber);
         count->setObjectName(QStringLiteral("key_route_briefing_notam_count_") + location);
         h->addWidget(count);
         h->addStretch();
-        m_chevron = briefingIcon(QStringLiteral("expand_more"), RouteBriefingCards::grey, 20);
+        m_chevron = BriefingLabels::icon(QStringLiteral("expand_more"), RouteBriefingCards::grey, 20);
         h->addWidget(m_chevron);
         v->addWidget(header);
         m_texts = new QWidget;
@@ -195,7 +76,7 @@ public:
         tv->setContentsMargins(24, 0, 4, 4);
         tv->setSpacing(6);
         for (const Notam& n : notams) {
-            QLabel* text = briefingText(n.fullText.value_or(n.text), 0xFFCBD5E1, 12, false, true);
+            QLabel* text = BriefingLabels::text(n.fullText.value_or(n.text), 0xFFCBD5E1, 12, false, true);
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
             tv->addWidget(text);
         }
@@ -229,8 +110,8 @@ QWidget* RouteBriefingCards::card(const QString& title, const QString& icon, QRg
     v->setSpacing(10);
     auto* h = new QHBoxLayout;
     h->setSpacing(8);
-    h->addWidget(briefingIcon(icon, accent, 20));
-    QLabel* titleLabel = briefingText(title, 0xFFF1F5F9, 15, true, false, false);
+    h->addWidget(BriefingLabels::icon(icon, accent, 20));
+    QLabel* titleLabel = BriefingLabels::text(title, 0xFFF1F5F9, 15, true, false, false);
     titleLabel->setObjectName(frame->objectName() + QStringLiteral("_title"));
     h->addWidget(titleLabel, 1);
     if (trailing) {
@@ -256,7 +137,7 @@ QWidget* RouteBriefingCards::loadingView()
 
 QLabel* RouteBriefingCards::sectionEmpty(const QString& text)
 {
-    QLabel* label = briefingText(text, 0xFF64748B, 13);
+    QLabel* label = BriefingLabels::text(text, 0xFF64748B, 13);
     label->setObjectName(QStringLiteral("route_briefing_empty"));
     label->setAlignment(Qt::AlignCenter);
     return label;
@@ -269,7 +150,7 @@ QWidget* RouteBriefingCards::sectionError(const std::optional<QString>& message)
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
-    QLabel* label = briefingText(message.value_or(QStringLiteral("Failed to load")), red, 13);
+    QLabel* label = BriefingLabels::text(message.value_or(QStringLiteral("Failed to load")), red, 13);
     label->setObjectName(QStringLiteral("route_briefing_error"));
     line->addWidget(label, 1);
     // The pull gesture the text names has no mouse form: a button does the same refresh.
@@ -295,87 +176,9 @@ QWidget* RouteBriefingCards::sectionError(const std::optional<QString>& message)
 
 QLabel* RouteBriefingCards::countBadge(int count, bool isWarning)
 {
-    QLabel* badge = briefingBadge(QString::number(count), isWarning ? red : grey, false);
+    QLabel* badge = BriefingLabels::badge(QString::number(count), isWarning ? red : grey, false);
     badge->setObjectName(QStringLiteral("route_briefing_count"));
     return badge;
-}
-
-RouteBriefingCards::WeatherChoice RouteBriefingCards::chooseWeather(const QString& identifier, std::optional<LatLng> position,
-                                                                    const std::vector<Metar>& metars, const std::vector<Taf>& tafs)
-{
-    WeatherChoice choice;
-    for (const Metar& m : metars) {
-        if (m.stationId.toUpper() == identifier.toUpper()) {
-            choice.metar = m;
-            break;
-        }
-    }
-    if (!choice.metar && !metars.empty()) {
-        choice.metar = briefingNearest(metars, identifier, position);
-        choice.metarIsNearest = choice.metar.has_value();
-    }
-    for (const Taf& t : tafs) {
-        if (t.stationId.toUpper() == identifier.toUpper()) {
-            choice.taf = t;
-            break;
-        }
-    }
-    if (!choice.taf && !tafs.empty()) {
-        choice.taf = briefingNearest(tafs, identifier, position);
-        choice.tafIsNearest = choice.taf.has_value();
-    }
-    return choice;
-}
-
-QWidget* RouteBriefingCards::weatherCard(const QString& title, const QString& icon, const QString& identifier, std::optional<LatLng> position,
-                                         const RouteBriefingState& state, const Clock& clock, QWidget* context)
-{
-    const WeatherChoice choice = chooseWeather(identifier, position, state.metars.data, state.tafs.data);
-    const QRgb color = choice.metar ? briefingCategoryColor(choice.metar->calculatedFlightCategory()) : 0xFF334155;
-    auto* frame = new QFrame;
-    const QString name = QStringLiteral("key_route_briefing_weather_") + title.section(QLatin1Char(' '), 0, 0).toLower();
-    frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("#%1 { background: #0F172A; border: 1px solid %2; border-radius: 12px; }").arg(name, AppTheme::rgba(color, 0.3)));
-    auto* v = new QVBoxLayout(frame);
-    v->setContentsMargins(14, 12, 14, 12);
-    v->setSpacing(8);
-    auto* h = new QHBoxLayout;
-    h->setSpacing(8);
-    h->addWidget(briefingIcon(icon, color, 20));
-    h->addWidget(briefingText(title, 0xFFF1F5F9, 15, true, false, false));
-    if (!identifier.isEmpty()) {
-        h->addWidget(briefingBadge(identifier, color == 0xFF334155 ? grey : color));
-    }
-    h->addStretch();
-    if (choice.metar) {
-        h->addWidget(briefingBadge(storedText(choice.metar->calculatedFlightCategory()), color));
-    }
-    v->addLayout(h);
-    if (state.metars.status == SectionStatus::loading || state.tafs.status == SectionStatus::loading) {
-        v->addWidget(loadingView());
-        return frame;
-    }
-    const WeatherDisplayUnits units = WeatherDisplayUnits::from(context);
-    if (choice.metar) {
-        if (choice.metarIsNearest) {
-            QLabel* nearest = briefingText(QStringLiteral("Nearest station: ") + choice.metar->stationId, grey, 12);
-            nearest->setObjectName(name + QStringLiteral("_nearest"));
-            nearest->setStyleSheet(nearest->styleSheet() + QStringLiteral(" font-style: italic;"));
-            v->addWidget(nearest);
-        }
-        v->addWidget(new MetarCard(*choice.metar, units, clock, {}, true));
-    } else {
-        v->addWidget(sectionEmpty(QStringLiteral("No METAR available")));
-    }
-    if (choice.taf) {
-        if (choice.tafIsNearest) {
-            QLabel* nearest = briefingText(QStringLiteral("Nearest TAF: ") + choice.taf->stationId, grey, 12);
-            nearest->setStyleSheet(nearest->styleSheet() + QStringLiteral(" font-style: italic;"));
-            v->addWidget(nearest);
-        }
-        v->addWidget(new TafCard(*choice.taf, units, clock, true, false));
-    }
-    return frame;
 }
 
 QString RouteBriefingCards::mergedLabel(const std::set<SegmentType>& types, const QString& earlier, const QString& later)
@@ -447,12 +250,12 @@ QWidget* RouteBriefingCards::windsCard(const RouteBriefingState& state, const Ed
             sv->setContentsMargins(0, 0, 0, 0);
             sv->setSpacing(4);
             auto* header = new QHBoxLayout;
-            QLabel* label = briefingText(segment.label, 0xFFF1F5F9, 13, true, false, false);
+            QLabel* label = BriefingLabels::text(segment.label, 0xFFF1F5F9, 13, true, false, false);
             label->setObjectName(QStringLiteral("key_route_briefing_winds_label"));
             header->addWidget(label);
-            header->addWidget(briefingText(QStringLiteral("via ") + segment.station, grey, 12, false, true, false));
+            header->addWidget(BriefingLabels::text(QStringLiteral("via ") + segment.station, grey, 12, false, true, false));
             header->addStretch();
-            header->addWidget(briefingText(segment.forecast.validTimeDescription(), grey, 12, false, true, false));
+            header->addWidget(BriefingLabels::text(segment.forecast.validTimeDescription(), grey, 12, false, true, false));
             sv->addLayout(header);
             auto* grid = new QGridLayout;
             grid->setHorizontalSpacing(10);
@@ -460,9 +263,9 @@ QWidget* RouteBriefingCards::windsCard(const RouteBriefingState& state, const Ed
             grid->setColumnMinimumWidth(0, 44);
             grid->setColumnStretch(1, 1);
             grid->setColumnMinimumWidth(2, 48);
-            grid->addWidget(briefingText(QStringLiteral("ALT"), grey, 11, true, false, false), 0, 0);
-            grid->addWidget(briefingText(QStringLiteral("WIND"), grey, 11, true, false, false), 0, 1);
-            QLabel* tempHead = briefingText(QStringLiteral("TEMP"), grey, 11, true, false, false);
+            grid->addWidget(BriefingLabels::text(QStringLiteral("ALT"), grey, 11, true, false, false), 0, 0);
+            grid->addWidget(BriefingLabels::text(QStringLiteral("WIND"), grey, 11, true, false, false), 0, 1);
+            QLabel* tempHead = BriefingLabels::text(QStringLiteral("TEMP"), grey, 11, true, false, false);
             tempHead->setAlignment(Qt::AlignRight);
             grid->addWidget(tempHead, 0, 2);
             auto* rule = new QFrame;
@@ -478,9 +281,9 @@ QWidget* RouteBriefingCards::windsCard(const RouteBriefingState& state, const Ed
                 band->setProperty("highlighted", lit);
                 band->setStyleSheet(lit ? QStringLiteral("background: rgba(96,165,250,0.10); border-radius: 4px;") : QStringLiteral("background: transparent;"));
                 grid->addWidget(band, r, 0, 1, 3);
-                QLabel* alt = briefingText(QStringLiteral("%1K").arg(static_cast<int>(std::lround(altitude / 1000.0))), lit ? blue : grey, 12, lit, true, false);
-                QLabel* wind = briefingText(level ? level->windDescription() : QStringLiteral("--"), lit ? 0xFFF8FAFC : 0xFFCBD5E1, 12, false, true, false);
-                QLabel* temp = briefingText(level ? level->temperatureDescription().value_or(QStringLiteral("--")) : QStringLiteral("--"),
+                QLabel* alt = BriefingLabels::text(QStringLiteral("%1K").arg(static_cast<int>(std::lround(altitude / 1000.0))), lit ? blue : grey, 12, lit, true, false);
+                QLabel* wind = BriefingLabels::text(level ? level->windDescription() : QStringLiteral("--"), lit ? 0xFFF8FAFC : 0xFFCBD5E1, 12, false, true, false);
+                QLabel* temp = BriefingLabels::text(level ? level->temperatureDescription().value_or(QStringLiteral("--")) : QStringLiteral("--"),
                                             lit ? 0xFFF8FAFC : 0xFFCBD5E1, 12, false, true, false);
                 temp->setAlignment(Qt::AlignRight);
                 for (QLabel* cell : {alt, wind, temp}) {
@@ -532,12 +335,12 @@ QWidget* RouteBriefingCards::arrivalCard(const RouteBriefingState& state, const 
         }
         if (rec) {
             auto* h = new QHBoxLayout;
-            QLabel* badge = briefingBadge(QStringLiteral("RWY ") + rec->endId, green);
+            QLabel* badge = BriefingLabels::badge(QStringLiteral("RWY ") + rec->endId, green);
             badge->setObjectName(QStringLiteral("key_route_briefing_arrival_rwy"));
             h->addWidget(badge);
-            h->addWidget(briefingText(QStringLiteral("%1°").arg(rec->heading), 0xFFE2E8F0, 13, false, true, false));
+            h->addWidget(BriefingLabels::text(QStringLiteral("%1°").arg(rec->heading), 0xFFE2E8F0, 13, false, true, false));
             h->addStretch();
-            h->addWidget(briefingText(info.metar->windDescription(), grey, 12, false, true, false));
+            h->addWidget(BriefingLabels::text(info.metar->windDescription(), grey, 12, false, true, false));
             v->addLayout(h);
         }
         RunwayDiagram::Inputs inputs;
@@ -565,12 +368,12 @@ QWidget* RouteBriefingCards::arrivalCard(const RouteBriefingState& state, const 
             row->setProperty("recommended", recommended);
             auto* h = new QHBoxLayout(row);
             h->setContentsMargins(0, 0, 0, 0);
-            QLabel* designation = briefingText(runway.designation, recommended ? green : 0xFFE2E8F0, 13, recommended, true, false);
+            QLabel* designation = BriefingLabels::text(runway.designation, recommended ? green : 0xFFE2E8F0, 13, recommended, true, false);
             designation->setFixedWidth(80);
             h->addWidget(designation);
-            h->addWidget(briefingText(runway.dimensions() + QStringLiteral(" · ") + runway.surfaceDescription(), grey, 12, false, false, false), 1);
+            h->addWidget(BriefingLabels::text(runway.dimensions() + QStringLiteral(" · ") + runway.surfaceDescription(), grey, 12, false, false, false), 1);
             if (recommended) {
-                h->addWidget(briefingBadge(QStringLiteral("REC"), green, false));
+                h->addWidget(BriefingLabels::badge(QStringLiteral("REC"), green, false));
             }
             v->addWidget(row);
         }
@@ -607,14 +410,14 @@ QWidget* RouteBriefingCards::pirepsCard(const RouteBriefingState& state, const Q
             v->setContentsMargins(0, 0, 0, 0);
             v->setSpacing(4);
             auto* h = new QHBoxLayout;
-            h->addWidget(p.isUrgent() ? briefingBadge(p.reportType, red) : briefingBadge(p.reportType, 0xFFCBD5E1));
+            h->addWidget(p.isUrgent() ? BriefingLabels::badge(p.reportType, red) : BriefingLabels::badge(p.reportType, 0xFFCBD5E1));
             if (std::optional<QString> fl = pirepFlightLevel(p.altitudeFt)) {
-                h->addWidget(briefingText(*fl, 0xFFCBD5E1, 12, false, true, false));
+                h->addWidget(BriefingLabels::text(*fl, 0xFFCBD5E1, 12, false, true, false));
             }
             h->addStretch();
-            h->addWidget(briefingText(pirepAge(p.receiptTime, now), grey, 12, false, false, false));
+            h->addWidget(BriefingLabels::text(pirepAge(p.receiptTime, now), grey, 12, false, false, false));
             v->addLayout(h);
-            v->addWidget(briefingClamped(p.rawText, 0xFFCBD5E1, 12, 3, true));
+            v->addWidget(BriefingLabels::clamped(p.rawText, 0xFFCBD5E1, 12, 3, true));
             tiles.push_back(tile);
         }
         return briefingList(tiles);
@@ -630,7 +433,7 @@ QWidget* RouteBriefingCards::sigmetsCard(const RouteBriefingState& state, const 
     QWidget* body = content(section, section.data.empty(), QStringLiteral("No active SIGMETs/AIRMETs"), [&]() -> QWidget* {
         std::vector<QWidget*> tiles;
         for (const Sigmet& s : section.data) {
-            auto* tile = new BriefingTapFrame([host, s, now] {
+            auto* tile = new TapCard([host, s, now] {
                 if (host) {
                     SigmetDetailSheet::open(host, s, now);
                 }
@@ -640,15 +443,15 @@ QWidget* RouteBriefingCards::sigmetsCard(const RouteBriefingState& state, const 
             v->setContentsMargins(0, 0, 0, 0);
             v->setSpacing(4);
             auto* h = new QHBoxLayout;
-            h->addWidget(briefingBadge(s.sigmetType, s.isSigmet() ? red : amber));
-            h->addWidget(briefingBadge(SigmetColors::hazardDisplayName(s.hazard), 0xFFCBD5E1, false));
+            h->addWidget(BriefingLabels::badge(s.sigmetType, s.isSigmet() ? red : amber));
+            h->addWidget(BriefingLabels::badge(SigmetColors::hazardDisplayName(s.hazard), 0xFFCBD5E1, false));
             if (!s.altitudeDescription().isEmpty()) {
-                h->addWidget(briefingText(s.altitudeDescription(), grey, 12, false, true, false));
+                h->addWidget(BriefingLabels::text(s.altitudeDescription(), grey, 12, false, true, false));
             }
             h->addStretch();
-            h->addWidget(briefingIcon(QStringLiteral("chevron_right"), grey));
+            h->addWidget(BriefingLabels::icon(QStringLiteral("chevron_right"), grey));
             v->addLayout(h);
-            v->addWidget(briefingClamped(s.rawText, 0xFFCBD5E1, 12, 2, true));
+            v->addWidget(BriefingLabels::clamped(s.rawText, 0xFFCBD5E1, 12, 2, true));
             tiles.push_back(tile);
         }
         return briefingList(tiles);
@@ -664,7 +467,7 @@ QWidget* RouteBriefingCards::tfrsCard(const RouteBriefingState& state, const QDa
     QWidget* body = content(section, section.data.empty(), QStringLiteral("No active TFRs in corridor"), [&]() -> QWidget* {
         std::vector<QWidget*> tiles;
         for (const Tfr& t : section.data) {
-            auto* tile = new BriefingTapFrame([host, t, now, briefingHost] {
+            auto* tile = new TapCard([host, t, now, briefingHost] {
                 if (host) {
                     briefing::TfrDetailSheet::open(host, t, now, briefingHost);
                 }
@@ -674,14 +477,14 @@ QWidget* RouteBriefingCards::tfrsCard(const RouteBriefingState& state, const QDa
             v->setContentsMargins(0, 0, 0, 0);
             v->setSpacing(4);
             auto* h = new QHBoxLayout;
-            h->addWidget(briefingBadge(enumLabel(t.tfrType), TfrTypeStyle::color(t.tfrType).rgba(), false));
-            h->addWidget(briefingText(t.altitudeString(), grey, 12, false, true, false));
+            h->addWidget(BriefingLabels::badge(enumLabel(t.tfrType), TfrTypeStyle::color(t.tfrType).rgba(), false));
+            h->addWidget(BriefingLabels::text(t.altitudeString(), grey, 12, false, true, false));
             h->addStretch();
-            h->addWidget(briefingText(t.notamNumber, grey, 12, false, true, false));
-            h->addWidget(briefingIcon(QStringLiteral("chevron_right"), grey));
+            h->addWidget(BriefingLabels::text(t.notamNumber, grey, 12, false, true, false));
+            h->addWidget(BriefingLabels::icon(QStringLiteral("chevron_right"), grey));
             v->addLayout(h);
             const QString where = t.description ? *t.description : (t.city.value_or(QString()) + QLatin1Char(' ') + t.state.value_or(QString())).trimmed();
-            v->addWidget(briefingClamped(where, 0xFFCBD5E1, 12, 2, false));
+            v->addWidget(BriefingLabels::clamped(where, 0xFFCBD5E1, 12, 2, false));
             tiles.push_back(tile);
         }
         return briefingList(tiles);
@@ -722,7 +525,7 @@ QWidget* RouteBriefingCards::convectiveCard(const RouteBriefingState& state)
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(6);
         v->addWidget(new OutlookSummaryRow(*section.data));
-        QLabel* advice = briefingText(convectiveRiskAdvice(section.data->maxRisk()), 0xFFCBD5E1, 13);
+        QLabel* advice = BriefingLabels::text(convectiveRiskAdvice(section.data->maxRisk()), 0xFFCBD5E1, 13);
         advice->setObjectName(QStringLiteral("key_route_briefing_convective_advice"));
         v->addWidget(advice);
         return box;

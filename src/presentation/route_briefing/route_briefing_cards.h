@@ -5,18 +5,14 @@
 
 #include <QColor>
 #include <QLabel>
-#include <array>
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 #include <set>
 
-
-
 namespace qm {
-
-class Clock;
 
 // The cards of the route briefing page and the rules behind what they show.
 class RouteBriefingCards {
@@ -51,20 +47,6 @@ public:
         }
         return make();
     }
-
-    // Airport weather (departure, destination, alternate).
-    struct WeatherChoice {
-        std::optional<Metar> metar;
-        bool metarIsNearest = false;
-        std::optional<Taf> taf;
-        bool tafIsNearest = false;
-    };
-    // The station's own reports, else the nearest other station within 50 nm of the position;
-    // none without a position.
-    static WeatherChoice chooseWeather(const QString& identifier, std::optional<LatLng> position, const std::vector<Metar>& metars,
-                                       const std::vector<Taf>& tafs);
-    static QWidget* weatherCard(const QString& title, const QString& icon, const QString& identifier, std::optional<LatLng> position,
-                                const RouteBriefingState& state, const Clock& clock, QWidget* context);
 
     // Winds aloft.
     enum class SegmentType { departure, enroute, destination };

@@ -5,6 +5,7 @@
 #include "presentation/common/pop_or_go.h"
 #include "presentation/route_briefing/route_briefing_bloc.h"
 #include "presentation/route_briefing/route_briefing_cards.h"
+#include "presentation/route_briefing/route_briefing_weather_card.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -320,9 +321,9 @@ void RouteBriefingScreen::render()
     v->addWidget(reviewItems(state));
     const std::optional<LatLng> first = m_plan.waypoints.empty() ? std::nullopt : std::optional<LatLng>(m_plan.waypoints.front().location);
     const std::optional<LatLng> last = m_plan.waypoints.empty() ? std::nullopt : std::optional<LatLng>(m_plan.waypoints.back().location);
-    v->addWidget(RouteBriefingCards::weatherCard(QStringLiteral("Departure Weather"), QStringLiteral("flight_takeoff"), m_plan.departure, first,
+    v->addWidget(RouteBriefingWeatherCard::make(QStringLiteral("Departure Weather"), QStringLiteral("flight_takeoff"), m_plan.departure, first,
                                                  state, m_clock, this));
-    v->addWidget(RouteBriefingCards::weatherCard(QStringLiteral("Destination Weather"), QStringLiteral("flight_land"), m_plan.destination, last,
+    v->addWidget(RouteBriefingWeatherCard::make(QStringLiteral("Destination Weather"), QStringLiteral("flight_land"), m_plan.destination, last,
                                                  state, m_clock, this));
     if (m_plan.alternate && !m_plan.alternate->isEmpty()) {
         std::optional<LatLng> at;
@@ -332,7 +333,7 @@ void RouteBriefingScreen::render()
                 break;
             }
         }
-        v->addWidget(RouteBriefingCards::weatherCard(QStringLiteral("Alternate Weather"), QStringLiteral("alt_route"), *m_plan.alternate, at,
+        v->addWidget(RouteBriefingWeatherCard::make(QStringLiteral("Alternate Weather"), QStringLiteral("alt_route"), *m_plan.alternate, at,
                                                      state, m_clock, this));
     }
     const QDateTime now = m_clock.now();

@@ -14,22 +14,18 @@
 #include "presentation/weather/hazard_sheet_parts.h"
 #include "presentation/weather/conditions_list_view.h"
 #include "presentation/weather/metar_card.h"
-#include "presentation/weather/sigmet_card.h"
 #include "presentation/weather/station_details_sheet.h"
-#include "presentation/weather/taf_card.h"
 #include "presentation/weather/weather_bloc.h"
+#include "presentation/weather/weather_panes.h"
+#include "presentation/weather/weather_screen_parts.h"
 #include "presentation/weather/weather_screen_selection.h"
-#include "presentation/weather/weather_section_header.h"
-#include "presentation/weather/winds_aloft_card.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
-#include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,114 +36,6 @@ namespace {
 const QString kWeatherScreenLog = QStringLiteral("WeatherScreen");
 
 enum WeatherBodyPage { kPageInitial, kPageNoLocation, kPageLoading, kPageError, kPageContent };
-enum WeatherPane { kPaneConditions, kPaneForecasts, kPaneWinds };
-
-const QRgb kPaneColors[3] = {0xFF60A5FA, 0xFF22D3EE, 0xFFE879F9};
-
-QToolButton* weatherIconButton(const QString& name, const QString& icon, const QString& tip)
-{
-    auto* button = new QToolButton;
-    button->setObjectName(name);
-    button->setText(MaterialIcons::glyph(icon));
-    button->setFont(MaterialIcons::font(22));
-    button->setToolTip(tip);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { color: #CBD5E1; background: transparent; border: none; padding: 6px;"
-                                         " border-radius: 8px; } QToolButton:hover { background: #1E293B; }"
-                                         " QToolButton:disabled { color: #475569; }"));
-    return button;
-}
-
-QPushButton* weatherActionButton(const QString& name, const QString& icon, const QString& text)
-{
-    auto* button = new QPushButton(text);
-    button->setObjectName(name);
-    button->setIcon(MaterialIcons::icon(icon, QColor::fromRgba(0xFF0F172A)));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: #0F172A; background: #60A5FA; border: none; border-radius: 8px;"
-                                         " padding: 8px 16px; font-weight: bold; } QPushButton:hover { background: #93C5FD; }"));
-    return button;
-}
-
-// A centred state: icon, title, text, and an optional button and spinner.
-QWidget* weatherStatePage(const QString& name, const QString& icon, QColor iconColor, const QString& title, QLabel* text,
-                          QWidget* extra, bool tintIcon = false)
-{
-    auto* page = new QWidget;
-    page->setObjectName(name);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(32, 32, 32, 32);
-    column->setSpacing(12);
-    column->addStretch();
-    QLabel* glyph = HazardSheetParts::icon(icon, 48, iconColor);
-    if (tintIcon) {
-        glyph->setFixedSize(80, 80);
-        glyph->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 40px;")
-                                 .arg(iconColor.name(), AppTheme::rgba(iconColor, 0.1)));
-    }
-    column->addWidget(glyph, 0, Qt::AlignHCenter);
-    auto* heading = new QLabel(title);
-    heading->setObjectName(name + QStringLiteral("_title"));
-    heading->setStyleSheet(QStringLiteral("color: #F1F5F9; font-size: 18px; font-weight: bold;"));
-    heading->setAlignment(Qt::AlignCenter);
-    column->addWidget(heading);
-    if (text) {
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignCenter);
-        text->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 13px;"));
-        // Full width of a narrow centre column: a wrapped label given an alignment in its layout
-        // is not given the height its lines need.
-        auto* middle = new QHBoxLayout;
-        middle->addStretch(1);
-        text->setMinimumWidth(200);
-        text->setMaximumWidth(440);
-        middle->addWidget(text, 4);
-        middle->addStretch(1);
-        column->addLayout(middle);
-    }
-    if (extra) {
-        column->addWidget(extra, 0, Qt::AlignHCenter);
-    }
-    column->addStretch();
-    return page;
-}
-
-QWidget* weatherEmptySection(const QString& name, const QString& text, const QString& hint = QString(), QWidget* extra = nullptr)
-{
-    auto* box = new QWidget;
-    box->setObjectName(name);
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#%1 { background: #1E293B; border-radius: 12px; }").arg(name));
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(16, 24, 16, 24);
-    column->setSpacing(8);
-    auto* label = new QLabel(text);
-    label->setObjectName(name + QStringLiteral("_text"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: #CBD5E1; font-size: 14px;"));
-    column->addWidget(label);
-    if (!hint.isEmpty()) {
-        auto* sub = new QLabel(hint);
-        sub->setAlignment(Qt::AlignCenter);
-        sub->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px;"));
-        column->addWidget(sub);
-    }
-    if (extra) {
-        column->addWidget(extra, 0, Qt::AlignHCenter);
-    }
-    return box;
-}
-
-QLabel* weatherAttribution()
-{
-    auto* label = new QLabel(QStringLiteral("Data source: ") + WeatherScreen::kDataSourceName);
-    label->setObjectName(QStringLiteral("weather_attribution"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: #64748B; font-size: 11px; padding: 8px;"));
-    return label;
-}
-
 QString weatherPositionText(const std::optional<LatLng>& p)
 {
     return p ? QStringLiteral("(%1, %2)").arg(p->latitude).arg(p->longitude) : QStringLiteral("null");
@@ -163,17 +51,6 @@ QSet<QString> weatherMetarKeys(const WeatherState& state)
 }
 
 } // namespace
-
-struct WeatherScreen::PaneInputs {
-    std::vector<Metar> metars;
-    std::vector<std::pair<QString, Taf>> tafs;
-    std::vector<WindsAloftForecast> winds;
-    std::vector<Sigmet> advisories;
-    bool searchMode = false;
-    QStringList searched;
-    WeatherDisplayUnits units;
-    bool operator==(const PaneInputs&) const = default;
-};
 
 WeatherScreen::WeatherScreen(Services services, QWidget* parent)
     : QWidget(parent), m_airports(std::move(services.airports)), m_clock(*services.clock)
@@ -198,6 +75,8 @@ WeatherScreen::WeatherScreen(Services services, QWidget* parent)
     });
     render();
 }
+
+ConditionsListView* WeatherScreen::conditionsList() const { return m_panes->conditions(); }
 
 WeatherScreen::~WeatherScreen()
 {
@@ -240,7 +119,7 @@ void WeatherScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     attachLocation();
-    updatePaneLayout();
+    m_panes->updateLayout();
     if (!m_initialLoadTried) {
         m_initialLoadTried = true;
         // After the first frame, as the page appears.
@@ -251,7 +130,7 @@ void WeatherScreen::showEvent(QShowEvent* event)
 void WeatherScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    updatePaneLayout();
+    m_panes->updateLayout();
 }
 
 void WeatherScreen::keyPressEvent(QKeyEvent* event)
@@ -549,14 +428,14 @@ void WeatherScreen::buildUi()
     m_title->setStyleSheet(QStringLiteral("color: #F1F5F9;"));
     titleRow->addWidget(m_title);
     titleRow->addStretch();
-    m_searchButton = weatherIconButton(QStringLiteral("weather_search_button"), QStringLiteral("search"), QStringLiteral("Search stations"));
+    m_searchButton = WeatherScreenParts::iconButton(QStringLiteral("weather_search_button"), QStringLiteral("search"), QStringLiteral("Search stations"));
     connect(m_searchButton, &QToolButton::clicked, this, [this] { setSearchBarVisible(!m_showSearchBar); });
     titleRow->addWidget(m_searchButton);
     m_refreshSpinner = new CircularProgressIndicator(QColor::fromRgba(0xFF60A5FA));
     m_refreshSpinner->setObjectName(QStringLiteral("weather_refresh_spinner"));
     m_refreshSpinner->setFixedSize(20, 20);
     titleRow->addWidget(m_refreshSpinner);
-    m_refreshButton = weatherIconButton(QStringLiteral("weather_refresh_button"), QStringLiteral("refresh"), QStringLiteral("Refresh (F5)"));
+    m_refreshButton = WeatherScreenParts::iconButton(QStringLiteral("weather_refresh_button"), QStringLiteral("refresh"), QStringLiteral("Refresh (F5)"));
     connect(m_refreshButton, &QToolButton::clicked, this, &WeatherScreen::sendRefresh);
     titleRow->addWidget(m_refreshButton);
     headerColumn->addLayout(titleRow);
@@ -588,7 +467,7 @@ void WeatherScreen::buildUi()
     });
     connect(m_searchField, &QLineEdit::returnPressed, this, &WeatherScreen::performSearch);
     searchRow->addWidget(m_searchField, 1);
-    m_clearButton = weatherIconButton(QStringLiteral("weather_search_clear"), QStringLiteral("close"), QStringLiteral("Clear"));
+    m_clearButton = WeatherScreenParts::iconButton(QStringLiteral("weather_search_clear"), QStringLiteral("close"), QStringLiteral("Clear"));
     m_clearButton->setFont(MaterialIcons::font(18));
     connect(m_clearButton, &QToolButton::clicked, m_searchField, &QLineEdit::clear);
     searchRow->addWidget(m_clearButton);
@@ -627,14 +506,14 @@ void WeatherScreen::buildUi()
     // Initial.
     auto* spinner = new CircularProgressIndicator(QColor::fromRgba(0xFF60A5FA));
     spinner->setFixedSize(32, 32);
-    m_body->addWidget(weatherStatePage(QStringLiteral("weather_initial"), QStringLiteral("cloud"), QColor::fromRgba(0xFF60A5FA),
+    m_body->addWidget(WeatherScreenParts::statePage(QStringLiteral("weather_initial"), QStringLiteral("cloud"), QColor::fromRgba(0xFF60A5FA),
                                        QStringLiteral("Loading Weather"),
                                        new QLabel(QStringLiteral("Getting your location to find\nnearby weather stations...")), spinner));
     // No location.
     QPushButton* searchStations =
-        weatherActionButton(QStringLiteral("weather_search_stations_button"), QStringLiteral("search"), QStringLiteral("Search Stations"));
+        WeatherScreenParts::actionButton(QStringLiteral("weather_search_stations_button"), QStringLiteral("search"), QStringLiteral("Search Stations"));
     connect(searchStations, &QPushButton::clicked, this, &WeatherScreen::openStationSearch);
-    m_body->addWidget(weatherStatePage(
+    m_body->addWidget(WeatherScreenParts::statePage(
         QStringLiteral("weather_location_unavailable"), QStringLiteral("location_off"), QColor::fromRgba(0xFF94A3B8),
         QStringLiteral("Location Unavailable"),
         new QLabel(QStringLiteral("We couldn't get a GPS fix. Search for a weather station below, or enable location services to see "
@@ -656,138 +535,15 @@ void WeatherScreen::buildUi()
     // Error.
     m_errorText = new QLabel;
     m_errorText->setObjectName(QStringLiteral("weather_error_message"));
-    QPushButton* retry = weatherActionButton(QStringLiteral("weather_retry_button"), QStringLiteral("refresh"), QStringLiteral("Retry"));
+    QPushButton* retry = WeatherScreenParts::actionButton(QStringLiteral("weather_retry_button"), QStringLiteral("refresh"), QStringLiteral("Retry"));
     connect(retry, &QPushButton::clicked, this, &WeatherScreen::sendRefresh);
-    m_body->addWidget(weatherStatePage(QStringLiteral("weather_error"), QStringLiteral("cloud_off"), QColor::fromRgba(0xFFEF4444),
+    m_body->addWidget(WeatherScreenParts::statePage(QStringLiteral("weather_error"), QStringLiteral("cloud_off"), QColor::fromRgba(0xFFEF4444),
                                        QStringLiteral("Weather Unavailable"), m_errorText, retry, true));
 
     // Content.
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("weather_content"));
-    auto* contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(0, 0, 0, 0);
-    contentColumn->setSpacing(0);
-    m_banner = new QWidget;
-    m_banner->setObjectName(QStringLiteral("weather_search_banner"));
-    m_banner->setAttribute(Qt::WA_StyledBackground);
-    m_banner->setStyleSheet(QStringLiteral("#weather_search_banner { background: rgba(96,165,250,0.12); border-bottom: 1px solid #1E3A5F; }"));
-    auto* bannerRow = new QHBoxLayout(m_banner);
-    bannerRow->setContentsMargins(16, 6, 12, 6);
-    bannerRow->addWidget(HazardSheetParts::icon(QStringLiteral("search"), 16, QColor::fromRgba(0xFF60A5FA)));
-    m_bannerText = new QLabel;
-    m_bannerText->setObjectName(QStringLiteral("weather_banner_text"));
-    m_bannerText->setStyleSheet(QStringLiteral("color: #BFDBFE; font-size: 13px;"));
-    m_bannerText->setMinimumWidth(40);
-    m_bannerText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    bannerRow->addWidget(m_bannerText, 1);
-    auto* local = new QPushButton(QStringLiteral("Local"));
-    local->setObjectName(QStringLiteral("weather_local_button"));
-    local->setIcon(MaterialIcons::icon(QStringLiteral("near_me"), QColor::fromRgba(0xFF60A5FA)));
-    local->setCursor(Qt::PointingHandCursor);
-    local->setToolTip(QStringLiteral("Return to local weather"));
-    local->setStyleSheet(QStringLiteral("QPushButton { color: #60A5FA; background: transparent; border: 1px solid #1E40AF; border-radius: 6px;"
-                                        " padding: 4px 10px; font-weight: bold; }"));
-    connect(local, &QPushButton::clicked, this, &WeatherScreen::exitSearchMode);
-    bannerRow->addWidget(local);
-    contentColumn->addWidget(m_banner);
-
-    m_tabs = new QTabBar;
-    m_tabs->setObjectName(QStringLiteral("weather_tabs"));
-    m_tabs->setExpanding(false);
-    m_tabs->setUsesScrollButtons(true);
-    m_tabs->setDrawBase(false);
-    const QString paneNames[3] = {QStringLiteral("Conditions"), QStringLiteral("Forecasts"), QStringLiteral("Winds")};
-    for (int i = 0; i < 3; ++i) {
-        m_tabs->addTab(paneNames[i]);
-        auto* badge = new QLabel;
-        badge->setObjectName(QStringLiteral("weather_tab_badge_%1").arg(i));
-        const QColor color = QColor::fromRgba(kPaneColors[i]);
-        badge->setProperty("color", color);
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px; font-size: 11px;"
-                                            " font-weight: bold;")
-                                 .arg(color.name(), AppTheme::rgba(color, 0.2)));
-        m_badges[i] = badge;
-        m_tabs->setTabButton(i, QTabBar::RightSide, badge);
-    }
-    m_conditionsDot = new QWidget;
-    m_conditionsDot->setObjectName(QStringLiteral("weather_conditions_dot"));
-    m_conditionsDot->setFixedSize(8, 8);
-    m_conditionsDot->setAttribute(Qt::WA_StyledBackground);
-    m_conditionsDot->setStyleSheet(QStringLiteral("background: #FBBF24; border-radius: 4px;"));
-    m_tabs->setTabButton(kPaneConditions, QTabBar::LeftSide, m_conditionsDot);
-    connect(m_tabs, &QTabBar::currentChanged, this, [this] { updatePaneLayout(); });
-    contentColumn->addWidget(m_tabs, 0, Qt::AlignLeft);
-
-    auto* panes = new QWidget;
-    auto* paneRow = new QHBoxLayout(panes);
-    paneRow->setContentsMargins(0, 0, 0, 0);
-    paneRow->setSpacing(0);
-    const QString paneKeys[3] = {QStringLiteral("weather_pane_conditions"), QStringLiteral("weather_pane_forecasts"),
-                                 QStringLiteral("weather_pane_winds")};
-    for (int i = 0; i < 3; ++i) {
-        if (i == kPaneConditions) {
-            // A model/view list: the pane can hold thousands of stations.
-            m_conditions = new ConditionsListView(m_clock);
-            m_conditions->setObjectName(paneKeys[i]);
-            QPalette palette = this->palette();
-            palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-            m_conditions->setPalette(palette);
-            m_conditions->setOnOpen([this](const Metar& metar) { showDetails(metar); });
-            m_panes[i] = m_conditions;
-            paneRow->addWidget(m_conditions, 1);
-            auto* divider = new QWidget;
-            divider->setFixedWidth(1);
-            divider->setAttribute(Qt::WA_StyledBackground);
-            divider->setStyleSheet(QStringLiteral("background: #1E293B;"));
-            m_dividers[i] = divider;
-            paneRow->addWidget(divider);
-            continue;
-        }
-        auto* scroll = new QScrollArea;
-        scroll->setObjectName(paneKeys[i]);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-        auto* inner = new QWidget;
-        inner->setObjectName(paneKeys[i] + QStringLiteral("_list"));
-        inner->setPalette(this->palette());
-        inner->setAutoFillBackground(true);
-        auto* list = new QVBoxLayout(inner);
-        list->setContentsMargins(12, 8, 12, 12);
-        list->setSpacing(10);
-        scroll->setWidget(inner);
-        m_panes[i] = scroll;
-        m_paneLists[i] = list;
-        paneRow->addWidget(scroll, 1);
-        if (i < 2) {
-            auto* divider = new QWidget;
-            divider->setFixedWidth(1);
-            divider->setAttribute(Qt::WA_StyledBackground);
-            divider->setStyleSheet(QStringLiteral("background: #1E293B;"));
-            m_dividers[i] = divider;
-            paneRow->addWidget(divider);
-        }
-    }
-    contentColumn->addWidget(panes, 1);
-    m_body->addWidget(content);
+    m_panes = new WeatherPanes(m_clock, palette(), [this](const Metar& metar) { showDetails(metar); }, [this] { exitSearchMode(); });
+    m_body->addWidget(m_panes);
     column->addWidget(m_body, 1);
-}
-
-void WeatherScreen::updatePaneLayout()
-{
-    if (!m_tabs) {
-        return;
-    }
-    const bool wide = Responsive::isExpanded(this);
-    m_tabs->setVisible(!wide);
-    for (int i = 0; i < 3; ++i) {
-        m_panes[i]->setVisible(wide || m_tabs->currentIndex() == i);
-    }
-    for (QWidget* divider : m_dividers) {
-        divider->setVisible(wide);
-    }
 }
 
 void WeatherScreen::render()
@@ -834,113 +590,11 @@ void WeatherScreen::renderHeader()
 
 void WeatherScreen::renderPanes()
 {
-    const WeatherState& s = m_bloc->state();
-    PaneInputs inputs;
-    inputs.metars = WeatherScreenSelection::filteredMetars(s, m_searchMode, m_searchedStations);
-    inputs.tafs = WeatherScreenSelection::filteredTafs(s, m_searchMode, m_searchedStations);
-    inputs.winds = s.sortedWindsAloft();
+    std::vector<Sigmet> advisories;
     if (!m_searchMode && m_location) {
-        inputs.advisories = WeatherScreenSelection::filteredSigmets(s, m_location->state());
+        advisories = WeatherScreenSelection::filteredSigmets(m_bloc->state(), m_location->state());
     }
-    inputs.searchMode = m_searchMode;
-    inputs.searched = m_searchedStations;
-    inputs.units = WeatherDisplayUnits::from(this);
-
-    m_banner->setVisible(m_searchMode);
-    if (m_searchMode) {
-        const QString text = QStringLiteral("Area: ") + m_searchedStations.join(QStringLiteral(", ")) + QStringLiteral(" + nearby");
-        m_bannerText->setToolTip(text);
-        m_bannerText->setText(m_bannerText->fontMetrics().elidedText(text, Qt::ElideRight, std::max(40, m_bannerText->width())));
-        m_bannerText->setProperty("fullText", text);
-    }
-    m_conditionsDot->setVisible(!m_searchMode && !inputs.advisories.empty());
-    const std::size_t counts[3] = {inputs.metars.size(), inputs.tafs.size(), s.windsAloft.size()};
-    for (int i = 0; i < 3; ++i) {
-        const QString text = QString::number(counts[i]);
-        if (m_badges[i]->text() != text) {
-            m_badges[i]->setText(text);
-            m_badges[i]->setFixedSize(m_badges[i]->fontMetrics().horizontalAdvance(text) + 14, 18);
-            // The tab bar sizes its tabs when a tab's text changes.
-            m_tabs->setTabText(i, m_tabs->tabText(i));
-        }
-        m_badges[i]->setVisible(counts[i] > 0);
-    }
-
-    if (m_built && *m_built == inputs) {
-        return;
-    }
-    const auto clearList = [](QVBoxLayout* list) {
-        while (QLayoutItem* item = list->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
-    };
-    const QString searchedText = m_searchedStations.join(QStringLiteral(", "));
-
-    const bool metarsChanged = !m_built || m_built->metars != inputs.metars || m_built->advisories != inputs.advisories ||
-                               m_built->searchMode != inputs.searchMode || m_built->searched != inputs.searched ||
-                               m_built->units != inputs.units;
-    if (metarsChanged) {
-        std::vector<QWidget*> leading;
-        if (!m_searchMode && !inputs.advisories.empty()) {
-            leading.push_back(WeatherSectionHeader::make(QStringLiteral("warning_amber"), QStringLiteral("ADVISORIES"),
-                                                         QStringLiteral("weather_advisories_header")));
-            for (const Sigmet& sigmet : inputs.advisories) {
-                leading.push_back(new SigmetCard(sigmet, m_clock.now()));
-            }
-        }
-        leading.push_back(WeatherSectionHeader::make(QStringLiteral("thermostat"), QStringLiteral("CURRENT CONDITIONS")));
-        if (inputs.metars.empty()) {
-            leading.push_back(weatherEmptySection(QStringLiteral("weather_no_metars"),
-                                                  m_searchMode ? QStringLiteral("No METAR data found for ") + searchedText
-                                                               : QStringLiteral("No METAR data available")));
-        }
-        m_conditions->setContent(std::move(leading), inputs.metars, inputs.units, {weatherAttribution()});
-    }
-
-    if (!m_built || m_built->tafs != inputs.tafs || m_built->searchMode != inputs.searchMode || m_built->units != inputs.units ||
-        m_built->searched != inputs.searched) {
-        QVBoxLayout* list = m_paneLists[kPaneForecasts];
-        clearList(list);
-        if (inputs.tafs.empty()) {
-            list->addWidget(weatherEmptySection(QStringLiteral("weather_no_tafs"),
-                                                m_searchMode ? QStringLiteral("No TAF data found for ") + searchedText
-                                                             : QStringLiteral("No TAF data available"),
-                                                QStringLiteral("TAFs show forecast conditions\nfor the next 24-30 hours")));
-        } else {
-            list->addWidget(WeatherSectionHeader::make(QStringLiteral("calendar_today"), QStringLiteral("TERMINAL FORECASTS")));
-            for (const auto& [key, taf] : inputs.tafs) {
-                list->addWidget(new TafCard(taf, inputs.units, m_clock, false, false));
-            }
-            list->addWidget(weatherAttribution());
-        }
-        list->addStretch();
-    }
-
-    if (!m_built || m_built->winds != inputs.winds || m_built->searchMode != inputs.searchMode || m_built->units != inputs.units) {
-        QVBoxLayout* list = m_paneLists[kPaneWinds];
-        clearList(list);
-        if (inputs.winds.empty() && m_searchMode) {
-            QPushButton* back = weatherActionButton(QStringLiteral("weather_return_local_button"), QStringLiteral("near_me"),
-                                                    QStringLiteral("Return to local weather"));
-            connect(back, &QPushButton::clicked, this, &WeatherScreen::exitSearchMode);
-            list->addWidget(weatherEmptySection(QStringLiteral("weather_winds_loading"), QStringLiteral("Loading winds aloft..."), QString(), back));
-        } else if (inputs.winds.empty()) {
-            list->addWidget(weatherEmptySection(QStringLiteral("weather_no_winds"), QStringLiteral("No winds aloft data available"),
-                                                QStringLiteral("Winds aloft forecasts show wind\nand temperature at altitude")));
-        } else {
-            list->addWidget(WeatherSectionHeader::make(QStringLiteral("air"), QStringLiteral("WINDS ALOFT")));
-            for (const WindsAloftForecast& forecast : inputs.winds) {
-                list->addWidget(new WindsAloftCard(forecast, inputs.units));
-            }
-            list->addWidget(weatherAttribution());
-        }
-        list->addStretch();
-    }
-    m_built = std::make_unique<PaneInputs>(std::move(inputs));
+    m_panes->render(m_bloc->state(), m_searchMode, m_searchedStations, std::move(advisories));
 }
 
 } // namespace qm

@@ -16,7 +16,6 @@
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
-class QTabBar;
 class QToolButton;
 class QPushButton;
 class QVBoxLayout;
@@ -28,6 +27,7 @@ class ConditionsListView;
 class HolderScope;
 class LocationBloc;
 class WeatherBloc;
+class WeatherPanes;
 class WeatherRepository;
 
 // The "/weather" tab: station weather around the pilot, or around searched stations, in three
@@ -59,7 +59,7 @@ public:
     const QStringList& searchedStations() const { return m_searchedStations; }
     bool isLocationUnavailable() const { return m_locationUnavailable; }
     // The Conditions pane's list of METAR cards.
-    ConditionsListView* conditionsList() const { return m_conditions; }
+    ConditionsListView* conditionsList() const;
 
     // "Updated just now", "Updated 12 min ago", "Updated 2 hours ago".
     static QString formatLastUpdated(const QDateTime& lastUpdated, const QDateTime& now);
@@ -96,7 +96,6 @@ private:
     void render();
     void renderHeader();
     void renderPanes();
-    void updatePaneLayout();
     void setSearchBarVisible(bool visible);
     void showDetails(const Metar& metar);
 
@@ -119,9 +118,6 @@ private:
     std::optional<QSet<QString>> m_tafsAskedFor;
     std::optional<QSet<QString>> m_sigmetsAskedFor;
     std::optional<QSet<QString>> m_windsAskedFor;
-    // What the panes were last built from, so an unchanged list is not rebuilt.
-    struct PaneInputs;
-    std::unique_ptr<PaneInputs> m_built;
 
     QLabel* m_title = nullptr;
     QToolButton* m_searchButton = nullptr;
@@ -137,15 +133,7 @@ private:
     QLabel* m_stationCount = nullptr;
     QStackedWidget* m_body = nullptr;
     QLabel* m_errorText = nullptr;
-    QWidget* m_banner = nullptr;
-    QLabel* m_bannerText = nullptr;
-    QTabBar* m_tabs = nullptr;
-    QWidget* m_conditionsDot = nullptr;
-    QLabel* m_badges[3] = {nullptr, nullptr, nullptr};
-    ConditionsListView* m_conditions = nullptr;
-    QWidget* m_panes[3] = {nullptr, nullptr, nullptr};
-    QVBoxLayout* m_paneLists[3] = {nullptr, nullptr, nullptr};
-    QWidget* m_dividers[2] = {nullptr, nullptr};
+    WeatherPanes* m_panes = nullptr;
 };
 
 } // namespace qm

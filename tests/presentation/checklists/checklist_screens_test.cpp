@@ -235,5 +235,24 @@ TEST_F(ChecklistScreensTest, TheListGroupsByPhaseAndATemplateOffersUseTemplateFi
     ASSERT_TRUE(waitUntil([&] { return m_world.backend.count("checklists:list") >= 3; }));
 }
 
+// In a 400 px window a long template name is shortened, not pushed past the window's edge.
+TEST_F(ChecklistScreensTest, ALongTemplateNameFitsANarrowWindow)
+{
+    m_window.resize(400, 800);
+    m_world.backend.script("checklists:list", {test::FakeConvexBackend::Answer::success(QJsonArray{test::checklistJson(
+                                                  "L", "Cessna 172S Preflight Inspection and Walkaround", "preflight",
+                                                  {test::rowJson("h", "Walk", false)}, true)})});
+    show<ChecklistListScreen>();
+    m_bloc->add(LoadChecklists{});
+    ASSERT_TRUE(waitUntil([&] { return m_bloc->state().checklists.size() == 1; }));
+    settle();
+    QWidget* card = child("key_checklist_L");
+    QWidget* menu = child("key_checklist_menu_L");
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_LE(card->mapTo(&m_window, QPoint(card->width(), 0)).x(), 400);
+    EXPECT_LE(menu->mapTo(&m_window, QPoint(menu->width(), 0)).x(), 400);
+}
+
 } // namespace
 } // namespace qm

@@ -1,6 +1,7 @@
 #include "presentation/filing/filed_plan_action_row.h"
 #include "presentation/filing/filed_plan_status_sheet.h"
 #include "presentation/filing/filing_cubit.h"
+#include "presentation/filing/filing_form_text.h"
 #include "presentation/filing/filing_sheet.h"
 #include "presentation/filing/filing_status_cubit.h"
 #include "presentation/filing/pilot_profile_screen.h"
@@ -48,12 +49,12 @@ QString boxText(QWidget& w, const char* name) { return w.findChild<QLineEdit*>(n
 
 TEST(FilingSheetTest, PrefillsFromTheRouteAndTheAircraft)
 {
-    EXPECT_EQ(FilingSheet::hhmm(3600 + 5 * 60 + 40), "1:05");
-    EXPECT_EQ(FilingSheet::hhmm(0), "");
-    EXPECT_EQ(FilingSheet::hhmm(std::nullopt), "");
-    EXPECT_EQ(FilingSheet::enduranceText(53, 8.5), "6:14");
-    EXPECT_EQ(FilingSheet::enduranceText(39.95, 10), "4:00");
-    EXPECT_EQ(FilingSheet::enduranceText(40, 0), "");
+    EXPECT_EQ(FilingFormText::hhmm(3600 + 5 * 60 + 40), "1:05");
+    EXPECT_EQ(FilingFormText::hhmm(0), "");
+    EXPECT_EQ(FilingFormText::hhmm(std::nullopt), "");
+    EXPECT_EQ(FilingFormText::enduranceText(53, 8.5), "6:14");
+    EXPECT_EQ(FilingFormText::enduranceText(39.95, 10), "4:00");
+    EXPECT_EQ(FilingFormText::enduranceText(40, 0), "");
 
     test::FilingWorld w;
     FilingSheetInputs in{"ftw", "KAUS", "", 0, 3600 + 5 * 60 + 40, cessna(53, 8.5)};
@@ -82,11 +83,11 @@ TEST(FilingSheetTest, IdentifiersAndTimesAsTyped)
         const char* filed;
     };
     for (const Case& c : {Case{"ftw", "KFTW"}, Case{"anc", "PANC"}, Case{"61T", "61T"}, Case{" kaus ", "KAUS"}}) {
-        EXPECT_EQ(test::runTask(FilingSheet::icaoize(c.typed, lookup)), c.filed) << c.typed;
+        EXPECT_EQ(test::runTask(FilingFormText::icaoize(c.typed, lookup)), c.filed) << c.typed;
     }
-    EXPECT_EQ(FilingSheet::parseHhmm("1:75"), 2 * 3600 + 15 * 60);
-    EXPECT_EQ(FilingSheet::parseHhmm("2"), 2 * 3600);
-    EXPECT_EQ(FilingSheet::parseHhmm("ab:cd"), 0);
+    EXPECT_EQ(FilingFormText::parseHhmm("1:75"), 2 * 3600 + 15 * 60);
+    EXPECT_EQ(FilingFormText::parseHhmm("2"), 2 * 3600);
+    EXPECT_EQ(FilingFormText::parseHhmm("ab:cd"), 0);
 }
 
 TEST(FilingSheetTest, AcknowledgementClosesTheSheetOnceWithPlans)

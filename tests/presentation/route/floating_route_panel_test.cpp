@@ -5,6 +5,7 @@
 #include "presentation/route/empty_stats_row.h"
 #include "presentation/route/flight_stats_row.h"
 #include "presentation/route/nav_log_table_model.h"
+#include "presentation/route/nav_log_texts.h"
 #include "presentation/route/nav_log_view.h"
 #include "presentation/route/route_profile_view.h"
 #include "support/nav_log_fixture.h"
@@ -63,16 +64,16 @@ TEST(FloatingRoutePanelGeometryTest, PickedDeparturesStayWithinTheComingDay)
 TEST(NavLogViewTest, DepartureLabelsAndForUseWindows)
 {
     const QDateTime now(QDate(2026, 3, 7), QTime(9, 0), Qt::UTC);
-    EXPECT_EQ(NavLogView::departureTimeLabel(std::nullopt, now), QStringLiteral("Now"));
-    EXPECT_EQ(NavLogView::departureTimeLabel(QDateTime(QDate(2026, 3, 7), QTime(14, 29, 40), Qt::UTC), now), QStringLiteral("14:30Z"));
-    EXPECT_EQ(NavLogView::departureTimeLabel(QDateTime(QDate(2026, 3, 8), QTime(2, 5), Qt::UTC), now), QStringLiteral("03-08 02:05Z"));
+    EXPECT_EQ(NavLogTexts::departureTimeLabel(std::nullopt, now), QStringLiteral("Now"));
+    EXPECT_EQ(NavLogTexts::departureTimeLabel(QDateTime(QDate(2026, 3, 7), QTime(14, 29, 40), Qt::UTC), now), QStringLiteral("14:30Z"));
+    EXPECT_EQ(NavLogTexts::departureTimeLabel(QDateTime(QDate(2026, 3, 8), QTime(2, 5), Qt::UTC), now), QStringLiteral("03-08 02:05Z"));
     WindsAloftForecast forecast;
-    EXPECT_FALSE(NavLogView::isOutsideForUseWindow(forecast, now));
+    EXPECT_FALSE(NavLogTexts::isOutsideForUseWindow(forecast, now));
     forecast.validFrom = now;
     forecast.validTo = now.addSecs(6 * 3600);
-    EXPECT_FALSE(NavLogView::isOutsideForUseWindow(forecast, now));
-    EXPECT_TRUE(NavLogView::isOutsideForUseWindow(forecast, now.addSecs(-1)));
-    EXPECT_TRUE(NavLogView::isOutsideForUseWindow(forecast, now.addSecs(6 * 3600)));
+    EXPECT_FALSE(NavLogTexts::isOutsideForUseWindow(forecast, now));
+    EXPECT_TRUE(NavLogTexts::isOutsideForUseWindow(forecast, now.addSecs(-1)));
+    EXPECT_TRUE(NavLogTexts::isOutsideForUseWindow(forecast, now.addSecs(6 * 3600)));
 }
 
 class FloatingRoutePanelTest : public ::testing::Test {

@@ -1,3 +1,4 @@
+#include "presentation/route/nav_log_texts.h"
 #include "presentation/route/nav_log_view.h"
 
 #include "data/share/share_service.h"
@@ -46,19 +47,19 @@ TEST(NavLogViewTextsTest, WindsWindowLabelsAndColours)
         {std::nullopt, to, QStringLiteral("no winds"), grey},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(NavLogView::windsSourceText(c.forecast, c.moment), c.chip);
-        EXPECT_EQ(NavLogView::windsSourceColor(c.forecast, c.moment), c.colour) << c.chip.toStdString();
+        EXPECT_EQ(NavLogTexts::windsSourceText(c.forecast, c.moment), c.chip);
+        EXPECT_EQ(NavLogTexts::windsSourceColor(c.forecast, c.moment), c.colour) << c.chip.toStdString();
     }
     // The PDF's line uses a hyphen where the chip has a dot.
-    EXPECT_EQ(NavLogView::pdfWindsLabel(windowed, from), QStringLiteral("DEN winds - 06-12Z"));
-    EXPECT_EQ(NavLogView::pdfWindsLabel(std::nullopt, from), QStringLiteral("no winds"));
+    EXPECT_EQ(NavLogTexts::pdfWindsLabel(windowed, from), QStringLiteral("DEN winds - 06-12Z"));
+    EXPECT_EQ(NavLogTexts::pdfWindsLabel(std::nullopt, from), QStringLiteral("no winds"));
     EXPECT_EQ(NavLogView::pdfFileName(QStringLiteral("My Trip!")), QStringLiteral("quillmarsh_navlog_My_Trip.pdf"));
 
     const EditingFlightPlan plan = test::navLogPlan({30, 30});
-    const QString inside = NavLogView::windsSourceExplanation(plan, windowed, from);
+    const QString inside = NavLogTexts::windsSourceExplanation(plan, windowed, from);
     EXPECT_TRUE(inside.startsWith(QStringLiteral("Headings, groundspeeds, and fuel use the DEN winds aloft forecast (valid 06-12Z), ")));
     EXPECT_TRUE(inside.endsWith(QStringLiteral(" nm from the route midpoint.")));
-    EXPECT_EQ(NavLogView::windsSourceExplanation(plan, windowed, to),
+    EXPECT_EQ(NavLogTexts::windsSourceExplanation(plan, windowed, to),
               QStringLiteral("The departure time falls outside every DEN winds aloft FOR USE window — headings, groundspeeds, and fuel "
                              "fall back to the nearest window (expired 12Z)."));
 }

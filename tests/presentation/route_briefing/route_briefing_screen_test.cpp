@@ -1,5 +1,6 @@
 #include "presentation/route_briefing/route_briefing_cards.h"
 #include "presentation/route_briefing/route_briefing_screen.h"
+#include "presentation/route_briefing/route_briefing_weather_card.h"
 
 #include "presentation/route_briefing/route_briefing_bloc.h"
 #include "presentation/weather/runway_diagram.h"
@@ -79,13 +80,13 @@ TEST(RouteBriefingScreenTest, NearestStationsComeOnlyFromCloseBy)
     Metar far;
     far.stationId = QStringLiteral("KFAR");
     far.location = {42.0, -105.0};
-    const auto choice = RouteBriefingCards::chooseWeather("KDEP", LatLng{40.0, -105.0}, {far, near}, {});
+    const auto choice = RouteBriefingWeatherCard::chooseWeather("KDEP", LatLng{40.0, -105.0}, {far, near}, {});
     ASSERT_TRUE(choice.metar);
     EXPECT_EQ(choice.metar->stationId, "KNEAR");
     EXPECT_TRUE(choice.metarIsNearest);
-    EXPECT_FALSE(RouteBriefingCards::chooseWeather("KDEP", LatLng{40.0, -105.0}, {far}, {}).metar);
+    EXPECT_FALSE(RouteBriefingWeatherCard::chooseWeather("KDEP", LatLng{40.0, -105.0}, {far}, {}).metar);
     // Without a position nothing is near.
-    EXPECT_FALSE(RouteBriefingCards::chooseWeather("KALT", std::nullopt, {near}, {}).metar);
+    EXPECT_FALSE(RouteBriefingWeatherCard::chooseWeather("KALT", std::nullopt, {near}, {}).metar);
 }
 
 class RouteBriefingScreenStateTest : public ::testing::Test {
