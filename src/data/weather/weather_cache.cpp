@@ -52,13 +52,21 @@ std::vector<T> readRows(const std::vector<Row>& rows, Read&& read, const QString
 
 WeatherCache::WeatherCache(DatabaseHelper& database, Clock& clock) : m_database(&database), m_clock(&clock) {}
 
+QCoro::Task<Database*> WeatherCache::openDatabase() const
+{
+    if (!m_database) {
+        throw DatabaseError(QStringLiteral("the aviation database is closed"));
+    }
+    return m_database->database();
+}
+
 QCoro::Task<> WeatherCache::saveMetars(std::vector<Metar> metars)
 {
     if (metars.empty()) {
         co_return;
     }
     const QDateTime cachedAt = m_clock->now().toLocalTime();
-    auto opening = m_database->database();
+    auto opening = openDatabase();
     Database* db = co_await std::move(opening);
     db->transaction([&] {
         for (const Metar& metar : metars) {
@@ -70,7 +78,7 @@ QCoro::Task<> WeatherCache::saveMetars(std::vector<Metar> metars)
 QCoro::Task<std::optional<Metar>> WeatherCache::getMetar(QString stationId)
 {
     const QString since = IsoDateTime::format(m_clock->now().addMSecs(-kMetarMaxAgeMs));
-    auto opening = m_database->database();
+    auto opening = openDatabase();
     Database* db = co_await std::move(opening);
     const std::optional<Row> row = db->queryOne(
         QStringLiteral("SELECT * FROM metars_cache WHERE station_id = ? AND observation_time > ? LIMIT 1"), {stationId.toUpper(), since});
@@ -83,7 +91,7 @@ QCoro::Task<std::optional<Metar>> WeatherCache::getMetar(QString stationId)
 QCoro::Task<std::vector<Metar>> WeatherCache::getMetarsInBounds(LatLngBounds bounds)
 {
     const QString since = IsoDateTime::format(m_clock->now().addMSecs(-kMetarMaxAgeMs));
-    auto opening = m_database->database();
+    auto opening = openDatabase();
     Database* db = co_await std::move(opening);
     const std::vector<Row> rows = db->query(
         QStringLiteral("SELECT * FROM metars_cache WHERE ") + kInBox + QStringLiteral(" AND observation_time > ?"),
@@ -94,7 +102,7 @@ QCoro::Task<std::vector<Metar>> WeatherCache::getMetarsInBounds(LatLngBounds bou
 QCoro::Task<std::vector<Metar>> WeatherCache::getAllCachedMetars()
 {
     const QString since = IsoDateTime::format(m_clock->now().addMSecs(-kAllMetarsMaxAgeMs));
-    auto opening = m_database->database();
+    auto opening = openDatabase();
     Database* db = co_await std::move(opening);
     const std::vector<Row> rows = db->query(QStringLiteral("SELECT * FROM metars_cache WHERE observation_time > ?"), {since});
     co_return readRows<Metar>(rows, Metar::fromMap, kMetarsTable);
@@ -105,7 +113,7 @@ QCoro::Task<> WeatherCache::saveWindsAloft(std::vector<WindsAloftForecast> forec
     if (forecasts.empty()) {
         co_return;
     }
-    auto opening = m_database->database();
+    auto opening = openDatabase();
     Database* db = co_await std::move(opening);
     for (const QString& statement : kWindsSchema) {
         db->execute(statement);
@@ -121,7 +129,7 @@ QCoro::Task<> WeatherCache::saveWindsAloft(std::vector<WindsAloftForecast> forec
 QCoro::Task<std::vector<WindsAloftForecast>> WeatherCache::getWindsAloftInBounds(LatLngBounds bounds)
 {
     const QString since = IsoDateTime::format(m_clock->now().toLocalTime().addMSecs(-kWindsMaxAgeMs));
-    auto opening = m_database->database();
+    auto opening = openDatabase();
     Database* db = co_await std::move(opening);
     std::vector<Row> rows;
     try {

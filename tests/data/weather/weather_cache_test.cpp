@@ -162,5 +162,23 @@ TEST_F(WeatherCacheTest, WindsAreKeyedByStationAndPeriodAndKeptSixHours)
     EXPECT_TRUE(speeds().isEmpty());
 }
 
+// The repository keeps its cache alive for a call that ends after the app was torn down (a reply
+// that came late): the cache then fails in plain words instead of reaching the deleted helper.
+TEST_F(WeatherCacheTest, ACallAfterTheHelperIsGoneFailsCleanly)
+{
+    test::TempDir dir;
+    auto helper = std::make_unique<DatabaseHelper>(dir.path());
+    WeatherCache cache(*helper, m_clock);
+    runTask(cache.saveMetars({metar(QStringLiteral("KDEN"), kMinuteMs)}));
+    helper.reset();
+    try {
+        runTask(cache.saveMetars({metar(QStringLiteral("KAPA"), kMinuteMs)}));
+        ADD_FAILURE() << "the save went on without a database";
+    } catch (const DatabaseError& e) {
+        EXPECT_STREQ(e.what(), "the aviation database is closed");
+    }
+    EXPECT_THROW(runTask(cache.getMetar(QStringLiteral("KDEN"))), DatabaseError);
+}
+
 } // namespace
 } // namespace qm

@@ -8,6 +8,9 @@
 #include <QElapsedTimer>
 #include <QPainter>
 
+#include <cmath>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace qm {
@@ -19,6 +22,22 @@ QImage pdfViewFrame(const PdfPageView& view)
     QPainter painter(&frame);
     view.paintFrame(painter);
     return frame;
+}
+
+// The mean difference of a colour channel between two images of one size.
+double meanChannelDifference(const QImage& a, const QImage& b)
+{
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    double total = 0.0;
+    for (int y = 0; y < left.height(); ++y) {
+        const auto* l = reinterpret_cast<const QRgb*>(left.constScanLine(y));
+        const auto* r = reinterpret_cast<const QRgb*>(right.constScanLine(y));
+        for (int x = 0; x < left.width(); ++x) {
+            total += std::abs(qRed(l[x]) - qRed(r[x])) + std::abs(qGreen(l[x]) - qGreen(r[x])) + std::abs(qBlue(l[x]) - qBlue(r[x]));
+        }
+    }
+    return total / (3.0 * left.width() * left.height());
 }
 
 } // namespace
@@ -75,6 +94,38 @@ TEST(PdfPageViewTest, TwoFilesHandedOverInQuickSuccessionShowTheLast)
     test::waitUntil([&settle] { return settle.elapsed() > 1500; }, 2000);
     EXPECT_GE(test::largestChannelDifference(pdfViewFrame(quick), pdfViewFrame(plain)), 0);
     EXPECT_LE(test::largestChannelDifference(pdfViewFrame(quick), pdfViewFrame(plain)), test::kPdfEngineRounding);
+}
+
+// A plate is drawn first at the view's resolution, so that it is readable at once, and then at
+// the whole-page size the zoom draws from; the first picture shows the page as the second does at
+// rest, and only the second counts as sharp.
+TEST(PdfPageViewTest, APlateIsReadableAtTheViewsResolutionBeforeItIsSharp)
+{
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("plate.pdf"));
+    bench::writePlateLikePdf(path, 300, 40);
+    PdfPageView view;
+    view.resize(500, 400);
+    view.show();
+    std::vector<QSize> shown;
+    std::vector<bool> sharpWhenShown;
+    QImage firstFrame;
+    QObject::connect(&view, &PdfPageView::rendered, &view, [&] {
+        shown.push_back(view.pageImageSize());
+        sharpWhenShown.push_back(view.isSharp());
+        if (firstFrame.isNull()) {
+            firstFrame = pdfViewFrame(view);
+        }
+    });
+    view.setDocument(path);
+    ASSERT_TRUE(test::waitUntil([&] { return view.isSharp(); }));
+    ASSERT_EQ(shown.size(), 2u);
+    const qreal ratio = view.devicePixelRatioF();
+    EXPECT_EQ(shown[0].height(), static_cast<int>(std::lround(400 * ratio))) << "fitted to the view's height";
+    EXPECT_EQ(std::max(shown[1].width(), shown[1].height()), PdfPageView::kBaseLongSide);
+    EXPECT_EQ(sharpWhenShown, (std::vector<bool>{false, true}));
+    // Lines a pixel wide land on slightly different pixels when drawn small or scaled down.
+    EXPECT_LE(meanChannelDifference(firstFrame, pdfViewFrame(view)), 8.0);
 }
 
 } // namespace qm
