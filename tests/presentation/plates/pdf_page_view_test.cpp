@@ -24,22 +24,6 @@ QImage pdfViewFrame(const PdfPageView& view)
     return frame;
 }
 
-// The mean difference of a colour channel between two images of one size.
-double meanChannelDifference(const QImage& a, const QImage& b)
-{
-    const QImage left = a.convertToFormat(QImage::Format_RGB32);
-    const QImage right = b.convertToFormat(QImage::Format_RGB32);
-    double total = 0.0;
-    for (int y = 0; y < left.height(); ++y) {
-        const auto* l = reinterpret_cast<const QRgb*>(left.constScanLine(y));
-        const auto* r = reinterpret_cast<const QRgb*>(right.constScanLine(y));
-        for (int x = 0; x < left.width(); ++x) {
-            total += std::abs(qRed(l[x]) - qRed(r[x])) + std::abs(qGreen(l[x]) - qGreen(r[x])) + std::abs(qBlue(l[x]) - qBlue(r[x]));
-        }
-    }
-    return total / (3.0 * left.width() * left.height());
-}
-
 } // namespace
 
 TEST(PdfPageViewTest, ThroughTheHelpersTheViewShowsWhatItShowsDrawingInProcessAtRestAndZoomed)
@@ -124,8 +108,14 @@ TEST(PdfPageViewTest, APlateIsReadableAtTheViewsResolutionBeforeItIsSharp)
     EXPECT_EQ(shown[0].height(), static_cast<int>(std::lround(400 * ratio))) << "fitted to the view's height";
     EXPECT_EQ(std::max(shown[1].width(), shown[1].height()), PdfPageView::kBaseLongSide);
     EXPECT_EQ(sharpWhenShown, (std::vector<bool>{false, true}));
-    // Lines a pixel wide land on slightly different pixels when drawn small or scaled down.
-    EXPECT_LE(meanChannelDifference(firstFrame, pdfViewFrame(view)), 8.0);
+    // The first frame is the page drawn at that size, in the page's place.
+    QImage expected = firstFrame;
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(view.pageRectOnScreen(), PdfPageView::renderRegion(path, 0, shown[0], QRect(QPoint(0, 0), shown[0])));
+    }
+    EXPECT_LE(test::largestChannelDifference(firstFrame, expected), test::kPdfEngineRounding);
 }
 
 } // namespace qm
