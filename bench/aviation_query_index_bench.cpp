@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <malloc.h>
 #include <memory>
@@ -183,6 +184,36 @@ void BM_AirportIdentifierPrefixSearch(benchmark::State& state)
 }
 QM_QUERY_BENCHMARK(BM_AirportIdentifierPrefixSearch)->Arg(1)->Arg(3);
 
+// Each airport search timed on its own, as the pilot types: identifier prefixes and parts of
+// names and cities, one, two and three letters long. Reports the median, p99 and max of single
+// searches in microseconds; the goal is a median of 100 and a p99 of 200.
+void BM_AirportSearchLatency(benchmark::State& state)
+{
+    SizedFixture& f = sized(static_cast<int>(state.range(0)));
+    AirportLocalDataSourceImpl source(*f.helper);
+    QStringList typed = f.typedIds;
+    for (const Row& row : f.bare->query(QStringLiteral("SELECT name, city FROM airports ORDER BY random() LIMIT 64"))) {
+        const QString name = row.optText(QStringLiteral("name")).value_or(QString());
+        const QString city = row.optText(QStringLiteral("city")).value_or(QString());
+        typed.append(name.mid(name.size() / 3, 1 + typed.size() % 3));
+        typed.append(city.left(1 + typed.size() % 3));
+    }
+    std::vector<double> micros;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(QCoro::waitFor(source.searchAirports(typed[static_cast<qsizetype>(i++ % static_cast<std::size_t>(typed.size()))])));
+        micros.push_back(static_cast<double>(timer.nsecsElapsed()) / 1000.0);
+    }
+    std::sort(micros.begin(), micros.end());
+    const auto at = [&](double q) { return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * static_cast<double>(micros.size())))]; };
+    state.counters["median_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["max_us"] = micros.back();
+}
+BENCHMARK(BM_AirportSearchLatency)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond)->Iterations(4000);
+
 void BM_FixIdentifierPrefixSearch(benchmark::State& state)
 {
     SizedFixture& f = sized(static_cast<int>(state.range(0)));
@@ -207,6 +238,25 @@ void BM_FirstAirportSearchAfterImport(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FirstAirportSearchAfterImport)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// The first nearby query right after an import of the full-size file returns, when the data
+// is announced to the pilot (the import itself is not timed): answered by the records in memory
+// once they are built as part of the install, by the file before.
+void BM_FirstNearbyAfterImport(benchmark::State& state)
+{
+    SizedFixture& f = sized(1);
+    QTemporaryDir dir;
+    DatabaseHelper helper(dir.filePath(QStringLiteral("app")));
+    AirportLocalDataSourceImpl source(helper);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QCoro::waitFor(helper.importDatabase(f.download));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(QCoro::waitFor(source.getAirportsNearby(f.points[i++ % f.points.size()], 50.0, std::nullopt)));
+    }
+}
+BENCHMARK(BM_FirstNearbyAfterImport)->Unit(benchmark::kMicrosecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // The airports read into memory as the helper reads them on a worker after an import; held_MB
 // is the heap the records hold.

@@ -4,6 +4,7 @@
 // worker's store) and building the export's bytes.
 #include "data/logbook/logbook_csv_exporter.h"
 #include "domain/logbook/logbook_csv_parser.h"
+#include "data/logbook/logbook_import_store.h"
 #include "data/logbook/logbook_repository_impl.h"
 #include "data/sync/logbook_store.h"
 #include "data/sync/user_data_cache.h"
@@ -251,12 +252,12 @@ void BM_ImportScanAndRows(benchmark::State& state)
         for (const LogbookEntry& e : stored) {
             keys.insert(LogbookRepositoryImpl::duplicateKey(e.date, e.aircraftTailNumber, e.departure, e.destination, e.totalTime));
         }
-        std::vector<QJsonObject> rows;
+        std::vector<QString> rows;
         for (const ImportedFlight& f : flights) {
             const QString key = LogbookRepositoryImpl::duplicateKey(f.date, f.aircraftTailNumber, f.departure, f.destination, f.totalTime);
             if (!keys.contains(key)) {
                 keys.insert(key);
-                rows.push_back(LogbookRepositoryImpl::importedRow(f, QStringLiteral("import_x"), 0));
+                rows.push_back(LogbookImportStore::rowText(f, QStringLiteral("import_x"), 0));
             }
         }
         benchmark::DoNotOptimize(rows.size());
@@ -285,7 +286,7 @@ void BM_ImportEndToEnd10k(benchmark::State& state)
         for (ImportedFlight& f : parsed.flights) {
             f.date = f.date.addDays(round);
         }
-        const LogbookImportOutcome outcome = LogbookRepositoryImpl::storeImportedFlights(*db, QStringLiteral("pilot"), 0, parsed.flights);
+        const LogbookImportOutcome outcome = LogbookImportStore::store(*db, QStringLiteral("pilot"), 0, parsed.flights);
         ++round;
         state.PauseTiming();
         // Back to the 10,000 stored entries, so that every round imports into the same logbook.

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
+#include <vector>
+
 #include <benchmark/benchmark.h>
 
 namespace qm {
@@ -154,6 +157,52 @@ void BM_PlateViewerSharpAfterZoom(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlateViewerSharpAfterZoom)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+// A plate opened in a 1920 x 1080 view, from setDocument: when it is first readable (a render
+// of the page shown) and when it is sharp (the whole-page render the zoom draws from). Arg 0
+// draws in this process, as on a machine of fewer than three cores; arg 1 through the helpers.
+// Reports the median, p99 and max of each in milliseconds.
+void BM_PlateOpenReadableThenSharp(benchmark::State& state)
+{
+    const bool helpers = state.range(0) == 1;
+    std::vector<double> readable;
+    std::vector<double> sharp;
+    if (helpers) {
+        // Started before the timed opens.
+        platesBenchRender(platesBenchPdf(), QSize(64, 83));
+    }
+    for (auto _ : state) {
+        PdfPageView view;
+        view.resize(1920, 1080);
+        if (helpers) {
+            view.setRenderWorkers(&platesBenchWorkers());
+        }
+        view.show();
+        QElapsedTimer timer;
+        timer.start();
+        view.setDocument(platesBenchPdf());
+        if (!platesBenchWait([&view] { return view.hasPageImage(); })) {
+            state.SkipWithError("the page did not load");
+            return;
+        }
+        readable.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        if (!platesBenchWait([&view] { return view.isSharp(); })) {
+            state.SkipWithError("the page did not become sharp");
+            return;
+        }
+        sharp.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    const auto report = [&state](std::vector<double> v, const std::string& name) {
+        std::sort(v.begin(), v.end());
+        state.counters[name + "_med_ms"] = v[v.size() / 2];
+        state.counters[name + "_p99_ms"] = v[std::min(v.size() - 1, static_cast<std::size_t>(0.99 * static_cast<double>(v.size())))];
+        state.counters[name + "_max_ms"] = v.back();
+    };
+    report(readable, "readable");
+    report(sharp, "sharp");
+    state.SetLabel(helpers ? QStringLiteral("%1 helpers").arg(platesBenchWorkers().liveProcesses()).toStdString() : "in process");
+}
+BENCHMARK(BM_PlateOpenReadableThenSharp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 } // namespace
 } // namespace qm

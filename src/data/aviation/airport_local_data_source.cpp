@@ -86,10 +86,24 @@ QCoro::Task<std::optional<AirportModel>> AirportLocalDataSourceImpl::getAirportB
 
 QCoro::Task<QList<AirportModel>> AirportLocalDataSourceImpl::searchAirports(QString query)
 {
-    auto search = TextSearchIndex::search(m_helper, QStringLiteral("airports"),
-        {QStringLiteral("id"), QStringLiteral("icao_id"), QStringLiteral("name"), QStringLiteral("city")},
-        {QStringLiteral("id"), QStringLiteral("icao_id"), QStringLiteral("UPPER(name)"), QStringLiteral("UPPER(city)")},
-        query.toUpper());
+    const QString table = QStringLiteral("airports");
+    const QStringList columns{QStringLiteral("id"), QStringLiteral("icao_id"), QStringLiteral("name"), QStringLiteral("city")};
+    const QString text = query.toUpper();
+    Database* db = co_await m_helper.database();
+    // The matches' records held in memory, when every one is held: reading fifty wide rows from
+    // the file costs several times what finding them does.
+    if (const std::shared_ptr<const AirportRecordStore> records = m_helper.airportRecords(*db)) {
+        const auto index = m_helper.searchIndex(TextSearchIndex::derivedKey(table, columns));
+        if (index && *index) {
+            if (const auto rowids = (*index)->firstMatches(text, TextSearchIndex::kSearchLimit)) {
+                if (std::optional<QList<AirportModel>> held = records->byRowids(*rowids)) {
+                    co_return std::move(*held);
+                }
+            }
+        }
+    }
+    auto search = TextSearchIndex::search(m_helper, table, columns,
+        {QStringLiteral("id"), QStringLiteral("icao_id"), QStringLiteral("UPPER(name)"), QStringLiteral("UPPER(city)")}, text);
     const std::vector<Row> rows = co_await std::move(search);
     co_return RowModels::of<AirportModel>(rows);
 }

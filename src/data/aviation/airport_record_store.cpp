@@ -93,7 +93,27 @@ std::shared_ptr<const AirportRecordStore> AirportRecordStore::build(Database& db
     store->m_records.shrink_to_fit();
     store->m_spots.shrink_to_fit();
     store->sortSpots();
+    store->m_byRowid.reserve(store->m_records.size());
+    for (std::size_t i = 0; i < store->m_records.size(); ++i) {
+        store->m_byRowid.emplace_back(store->m_records[i].rowid, i);
+    }
+    std::sort(store->m_byRowid.begin(), store->m_byRowid.end());
     return store;
+}
+
+std::optional<QList<AirportModel>> AirportRecordStore::byRowids(const std::vector<qint64>& rowids) const
+{
+    QList<AirportModel> found;
+    found.reserve(static_cast<qsizetype>(rowids.size()));
+    for (const qint64 rowid : rowids) {
+        const auto it = std::lower_bound(m_byRowid.begin(), m_byRowid.end(), rowid,
+                                         [](const std::pair<qint64, std::size_t>& held, qint64 wanted) { return held.first < wanted; });
+        if (it == m_byRowid.end() || it->first != rowid) {
+            return std::nullopt;
+        }
+        found.append(m_records[it->second].model);
+    }
+    return found;
 }
 
 void AirportRecordStore::sortSpots()

@@ -64,6 +64,10 @@ public:
         return result;
     }
 
+    // The records of these rowids in this order, or none when one of them is not held (its
+    // position is not a number): the caller then reads the rows from the file.
+    std::optional<QList<AirportModel>> byRowids(const std::vector<qint64>& rowids) const;
+
 private:
     struct Record {
         qint64 rowid = 0;
@@ -110,6 +114,8 @@ private:
     std::vector<Spot> m_spots;
     std::vector<std::size_t> m_bandStarts;
     int m_firstBand = 0;
+    // Each record's rowid and place in m_records, by rowid: the text search names its rows so.
+    std::vector<std::pair<qint64, std::size_t>> m_byRowid;
 };
 
 } // namespace qm

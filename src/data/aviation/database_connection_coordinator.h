@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -97,19 +98,23 @@ private:
     int m_activeWorkers = 0;
 };
 
+// Both live in coroutine frames, which a worker's end or a reply may resume after the
+// coordinator's owner has been torn down: they touch the coordinator only while it exists.
 class DatabaseConnectionCoordinator::ExclusiveGuard {
 public:
-    explicit ExclusiveGuard(DatabaseConnectionCoordinator& coordinator) : m_coordinator(coordinator) {}
+    explicit ExclusiveGuard(DatabaseConnectionCoordinator& coordinator) : m_coordinator(&coordinator) {}
     ~ExclusiveGuard()
     {
-        m_coordinator.m_exclusive = false;
-        Q_EMIT m_coordinator.exclusiveFinished();
+        if (m_coordinator) {
+            m_coordinator->m_exclusive = false;
+            Q_EMIT m_coordinator->exclusiveFinished();
+        }
     }
     ExclusiveGuard(const ExclusiveGuard&) = delete;
     ExclusiveGuard& operator=(const ExclusiveGuard&) = delete;
 
 private:
-    DatabaseConnectionCoordinator& m_coordinator;
+    QPointer<DatabaseConnectionCoordinator> m_coordinator;
 };
 
 class DatabaseConnectionCoordinator::WorkerLease {
@@ -120,7 +125,7 @@ public:
     }
     ~WorkerLease()
     {
-        if (--m_coordinator->m_activeWorkers == 0) {
+        if (m_coordinator && --m_coordinator->m_activeWorkers == 0) {
             Q_EMIT m_coordinator->workersFinished();
         }
     }
@@ -128,7 +133,7 @@ public:
     WorkerLease& operator=(const WorkerLease&) = delete;
 
 private:
-    DatabaseConnectionCoordinator* m_coordinator;
+    QPointer<DatabaseConnectionCoordinator> m_coordinator;
 };
 
 template <typename Fn>

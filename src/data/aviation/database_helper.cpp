@@ -22,6 +22,15 @@ const QString kAviationDatabaseFileName = QStringLiteral("quillmarsh.db");
 const QString kAirportsTable = QStringLiteral("airports");
 const QString kAirportRecordsKey = QStringLiteral("records:airports");
 
+// A worker's end or a reply may resume an import or a clear after the helper was torn down with
+// the app: it stops there, before it touches anything of the helper.
+void requireHelper(const QPointer<DatabaseHelper>& helper)
+{
+    if (!helper) {
+        throw DatabaseError(QStringLiteral("The aviation database was closed while it was being replaced"));
+    }
+}
+
 } // namespace
 
 const QString& DatabaseHelper::obstacleRtreeTable() { return AviationQueryIndexes::obstacleRtreeTable(); }
@@ -147,18 +156,25 @@ std::shared_ptr<const AirportRecordStore> DatabaseHelper::airportRecords(Databas
 
 QCoro::Task<> DatabaseHelper::waitForIndexWork()
 {
+    QPointer<DatabaseHelper> self(this);
+    // Kept in the list until they end, so that the destructor still waits for them.
     while (!m_indexWork.empty()) {
         QFuture<void> work = m_indexWork.back();
-        m_indexWork.pop_back();
         co_await work;
+        if (!self) {
+            co_return;
+        }
+        std::erase_if(m_indexWork, [](const QFuture<void>& w) { return w.isFinished(); });
     }
 }
 
 QCoro::Task<> DatabaseHelper::indexesReady()
 {
+    QPointer<DatabaseHelper> self(this);
     co_await database();
     auto work = waitForIndexWork();
     co_await std::move(work);
+    requireHelper(self);
     // Without waiting for the watchers' turn in the event loop.
     takeUpFinishedWork();
 }
@@ -184,6 +200,7 @@ QCoro::Task<> DatabaseHelper::importDatabase(QString sourcePath)
     if (!QFileInfo(sourcePath).isFile()) {
         throw DatabaseError(QStringLiteral("Source database file not found: ") + sourcePath);
     }
+    QPointer<DatabaseHelper> self(this);
     co_await m_connections.acquireExclusive();
     DatabaseConnectionCoordinator::ExclusiveGuard guard(m_connections);
 
@@ -191,11 +208,14 @@ QCoro::Task<> DatabaseHelper::importDatabase(QString sourcePath)
     auto prepare = [sourcePath, tmpPath = swap.tmpPath()] { AviationFileSwap::prepare(sourcePath, tmpPath); };
     auto prepared = runInWorker(std::move(prepare));
     co_await std::move(prepared);
+    requireHelper(self);
 
     // Only now, with a checked copy in hand, is the live database let go.
     co_await m_connections.waitForWorkers();
+    requireHelper(self);
     auto indexWork = waitForIndexWork();
     co_await std::move(indexWork);
+    requireHelper(self);
     m_connections.retire();
     // On failure the previous file is still in place; the next request reopens it.
     swap.moveIntoPlace();
@@ -212,16 +232,26 @@ QCoro::Task<> DatabaseHelper::importDatabase(QString sourcePath)
             QStringLiteral(" airports"));
     AviationSchema::ensureWeatherCacheTables(*db);
     AppLogger::debug(logSource, QStringLiteral("Weather tables ensured after import"));
+    // Part of the install: the requests waiting for the new file, and whoever announces it once
+    // this returns, find its trees, search indexes and airports' records in place rather than a
+    // quarter of a second of slow queries on the file.
     startIndexWork(m_connections.generation(), *db);
+    auto indexed = waitForIndexWork();
+    co_await std::move(indexed);
+    requireHelper(self);
+    takeUpFinishedWork();
 }
 
 QCoro::Task<> DatabaseHelper::clearAllData()
 {
+    QPointer<DatabaseHelper> self(this);
     co_await m_connections.acquireExclusive();
     DatabaseConnectionCoordinator::ExclusiveGuard guard(m_connections);
     co_await m_connections.waitForWorkers();
+    requireHelper(self);
     auto indexWork = waitForIndexWork();
     co_await std::move(indexWork);
+    requireHelper(self);
     m_connections.retire();
     // Finished work holds what it made of the deleted file (the airports' records among it).
     m_searchWork.clear();

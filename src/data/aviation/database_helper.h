@@ -34,8 +34,10 @@ class TextSearchIndex;
 // When a file is opened or imported, work on worker threads prepares it for the map and the
 // search: the R*Trees of airports, navaids and fixes where the file lacks them and can take them
 // (AviationQueryIndexes::ensureSpatialTrees), the in-memory search indexes (TextSearchIndex) and
-// the airports' records (AirportRecordStore). Queries do not wait for it: until it is done they
-// run as on a file without them. An import, a clear and the destructor wait for it to finish.
+// the airports' records (AirportRecordStore). An import finishes only once they are in place, so
+// the new file is never queried without them; on the file opened at start, queries do not wait
+// for them and run as on a file without them until they are done. An import, a clear and the
+// destructor wait for the work to finish.
 class DatabaseHelper : public QObject {
     Q_OBJECT
 public:
@@ -54,7 +56,8 @@ public:
     // until the next wait of the caller: do not keep it across a co_await.
     QCoro::Task<Database*> database();
 
-    // Replaces the database with a copy of `sourcePath` and opens it. The copy is made and checked
+    // Replaces the database with a copy of `sourcePath`, opens it and prepares it (see above)
+    // before requests waiting for it go on. The copy is made and checked
     // (it opens and has an `airports` table) beside the live file before the live connection is
     // closed and the copy renamed into place, so a failed import leaves the previous database in
     // use. Throws DatabaseError saying why: "Source database file not found: " and the path when

@@ -272,7 +272,7 @@ QCoro::Task<std::optional<std::vector<Row>>> TextSearchIndex::findRows(
 QCoro::Task<std::vector<Row>> TextSearchIndex::search(
     DatabaseHelper& helper, QString table, QStringList columns, QStringList likeExpressions, QString text)
 {
-    constexpr int kLimit = 50;
+    constexpr int kLimit = kSearchLimit;
     auto indexed = findRows(helper, table, columns, text, kLimit);
     std::optional<std::vector<Row>> rows = co_await std::move(indexed);
     if (rows) {

@@ -31,6 +31,8 @@ class TextSearchIndex {
 public:
     // Matching positions above which the scan answers instead of the sorted positions.
     static constexpr std::size_t kSortedPassLimit = 65'536;
+    // The rows a text search of the data sources gives at most.
+    static constexpr int kSearchLimit = 50;
 
     // The tables the data sources search and the columns searched in each.
     struct Searched {

@@ -6,6 +6,7 @@
 #include "core/utils/run_in_worker.h"
 #include "data/backend/convex_client_provider.h"
 #include "data/connectivity/connectivity_service.h"
+#include "data/logbook/logbook_import_store.h"
 #include "data/sync/local_change_writer.h"
 #include "data/sync/local_id.h"
 #include "data/sync/logbook_store.h"
@@ -15,13 +16,11 @@
 #include "data/sync/user_data_database.h"
 #include "domain/common/decimal_format.h"
 #include "domain/common/enum_names.h"
-#include "domain/common/lenient_json.h"
 #include "domain/logbook/flight_date.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
-#include <QUuid>
 
 #include <atomic>
 #include <exception>
@@ -44,8 +43,6 @@ QString logbookErrorText(const std::exception& e)
     }
     return QString::fromUtf8(e.what());
 }
-
-QString newLogbookId(const QString& prefix) { return prefix + QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 void putOptionalHour(QJsonObject& object, const char* key, const std::optional<double>& value)
 {
@@ -73,28 +70,6 @@ QString jsonKindName(const QJsonValue& value)
     case QJsonValue::Undefined: break;
     }
     return QStringLiteral("nothing");
-}
-
-// The keys of the flights already stored for the owner, read on the worker's own connection.
-// Only the five fields of the key are read, each as LogbookEntry::fromJson reads it: the whole
-// entry would also turn its two instants into local times, a time-zone look-up each, which
-// costs more than the rest of the read at 10,000 entries.
-QSet<QString> storedLogbookKeys(Database& db, const QString& owner, qint64 nowMs)
-{
-    ManualClock fixed(nowMs);
-    QSet<QString> keys;
-    const auto rows = db.query(QStringLiteral("SELECT data_json FROM logbook_cache WHERE owner_id = ? AND sync_state <> 'pending_delete'"),
-                               {owner});
-    keys.reserve(static_cast<qsizetype>(rows.size()));
-    for (const Row& row : rows) {
-        const QJsonObject json = QJsonDocument::fromJson(row.text(QStringLiteral("data_json")).toUtf8()).object();
-        const auto dateMs = lenient_json::readEpochMs(json.value(QLatin1StringView("date"))).ms;
-        const QDate date = dateMs ? FlightDate::fromEpochMs(*dateMs) : FlightDate::today(fixed);
-        const auto text = [&json](const char* key) { return lenient_json::asText(json.value(QLatin1StringView(key))).value_or(QString()); };
-        keys.insert(LogbookRepositoryImpl::duplicateKey(date, text("aircraftTailNumber"), text("departure"), text("destination"),
-                                                        lenient_json::asReal(json.value(QLatin1StringView("totalTime"))).value_or(0.0)));
-    }
-    return keys;
 }
 
 // Ids named by queued operations of the logbook: single operations by their entity id, batches
@@ -395,41 +370,6 @@ QString LogbookRepositoryImpl::duplicateKey(QDate date, const QString& tail, con
         .arg(tail.toUpper(), departure, destination, DecimalFormat::oneDecimal(totalTime));
 }
 
-QJsonObject LogbookRepositoryImpl::importedRow(const ImportedFlight& f, const QString& id, qint64 nowMs)
-{
-    QJsonObject r;
-    r.insert(QStringLiteral("id"), id);
-    r.insert(QStringLiteral("date"), FlightDate::toEpochMs(f.date));
-    r.insert(QStringLiteral("aircraftTailNumber"), f.aircraftTailNumber);
-    r.insert(QStringLiteral("aircraftType"), f.aircraftType);
-    r.insert(QStringLiteral("departure"), f.departure);
-    r.insert(QStringLiteral("destination"), f.destination);
-    putOptionalText(r, "route", f.route);
-    r.insert(QStringLiteral("totalTime"), f.totalTime);
-    putOptionalHour(r, "picTime", f.picTime);
-    putOptionalHour(r, "sicTime", f.sicTime);
-    putOptionalHour(r, "dualReceivedTime", f.dualReceivedTime);
-    putOptionalHour(r, "soloTime", f.soloTime);
-    putOptionalHour(r, "crossCountryTime", f.crossCountryTime);
-    putOptionalHour(r, "nightTime", f.nightTime);
-    putOptionalHour(r, "actualInstrumentTime", f.actualInstrumentTime);
-    putOptionalHour(r, "simulatedInstrumentTime", f.simulatedInstrumentTime);
-    r.insert(QStringLiteral("landingsDay"), f.landingsDay);
-    r.insert(QStringLiteral("landingsNight"), f.landingsNight);
-    r.insert(QStringLiteral("landingsFullStop"), f.landingsFullStop);
-    if (f.landingsNightFullStop) {
-        r.insert(QStringLiteral("landingsNightFullStop"), *f.landingsNightFullStop);
-    }
-    r.insert(QStringLiteral("instrumentApproaches"), f.instrumentApproaches);
-    r.insert(QStringLiteral("holds"), f.holds);
-    r.insert(QStringLiteral("flightRules"), f.isIfr ? QStringLiteral("ifr") : QStringLiteral("vfr"));
-    r.insert(QStringLiteral("isCrossCountry"), f.isCrossCountry);
-    putOptionalText(r, "remarks", f.remarks);
-    r.insert(QStringLiteral("createdAt"), nowMs);
-    r.insert(QStringLiteral("updatedAt"), nowMs);
-    return r;
-}
-
 QCoro::Task<Result<QString>> LogbookRepositoryImpl::createEntry(LogbookEntryFields f)
 {
     LogbookEntry entry;
@@ -550,28 +490,6 @@ QCoro::Task<Result<>> LogbookRepositoryImpl::deleteEntry(QString id)
     co_return deleted;
 }
 
-LogbookImportOutcome LogbookRepositoryImpl::storeImportedFlights(Database& db, const QString& owner, qint64 nowMs,
-                                                                 const std::vector<ImportedFlight>& flights)
-{
-    QSet<QString> keys = storedLogbookKeys(db, owner, nowMs);
-    std::vector<QJsonObject> rows;
-    rows.reserve(flights.size());
-    int duplicates = 0;
-    for (const ImportedFlight& flight : flights) {
-        const QString key = duplicateKey(flight.date, flight.aircraftTailNumber, flight.departure, flight.destination, flight.totalTime);
-        if (keys.contains(key)) {
-            ++duplicates;
-            continue;
-        }
-        keys.insert(key);
-        rows.push_back(importedRow(flight, newLogbookId(QStringLiteral("import_")), nowMs));
-    }
-    if (!rows.empty()) {
-        LogbookStore::insertImportedRows(db, owner, rows, nowMs);
-    }
-    return LogbookImportOutcome{duplicates, static_cast<int>(rows.size())};
-}
-
 QCoro::Task<Result<LogbookImportOutcome>> LogbookRepositoryImpl::importFlights(std::vector<ImportedFlight> flights)
 {
     QPointer<UserDataCache> cache = m_cache;
@@ -589,7 +507,7 @@ QCoro::Task<Result<LogbookImportOutcome>> LogbookRepositoryImpl::importFlights(s
         // destroy twice).
         auto work = [path, owner, nowMs, flights] {
             std::unique_ptr<Database> db = Database::open(path);
-            return storeImportedFlights(*db, owner, nowMs, flights);
+            return LogbookImportStore::store(*db, owner, nowMs, flights);
         };
         QCoro::Task<LogbookImportOutcome> importing = runInWorker(std::move(work));
         const LogbookImportOutcome outcome = co_await std::move(importing);

@@ -76,12 +76,6 @@ public:
     // the airports as stored and the hours with one decimal.
     static QString duplicateKey(QDate date, const QString& tail, const QString& departure, const QString& destination,
                                 double totalTime);
-    // The stored row of an imported flight, with the given id and time of the import.
-    static QJsonObject importedRow(const ImportedFlight& flight, const QString& id, qint64 nowMs);
-    // The worker's part of an import on its own connection: skips flights already stored (or
-    // repeated in the file), then stores and queues the rest in one transaction.
-    static LogbookImportOutcome storeImportedFlights(Database& db, const QString& owner, qint64 nowMs,
-                                                     const std::vector<ImportedFlight>& flights);
 
 private:
     bool isReachable() const;

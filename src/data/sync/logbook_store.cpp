@@ -257,18 +257,31 @@ QCoro::Task<void> LogbookStore::importLogbookEntriesWithQueuedOps(std::vector<QJ
 
 void LogbookStore::insertImportedRows(Database& db, const QString& owner, const std::vector<QJsonObject>& entries, qint64 now)
 {
+    std::vector<ImportedRow> rows;
+    rows.reserve(entries.size());
+    for (const QJsonObject& object : entries) {
+        QString id = lenient_json::asText(object.value(QStringLiteral("id"))).value_or(QString());
+        if (id.isEmpty()) {
+            throw std::invalid_argument("UserDataCache: an imported logbook entry has no id");
+        }
+        rows.push_back({std::move(id), user_data_rows::jsonText(object)});
+    }
+    insertImportedRows(db, owner, rows, now);
+}
+
+void LogbookStore::insertImportedRows(Database& db, const QString& owner, const std::vector<ImportedRow>& rows, qint64 now)
+{
     const QString insertEntry = QStringLiteral("INSERT OR REPLACE INTO logbook_cache (%1, owner_id) VALUES (?, NULL, ?, ?, 'pending', ?, NULL, ?)")
                                     .arg(user_data_rows::kLogbookColumns);
     db.transaction([&] {
         QStringList ids;
-        ids.reserve(static_cast<qsizetype>(entries.size()));
-        for (const QJsonObject& object : entries) {
-            const QString id = lenient_json::asText(object.value(QStringLiteral("id"))).value_or(QString());
-            if (id.isEmpty()) {
+        ids.reserve(static_cast<qsizetype>(rows.size()));
+        for (const ImportedRow& row : rows) {
+            if (row.id.isEmpty()) {
                 throw std::invalid_argument("UserDataCache: an imported logbook entry has no id");
             }
-            db.execute(insertEntry, {id, id, user_data_rows::jsonText(object), now, owner});
-            ids.append(id);
+            db.execute(insertEntry, {row.id, row.id, row.dataJson, now, owner});
+            ids.append(row.id);
         }
         for (qsizetype start = 0; start < ids.size(); start += kBatchSize) {
             const QStringList batch = ids.mid(start, kBatchSize);
@@ -279,7 +292,7 @@ void LogbookStore::insertImportedRows(Database& db, const QString& owner, const 
                        {sync_entity::logbookBatch, QStringLiteral("batch_%1_%2").arg(now).arg(start), sync_op::import, user_data_rows::jsonText(data), now, owner});
         }
     });
-    AppLogger::debug(user_data_rows::kLogSource, QStringLiteral("Imported %1 logbook entries (queued in batches of %2)").arg(entries.size()).arg(kBatchSize));
+    AppLogger::debug(user_data_rows::kLogSource, QStringLiteral("Imported %1 logbook entries (queued in batches of %2)").arg(rows.size()).arg(kBatchSize));
 }
 
 QCoro::Task<std::vector<Row>> LogbookStore::getLogbookRowsBySyncStates(QStringList states)

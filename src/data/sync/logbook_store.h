@@ -67,6 +67,12 @@ public:
     // The rows and their batch operations in one transaction on the given connection, so that an
     // import can be stored by a worker thread on a connection of its own.
     static void insertImportedRows(Database& db, const QString& owner, const std::vector<QJsonObject>& entries, qint64 now);
+    // An imported row with its stored text already written.
+    struct ImportedRow {
+        QString id;
+        QString dataJson;
+    };
+    static void insertImportedRows(Database& db, const QString& owner, const std::vector<ImportedRow>& rows, qint64 now);
     // The backend's list stored over the synced rows in one transaction on the given connection;
     // answers how many rows it wrote.
     static int storeBackendEntries(Database& db, const QString& owner, const std::vector<QJsonObject>& entries, qint64 now);

@@ -52,15 +52,12 @@ std::vector<T> readRows(const std::vector<Row>& rows, Read&& read, const QString
 
 WeatherCache::WeatherCache(DatabaseHelper& database, Clock& clock) : m_database(&database), m_clock(&clock) {}
 
-QCoro::Task<Database*> WeatherCache::openDatabase()
+QCoro::Task<Database*> WeatherCache::openDatabase() const
 {
-    // A weather request can outlive the app's services (it answers from this cache when its
-    // fetch fails, and the fetch fails when the app closes under it).
     if (!m_database) {
-        throw DatabaseError(QStringLiteral("database is closed"));
+        throw DatabaseError(QStringLiteral("the aviation database is closed"));
     }
-    auto opening = m_database->database();
-    co_return co_await std::move(opening);
+    return m_database->database();
 }
 
 QCoro::Task<> WeatherCache::saveMetars(std::vector<Metar> metars)

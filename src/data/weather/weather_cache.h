@@ -11,10 +11,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QPointer>
+
 #include <optional>
 #include <vector>
 
 namespace qm {
+
+class Database;
+class DatabaseHelper;
 
 // The last METARs and winds-aloft forecasts the weather API delivered, kept in the tables
 // "metars_cache" and "winds_aloft_cache_v2" of the aviation database so that the weather
@@ -53,7 +58,10 @@ public:
     QCoro::Task<std::vector<WindsAloftForecast>> getWindsAloftInBounds(LatLngBounds bounds);
 
 private:
-    QCoro::Task<Database*> openDatabase();
+    // The helper's connection; fails with "the aviation database is closed" once the helper is
+    // gone. The repository's state, this among it, outlives the helper when a call that was
+    // waiting for the network ends after the app was torn down.
+    QCoro::Task<Database*> openDatabase() const;
 
     QPointer<DatabaseHelper> m_database;
     Clock* m_clock;

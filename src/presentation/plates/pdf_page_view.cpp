@@ -250,7 +250,7 @@ void PdfPageView::viewChanged()
 bool PdfPageView::isSharp() const
 {
     if (m_zoom <= 1.0 + 1e-9) {
-        return !m_base.isNull();
+        return !m_base.isNull() && m_baseIsFull;
     }
     if (m_sharp.image.isNull() || m_sharp.page != m_page || std::abs(m_sharp.zoom - m_zoom) > 1e-9) {
         return false;
@@ -290,29 +290,40 @@ QCoro::Task<void> PdfPageView::renderBase()
     const double longSide = std::max(points.width(), points.height());
     const double scale = longSide > 0 ? kBaseLongSide / longSide : 1.0;
     const QSize full(std::max(1, int(points.width() * scale)), std::max(1, int(points.height() * scale)));
+    // First the page at the view's own resolution, which the engine draws in a fraction of the
+    // time, so that the pilot reads the plate at once; then the whole-page render for zooming.
+    const qreal ratio = devicePixelRatioF();
+    const QSizeF fitted = fitRect().size() * ratio;
+    const QSize screen(std::max(1, int(std::lround(fitted.width()))), std::max(1, int(std::lround(fitted.height()))));
+    const int screenLongSide = std::max(screen.width(), screen.height());
+    const bool firstAtScreen = m_base.isNull() && !size().isEmpty() && screenLongSide >= 64 &&
+                               screenLongSide * 4 < std::max(full.width(), full.height()) * 3;
     const QString path = m_path;
     const int page = m_page;
     QPointer<PdfPageView> self(this);
-    QImage image;
-    try {
-        auto work = drawPart(path, page, full, QRect(QPoint(0, 0), full));
-        image = co_await std::move(work);
-    } catch (const std::exception& error) {
-        if (!self || serial != m_baseSerial) {
+    for (const QSize size : firstAtScreen ? std::vector<QSize>{screen, full} : std::vector<QSize>{full}) {
+        QImage image;
+        try {
+            auto work = drawPart(path, page, size, QRect(QPoint(0, 0), size));
+            image = co_await std::move(work);
+        } catch (const std::exception& error) {
+            if (!self || serial != m_baseSerial) {
+                co_return;
+            }
+            m_spinner->hide();
+            Q_EMIT loadFailed(QString::fromUtf8(error.what()));
             co_return;
         }
+        if (!self || serial != m_baseSerial || page != m_page) {
+            co_return;
+        }
+        m_base = std::move(image);
+        m_basePage = page;
+        m_baseIsFull = size == full;
         m_spinner->hide();
-        Q_EMIT loadFailed(QString::fromUtf8(error.what()));
-        co_return;
+        update();
+        Q_EMIT rendered();
     }
-    if (!self || serial != m_baseSerial || page != m_page) {
-        co_return;
-    }
-    m_base = std::move(image);
-    m_basePage = page;
-    m_spinner->hide();
-    update();
-    Q_EMIT rendered();
     if (m_zoom > 1.0) {
         m_settle.start();
     }

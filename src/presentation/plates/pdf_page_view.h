@@ -67,8 +67,10 @@ public:
     QMatrix4x4 matrix() const;
     // The page's rectangle on the widget now.
     QRectF pageRectOnScreen() const;
-    // A render of the whole page exists for the page shown.
+    // A render of the whole page exists for the page shown: at first at the view's resolution,
+    // then at kBaseLongSide.
     bool hasPageImage() const { return !m_base.isNull(); }
+    QSize pageImageSize() const { return m_base.size(); }
     // The sharp render covers what is shown at the current zoom.
     bool isSharp() const;
 
@@ -132,6 +134,7 @@ private:
     QPointF m_pan;
     QImage m_base;
     int m_basePage = -1;
+    bool m_baseIsFull = false;
     bool m_night = false;
     SharpPart m_sharp;
     quint64 m_loadSerial = 0;

@@ -3,7 +3,10 @@
 #include "bench/support/aviation_database_generator.h"
 #include "data/aviation/airport_local_data_source.h"
 #include "data/aviation/aviation_database_test.h"
+#include "core/database/sql_like.h"
 #include "data/aviation/nearby_search.h"
+#include "data/aviation/row_models.h"
+#include "data/aviation/text_search_index.h"
 #include "domain/common/geodesy.h"
 
 #include <QJsonDocument>
@@ -47,6 +50,51 @@ QStringList sourceAnswer(AirportLocalDataSourceImpl& source, LatLng centre, doub
 }
 
 class AirportRecordStoreTest : public test::AviationDatabaseTest {};
+
+// What a request for the connection found the moment it was given the connection.
+struct FoundOnArrival {
+    bool arrived = false;
+    bool records = false;
+    bool searchIndex = false;
+};
+
+// Coroutines started without being awaited take their state as parameters.
+QCoro::Task<> noteOnArrival(DatabaseHelper* helper, FoundOnArrival* found)
+{
+    Database* db = co_await helper->database();
+    found->arrived = true;
+    found->records = helper->airportRecords(*db) != nullptr;
+    const auto index = helper->searchIndex(TextSearchIndex::derivedKey(QStringLiteral("airports"),
+        {QStringLiteral("id"), QStringLiteral("icao_id"), QStringLiteral("name"), QStringLiteral("city")}));
+    found->searchIndex = index && *index;
+}
+
+// An install ends with the new file's records and search indexes in place: the caller that
+// announces the new data once the import returns, and a query that waited for the import, are
+// answered from memory at once rather than by the file while the records are still being read.
+TEST_F(AirportRecordStoreTest, AnImportReturnsWithTheRecordsInPlace)
+{
+    test::TempDir downloads;
+    const QString first = downloads.filePath(QStringLiteral("first.db"));
+    const QString second = downloads.filePath(QStringLiteral("second.db"));
+    bench::generateAviationDatabase(first, bench::AviationDataSize::small(), 41);
+    bench::generateAviationDatabase(second, bench::AviationDataSize::small(), 42);
+    runTask(helper().importDatabase(first));
+    for (const QString& file : {first, second}) {
+        QCoro::Task<> importing = helper().importDatabase(file);
+        FoundOnArrival waiting;
+        QCoro::Task<> asking = noteOnArrival(&helper(), &waiting);
+        runTask(std::move(importing));
+        ASSERT_TRUE(test::waitUntil([&] { return waiting.arrived; }));
+        EXPECT_TRUE(waiting.records);
+        EXPECT_TRUE(waiting.searchIndex);
+        FoundOnArrival after;
+        runTask(noteOnArrival(&helper(), &after));
+        EXPECT_TRUE(after.records) << file.toStdString();
+        EXPECT_TRUE(after.searchIndex) << file.toStdString();
+        runTask(std::move(asking));
+    }
+}
 
 // A table whose every row a record cannot be read from gets no records, and the nearby query then
 // answers from the file with its rows and its errors, as it did before there were records. Rows
@@ -126,6 +174,34 @@ TEST_F(AirportRecordStoreTest, WritesAndImportsLeaveNoStaleRecord)
     auto secondFile = Database::open(second, Database::OpenMode::readOnly);
     for (const LatLng p : bench::generateQueryPoints(20, 3)) {
         EXPECT_EQ(sourceAnswer(source, p, 80.0, 10), fileAnswer(*secondFile, p, 80.0, 10));
+    }
+}
+
+// The airport search answered from the records gives what the search on the file gives: the
+// same airports, fields and order, for common and rare texts, typed wildcards, and a match whose
+// position is not a number (which the records do not hold).
+TEST_F(AirportRecordStoreTest, TheSearchFromTheRecordsAnswersAsTheFile)
+{
+    test::TempDir downloads;
+    const QString file = downloads.filePath(QStringLiteral("search.db"));
+    bench::generateAviationDatabase(file, bench::AviationDataSize::small(), 43);
+    {
+        auto db = Database::open(file);
+        db->execute(QStringLiteral("INSERT INTO airports (id, name, city, latitude, longitude) VALUES ('QNOP', 'Nowhere 100% Field', 'Lost_City', NULL, -100)"));
+    }
+    runTask(helper().importDatabase(file));
+    Database* db = runTask(helper().database());
+    ASSERT_TRUE(helper().airportRecords(*db));
+    AirportLocalDataSourceImpl source(helper());
+    const auto fileSearch = [&](const QString& text) {
+        const QString like = QStringLiteral(" LIKE ?1") + SqlLike::escapeClause();
+        return RowModels::of<AirportModel>(db->query(
+            QStringLiteral("SELECT * FROM airports WHERE id%1 OR icao_id%1 OR UPPER(name)%1 OR UPPER(city)%1 ORDER BY id LIMIT 50").arg(like),
+            {SqlLike::containsPattern(text.toUpper())}));
+    };
+    for (const char* typed : {"K", "ks", "KSF", "1", "a", "field", "int", "QNOP", "nowhere", "100%", "lost_", "%", "_", "zzzzzz"}) {
+        const QString text = QString::fromUtf8(typed);
+        EXPECT_EQ(answerOf([&] { return runTask(source.searchAirports(text)); }), answerOf([&] { return fileSearch(text); })) << typed;
     }
 }
 

@@ -8,6 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 
 namespace qm {
 namespace {
@@ -242,6 +246,29 @@ TEST_F(DatabaseHelperTest, ClearDeletesTheFileAndTheNextRequestStartsAfresh)
     runTask(helper.close());
     runTask(helper.close()); // closing twice is harmless
     EXPECT_EQ(runTask(helper.database())->userVersion(), 4);
+}
+
+// Work the helper started or handed to a worker may end after the helper was torn down with the
+// app (a worker read, the copy of an import): it finishes without touching the deleted helper or
+// its connections, and the import says that it did not happen.
+TEST_F(DatabaseHelperTest, WorkEndingAfterTheHelperIsGoneTouchesNothingOfIt)
+{
+    test::TempDir downloads;
+    const QString source = downloadedFile(downloads, QStringLiteral("aviation.db"), QStringLiteral("DEN"));
+    auto helper = std::make_unique<DatabaseHelper>(m_dataDir);
+    runTask(helper->database());
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    QCoro::Task<int> reading = helper->readOnWorker([release](Database& db) {
+        while (!release->load()) {
+            QThread::msleep(1);
+        }
+        return static_cast<int>(db.query(QStringLiteral("SELECT 1 AS one")).size());
+    });
+    QCoro::Task<> importing = helper->importDatabase(source);
+    helper.reset();
+    release->store(true);
+    EXPECT_EQ(runTask(std::move(reading)), 1);
+    EXPECT_THROW(runTask(std::move(importing)), DatabaseError);
 }
 
 } // namespace

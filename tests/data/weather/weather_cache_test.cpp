@@ -174,7 +174,7 @@ TEST(WeatherCacheClosingTest, EveryReadAndWriteAfterTheDatabaseIsGoneFailsAsClos
         try {
             runTask(std::move(task));
         } catch (const DatabaseError& e) {
-            return e.message() == QStringLiteral("database is closed");
+            return e.message() == QStringLiteral("the aviation database is closed");
         }
         return false;
     };

@@ -8,6 +8,9 @@
 #include <QElapsedTimer>
 #include <QPainter>
 
+#include <cmath>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace qm {
@@ -75,6 +78,44 @@ TEST(PdfPageViewTest, TwoFilesHandedOverInQuickSuccessionShowTheLast)
     test::waitUntil([&settle] { return settle.elapsed() > 1500; }, 2000);
     EXPECT_GE(test::largestChannelDifference(pdfViewFrame(quick), pdfViewFrame(plain)), 0);
     EXPECT_LE(test::largestChannelDifference(pdfViewFrame(quick), pdfViewFrame(plain)), test::kPdfEngineRounding);
+}
+
+// A plate is drawn first at the view's resolution, so that it is readable at once, and then at
+// the whole-page size the zoom draws from; the first picture shows the page as the second does at
+// rest, and only the second counts as sharp.
+TEST(PdfPageViewTest, APlateIsReadableAtTheViewsResolutionBeforeItIsSharp)
+{
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("plate.pdf"));
+    bench::writePlateLikePdf(path, 300, 40);
+    PdfPageView view;
+    view.resize(500, 400);
+    view.show();
+    std::vector<QSize> shown;
+    std::vector<bool> sharpWhenShown;
+    QImage firstFrame;
+    QObject::connect(&view, &PdfPageView::rendered, &view, [&] {
+        shown.push_back(view.pageImageSize());
+        sharpWhenShown.push_back(view.isSharp());
+        if (firstFrame.isNull()) {
+            firstFrame = pdfViewFrame(view);
+        }
+    });
+    view.setDocument(path);
+    ASSERT_TRUE(test::waitUntil([&] { return view.isSharp(); }));
+    ASSERT_EQ(shown.size(), 2u);
+    const qreal ratio = view.devicePixelRatioF();
+    EXPECT_EQ(shown[0].height(), static_cast<int>(std::lround(400 * ratio))) << "fitted to the view's height";
+    EXPECT_EQ(std::max(shown[1].width(), shown[1].height()), PdfPageView::kBaseLongSide);
+    EXPECT_EQ(sharpWhenShown, (std::vector<bool>{false, true}));
+    // The first frame is the page drawn at that size, in the page's place.
+    QImage expected = firstFrame;
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(view.pageRectOnScreen(), PdfPageView::renderRegion(path, 0, shown[0], QRect(QPoint(0, 0), shown[0])));
+    }
+    EXPECT_LE(test::largestChannelDifference(firstFrame, expected), test::kPdfEngineRounding);
 }
 
 } // namespace qm
