@@ -49,7 +49,8 @@ struct DataBlocServices {
 // progress and the first-in, first-out queue behind it, the plates bundles per state, and the
 // hand-off of chart files with the map. It turns events into states; the work is its
 // collaborators': the update check, the background router and download plans, and the chart,
-// database and plates bundle installers.
+// database and plates bundle installers. Its handlers of what arrives in the background (plates
+// bundles, routed reports, installs, delete-all) are in data_bloc_background.cpp.
 class DataBloc : public Bloc<DataEvent, DataState> {
     Q_OBJECT
 public:
