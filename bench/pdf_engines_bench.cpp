@@ -8,10 +8,8 @@
 #include "data/plates/pdf_region_renderer.h"
 #include "support/plate_like_pdf_generator.h"
 
-#include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -33,17 +31,6 @@ extern "C" {
 
 namespace qm {
 namespace {
-
-const QString& enginesBenchPdf()
-{
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString file = QDir(dir.path()).filePath(QStringLiteral("plate_like.pdf"));
-        bench::writePlateLikePdf(file);
-        return file;
-    }();
-    return path;
-}
 
 // A letter page (612 x 792 pt) at this many pixels on its long side.
 QSize enginesBenchSize(int longSide) { return {static_cast<int>(longSide * 612.0 / 792.0), longSide}; }
@@ -145,7 +132,7 @@ using Engine = std::function<QImage(const QString&, QSize)>;
 
 void measureEngine(benchmark::State& state, const Engine& engine)
 {
-    const QString path = enginesBenchPdf();
+    const QString path = bench::plateLikePdfFile();
     const QSize size = enginesBenchSize(static_cast<int>(state.range(0)));
     const QImage first = engine(path, size);
     if (first.isNull()) {

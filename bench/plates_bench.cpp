@@ -7,11 +7,9 @@
 #include "support/plate_like_pdf_generator.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -21,17 +19,6 @@
 
 namespace qm {
 namespace {
-
-const QString& platesBenchPdf()
-{
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString file = QDir(dir.path()).filePath(QStringLiteral("plate_like.pdf"));
-        bench::writePlateLikePdf(file);
-        return file;
-    }();
-    return path;
-}
 
 bool platesBenchWait(const std::function<bool()>& done, int timeoutMs = 20'000)
 {
@@ -74,7 +61,7 @@ QImage platesBenchRender(const QString& path, QSize size)
 // same file costs what the first render of a new one does.
 void BM_PlateRasterise2048(benchmark::State& state)
 {
-    const QString path = platesBenchPdf();
+    const QString path = bench::plateLikePdfFile();
     const QSize size(int(2048 * 612.0 / 792.0), 2048);
     if (platesBenchRender(path, size).isNull()) {
         state.SkipWithError("the page could not be drawn");
@@ -90,7 +77,7 @@ BENCHMARK(BM_PlateRasterise2048)->Unit(benchmark::kMillisecond);
 
 void BM_PlateRasterise2048InProcess(benchmark::State& state)
 {
-    const QString path = platesBenchPdf();
+    const QString path = bench::plateLikePdfFile();
     const QSize size(int(2048 * 612.0 / 792.0), 2048);
     for (auto _ : state) {
         QImage image = PdfPageView::renderRegion(path, 0, size, QRect(QPoint(0, 0), size));
@@ -105,7 +92,7 @@ void BM_PlateViewerPanFrameAt4x(benchmark::State& state)
     PdfPageView view;
     view.resize(1920, 1080);
     view.setRenderWorkers(&platesBenchWorkers());
-    view.setDocument(platesBenchPdf());
+    view.setDocument(bench::plateLikePdfFile());
     view.show();
     if (!platesBenchWait([&view] { return view.hasPageImage(); })) {
         state.SkipWithError("the page did not load");
@@ -134,7 +121,7 @@ void BM_PlateViewerSharpAfterZoom(benchmark::State& state)
     PdfPageView view;
     view.resize(1920, 1080);
     view.setRenderWorkers(&platesBenchWorkers());
-    view.setDocument(platesBenchPdf());
+    view.setDocument(bench::plateLikePdfFile());
     view.show();
     if (!platesBenchWait([&view] { return view.hasPageImage(); })) {
         state.SkipWithError("the page did not load");
@@ -169,7 +156,7 @@ void BM_PlateOpenReadableThenSharp(benchmark::State& state)
     std::vector<double> sharp;
     if (helpers) {
         // Started before the timed opens.
-        platesBenchRender(platesBenchPdf(), QSize(64, 83));
+        platesBenchRender(bench::plateLikePdfFile(), QSize(64, 83));
     }
     for (auto _ : state) {
         PdfPageView view;
@@ -180,7 +167,7 @@ void BM_PlateOpenReadableThenSharp(benchmark::State& state)
         view.show();
         QElapsedTimer timer;
         timer.start();
-        view.setDocument(platesBenchPdf());
+        view.setDocument(bench::plateLikePdfFile());
         if (!platesBenchWait([&view] { return view.hasPageImage(); })) {
             state.SkipWithError("the page did not load");
             return;

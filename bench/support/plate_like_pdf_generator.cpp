@@ -1,10 +1,12 @@
 #include "plate_like_pdf_generator.h"
 
+#include <QDir>
 #include <QPageSize>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -56,6 +58,17 @@ void writePlateLikePdf(const QString& path, int strokes, int textRuns)
         painter.setPen(Qt::black);
         painter.drawText(QPointF(random.bounded(560), 20 + random.bounded(760)), QString::fromLatin1(words[i % 10]));
     }
+}
+
+const QString& plateLikePdfFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = QDir(dir.path()).filePath(QStringLiteral("plate_like.pdf"));
+        writePlateLikePdf(file);
+        return file;
+    }();
+    return path;
 }
 
 } // namespace qm::bench

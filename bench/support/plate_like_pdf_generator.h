@@ -8,4 +8,7 @@ namespace qm::bench {
 // lines, range rings, hatching) and 400 text runs (fix names, altitudes, frequencies, notes).
 void writePlateLikePdf(const QString& path, int strokes = 3000, int textRuns = 400);
 
+// The default page, written once per process into a temporary folder.
+const QString& plateLikePdfFile();
+
 } // namespace qm::bench
