@@ -1,12 +1,10 @@
 #pragma once
 
 #include "core/utils/clock.h"
-#include "data/aviation/database_helper.h"
 #include "core/utils/lat_lng_bounds.h"
 #include "domain/weather/metar.h"
 #include "domain/weather/winds_aloft_forecast.h"
 
-#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
