@@ -1,5 +1,7 @@
 #include "chart_set_builder.h"
 
+#include "chart_tile_png.h"
+
 #include "core/database/database.h"
 #include "source_lines.h"
 
@@ -218,14 +220,7 @@ private:
         p.drawText(label.rect, Qt::AlignCenter, label.text);
     }
 
-    static QByteArray png(const QImage& image)
-    {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.convertToFormat(QImage::Format_RGB888).save(&buffer, "PNG");
-        return bytes;
-    }
+    static QByteArray png(const QImage& image) { return ChartTilePng::encode(image); }
 
     ChartKind m_kind;
     const AviationDataset* m_data;

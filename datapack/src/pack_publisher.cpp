@@ -25,8 +25,8 @@ namespace {
 
 // Raised when a part's output changes for the same inputs: a rebuild of that part follows.
 constexpr const char* kAviationPartVersion = "aviation-2";
-constexpr const char* kChartsPartVersion = "charts-8";
-constexpr const char* kBasePartVersion = "base-4";
+constexpr const char* kChartsPartVersion = "charts-9";
+constexpr const char* kBasePartVersion = "base-5";
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {

@@ -310,8 +310,19 @@ void Gdl90Service::processDatagram(Listener& listener, const QNetworkDatagram& d
 
     const QByteArray data = datagram.data();
     m_messages.clear();
+    const Gdl90Decoder::Counters before = listener.decoder.counters();
     listener.decoder.decodeInto(data, m_messages);
     if (m_messages.empty()) {
+        const Gdl90Decoder::Counters& after = listener.decoder.counters();
+        if (after.noPosition > before.noPosition && after.badChecksum == before.badChecksum && after.tooShort == before.tooShort
+            && after.overlong == before.overlong) {
+            // Well-formed reports of targets that have no position (heard by altitude alone):
+            // nothing to draw, but this is the receiver and its data is GDL 90.
+            if (!m_lockedSender) {
+                m_lockedSender = sender;
+            }
+            return;
+        }
         ++m_undecodable;
         if (m_undecodable <= kUndecodableLinesPerConnect) {
             AppLogger::debug(kGdl90LogSource, QStringLiteral("No messages decoded from %1 bytes (first bytes: %2)")

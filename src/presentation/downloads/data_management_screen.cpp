@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -218,6 +219,11 @@ void DataManagementScreen::render(const DataState& state, const QDateTime& now)
         if (section->content) {
             if (section->content->isAncestorOf(m_platesMap)) {
                 m_platesMap = nullptr;
+            }
+            if (section->content->isAncestorOf(QApplication::focusWidget())) {
+                // Hiding the focused button would hand focus to the next field, and the scroll
+                // area would jump to it (the page leapt to its end on every Download).
+                m_scroll->setFocus(Qt::OtherFocusReason);
             }
             section->content->hide();
             section->content->setParent(nullptr);

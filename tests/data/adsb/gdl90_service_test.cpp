@@ -88,6 +88,25 @@ TEST_F(Gdl90ServiceTest, FramesReachTheirSignalsAndBadCheckSequencesNothing)
     EXPECT_EQ(states, (std::vector<Gdl90ConnectionState>{Gdl90ConnectionState::connecting, Gdl90ConnectionState::connected}));
 }
 
+// A target heard by its altitude alone comes as a well-formed report with no position (latitude
+// and longitude zero, NIC 0): not drawn, but neither is its datagram undecodable, and its sender
+// is the receiver.
+TEST_F(Gdl90ServiceTest, AReportWithoutAPositionIsNotUndecodable)
+{
+    ASSERT_TRUE(service.connectReceiver());
+    RawReport positionless;
+    positionless.address = 0xA00FF1;
+    positionless.latitude = 0;
+    positionless.longitude = 0;
+    positionless.nic = 0;
+    positionless.nacp = 0;
+    sender.sendFrame(20, positionless.payload(), mainPort());
+    ASSERT_TRUE(waitForDatagrams(1));
+    EXPECT_EQ(service.undecodableDatagrams(), 0u);
+    EXPECT_TRUE(traffic.empty());
+    EXPECT_EQ(service.lockedSender(), QStringLiteral("127.0.0.1"));
+}
+
 // The receiver also hears the own transponder: a traffic report with the ownship's address is
 // the own aircraft and never goes out as traffic.
 TEST_F(Gdl90ServiceTest, OwnAircraftIsNeverTraffic)

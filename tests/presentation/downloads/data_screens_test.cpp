@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -221,6 +223,35 @@ TEST_F(DataScreensTest, ManagementScreenShowsTheQueueAndLocksDeleteAll)
     screen->render(s, kScreensNow);
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("key_data_download_aviation")), aviationCard);
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("data_status_percent"))->text(), QStringLiteral("75%"));
+}
+
+// A Download pressed halfway down the page rebuilds its card; the page stays where it was rather
+// than leaping to the next field that takes the focus.
+TEST_F(DataScreensTest, APressedDownloadKeepsThePageWhereItWas)
+{
+    auto* screen = new DataManagementScreen(&host);
+    screen->resize(900, 420);
+    screen->show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    DataState s;
+    s.status = DataStatus::success;
+    screen->render(s, kScreensNow);
+    QCoreApplication::processEvents();
+    auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("data_scroll"));
+    ASSERT_TRUE(scroll);
+    auto* vfr = screen->findChild<QPushButton*>(QStringLiteral("key_data_download_vfr"));
+    ASSERT_TRUE(vfr);
+    scroll->ensureWidgetVisible(vfr);
+    vfr->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(vfr->hasFocus());
+    const int before = scroll->verticalScrollBar()->value();
+    ASSERT_GT(before, 0);
+
+    s.currentDownload = DownloadType::vfrCharts;
+    screen->render(s, kScreensNow);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), before);
 }
 
 TEST_F(DataScreensTest, TheStatusCardNeverCallsMissingDataUpToDate)
