@@ -79,7 +79,7 @@ AppServices::AppServices(Endpoints endpoints, QString dataDirectory, Clock& cloc
         build(m_database, QStringLiteral("DatabaseHelper"), std::make_unique<DatabaseHelper>(m_dataDirectory));
         auto& userData = build(m_userDataCache, QStringLiteral("UserDataCache"), std::make_unique<UserDataCache>(m_dataDirectory, clock));
         auto& sync = build(m_sync, QStringLiteral("SyncService"), std::make_unique<SyncService>(userData, connectivity, convex, clock));
-        auto& fbo = build(m_fboRepository, QStringLiteral("FboRepository"),
+        build(m_fboRepository, QStringLiteral("FboRepository"),
             std::make_unique<FboRepository>(std::make_unique<FboLocalDataSourceImpl>(m_dataDirectory), userData, sync,
                                             FuelCorrectionsRemoteDataSource(convex), preferences, clock));
         build(m_terrain, QStringLiteral("TerrainService"), std::make_unique<TerrainService>(m_dataDirectory));

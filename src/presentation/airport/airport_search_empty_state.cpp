@@ -52,7 +52,7 @@ AirportSearchEmptyState::AirportSearchEmptyState(int count, std::function<void(c
         auto* chips = new QHBoxLayout;
         chips->setSpacing(8);
         chips->addStretch(1);
-        for (const QString id : {QStringLiteral("KSEA"), QStringLiteral("KLAX"), QStringLiteral("KJFK"), QStringLiteral("KORD")}) {
+        for (const QString& id : {QStringLiteral("KSEA"), QStringLiteral("KLAX"), QStringLiteral("KJFK"), QStringLiteral("KORD")}) {
             auto* chip = new QPushButton(id);
             chip->setObjectName(QStringLiteral("plates_quick_") + id);
             chip->setCursor(Qt::PointingHandCursor);
