@@ -41,13 +41,13 @@ protected:
 
 } // namespace
 
-TEST(PdfRenderWorkersCountTest, OneHelperPerCoreBeyondTheUisNoneBelowThreeCores)
+TEST(PdfRenderWorkersCountTest, OneHelperPerCoreBeyondTheUisTwoOnTwoCoresNoneOnOne)
 {
     struct Case {
         int cores;
         int helpers;
     };
-    for (const Case& c : {Case{1, 0}, Case{2, 0}, Case{3, 2}, Case{4, 3}, Case{9, 8}, Case{64, 8}}) {
+    for (const Case& c : {Case{1, 0}, Case{2, 2}, Case{3, 2}, Case{4, 3}, Case{9, 8}, Case{64, 8}}) {
         EXPECT_EQ(PdfRenderWorkers::processesFor(c.cores), c.helpers) << c.cores;
     }
     PdfRenderWorkers one(kRenderHelper, 1);
