@@ -316,10 +316,20 @@ QCoro::Task<void> PdfPageView::renderBase()
         }
     }
     QPointer<PdfPageView> self(this);
-    for (const QSize size : sizes) {
+    // Through the helpers, the whole-page render's bands are queued behind the first pass's, so
+    // that no helper waits for the view between the two; in process both would race for the
+    // engine's lock, so there the second starts when the first is shown.
+    std::vector<QCoro::Task<QImage>> queued;
+    if (sizes.size() > 1 && m_workers && m_workers->liveProcesses() >= 2) {
+        for (const QSize size : sizes) {
+            queued.push_back(drawPart(path, page, size, QRect(QPoint(0, 0), size)));
+        }
+    }
+    for (size_t pass = 0; pass < sizes.size(); ++pass) {
+        const QSize size = sizes[pass];
         QImage image;
         try {
-            auto work = drawPart(path, page, size, QRect(QPoint(0, 0), size));
+            auto work = queued.empty() ? drawPart(path, page, size, QRect(QPoint(0, 0), size)) : std::move(queued[pass]);
             image = co_await std::move(work);
         } catch (const std::exception& error) {
             if (!self || serial != m_baseSerial) {
