@@ -50,9 +50,9 @@ public:
     PdfRenderWorkers(QString helperProgram, int processes, QObject* parent = nullptr);
     ~PdfRenderWorkers() override;
 
-    // One helper per core beyond the one the UI keeps, at most kMaxProcesses; two on two cores
-    // (the UI waits while they draw, and two bands take the page's time down by a third); none
-    // on one core, where a helper would only add a hand-over to an in-process render.
+    // One helper per core beyond the one the UI keeps, at most kMaxProcesses; two on two cores,
+    // where the UI mostly waits while they draw and two bands take half to two thirds of the
+    // time of one render; none on one core, where a helper would only add a hand-over.
     static int processesFor(int cores);
 
     // Starts the helpers now, so that the first render does not wait for them.

@@ -316,20 +316,10 @@ QCoro::Task<void> PdfPageView::renderBase()
         }
     }
     QPointer<PdfPageView> self(this);
-    // Through the helpers, the whole-page render's bands are queued behind the first pass's, so
-    // that no helper waits for the view between the two; in process both would race for the
-    // engine's lock, so there the second starts when the first is shown.
-    std::vector<QCoro::Task<QImage>> queued;
-    if (sizes.size() > 1 && m_workers && m_workers->liveProcesses() >= 2) {
-        for (const QSize size : sizes) {
-            queued.push_back(drawPart(path, page, size, QRect(QPoint(0, 0), size)));
-        }
-    }
-    for (size_t pass = 0; pass < sizes.size(); ++pass) {
-        const QSize size = sizes[pass];
+    for (const QSize size : sizes) {
         QImage image;
         try {
-            auto work = queued.empty() ? drawPart(path, page, size, QRect(QPoint(0, 0), size)) : std::move(queued[pass]);
+            auto work = drawPart(path, page, size, QRect(QPoint(0, 0), size));
             image = co_await std::move(work);
         } catch (const std::exception& error) {
             if (!self || serial != m_baseSerial) {
@@ -344,6 +334,8 @@ QCoro::Task<void> PdfPageView::renderBase()
         if (!self || serial != m_baseSerial || page != m_page) {
             co_return;
         }
+        // The whole-page render starts only now: queued behind the first pass in the helpers,
+        // its bands slowed the first pass's last ones on a busy machine.
         showBase(std::move(image), page, size == full);
     }
     if (m_zoom > 1.0) {
