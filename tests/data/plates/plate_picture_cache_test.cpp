@@ -79,6 +79,7 @@ TEST(PlatePictureCacheTest, AFileReplacedUnderTheSamePathHasAnotherIdentity)
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     const QDateTime written = file.fileTime(QFileDevice::FileModificationTime);
     file.write("%PDF-1.4 other"); // same size
+    ASSERT_TRUE(file.flush());
     ASSERT_TRUE(file.setFileTime(written.addSecs(60), QFileDevice::FileModificationTime));
     file.close();
     const QString retimed = PlatePictureCache::fileIdentity(path);
@@ -86,6 +87,7 @@ TEST(PlatePictureCacheTest, AFileReplacedUnderTheSamePathHasAnotherIdentity)
 
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write(" longer");
+    ASSERT_TRUE(file.flush());
     file.close();
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.setFileTime(written.addSecs(60), QFileDevice::FileModificationTime));
