@@ -334,8 +334,8 @@ QCoro::Task<void> PdfPageView::renderBase()
         if (!self || serial != m_baseSerial || page != m_page) {
             co_return;
         }
-        // The whole-page render starts only now: queued behind the first pass in the helpers,
-        // its bands slowed the first pass's last ones on a busy machine.
+        // The next pass starts only once this one is shown: the whole-page bands queued behind
+        // the first pass's in the helpers slowed its last ones on a busy machine.
         showBase(std::move(image), page, size == full);
     }
     if (m_zoom > 1.0) {
