@@ -1,18 +1,25 @@
 // Plates: rasterising a plate-like letter page to 2048 px on its long side (through the helper
-// processes the program runs, and in process as on a two-core machine), the viewer's frame while
-// panning at 4x from cached renders, and how long the page takes to be sharp again after a zoom
-// settles.
+// processes the program runs, and in process as on a two-core machine), the same page at the
+// viewer's sizes through as many helpers as each machine size gets, the viewer's frame while
+// panning at 4x from cached renders, how long the page takes to be sharp again after a zoom
+// settles, and how long a plate takes to be readable and sharp when it is opened for the first
+// time and again.
 #include "data/plates/pdf_render_workers.h"
 #include "presentation/plates/pdf_page_view.h"
 #include "support/plate_like_pdf_generator.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -33,20 +40,25 @@ bool platesBenchWait(const std::function<bool()>& done, int timeoutMs = 20'000)
     return true;
 }
 
-// The helpers the program would run on this machine, started once for every benchmark.
-PdfRenderWorkers& platesBenchWorkers()
+// The helpers the program would run on a machine of that many cores (this one's by default),
+// started once for every benchmark.
+PdfRenderWorkers& platesBenchWorkers(int cores = QThread::idealThreadCount())
 {
-    static PdfRenderWorkers workers(QStringLiteral(QM_PDF_RENDER_HELPER), PdfRenderWorkers::processesFor(QThread::idealThreadCount()));
-    return workers;
+    static std::map<int, std::unique_ptr<PdfRenderWorkers>> workers;
+    std::unique_ptr<PdfRenderWorkers>& slot = workers[cores];
+    if (!slot) {
+        slot = std::make_unique<PdfRenderWorkers>(QStringLiteral(QM_PDF_RENDER_HELPER), PdfRenderWorkers::processesFor(cores));
+    }
+    return *slot;
 }
 
-QImage platesBenchRender(const QString& path, QSize size)
+QImage platesBenchRender(const QString& path, QSize size, PdfRenderWorkers& workers = platesBenchWorkers())
 {
     std::optional<QImage> image;
     bool done = false;
     auto run = [&]() -> QCoro::Task<void> {
         try {
-            image = co_await platesBenchWorkers().render(path, 0, size, QRect(QPoint(0, 0), size));
+            image = co_await workers.render(path, 0, size, QRect(QPoint(0, 0), size));
         } catch (const std::exception&) {
         }
         done = true;
@@ -145,29 +157,82 @@ void BM_PlateViewerSharpAfterZoom(benchmark::State& state)
 }
 BENCHMARK(BM_PlateViewerSharpAfterZoom)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
-// A plate opened in a 1920 x 1080 view, from setDocument: when it is first readable (a render
-// of the page shown) and when it is sharp (the whole-page render the zoom draws from). Arg 0
-// draws in this process, as on a machine of fewer than three cores; arg 1 through the helpers.
-// Reports the median, p99 and max of each in milliseconds.
-void BM_PlateOpenReadableThenSharp(benchmark::State& state)
+// The page at the viewer's sizes (half the view's height, the 1920 x 1080 view's own fit and the
+// whole-page render's 2,400 px) through the helpers a machine of that many cores runs: the bands
+// each pay the page's parse, so the time falls less than the helpers rise. Args: cores, long side.
+void BM_PlateRasteriseForCores(benchmark::State& state)
 {
-    const bool helpers = state.range(0) == 1;
-    std::vector<double> readable;
-    std::vector<double> sharp;
-    if (helpers) {
-        // Started before the timed opens.
-        platesBenchRender(bench::plateLikePdfFile(), QSize(64, 83));
+    const QString path = bench::plateLikePdfFile();
+    const int cores = int(state.range(0));
+    const int longSide = int(state.range(1));
+    const QSize size(int(longSide * 612.0 / 792.0), longSide);
+    PdfRenderWorkers& workers = platesBenchWorkers(cores);
+    if (platesBenchRender(path, size, workers).isNull()) {
+        state.SkipWithError("the page could not be drawn");
+        return;
     }
     for (auto _ : state) {
+        QImage image = platesBenchRender(path, size, workers);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetLabel(QStringLiteral("%1 helpers").arg(workers.liveProcesses()).toStdString());
+}
+BENCHMARK(BM_PlateRasteriseForCores)
+    ->ArgsProduct({{1, 2, 4, 9}, {540, 1080, 2400}})
+    ->ArgNames({"cores", "long_side"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8);
+
+// Copies of the plate-like page under paths of their own: each open is a plate the viewer has not
+// drawn before.
+QStringList platesBenchFreshCopies(int count)
+{
+    static QTemporaryDir dir;
+    static int made = 0;
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("plate_%1.pdf").arg(made++));
+        QFile::copy(bench::plateLikePdfFile(), path);
+        paths << path;
+    }
+    return paths;
+}
+
+// A plate opened in a 1920 x 1080 view, from setDocument: when it is first readable (a render
+// of the page shown) and when it is sharp (the whole-page render the zoom draws from), through
+// the helpers a machine of arg 0's cores runs (1: in process). Arg 1: 0, a plate never drawn
+// before; 1, the plate opened again (the pictures kept from its last opening). Reports the
+// median, p99 and max of each in milliseconds.
+void BM_PlateOpenReadableThenSharp(benchmark::State& state)
+{
+    const int cores = int(state.range(0));
+    const bool again = state.range(1) == 1;
+    PdfRenderWorkers& workers = platesBenchWorkers(cores);
+    std::vector<double> readable;
+    std::vector<double> sharp;
+    // Started before the timed opens.
+    platesBenchRender(bench::plateLikePdfFile(), QSize(64, 83), workers);
+    const QStringList fresh = platesBenchFreshCopies(int(state.max_iterations));
+    int round = 0;
+    for (auto _ : state) {
+        const QString path = again ? bench::plateLikePdfFile() : fresh[round % fresh.size()];
+        ++round;
+        if (again && round == 1) {
+            // The opening before, whose pictures the timed ones find.
+            PdfPageView first;
+            first.resize(1920, 1080);
+            first.setRenderWorkers(&workers);
+            first.show();
+            first.setDocument(path);
+            platesBenchWait([&first] { return first.isSharp(); });
+        }
         PdfPageView view;
         view.resize(1920, 1080);
-        if (helpers) {
-            view.setRenderWorkers(&platesBenchWorkers());
-        }
+        view.setRenderWorkers(&workers);
         view.show();
         QElapsedTimer timer;
         timer.start();
-        view.setDocument(bench::plateLikePdfFile());
+        view.setDocument(path);
         if (!platesBenchWait([&view] { return view.hasPageImage(); })) {
             state.SkipWithError("the page did not load");
             return;
@@ -187,9 +252,13 @@ void BM_PlateOpenReadableThenSharp(benchmark::State& state)
     };
     report(readable, "readable");
     report(sharp, "sharp");
-    state.SetLabel(helpers ? QStringLiteral("%1 helpers").arg(platesBenchWorkers().liveProcesses()).toStdString() : "in process");
+    state.SetLabel(QStringLiteral("%1 helpers, %2").arg(workers.liveProcesses()).arg(again ? "opened again" : "first opening").toStdString());
 }
-BENCHMARK(BM_PlateOpenReadableThenSharp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK(BM_PlateOpenReadableThenSharp)
+    ->ArgsProduct({{1, 2, 9}, {0, 1}})
+    ->ArgNames({"cores", "again"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(12);
 
 } // namespace
 } // namespace qm

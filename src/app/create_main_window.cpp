@@ -25,6 +25,7 @@
 #include "data/downloads/data_repository_impl.h"
 #include "data/downloads/data_update_service.h"
 #include "data/plates/pdf_render_workers.h"
+#include "presentation/common/app_router.h"
 #include "data/plates/plates_download_service.h"
 #include "data/plates/plates_local_data_source_impl.h"
 #include "data/aviation/obstacle_local_data_source.h"
@@ -208,7 +209,7 @@ DataBlocServices dataBlocServices(AppServices& services)
 // opens its briefing, whose "View Plate" opens the viewer).
 void registerPlatesAndApproaches(MainWindow& window, AppServices& services)
 {
-    // The plate pages' helper processes live as long as the window, started at the first plate.
+    // The plate pages' helper processes live as long as the window.
 #ifdef Q_OS_WIN
     const QString helper = QStringLiteral("/quillmarsh-pdf-render.exe");
 #else
@@ -216,6 +217,13 @@ void registerPlatesAndApproaches(MainWindow& window, AppServices& services)
 #endif
     auto* renderWorkers = new PdfRenderWorkers(QCoreApplication::applicationDirPath() + helper,
                                                PdfRenderWorkers::processesFor(QThread::idealThreadCount()), &window);
+    // They start when the Airports tab opens, while the pilot picks a plate, so that the first
+    // plate does not wait for them.
+    QObject::connect(window.router(), &AppRouter::locationChanged, renderWorkers, [renderWorkers](const QString& location) {
+        if (location.startsWith(QStringLiteral("/plates"))) {
+            renderWorkers->warmUp();
+        }
+    });
     registerPlateViewerRoute(*window.router(), PlateViewerServices{services.preferences(), &services.container().get<LocationBloc>(),
                                                                    &services.container().get<PlateOverlayService>(), renderWorkers});
     window.whenMapScreen([&services](MapScreen& map) {

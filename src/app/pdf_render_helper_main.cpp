@@ -12,9 +12,22 @@
 #include <fcntl.h>
 #include <io.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
 
 int main(int argc, char* argv[])
 {
+#ifdef Q_OS_LINUX
+    // A helper busy with a band ends with the program too, not only at its next read.
+    const pid_t program = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != program) {
+        return 0;
+    }
+#endif
 #ifdef Q_OS_WIN
     // The frames are binary: no line-end translation on the pipes.
     _setmode(_fileno(stdin), _O_BINARY);

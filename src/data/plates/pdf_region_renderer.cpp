@@ -1,5 +1,9 @@
 #include "data/plates/pdf_region_renderer.h"
 
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
@@ -7,22 +11,62 @@
 #include <stdexcept>
 
 namespace qm {
+namespace {
 
-QImage PdfRegionRenderer::render(const QString& path, int pageIndex, QSize fullSize, QRect clip)
+QString openedAs(const QString& path)
+{
+    const QFileInfo info(path);
+    return path + QLatin1Char('\n') + QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('\n') +
+           QString::number(info.size());
+}
+
+} // namespace
+
+PdfRegionRenderer::PdfRegionRenderer() = default;
+PdfRegionRenderer::~PdfRegionRenderer() = default;
+
+QPdfDocument& PdfRegionRenderer::open(const QString& path)
+{
+    const QString identity = openedAs(path);
+    if (m_document && identity == m_opened) {
+        return *m_document;
+    }
+    m_document.reset();
+    m_buffer.reset();
+    m_opened.clear();
+    // The engine reads from a copy in memory: a file held open could not be replaced by the
+    // next cycle's plates on Windows.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("the file cannot be read");
+    }
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(file.readAll());
+    file.close();
+    if (!buffer->open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("the file cannot be read");
+    }
+    auto document = std::make_unique<QPdfDocument>();
+    document->load(buffer.get());
+    if (document->status() != QPdfDocument::Status::Ready || document->error() != QPdfDocument::Error::None) {
+        throw std::runtime_error("the file cannot be read");
+    }
+    m_buffer = std::move(buffer);
+    m_document = std::move(document);
+    m_opened = identity;
+    return *m_document;
+}
+
+QImage PdfRegionRenderer::draw(const QString& path, int pageIndex, QSize fullSize, QRect clip)
 {
     QImage page(clip.size(), QImage::Format_RGB32);
-    renderInto(page, path, pageIndex, fullSize, clip);
+    drawInto(page, path, pageIndex, fullSize, clip);
     return page;
 }
 
-void PdfRegionRenderer::renderInto(QImage& target, const QString& path, int pageIndex, QSize fullSize, QRect clip)
+void PdfRegionRenderer::drawInto(QImage& target, const QString& path, int pageIndex, QSize fullSize, QRect clip)
 {
-    // Opening costs under a millisecond even for a heavy plate (the engine reads the cross
-    // reference only); the page itself is parsed again by every render whatever is kept.
-    QPdfDocument document;
-    if (document.load(path) != QPdfDocument::Error::None) {
-        throw std::runtime_error("the file cannot be read");
-    }
+    QPdfDocument& document = open(path);
     if (target.size() != clip.size() || target.format() != QImage::Format_RGB32) {
         throw std::runtime_error("the page could not be drawn");
     }
@@ -32,7 +76,6 @@ void PdfRegionRenderer::renderInto(QImage& target, const QString& path, int page
     // the page at exactly fullSize (the translation reads only the clip's top-left).
     options.setScaledClipRect(QRect(clip.topLeft(), clip.size() + QSize(1, 1)));
     const QImage rendered = document.render(pageIndex, clip.size(), options);
-    document.close();
     if (rendered.isNull()) {
         throw std::runtime_error("the page could not be drawn");
     }
@@ -40,6 +83,16 @@ void PdfRegionRenderer::renderInto(QImage& target, const QString& path, int page
     target.fill(Qt::white);
     QPainter painter(&target);
     painter.drawImage(QPoint(0, 0), rendered);
+}
+
+QImage PdfRegionRenderer::render(const QString& path, int pageIndex, QSize fullSize, QRect clip)
+{
+    return PdfRegionRenderer().draw(path, pageIndex, fullSize, clip);
+}
+
+void PdfRegionRenderer::renderInto(QImage& target, const QString& path, int pageIndex, QSize fullSize, QRect clip)
+{
+    PdfRegionRenderer().drawInto(target, path, pageIndex, fullSize, clip);
 }
 
 } // namespace qm

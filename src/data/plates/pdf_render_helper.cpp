@@ -46,7 +46,7 @@ bool readExactly(QIODevice& in, char* into, qint64 size)
 // Draws the request's part straight into its canvas; false, before drawing anything, when the
 // canvas is not there or too small for the part (the rows then go in the reply). Throws
 // std::runtime_error as the renderer does.
-bool drawInCanvas(const PdfRenderHelper::Request& request)
+bool drawInCanvas(PdfRegionRenderer& renderer, const PdfRenderHelper::Request& request)
 {
     const qint64 rowBytes = qint64(request.clip.width()) * 4;
     if (request.clip.isEmpty() || request.canvasOffset < 0 || request.canvasStride < rowBytes || request.canvasStride % 4 != 0) {
@@ -63,7 +63,7 @@ bool drawInCanvas(const PdfRenderHelper::Request& request)
     }
     QImage part(bytes, request.clip.width(), request.clip.height(), qsizetype(request.canvasStride), QImage::Format_RGB32);
     try {
-        PdfRegionRenderer::renderInto(part, request.path, request.page, request.fullSize, request.clip);
+        renderer.drawInto(part, request.path, request.page, request.fullSize, request.clip);
     } catch (...) {
         canvas.unmap(bytes);
         throw;
@@ -146,6 +146,8 @@ std::optional<PdfRenderHelper::Reply> PdfRenderHelper::takeReply(QByteArray& buf
 
 int PdfRenderHelper::serve(QIODevice& in, QIODevice& out)
 {
+    // The bands of a render, and the renders of a plate, come one after another for one file.
+    PdfRegionRenderer renderer;
     for (;;) {
         char head[4];
         if (!readExactly(in, head, 4)) {
@@ -172,9 +174,9 @@ int PdfRenderHelper::serve(QIODevice& in, QIODevice& out)
         Reply reply;
         reply.id = request.id;
         try {
-            reply.inCanvas = !request.canvasPath.isEmpty() && drawInCanvas(request);
+            reply.inCanvas = !request.canvasPath.isEmpty() && drawInCanvas(renderer, request);
             if (!reply.inCanvas) {
-                reply.image = PdfRegionRenderer::render(request.path, request.page, request.fullSize, request.clip);
+                reply.image = renderer.draw(request.path, request.page, request.fullSize, request.clip);
             }
         } catch (const std::exception& error) {
             reply.error = QString::fromUtf8(error.what());

@@ -130,7 +130,10 @@ PdfRenderWorkers::~PdfRenderWorkers()
 
 int PdfRenderWorkers::processesFor(int cores)
 {
-    return cores < 3 ? 0 : std::min(kMaxProcesses, cores - 1);
+    if (cores < 2) {
+        return 0;
+    }
+    return cores == 2 ? 2 : std::min(kMaxProcesses, cores - 1);
 }
 
 void PdfRenderWorkers::warmUp()

@@ -30,7 +30,7 @@ namespace qm {
 // The helpers draw their bands straight into a canvas, a file in memory both sides map, so that
 // a band's rows do not go through a pipe.
 //
-// With fewer than two helpers (a one- or two-core machine, no helper program) every render is
+// With fewer than two helpers (a one-core machine, no helper program) every render is
 // drawn in process on a worker thread, as it is when a helper cannot start, stops, or does not
 // answer within the band time limit (it is then stopped): a band that was given to it is drawn
 // again in process. The helpers start at the first render or at warmUp() and end with this
@@ -50,8 +50,9 @@ public:
     PdfRenderWorkers(QString helperProgram, int processes, QObject* parent = nullptr);
     ~PdfRenderWorkers() override;
 
-    // One helper per core beyond the one the UI keeps, at most kMaxProcesses; none below three
-    // cores, where the helpers would only compete with the UI and each other.
+    // One helper per core beyond the one the UI keeps, at most kMaxProcesses; two on two cores,
+    // where the UI mostly waits while they draw and two bands take half to two thirds of the
+    // time of one render; none on one core, where a helper would only add a hand-over.
     static int processesFor(int cores);
 
     // Starts the helpers now, so that the first render does not wait for them.

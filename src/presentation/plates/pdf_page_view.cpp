@@ -4,6 +4,7 @@
 #include "core/utils/run_in_worker.h"
 #include "data/plates/pdf_region_renderer.h"
 #include "data/plates/pdf_render_workers.h"
+#include "data/plates/plate_picture_cache.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/common/circular_progress_indicator.h"
 
@@ -300,8 +301,22 @@ QCoro::Task<void> PdfPageView::renderBase()
                                screenLongSide * 4 < std::max(full.width(), full.height()) * 3;
     const QString path = m_path;
     const int page = m_page;
+    // A plate opened again is shown at once from the pictures of its last opening.
+    const QString identity = PlatePictureCache::fileIdentity(path);
+    PlatePictureCache& pictures = PlatePictureCache::shared();
+    std::vector<QSize> sizes{full};
+    if (std::optional<QImage> kept = pictures.find(identity, page, full)) {
+        showBase(std::move(*kept), page, true);
+        sizes.clear();
+    } else if (firstAtScreen) {
+        if (std::optional<QImage> first = pictures.find(identity, page, screen)) {
+            showBase(std::move(*first), page, false);
+        } else {
+            sizes.insert(sizes.begin(), screen);
+        }
+    }
     QPointer<PdfPageView> self(this);
-    for (const QSize size : firstAtScreen ? std::vector<QSize>{screen, full} : std::vector<QSize>{full}) {
+    for (const QSize size : sizes) {
         QImage image;
         try {
             auto work = drawPart(path, page, size, QRect(QPoint(0, 0), size));
@@ -314,19 +329,28 @@ QCoro::Task<void> PdfPageView::renderBase()
             Q_EMIT loadFailed(QString::fromUtf8(error.what()));
             co_return;
         }
+        // Kept even when the view has closed or moved on: the pilot may come back to this page.
+        pictures.insert(identity, page, image, size == full);
         if (!self || serial != m_baseSerial || page != m_page) {
             co_return;
         }
-        m_base = std::move(image);
-        m_basePage = page;
-        m_baseIsFull = size == full;
-        m_spinner->hide();
-        update();
-        Q_EMIT rendered();
+        // The next pass starts only once this one is shown: the whole-page bands queued behind
+        // the first pass's in the helpers slowed its last ones on a busy machine.
+        showBase(std::move(image), page, size == full);
     }
     if (m_zoom > 1.0) {
         m_settle.start();
     }
+}
+
+void PdfPageView::showBase(QImage image, int page, bool full)
+{
+    m_base = std::move(image);
+    m_basePage = page;
+    m_baseIsFull = full;
+    m_spinner->hide();
+    update();
+    Q_EMIT rendered();
 }
 
 QCoro::Task<void> PdfPageView::renderSharp()

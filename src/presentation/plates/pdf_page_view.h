@@ -22,7 +22,8 @@ class PdfRenderWorkers;
 // One page of a PDF file at a time, rendered on worker threads and panned and zoomed by drag,
 // wheel, pinch and keys (+, -, 0, Page Up, Page Down). At zoom 1 the page is fitted and centred.
 // A render of the whole page serves every frame at once; when a zoom or pan settles, the visible
-// part is rendered again at the shown scale so the page is sharp.
+// part is rendered again at the shown scale so the page is sharp. The whole-page renders are kept
+// in PlatePictureCache::shared(), so a plate opened again is shown without the engine.
 //
 // matrix() maps the layout area with the page stretched over it (the plate overlay's frame:
 // u = x / W · width, v = (1 − y / H) · height) to the widget, so a point of the page lands where
@@ -119,6 +120,7 @@ private:
     QCoro::Task<void> load(QString path);
     QCoro::Task<void> renderBase();
     QCoro::Task<void> renderSharp();
+    void showBase(QImage image, int page, bool full);
     QCoro::Task<QImage> drawPart(QString path, int pageIndex, QSize fullSize, QRect clip);
     QRectF fitRect() const;
     QSizeF pagePoints() const;

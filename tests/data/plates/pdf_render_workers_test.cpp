@@ -41,13 +41,13 @@ protected:
 
 } // namespace
 
-TEST(PdfRenderWorkersCountTest, OneHelperPerCoreBeyondTheUisNoneBelowThreeCores)
+TEST(PdfRenderWorkersCountTest, OneHelperPerCoreBeyondTheUisTwoOnTwoCoresNoneOnOne)
 {
     struct Case {
         int cores;
         int helpers;
     };
-    for (const Case& c : {Case{1, 0}, Case{2, 0}, Case{3, 2}, Case{4, 3}, Case{9, 8}, Case{64, 8}}) {
+    for (const Case& c : {Case{1, 0}, Case{2, 2}, Case{3, 2}, Case{4, 3}, Case{9, 8}, Case{64, 8}}) {
         EXPECT_EQ(PdfRenderWorkers::processesFor(c.cores), c.helpers) << c.cores;
     }
     PdfRenderWorkers one(kRenderHelper, 1);
@@ -170,6 +170,32 @@ TEST_F(PdfRenderWorkersTest, AHelperThatDoesNotAnswerInTimeIsStoppedAndItsBandsA
         EXPECT_EQ(workers.liveProcesses(), 1) << "round " << round;
     }
     EXPECT_LT(timer.elapsed(), 60'000) << "the stuck helpers' bands waited for them to end";
+}
+
+// A renderer keeps its file open between renders, and opens it again when another file has
+// taken its path; a file that has gone is not drawn from what was read of it.
+TEST_F(PdfRenderWorkersTest, ARendererKeepingItsFileOpenDrawsAFileReplacedUnderItsPathAnew)
+{
+    const QSize full(612, 792);
+    const QRect clip(0, 0, 612, 792);
+    PdfRegionRenderer renderer;
+    const QImage first = renderer.draw(m_path, 0, full, clip);
+    EXPECT_EQ(test::largestChannelDifference(first, PdfRegionRenderer::render(m_path, 0, full, clip)), 0);
+    EXPECT_EQ(test::largestChannelDifference(renderer.draw(m_path, 0, full, QRect(0, 0, 300, 200)),
+                                             PdfRegionRenderer::render(m_path, 0, full, QRect(0, 0, 300, 200))),
+              0)
+        << "a second part of the same file";
+    test::writeMarkedPlatePdf(m_path, {{100, 100}});
+    QFile file(m_path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime);
+    file.close();
+    const QImage second = renderer.draw(m_path, 0, full, clip);
+    EXPECT_EQ(test::largestChannelDifference(second, PdfRegionRenderer::render(m_path, 0, full, clip)), 0);
+    EXPECT_TRUE(test::redMarkCentre(second, second.rect()));
+    ASSERT_TRUE(QFile::remove(m_path));
+    EXPECT_THROW(renderer.draw(m_path, 0, full, clip), std::runtime_error);
+    EXPECT_THROW(renderer.draw(m_path, 0, full, clip), std::runtime_error) << "nor the time after";
 }
 
 TEST(PdfRenderHelperTest, APartIsDrawnInTheCanvasNamedOrItsRowsComeInTheReplyWhenTheCanvasCannotTakeIt)

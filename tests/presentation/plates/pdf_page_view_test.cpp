@@ -1,14 +1,18 @@
 #include "bench/support/plate_like_pdf_generator.h"
 #include "data/plates/pdf_render_workers.h"
+#include "data/plates/plate_picture_cache.h"
 #include "presentation/plates/pdf_page_view.h"
 #include "support/plate_pdf_fixture.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -116,6 +120,53 @@ TEST(PdfPageViewTest, APlateIsReadableAtTheViewsResolutionBeforeItIsSharp)
         painter.drawImage(view.pageRectOnScreen(), PdfPageView::renderRegion(path, 0, shown[0], QRect(QPoint(0, 0), shown[0])));
     }
     EXPECT_LE(test::largestChannelDifference(firstFrame, expected), test::kPdfEngineRounding);
+}
+
+// A plate opened again is shown sharp at once from the picture of its last opening (no first
+// pass at the view's size); one replaced under the same path by a new cycle's is drawn anew.
+TEST(PdfPageViewTest, APlateOpenedAgainIsSharpAtOnceAndOneReplacedUnderTheSamePathIsDrawnAnew)
+{
+    PlatePictureCache::shared().clear();
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("plate.pdf"));
+    bench::writePlateLikePdf(path, 300, 40);
+    const auto open = [&path](std::vector<bool>& sharpWhenShown) {
+        auto view = std::make_unique<PdfPageView>();
+        view->resize(500, 400);
+        view->show();
+        QObject::connect(view.get(), &PdfPageView::rendered, view.get(), [&sharpWhenShown, v = view.get()] {
+            sharpWhenShown.push_back(v->isSharp());
+        });
+        view->setDocument(path);
+        EXPECT_TRUE(test::waitUntil([&] { return view->isSharp(); }));
+        return view;
+    };
+    std::vector<bool> firstShown;
+    QImage firstFrame;
+    {
+        const auto first = open(firstShown);
+        firstFrame = pdfViewFrame(*first);
+    }
+    EXPECT_EQ(firstShown, (std::vector<bool>{false, true}));
+    std::vector<bool> againShown;
+    const auto again = open(againShown);
+    EXPECT_EQ(againShown, (std::vector<bool>{true})) << "the picture kept from the last opening";
+    EXPECT_EQ(test::largestChannelDifference(pdfViewFrame(*again), firstFrame), 0);
+    EXPECT_FALSE(test::redMarkCentre(firstFrame, firstFrame.rect()));
+
+    test::writeMarkedPlatePdf(path, {{306, 396}});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime);
+    file.close();
+    std::vector<bool> replacedShown;
+    const auto replaced = open(replacedShown);
+    EXPECT_EQ(replacedShown, (std::vector<bool>{false, true})) << "drawn anew";
+    const QImage frame = pdfViewFrame(*replaced);
+    const std::optional<QPointF> mark = test::redMarkCentre(frame, frame.rect());
+    ASSERT_TRUE(mark) << "the new plate's mark";
+    EXPECT_NEAR(mark->x(), replaced->pageRectOnScreen().center().x(), 2.0);
+    EXPECT_NEAR(mark->y(), replaced->pageRectOnScreen().center().y(), 2.0);
 }
 
 } // namespace qm

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <list>
+#include <optional>
+
+namespace qm {
+
+// The pictures of the plate pages last shown, so that a plate opened again is on screen at once
+// instead of after the engine's half second. A picture is found by the file it was drawn from
+// (its path, modification time and size: a plate of a new cycle under the same path is drawn
+// anew), the page and the picture's size. The pictures held take at most the budget's bytes; the
+// least recently used go first. Call from the UI thread only.
+class PlatePictureCache {
+public:
+    // Five whole-page renders of a letter plate at the viewer's 2,400 px.
+    static constexpr qint64 kDefaultBudgetBytes = 96LL * 1024 * 1024;
+
+    explicit PlatePictureCache(qint64 budgetBytes = kDefaultBudgetBytes);
+
+    // The one the plate viewer uses.
+    static PlatePictureCache& shared();
+
+    // What a picture of the file is filed under now; empty when the file is not there.
+    static QString fileIdentity(const QString& path);
+
+    // The picture of that page at that size, if held (it becomes the most recently used).
+    std::optional<QImage> find(const QString& identity, int page, QSize size);
+    // Holds image for the page at its size, in place of the one held before; the pictures of the
+    // page at other sizes go when dropOtherSizes is set (a whole-page render supersedes the
+    // first, smaller one). A picture larger than the whole budget is not held.
+    void insert(const QString& identity, int page, const QImage& image, bool dropOtherSizes = false);
+
+    qint64 bytes() const { return m_bytes; }
+    int count() const { return int(m_entries.size()); }
+    void setBudget(qint64 budgetBytes);
+    void clear();
+
+private:
+    struct Entry {
+        QString identity;
+        int page = 0;
+        QImage image;
+    };
+
+    void trim();
+
+    qint64 m_budget;
+    qint64 m_bytes = 0;
+    // The most recently used first.
+    std::list<Entry> m_entries;
+};
+
+} // namespace qm
