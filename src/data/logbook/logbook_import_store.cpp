@@ -280,7 +280,7 @@ LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owne
                 rows.push_back({id, rowText(*fresh[i], id, nowMs)});
             }
             if (!rows.empty()) {
-                LogbookStore::insertImportedRows(db, owner, rows, nowMs);
+                LogbookStore::insertImportedRows(db, owner, rows, nowMs, LogbookStore::ImportedIds::fresh);
             }
             return LogbookImportOutcome{duplicates, static_cast<int>(rows.size())};
         },
