@@ -1,11 +1,19 @@
+#include "core/database/database.h"
+#include "core/utils/clock.h"
 #include "data/logbook/logbook_csv_exporter.h"
+#include "data/logbook/logbook_import_store.h"
+#include "data/sync/user_data_cache.h"
 #include "domain/logbook/logbook_csv_parser.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDate>
 #include <QStringList>
+#include <QTemporaryDir>
 
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -120,5 +128,74 @@ void BM_ExportCsv10k(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ExportCsv10k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The pilot's logbook before the import: 10,000 entries as the backend stored them, flown in
+// the ten years before the file's first flight.
+std::vector<QJsonObject> storedLogbook()
+{
+    std::vector<QJsonObject> entries;
+    entries.reserve(flightCount);
+    for (int i = 0; i < flightCount; ++i) {
+        const QDate date = QDate(2005, 1, 1).addDays(i / 3);
+        entries.push_back(QJsonObject{{QStringLiteral("_id"), QStringLiteral("srv_%1").arg(i)},
+                                      {QStringLiteral("date"), QDateTime(date, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch()},
+                                      {QStringLiteral("aircraftTailNumber"), QLatin1String(tails[i % 5])},
+                                      {QStringLiteral("aircraftType"), QStringLiteral("C172")},
+                                      {QStringLiteral("departure"), QLatin1String(airports[i % 10])},
+                                      {QStringLiteral("destination"), QLatin1String(airports[(i + 3) % 10])},
+                                      {QStringLiteral("route"), QStringLiteral("V25 SNS")},
+                                      {QStringLiteral("totalTime"), 0.8 + (i % 9) * 0.2},
+                                      {QStringLiteral("picTime"), 0.8 + (i % 9) * 0.2},
+                                      {QStringLiteral("landingsDay"), 1 + i % 3},
+                                      {QStringLiteral("flightRules"), QStringLiteral("vfr")},
+                                      {QStringLiteral("isCrossCountry"), i % 2 == 0},
+                                      {QStringLiteral("remarks"), QStringLiteral("Pattern work and a short cross-country")},
+                                      {QStringLiteral("createdAt"), qint64(1'700'000'000'000)},
+                                      {QStringLiteral("updatedAt"), qint64(1'700'000'000'000)}});
+    }
+    return entries;
+}
+
+double percentile99(const std::vector<double>& v)
+{
+    std::vector<double> s = v;
+    std::sort(s.begin(), s.end());
+    return s[std::min(s.size() - 1, static_cast<std::size_t>(0.99 * static_cast<double>(s.size())))];
+}
+
+// The whole import of the pilot's 10,000-flight file into a logbook of 10,000, as the worker
+// does it: the file parsed, a connection of its own opened, then the stored keys, each new
+// flight's key and row, and the store and queue in one transaction on the user data file.
+// Reported per import with median, p99 and max over the repetitions; the goal is 100 ms.
+void BM_ImportCsvEndToEnd10k(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    ManualClock clock(1'767'225'600'000);
+    UserDataCache cache(dir.path(), clock);
+    cache.setCurrentUser(QStringLiteral("pilot"));
+    QCoro::waitFor(cache.cacheLogbookEntries(storedLogbook()));
+    const QString path = cache.databasePath();
+    const QString csv = generateLogbook(false);
+    for (auto _ : state) {
+        const LogbookImportResult parsed = LogbookCsvParser::parse(csv);
+        std::unique_ptr<Database> db = Database::open(path);
+        const LogbookImportOutcome outcome = LogbookImportStore::store(*db, QStringLiteral("pilot"), clock.nowMs(), parsed.flights);
+        state.PauseTiming();
+        if (outcome.imported + outcome.duplicates != flightCount || outcome.imported < flightCount - 50) {
+            state.SkipWithError("not every flight was stored");
+        }
+        // Back to the stored logbook, so that every round imports the same file into it.
+        db->execute(QStringLiteral("DELETE FROM logbook_cache WHERE sync_state = 'pending'"));
+        db->execute(QStringLiteral("DELETE FROM sync_queue"));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ImportCsvEndToEnd10k)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(30)
+    ->ComputeStatistics("p99", percentile99)
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true);
 
 } // namespace

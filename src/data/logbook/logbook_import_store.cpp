@@ -2,6 +2,7 @@
 
 #include "core/database/database.h"
 #include "core/utils/clock.h"
+#include "data/logbook/compact_json_members.h"
 #include "data/logbook/logbook_repository_impl.h"
 #include "data/sync/logbook_store.h"
 #include "domain/common/lenient_json.h"
@@ -9,6 +10,8 @@
 
 #include <QJsonDocument>
 #include <QLocale>
+#include <QRandomGenerator>
+#include <QStringList>
 #include <QUuid>
 
 #include <algorithm>
@@ -55,16 +58,60 @@ std::optional<QString> importStringText(const QString& text)
     return out;
 }
 
-// The stored keys, each read as LogbookEntry::fromJson reads it. Only the five fields of the
-// key: the whole entry would also turn its two instants into local times, a time-zone look-up
-// each, which costs more than the rest of the read at 10,000 entries.
-QString storedImportKey(const QJsonObject& json, const ManualClock& fixed)
+// The members of a stored entry its duplicate key is made of.
+constexpr std::array<QLatin1StringView, 5> kKeyMembers{QLatin1StringView("date"), QLatin1StringView("aircraftTailNumber"),
+                                                       QLatin1StringView("departure"), QLatin1StringView("destination"),
+                                                       QLatin1StringView("totalTime")};
+
+// The stored key, each field read as LogbookEntry::fromJson reads it. Only the five fields of
+// the key: the whole entry would also turn its two instants into local times, a time-zone
+// look-up each, which costs more than the rest of the read at 10,000 entries.
+QString storedImportKey(const std::vector<QJsonValue>& members, const ManualClock& fixed)
 {
-    const auto dateMs = lenient_json::readEpochMs(json.value(QLatin1StringView("date"))).ms;
+    const auto dateMs = lenient_json::readEpochMs(members[0]).ms;
     const QDate date = dateMs ? FlightDate::fromEpochMs(*dateMs) : FlightDate::today(fixed);
-    const auto text = [&json](const char* key) { return lenient_json::asText(json.value(QLatin1StringView(key))).value_or(QString()); };
-    return LogbookRepositoryImpl::duplicateKey(date, text("aircraftTailNumber"), text("departure"), text("destination"),
-                                               lenient_json::asReal(json.value(QLatin1StringView("totalTime"))).value_or(0.0));
+    const auto text = [&members](std::size_t i) { return lenient_json::asText(members[i]).value_or(QString()); };
+    return LogbookRepositoryImpl::duplicateKey(date, text(1), text(2), text(3), lenient_json::asReal(members[4]).value_or(0.0));
+}
+
+// The key fields of a stored entry's text: read in place when the text is in the plain form
+// this system writes, else through QJsonDocument (whose empty object a malformed text gives).
+std::vector<QJsonValue> storedKeyMembers(QByteArrayView json)
+{
+    if (std::optional<std::vector<QJsonValue>> members = CompactJsonMembers::read(json, kKeyMembers)) {
+        return std::move(*members);
+    }
+    const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), json.size())).object();
+    std::vector<QJsonValue> members;
+    members.reserve(kKeyMembers.size());
+    for (const QLatin1StringView key : kKeyMembers) {
+        members.push_back(object.value(key));
+    }
+    return members;
+}
+
+// Fresh ids for the new rows, "import_" and a random version 4 UUID each as ever, handed out in
+// ascending order so that each insert lands next to the last one in the id index rather than
+// anywhere in it. The UUIDs come from a generator seeded once by the system's: a draw from the
+// system's generator per id costs more than the id's insert.
+QStringList newImportIds(qsizetype count)
+{
+    std::array<quint32, 16> seed{};
+    QRandomGenerator::system()->fillRange(seed.data(), static_cast<qsizetype>(seed.size()));
+    QRandomGenerator generator(seed.data(), static_cast<qsizetype>(seed.size()));
+    QStringList ids;
+    ids.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        std::array<quint32, 4> words{};
+        generator.fillRange(words.data(), static_cast<qsizetype>(words.size()));
+        QByteArray bytes(reinterpret_cast<const char*>(words.data()), sizeof(words));
+        // The version (4, random) and the variant (RFC 4122), as QUuid::createUuid sets them.
+        bytes[6] = static_cast<char>((bytes[6] & 0x0f) | 0x40);
+        bytes[8] = static_cast<char>((bytes[8] & 0x3f) | 0x80);
+        ids.append(QStringLiteral("import_") + QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces));
+    }
+    ids.sort();
+    return ids;
 }
 
 } // namespace
@@ -79,9 +126,7 @@ QSet<QString> LogbookImportStore::storedKeys(Database& db, const QString& owner,
                           // Fails as reading the whole row would, naming the column.
                           row.row().text(QStringLiteral("data_json"));
                       }
-                      const QByteArrayView bytes = row.utf8(0);
-                      const QByteArray json = QByteArray::fromRawData(bytes.data(), bytes.size());
-                      keys.insert(storedImportKey(QJsonDocument::fromJson(json).object(), fixed));
+                      keys.insert(storedImportKey(storedKeyMembers(row.utf8(0)), fixed));
                   });
     return keys;
 }
@@ -208,26 +253,38 @@ QString LogbookImportStore::rowText(const ImportedFlight& f, const QString& id, 
 
 LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owner, qint64 nowMs, const std::vector<ImportedFlight>& flights)
 {
-    QSet<QString> keys = storedKeys(db, owner, nowMs);
-    std::vector<LogbookStore::ImportedRow> rows;
-    rows.reserve(flights.size());
-    int duplicates = 0;
-    for (const ImportedFlight& flight : flights) {
-        const QString key = LogbookRepositoryImpl::duplicateKey(flight.date, flight.aircraftTailNumber, flight.departure,
-                                                                flight.destination, flight.totalTime);
-        if (keys.contains(key)) {
-            ++duplicates;
-            continue;
-        }
-        keys.insert(key);
-        QString id = QStringLiteral("import_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        QString text = rowText(flight, id, nowMs);
-        rows.push_back({std::move(id), std::move(text)});
-    }
-    if (!rows.empty()) {
-        LogbookStore::insertImportedRows(db, owner, rows, nowMs);
-    }
-    return LogbookImportOutcome{duplicates, static_cast<int>(rows.size())};
+    // The keys are read in the transaction that stores, so no write comes between the duplicate
+    // check and the insert; immediate, so that the read lock never has to become a write lock
+    // another connection may hold by then.
+    return db.transaction(
+        [&] {
+            QSet<QString> keys = storedKeys(db, owner, nowMs);
+            std::vector<const ImportedFlight*> fresh;
+            fresh.reserve(flights.size());
+            int duplicates = 0;
+            for (const ImportedFlight& flight : flights) {
+                const QString key = LogbookRepositoryImpl::duplicateKey(flight.date, flight.aircraftTailNumber, flight.departure,
+                                                                        flight.destination, flight.totalTime);
+                if (keys.contains(key)) {
+                    ++duplicates;
+                    continue;
+                }
+                keys.insert(key);
+                fresh.push_back(&flight);
+            }
+            const QStringList ids = newImportIds(static_cast<qsizetype>(fresh.size()));
+            std::vector<LogbookStore::ImportedRow> rows;
+            rows.reserve(fresh.size());
+            for (std::size_t i = 0; i < fresh.size(); ++i) {
+                const QString& id = ids[static_cast<qsizetype>(i)];
+                rows.push_back({id, rowText(*fresh[i], id, nowMs)});
+            }
+            if (!rows.empty()) {
+                LogbookStore::insertImportedRows(db, owner, rows, nowMs, LogbookStore::ImportedIds::fresh);
+            }
+            return LogbookImportOutcome{duplicates, static_cast<int>(rows.size())};
+        },
+        Database::TransactionKind::immediate);
 }
 
 } // namespace qm

@@ -363,11 +363,16 @@ QJsonObject LogbookRepositoryImpl::updatePayload(const LogbookEntryFields& f)
 QString LogbookRepositoryImpl::duplicateKey(QDate date, const QString& tail, const QString& departure, const QString& destination,
                                             double totalTime)
 {
-    return QStringLiteral("%1-%2-%3|%4|%5|%6|%7")
-        .arg(date.year())
-        .arg(date.month())
-        .arg(date.day())
-        .arg(tail.toUpper(), departure, destination, DecimalFormat::oneDecimal(totalTime));
+    // "year-month-day|TAIL|departure|destination|hours", built by appending: an import makes
+    // one for every stored and every imported flight, and the chain of arguments costs several
+    // times as much.
+    const QString hours = DecimalFormat::oneDecimal(totalTime);
+    QString key;
+    key.reserve(16 + tail.size() + departure.size() + destination.size() + hours.size());
+    key.append(QString::number(date.year())).append(u'-').append(QString::number(date.month())).append(u'-');
+    key.append(QString::number(date.day())).append(u'|').append(tail.toUpper()).append(u'|').append(departure);
+    key.append(u'|').append(destination).append(u'|').append(hours);
+    return key;
 }
 
 QCoro::Task<Result<QString>> LogbookRepositoryImpl::createEntry(LogbookEntryFields f)

@@ -271,20 +271,34 @@ void LogbookStore::insertImportedRows(Database& db, const QString& owner, const 
 
 void LogbookStore::insertImportedRows(Database& db, const QString& owner, const std::vector<ImportedRow>& rows, qint64 now)
 {
-    const QString insertEntry = QStringLiteral("INSERT OR REPLACE INTO logbook_cache (%1, owner_id) VALUES (?, NULL, ?, ?, 'pending', ?, NULL, ?)")
-                                    .arg(user_data_rows::kLogbookColumns);
+    insertImportedRows(db, owner, rows, now, ImportedIds::mayBeStored);
+}
+
+void LogbookStore::insertImportedRows(Database& db, const QString& owner, const std::vector<ImportedRow>& rows, qint64 now, ImportedIds ids)
+{
+    // A fresh id is never stored yet: a plain insert then, which also costs less than one that
+    // first looks for a row to replace, and would fail the import rather than overwrite a flight.
+    const QString insertEntry = QStringLiteral("%1 INTO logbook_cache (%2, owner_id) VALUES (?, NULL, ?, ?, 'pending', ?, NULL, ?)")
+                                    .arg(ids == ImportedIds::fresh ? QStringLiteral("INSERT") : QStringLiteral("INSERT OR REPLACE"),
+                                         user_data_rows::kLogbookColumns);
     db.transaction([&] {
-        QStringList ids;
-        ids.reserve(static_cast<qsizetype>(rows.size()));
+        QStringList stored;
+        stored.reserve(static_cast<qsizetype>(rows.size()));
+        SqlParams params(5);
+        params[3] = now;
+        params[4] = owner;
         for (const ImportedRow& row : rows) {
             if (row.id.isEmpty()) {
                 throw std::invalid_argument("UserDataCache: an imported logbook entry has no id");
             }
-            db.execute(insertEntry, {row.id, row.id, row.dataJson, now, owner});
-            ids.append(row.id);
+            params[0] = row.id;
+            params[1] = row.id;
+            params[2] = row.dataJson;
+            db.execute(insertEntry, params);
+            stored.append(row.id);
         }
-        for (qsizetype start = 0; start < ids.size(); start += kBatchSize) {
-            const QStringList batch = ids.mid(start, kBatchSize);
+        for (qsizetype start = 0; start < stored.size(); start += kBatchSize) {
+            const QStringList batch = stored.mid(start, kBatchSize);
             const QJsonObject data{{QStringLiteral("ids"), QJsonArray::fromStringList(batch)}};
             // Plain inserts: two imports in the same millisecond keep both sets of batches.
             db.execute(QStringLiteral("INSERT INTO sync_queue (entity_type, entity_id, operation, data_json, created_at, owner_id) "

@@ -73,6 +73,10 @@ public:
         QString dataJson;
     };
     static void insertImportedRows(Database& db, const QString& owner, const std::vector<ImportedRow>& rows, qint64 now);
+    // Whether an imported row's id may already be stored (it then replaces that row), or is
+    // fresh (a stored one fails the insert).
+    enum class ImportedIds { mayBeStored, fresh };
+    static void insertImportedRows(Database& db, const QString& owner, const std::vector<ImportedRow>& rows, qint64 now, ImportedIds ids);
     // The backend's list stored over the synced rows in one transaction on the given connection;
     // answers how many rows it wrote.
     static int storeBackendEntries(Database& db, const QString& owner, const std::vector<QJsonObject>& entries, qint64 now);

@@ -1,14 +1,18 @@
 #include "data/logbook/logbook_import_store.h"
 
 #include "core/database/database.h"
+#include "core/utils/clock.h"
 #include "data/logbook/logbook_test_rig.h"
 #include "data/sync/logbook_store.h"
 #include "data/sync/sync_operation.h"
+#include "domain/common/lenient_json.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <QRegularExpression>
 
 #include <limits>
 
@@ -140,9 +144,106 @@ TEST_F(LogbookImportStoreRigTest, StoresEveryRowAndQueuesItInBatches)
         }
     }
     EXPECT_EQ(queuedIds, storedIds);
+    // Each id a version 4 UUID, handed out in ascending order and never twice.
+    const QRegularExpression uuid(QStringLiteral("^import_[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    for (qsizetype i = 0; i < storedIds.size(); ++i) {
+        EXPECT_TRUE(uuid.match(storedIds[i]).hasMatch()) << storedIds[i].toStdString();
+        if (i > 0) {
+            EXPECT_LT(storedIds[i - 1], storedIds[i]);
+        }
+    }
 
     // The same file again finds every flight stored.
     EXPECT_EQ(LogbookImportStore::store(*db, owner, 1'700'000'000'000, flights), (LogbookImportOutcome{count + 1, 0}));
+}
+
+// The duplicate key of a stored text as reading the whole text with QJsonDocument gives it.
+QString referenceStoredKey(const QString& json, qint64 nowMs)
+{
+    const QJsonObject object = QJsonDocument::fromJson(json.toUtf8()).object();
+    const auto dateMs = lenient_json::readEpochMs(object.value(QStringLiteral("date"))).ms;
+    const QDate date = dateMs ? FlightDate::fromEpochMs(*dateMs) : FlightDate::today(ManualClock(nowMs));
+    const auto text = [&object](const char* key) { return lenient_json::asText(object.value(QLatin1StringView(key))).value_or(QString()); };
+    return LogbookRepositoryImpl::duplicateKey(date, text("aircraftTailNumber"), text("departure"), text("destination"),
+                                               lenient_json::asReal(object.value(QStringLiteral("totalTime"))).value_or(0.0));
+}
+
+// Stored texts in every form the duplicate scan may meet, those read in place and those left to
+// QJsonDocument: each gives the key the whole text gives; only the owner's rows count, and none
+// waiting for deletion.
+TEST_F(LogbookImportStoreRigTest, StoredKeysAreTheKeysOfTheWholeTexts)
+{
+    const qint64 now = 1'767'225'600'000;
+    const QString written = LogbookImportStore::rowText(everyFieldFlight(), QStringLiteral("import_1"), now);
+    const QStringList texts{
+        written,
+        referenceText(everyFieldFlight(), QStringLiteral("import_2"), now),
+        QStringLiteral(R"({"date":1709596800000,"aircraftTailNumber":"n9x","departure":"KPAO","destination":"KSQL","totalTime":1.25})"),
+        QStringLiteral(R"({"date":"1709596800000","aircraftTailNumber":42,"departure":"KPAO","destination":"KSQL","totalTime":"0.15"})"),
+        QStringLiteral(R"({"date":1709640000000,"aircraftTailNumber":"N1","totalTime":1e1})"),
+        QStringLiteral(R"({ "date" : 1709596800000, "aircraftTailNumber" : "N\u0031", "departure":"Zürich", "totalTime": 2.05 })"),
+        QStringLiteral(R"({"aircraftTailNumber":"N1","aircraftTailNumber":"N2","totalTime":0.35})"),
+        QStringLiteral(R"({"aircraftTailNumber":["N1"],"departure":{"icao":"KPAO"},"totalTime":true})"),
+        QStringLiteral(R"({"date":1709596800000,"totalTime":0.45)"),
+        QStringLiteral("[1,2]"),
+        QString(),
+    };
+    Database& store = db();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        store.execute(QStringLiteral("INSERT INTO logbook_cache (id, data_json, sync_state, updated_at, owner_id) VALUES (?, ?, 'synced', 0, ?)"),
+                      {QStringLiteral("s%1").arg(i), texts[i], QStringLiteral("user_a")});
+    }
+    store.execute(QStringLiteral("INSERT INTO logbook_cache (id, data_json, sync_state, updated_at, owner_id) VALUES ('gone', ?, 'pending_delete', 0, 'user_a')"),
+                  {QStringLiteral(R"({"aircraftTailNumber":"GONE"})")});
+    store.execute(QStringLiteral("INSERT INTO logbook_cache (id, data_json, sync_state, updated_at, owner_id) VALUES ('other', ?, 'synced', 0, 'user_b')"),
+                  {QStringLiteral(R"({"aircraftTailNumber":"OTHER"})")});
+
+    QSet<QString> expected;
+    for (const QString& text : texts) {
+        expected.insert(referenceStoredKey(text, now));
+    }
+    EXPECT_EQ(LogbookImportStore::storedKeys(store, QStringLiteral("user_a"), now), expected);
+}
+
+// A store that fails part way (here the queue refuses its second batch) leaves every row, queued
+// change and the logbook's revision as they were before it: what was stored is kept, nothing of
+// the import is.
+TEST_F(LogbookImportStoreRigTest, AFailurePartWayKeepsWhatWasStoredAndStoresNothing)
+{
+    run(m_cache->cacheLogbookEntries({serverEntry(QStringLiteral("s1"), QDate(2024, 3, 5)), serverEntry(QStringLiteral("s2"), QDate(2024, 3, 6))}));
+    Database& store = db();
+    store.execute(QStringLiteral("INSERT INTO sync_queue (entity_type, entity_id, operation, data_json, created_at, owner_id) "
+                                 "VALUES ('logbook', 's2', 'delete', '{}', 5, 'user_a')"));
+    const auto dump = [&store] {
+        std::vector<std::vector<SqlValue>> rows;
+        for (const char* sql : {"SELECT * FROM logbook_cache ORDER BY rowid", "SELECT * FROM sync_queue ORDER BY id", "SELECT * FROM logbook_revision"}) {
+            for (const Row& row : store.query(QString::fromLatin1(sql))) {
+                rows.push_back(row.values());
+            }
+        }
+        return rows;
+    };
+    const auto before = dump();
+    store.execute(QStringLiteral("CREATE TRIGGER refuse_second_batch BEFORE INSERT ON sync_queue WHEN NEW.entity_type = 'logbook_batch' "
+                                 "AND (SELECT count(*) FROM sync_queue WHERE entity_type = 'logbook_batch') >= 1 "
+                                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    std::vector<ImportedFlight> flights;
+    for (int i = 0; i < LogbookStore::kBatchSize + 1; ++i) {
+        flights.push_back(importedFlight(QDate(2010, 1, 1).addDays(i)));
+    }
+    // One the store already has, one the file repeats.
+    flights.push_back(importedFlight(QDate(2024, 3, 5)));
+    flights.push_back(flights.front());
+
+    std::unique_ptr<Database> worker = Database::open(m_cache->databasePath());
+    EXPECT_THROW(LogbookImportStore::store(*worker, *m_cache->currentUser(), 1'700'000'000'000, flights), DatabaseError);
+    EXPECT_FALSE(worker->inTransaction());
+    EXPECT_EQ(dump(), before);
+
+    // With room again, the same file stores all but the two repeats.
+    store.execute(QStringLiteral("DROP TRIGGER refuse_second_batch"));
+    EXPECT_EQ(LogbookImportStore::store(*worker, *m_cache->currentUser(), 1'700'000'000'000, flights),
+              (LogbookImportOutcome{2, LogbookStore::kBatchSize + 1}));
 }
 
 } // namespace

@@ -1,0 +1,235 @@
+#include "data/logbook/compact_json_members.h"
+
+#include <charconv>
+
+namespace qm {
+namespace {
+
+// Deeper than anything this system writes: such a text is left to QJsonDocument.
+constexpr int kPlainJsonMaxDepth = 32;
+// Whole numbers of up to 15 digits are the same as a qint64 and as a double.
+constexpr qsizetype kPlainJsonMaxWholeDigits = 15;
+
+class PlainJsonScanner {
+public:
+    explicit PlainJsonScanner(QByteArrayView text) : m_p(text.data()), m_end(text.data() + text.size()) {}
+
+    bool atEnd() const { return m_p == m_end; }
+    bool take(char c)
+    {
+        if (m_p != m_end && *m_p == c) {
+            ++m_p;
+            return true;
+        }
+        return false;
+    }
+    bool peek(char c) const { return m_p != m_end && *m_p == c; }
+
+    // A text of printable ASCII without escapes; its characters between the quotes.
+    bool string(QByteArrayView* out)
+    {
+        if (!take('"')) {
+            return false;
+        }
+        const char* start = m_p;
+        for (; m_p != m_end; ++m_p) {
+            const auto c = static_cast<unsigned char>(*m_p);
+            if (c == '"') {
+                *out = QByteArrayView(start, m_p - start);
+                ++m_p;
+                return true;
+            }
+            if (c < 0x20 || c >= 0x80 || c == '\\') {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    // A number as JSON spells it, without an exponent.
+    bool number(QJsonValue* out)
+    {
+        const char* start = m_p;
+        take('-');
+        const char* digits = m_p;
+        if (take('0')) {
+            // No leading zeros.
+        } else if (m_p != m_end && *m_p >= '1' && *m_p <= '9') {
+            skipDigits();
+        } else {
+            return false;
+        }
+        const qsizetype wholeDigits = m_p - digits;
+        bool fraction = false;
+        if (take('.')) {
+            fraction = true;
+            const char* fractionStart = m_p;
+            skipDigits();
+            if (m_p == fractionStart) {
+                return false;
+            }
+        }
+        if (peek('e') || peek('E')) {
+            return false;
+        }
+        if (!out) {
+            return true;
+        }
+        if (!fraction) {
+            if (wholeDigits > kPlainJsonMaxWholeDigits) {
+                return false;
+            }
+            qint64 whole = 0;
+            const auto [end, error] = std::from_chars(start, m_p, whole);
+            if (error != std::errc() || end != m_p) {
+                return false;
+            }
+            *out = QJsonValue(whole);
+            return true;
+        }
+        // Both this and Qt's reader round the decimal to the nearest double.
+        double real = 0;
+        const auto [end, error] = std::from_chars(start, m_p, real);
+        if (error != std::errc() || end != m_p) {
+            return false;
+        }
+        *out = QJsonValue(real);
+        return true;
+    }
+
+    bool word(QByteArrayView spelled)
+    {
+        if (m_end - m_p < spelled.size() || QByteArrayView(m_p, spelled.size()) != spelled) {
+            return false;
+        }
+        m_p += spelled.size();
+        return true;
+    }
+
+    // A value of any kind, read into out when given (objects and lists are only stepped over,
+    // and answer false when out is given).
+    bool value(int depth, QJsonValue* out)
+    {
+        if (m_p == m_end) {
+            return false;
+        }
+        switch (*m_p) {
+        case '"': {
+            QByteArrayView text;
+            if (!string(&text)) {
+                return false;
+            }
+            if (out) {
+                *out = QJsonValue(QString::fromLatin1(text.data(), text.size()));
+            }
+            return true;
+        }
+        case '{': return !out && object(depth + 1);
+        case '[': return !out && list(depth + 1);
+        case 't': return setIf(word("true"), out, QJsonValue(true));
+        case 'f': return setIf(word("false"), out, QJsonValue(false));
+        case 'n': return setIf(word("null"), out, QJsonValue(QJsonValue::Null));
+        default: return number(out);
+        }
+    }
+
+    // Steps over an object whose opening brace is next.
+    bool object(int depth)
+    {
+        if (depth > kPlainJsonMaxDepth || !take('{')) {
+            return false;
+        }
+        if (take('}')) {
+            return true;
+        }
+        do {
+            QByteArrayView key;
+            if (!string(&key) || !take(':') || !value(depth, nullptr)) {
+                return false;
+            }
+        } while (take(','));
+        return take('}');
+    }
+
+private:
+    static bool setIf(bool read, QJsonValue* out, QJsonValue value)
+    {
+        if (read && out) {
+            *out = std::move(value);
+        }
+        return read;
+    }
+
+    void skipDigits()
+    {
+        while (m_p != m_end && *m_p >= '0' && *m_p <= '9') {
+            ++m_p;
+        }
+    }
+
+    bool list(int depth)
+    {
+        if (depth > kPlainJsonMaxDepth || !take('[')) {
+            return false;
+        }
+        if (take(']')) {
+            return true;
+        }
+        do {
+            if (!value(depth, nullptr)) {
+                return false;
+            }
+        } while (take(','));
+        return take(']');
+    }
+
+    const char* m_p;
+    const char* m_end;
+};
+
+} // namespace
+
+std::optional<std::vector<QJsonValue>> CompactJsonMembers::read(QByteArrayView json, std::span<const QLatin1StringView> keys)
+{
+    std::vector<QJsonValue> values(keys.size(), QJsonValue(QJsonValue::Undefined));
+    std::vector<bool> seen(keys.size(), false);
+    PlainJsonScanner scanner(json);
+    if (!scanner.take('{')) {
+        return std::nullopt;
+    }
+    if (!scanner.take('}')) {
+        do {
+            QByteArrayView key;
+            if (!scanner.string(&key) || !scanner.take(':')) {
+                return std::nullopt;
+            }
+            std::size_t wanted = keys.size();
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (QByteArrayView(keys[i].data(), keys[i].size()) == key) {
+                    wanted = i;
+                    break;
+                }
+            }
+            if (wanted == keys.size()) {
+                if (!scanner.value(1, nullptr)) {
+                    return std::nullopt;
+                }
+                continue;
+            }
+            // A member given twice is left to QJsonDocument's rule.
+            if (seen[wanted] || !scanner.value(1, &values[wanted])) {
+                return std::nullopt;
+            }
+            seen[wanted] = true;
+        } while (scanner.take(','));
+        if (!scanner.take('}')) {
+            return std::nullopt;
+        }
+    }
+    if (!scanner.atEnd()) {
+        return std::nullopt;
+    }
+    return values;
+}
+
+} // namespace qm
