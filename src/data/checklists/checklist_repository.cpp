@@ -39,6 +39,26 @@ QJsonArray checklistRowsJson(const std::vector<ChecklistItem>& items)
     return rows;
 }
 
+// One write, the same steps for each: the answer as text, or the error logged as "Error <doing>: …"
+// and answered as "<failure>: …". Only locals after the wait: the caller may be gone by then.
+QCoro::Task<Result<QString>> checklistMutation(ConvexClientProvider* convex, QString function, QJsonObject args, QString doing,
+                                               QString failure)
+{
+    QString error;
+    try {
+        co_return checklistAnswerText(co_await convex->mutation(function, args));
+    } catch (const std::exception& e) {
+        error = checklistErrorText(e);
+    }
+    logChecklistRepository(QStringLiteral("Error ") + doing + QStringLiteral(": ") + error);
+    co_return ServerFailure(failure + QStringLiteral(": ") + error);
+}
+
+Result<> withoutAnswer(const Result<QString>& written)
+{
+    return written ? Result<>::success() : Result<>(written.failure());
+}
+
 } // namespace
 
 ChecklistRepository::ChecklistRepository(ConvexClientProvider& convex, Clock& clock) : m_convex(&convex), m_clock(&clock) {}
@@ -69,67 +89,51 @@ std::unique_ptr<ChecklistSubscription> ChecklistRepository::subscribeToChecklist
 QCoro::Task<Result<QString>> ChecklistRepository::createChecklist(QString name, ChecklistCategory category,
                                                                   std::vector<ChecklistItem> items, bool isTemplate)
 {
-    ConvexClientProvider* convex = m_convex;
     QJsonObject args;
     args.insert(QStringLiteral("name"), name);
     args.insert(QStringLiteral("category"), storedText(category));
     args.insert(QStringLiteral("items"), checklistRowsJson(items));
     args.insert(QStringLiteral("isTemplate"), isTemplate);
-    QString error;
-    try {
-        const QString id = checklistAnswerText(co_await convex->mutation(QStringLiteral("checklists:create"), args));
-        logChecklistRepository(QStringLiteral("Created checklist ") + id);
-        co_return id;
-    } catch (const std::exception& e) {
-        error = checklistErrorText(e);
+    Result<QString> id = co_await checklistMutation(m_convex, QStringLiteral("checklists:create"), args, QStringLiteral("creating checklist"),
+                                                    QStringLiteral("Failed to create checklist"));
+    if (id) {
+        logChecklistRepository(QStringLiteral("Created checklist ") + id.value());
     }
-    logChecklistRepository(QStringLiteral("Error creating checklist: ") + error);
-    co_return ServerFailure(QStringLiteral("Failed to create checklist: ") + error);
+    co_return id;
 }
 
 QCoro::Task<Result<>> ChecklistRepository::updateChecklist(QString id, QString name, ChecklistCategory category,
                                                            std::vector<ChecklistItem> items, bool isTemplate)
 {
-    ConvexClientProvider* convex = m_convex;
     QJsonObject args;
     args.insert(QStringLiteral("id"), id);
     args.insert(QStringLiteral("name"), name);
     args.insert(QStringLiteral("category"), storedText(category));
     args.insert(QStringLiteral("items"), checklistRowsJson(items));
     args.insert(QStringLiteral("isTemplate"), isTemplate);
-    QString error;
-    try {
-        co_await convex->mutation(QStringLiteral("checklists:update"), args);
+    const Result<QString> written = co_await checklistMutation(m_convex, QStringLiteral("checklists:update"), args,
+                                                               QStringLiteral("updating checklist"), QStringLiteral("Failed to update checklist"));
+    if (written) {
         logChecklistRepository(QStringLiteral("Updated checklist ") + id);
-        co_return Result<>::success();
-    } catch (const std::exception& e) {
-        error = checklistErrorText(e);
     }
-    logChecklistRepository(QStringLiteral("Error updating checklist: ") + error);
-    co_return ServerFailure(QStringLiteral("Failed to update checklist: ") + error);
+    co_return withoutAnswer(written);
 }
 
 QCoro::Task<Result<>> ChecklistRepository::deleteChecklist(QString id)
 {
-    ConvexClientProvider* convex = m_convex;
-    QString error;
-    try {
-        QJsonObject args;
-        args.insert(QStringLiteral("id"), id);
-        co_await convex->mutation(QStringLiteral("checklists:remove"), args);
+    QJsonObject args;
+    args.insert(QStringLiteral("id"), id);
+    const Result<QString> written = co_await checklistMutation(m_convex, QStringLiteral("checklists:remove"), args,
+                                                               QStringLiteral("deleting checklist"), QStringLiteral("Failed to delete checklist"));
+    if (written) {
         logChecklistRepository(QStringLiteral("Deleted checklist ") + id);
-        co_return Result<>::success();
-    } catch (const std::exception& e) {
-        error = checklistErrorText(e);
     }
-    logChecklistRepository(QStringLiteral("Error deleting checklist: ") + error);
-    co_return ServerFailure(QStringLiteral("Failed to delete checklist: ") + error);
+    co_return withoutAnswer(written);
 }
 
 QCoro::Task<Result<QString>> ChecklistRepository::duplicateChecklist(QString id, std::optional<QString> name,
                                                                      std::optional<bool> asTemplate)
 {
-    ConvexClientProvider* convex = m_convex;
     QJsonObject args;
     args.insert(QStringLiteral("id"), id);
     if (name) {
@@ -138,67 +142,45 @@ QCoro::Task<Result<QString>> ChecklistRepository::duplicateChecklist(QString id,
     if (asTemplate) {
         args.insert(QStringLiteral("asTemplate"), *asTemplate);
     }
-    QString error;
-    try {
-        const QString copy = checklistAnswerText(co_await convex->mutation(QStringLiteral("checklists:duplicate"), args));
-        logChecklistRepository(QStringLiteral("Duplicated checklist ") + id + QStringLiteral(" -> ") + copy);
-        co_return copy;
-    } catch (const std::exception& e) {
-        error = checklistErrorText(e);
+    Result<QString> copy = co_await checklistMutation(m_convex, QStringLiteral("checklists:duplicate"), args,
+                                                      QStringLiteral("duplicating checklist"), QStringLiteral("Failed to duplicate checklist"));
+    if (copy) {
+        logChecklistRepository(QStringLiteral("Duplicated checklist ") + id + QStringLiteral(" -> ") + copy.value());
     }
-    logChecklistRepository(QStringLiteral("Error duplicating checklist: ") + error);
-    co_return ServerFailure(QStringLiteral("Failed to duplicate checklist: ") + error);
+    co_return copy;
 }
 
 QCoro::Task<Result<QString>> ChecklistRepository::startRun(QString checklistId)
 {
-    ConvexClientProvider* convex = m_convex;
-    QString error;
-    try {
-        QJsonObject args;
-        args.insert(QStringLiteral("checklistId"), checklistId);
-        const QString runId = checklistAnswerText(co_await convex->mutation(QStringLiteral("checklists:startRun"), args));
-        logChecklistRepository(QStringLiteral("Started run ") + runId + QStringLiteral(" for ") + checklistId);
-        co_return runId;
-    } catch (const std::exception& e) {
-        error = checklistErrorText(e);
+    QJsonObject args;
+    args.insert(QStringLiteral("checklistId"), checklistId);
+    Result<QString> runId = co_await checklistMutation(m_convex, QStringLiteral("checklists:startRun"), args, QStringLiteral("starting run"),
+                                                       QStringLiteral("Failed to start checklist run"));
+    if (runId) {
+        logChecklistRepository(QStringLiteral("Started run ") + runId.value() + QStringLiteral(" for ") + checklistId);
     }
-    logChecklistRepository(QStringLiteral("Error starting run: ") + error);
-    co_return ServerFailure(QStringLiteral("Failed to start checklist run: ") + error);
+    co_return runId;
 }
 
 QCoro::Task<Result<>> ChecklistRepository::completeItem(QString itemId, QString runId)
 {
-    ConvexClientProvider* convex = m_convex;
     QJsonObject args;
     args.insert(QStringLiteral("runId"), runId);
     args.insert(QStringLiteral("itemId"), itemId);
-    QString error;
-    try {
-        co_await convex->mutation(QStringLiteral("checklists:completeItem"), args);
-        co_return Result<>::success();
-    } catch (const std::exception& e) {
-        error = checklistErrorText(e);
-    }
-    logChecklistRepository(QStringLiteral("Error completing item: ") + error);
-    co_return ServerFailure(QStringLiteral("Failed to complete item: ") + error);
+    co_return withoutAnswer(co_await checklistMutation(m_convex, QStringLiteral("checklists:completeItem"), args,
+                                                       QStringLiteral("completing item"), QStringLiteral("Failed to complete item")));
 }
 
 QCoro::Task<Result<>> ChecklistRepository::completeRun(QString runId)
 {
-    ConvexClientProvider* convex = m_convex;
-    QString error;
-    try {
-        QJsonObject args;
-        args.insert(QStringLiteral("runId"), runId);
-        co_await convex->mutation(QStringLiteral("checklists:completeRun"), args);
+    QJsonObject args;
+    args.insert(QStringLiteral("runId"), runId);
+    const Result<QString> written = co_await checklistMutation(m_convex, QStringLiteral("checklists:completeRun"), args,
+                                                               QStringLiteral("completing run"), QStringLiteral("Failed to complete run"));
+    if (written) {
         logChecklistRepository(QStringLiteral("Completed run ") + runId);
-        co_return Result<>::success();
-    } catch (const std::exception& e) {
-        error = checklistErrorText(e);
     }
-    logChecklistRepository(QStringLiteral("Error completing run: ") + error);
-    co_return ServerFailure(QStringLiteral("Failed to complete run: ") + error);
+    co_return withoutAnswer(written);
 }
 
 } // namespace qm

@@ -1,7 +1,10 @@
 #include "platform/map/stroke_rasterizer.h"
 
 #include "platform/map/painter_pixels.h"
+#include "platform/map/polygon_fill.h"
+#include "platform/map/stroke_pixel_blend.h"
 #include "platform/map/stroke_row_coverage.h"
+#include "platform/map/stroke_scratch.h"
 
 #include <QImage>
 #include <QPaintEngine>
@@ -16,301 +19,8 @@
 #include <limits>
 #include <vector>
 
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
-#include <immintrin.h>
-#define QM_STROKE_SSE2 1
-#endif
-
 namespace qm {
 namespace {
-
-// The coverage of the stroke being drawn, per pixel of the target, and the span of each row
-// that holds any: kept between strokes and frames (cleared as it is blended), so drawing
-// allocates nothing once the target size has been seen.
-struct Scratch {
-    int width = 0; // the row length of the coverage map, a multiple of eight
-    int height = 0; // the rows of the coverage map: those of the band drawn, or of the target
-    std::vector<std::uint8_t> coverage;
-    std::vector<int> spanStart; // per row of the target; start > end when the row holds nothing
-    std::vector<int> spanEnd;
-    int firstRow = std::numeric_limits<int>::max();
-    int lastRow = -1;
-
-    // Grows to hold `rows` rows of a target of w x h pixels. The map is all zero between strokes.
-    void fit(int w, int rows, int h)
-    {
-        if (static_cast<std::size_t>(h) > spanStart.size()) {
-            spanStart.resize(static_cast<std::size_t>(h), std::numeric_limits<int>::max());
-            spanEnd.resize(static_cast<std::size_t>(h), -1);
-        }
-        if (w <= width && rows <= height) {
-            return;
-        }
-        // Whole groups of eight per row, so a row is read eight bytes at a time without running over.
-        width = std::max((w + 7) / 8 * 8, width);
-        height = std::max(rows, height);
-        coverage.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) + overrun, 0);
-    }
-
-    // Where a stroke's marks go: a stroke that reaches only a small box (a particle's trail, a
-    // dot) marks a small map of its own that stays in the cache, rather than rows scattered
-    // through the full one, each a fetch from memory. Pixel (x, y) of the box lies at
-    // base[(y - top) * stride + x - left]; left and stride are multiples of eight.
-    static constexpr int smallBytes = 16384;
-    // Bytes past the end of either map that a group of marks begun on the last row may reach:
-    // they are read and written back as they are.
-    static constexpr std::size_t overrun = 16;
-    std::vector<std::uint8_t> small; // all zero between strokes, like the full map
-    std::uint8_t* base = nullptr;
-    int stride = 0;
-    int left = 0;
-    int top = 0;
-
-    // The full map, holding the rows from firstRow on.
-    void useFull(int firstRow)
-    {
-        base = coverage.data();
-        stride = width;
-        left = 0;
-        top = firstRow;
-    }
-    // The box from (x0, y0) to (x1, y1), inclusive, within the rows from firstRow on.
-    void useBox(int x0, int y0, int x1, int y1, int firstRow)
-    {
-        const int boxLeft = x0 / 8 * 8;
-        const int boxRight = (x1 + 8) / 8 * 8;
-        if (x0 > x1 || y0 > y1 || (boxRight - boxLeft) * (y1 - y0 + 1) > smallBytes) {
-            useFull(firstRow);
-            return;
-        }
-        if (small.empty()) {
-            small.assign(smallBytes + overrun, 0);
-        }
-        base = small.data();
-        stride = boxRight - boxLeft;
-        left = boxLeft;
-        top = y0;
-    }
-    // The marks of row y from pixel x on.
-    std::uint8_t* marks(int y, int x)
-    {
-        return base + static_cast<std::ptrdiff_t>(y - top) * stride + (x - left);
-    }
-
-    // Coverage by squared distance for the radii last asked for: no square root per pixel.
-    // Several are kept, as a layer drawing strokes and dots (or a line and its border) in turn
-    // would otherwise rebuild a table for every shape.
-    static constexpr int levels = stroke::coverageLevels;
-    struct Lut {
-        double radius = -1.0;
-        double scale = 0.0; // squared distance to index
-        // One more, always zero: where a pixel lies beyond reach, so a lane needs no branch.
-        std::uint8_t table[levels + 1] = {};
-    };
-    static constexpr int lutCount = 4;
-    Lut luts[lutCount];
-    int nextLut = 0; // the slot to refill next, oldest first
-
-    const Lut& prepare(double radius)
-    {
-        for (const Lut& kept : luts) {
-            if (kept.radius == radius) {
-                return kept;
-            }
-        }
-        Lut& lut = luts[nextLut];
-        nextLut = (nextLut + 1) % lutCount;
-        lut.radius = radius;
-        const double reach = radius + 0.5;
-        lut.scale = levels / (reach * reach);
-        for (int i = 0; i < levels; ++i) {
-            // Sampled mid-step; the length of a one-pixel span across the stroke inside it.
-            const double d = std::sqrt((i + 0.5) / lut.scale);
-            const double covered = std::min(d + 0.5, radius) - std::max(d - 0.5, -radius);
-            lut.table[i] = static_cast<std::uint8_t>(std::clamp(covered, 0.0, 1.0) * 255.0 + 0.5);
-        }
-        return lut;
-    }
-};
-
-Scratch& scratch()
-{
-    thread_local Scratch s;
-    return s;
-}
-
-// The signed area a polygon's edges leave to their right, cell by cell, for a band of rows of a
-// fill: summed along a row it gives each pixel's winding coverage, exact to the pixel's area as
-// QPainter's own antialiased fill computes it. Kept between fills, like the stroke scratch.
-struct FillBand {
-    static constexpr int rows = 64;
-    int columns = 0; // visible columns; each row holds two more for edges on the right border
-    std::vector<float> cells;
-    int rowFirst[rows];
-    int rowLast[rows];
-
-    void start(int width)
-    {
-        columns = width;
-        const std::size_t size = static_cast<std::size_t>(width + 2) * rows;
-        if (cells.size() < size) {
-            cells.assign(size, 0.0f);
-        }
-        std::fill(std::begin(rowFirst), std::end(rowFirst), std::numeric_limits<int>::max());
-        std::fill(std::begin(rowLast), std::end(rowLast), -1);
-    }
-    float* row(int y) { return cells.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(columns + 2); }
-    void touch(int y, int first, int last)
-    {
-        rowFirst[y] = std::min(rowFirst[y], first);
-        rowLast[y] = std::max(rowLast[y], last);
-    }
-
-    // An edge within the band: 0 <= x <= columns, 0 <= y <= rows.
-    void addLine(double ax, double ay, double bx, double by)
-    {
-        if (ay == by) {
-            return;
-        }
-        double direction = 1.0;
-        if (ay > by) {
-            std::swap(ax, bx);
-            std::swap(ay, by);
-            direction = -1.0;
-        }
-        const double dxdy = (bx - ax) / (by - ay);
-        const double right = columns;
-        double x = ax;
-        const int yEnd = std::min(rows, static_cast<int>(std::ceil(by)));
-        for (int y = static_cast<int>(ay); y < yEnd; ++y) {
-            float* line = row(y);
-            const double dy = std::min(y + 1.0, by) - std::max(static_cast<double>(y), ay);
-            const double next = std::clamp(x + dxdy * dy, 0.0, right);
-            const double d = dy * direction;
-            const double lo = std::min(x, next);
-            const double hi = std::max(x, next);
-            const double loFloor = std::floor(lo);
-            const int loCell = static_cast<int>(loFloor);
-            const int hiCell = static_cast<int>(std::ceil(hi));
-            if (hiCell <= loCell + 1) {
-                // Within one pixel: split by where the edge crosses it on average.
-                const double share = 0.5 * (x + next) - loFloor;
-                line[loCell] += static_cast<float>(d - d * share);
-                line[loCell + 1] += static_cast<float>(d * share);
-                touch(y, loCell, loCell + 1);
-            } else {
-                const double slope = 1.0 / (hi - lo);
-                const double loFraction = lo - loFloor;
-                const double first = 0.5 * slope * (1.0 - loFraction) * (1.0 - loFraction);
-                const double hiFraction = hi - hiCell + 1.0;
-                const double last = 0.5 * slope * hiFraction * hiFraction;
-                line[loCell] += static_cast<float>(d * first);
-                if (hiCell == loCell + 2) {
-                    line[loCell + 1] += static_cast<float>(d * (1.0 - first - last));
-                } else {
-                    const double second = slope * (1.5 - loFraction);
-                    line[loCell + 1] += static_cast<float>(d * (second - first));
-                    for (int c = loCell + 2; c < hiCell - 1; ++c) {
-                        line[c] += static_cast<float>(d * slope);
-                    }
-                    const double beforeLast = second + (hiCell - loCell - 3) * slope;
-                    line[hiCell - 1] += static_cast<float>(d * (1.0 - beforeLast - last));
-                }
-                line[hiCell] += static_cast<float>(d * last);
-                touch(y, loCell, hiCell);
-            }
-            x = next;
-        }
-    }
-
-    // An edge with y within the band and x anywhere: what lies left of the band runs down its
-    // left border (it still winds every pixel to its right); what lies right of it shows nowhere.
-    void addEdge(double ax, double ay, double bx, double by)
-    {
-        double cuts[4] = {0.0, 1.0, 1.0, 1.0};
-        int n = 1;
-        const double dx = bx - ax;
-        for (const double border : {0.0, static_cast<double>(columns)}) {
-            if (dx != 0.0) {
-                const double t = (border - ax) / dx;
-                if (t > 0.0 && t < 1.0) {
-                    cuts[n++] = t;
-                }
-            }
-        }
-        cuts[n++] = 1.0;
-        std::sort(cuts, cuts + n);
-        const double dy = by - ay;
-        for (int i = 0; i + 1 < n; ++i) {
-            const double t0 = cuts[i];
-            const double t1 = cuts[i + 1];
-            if (t1 <= t0) {
-                continue;
-            }
-            const double middle = ax + 0.5 * (t0 + t1) * dx;
-            if (middle > columns) {
-                continue;
-            }
-            const double right = columns;
-            const double x0 = middle < 0.0 ? 0.0 : std::clamp(ax + t0 * dx, 0.0, right);
-            const double x1 = middle < 0.0 ? 0.0 : std::clamp(ax + t1 * dx, 0.0, right);
-            addLine(x0, std::clamp(ay + t0 * dy, 0.0, double(rows)), x1, std::clamp(ay + t1 * dy, 0.0, double(rows)));
-        }
-    }
-};
-
-FillBand& fillBand()
-{
-    thread_local FillBand band;
-    return band;
-}
-
-// x * a / 255 on the four channels of a premultiplied pixel, rounded as QPainter rounds.
-inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
-{
-    std::uint64_t t = ((static_cast<std::uint64_t>(x) | (static_cast<std::uint64_t>(x) << 24)) & 0x00ff00ff00ff00ffULL) * a;
-    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
-    t &= 0x00ff00ff00ff00ffULL;
-    return static_cast<std::uint32_t>(t) | static_cast<std::uint32_t>(t >> 24);
-}
-
-#ifdef QM_STROKE_SSE2
-// byteMul in 16-bit lanes, each channel times the factor in its lane.
-inline __m128i byteMulLanes(__m128i channels, __m128i factors)
-{
-    const __m128i t = _mm_mullo_epi16(channels, factors);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
-}
-
-// Two pixels' worth of the source-over blend below: pixels (as 16-bit channels) take the source
-// (its four channels, twice) at the coverage in each pixel's four lanes.
-inline __m128i blendTwo(__m128i pixels, __m128i source, __m128i coverage)
-{
-    const __m128i src = byteMulLanes(source, coverage);
-    // 255 - the source's alpha, in each pixel's lanes: alpha is its fourth channel.
-    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF));
-    // No channel passes 255 (a premultiplied channel is at most its alpha), so adding lanes
-    // is adding the pixels.
-    return _mm_add_epi16(src, byteMulLanes(pixels, keep));
-}
-
-// Eight pixels take the source at the coverage in the eight bytes, each as the scalar loop does
-// it: a pixel without coverage takes a transparent source, which leaves it as it is (d * 255 / 255
-// rounds back to d), and full coverage blends the source itself (s * 255 / 255 is s).
-inline void blendEight(std::uint32_t* pixels, const std::uint8_t* eight, __m128i source)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i coverage = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(eight)), zero);
-    const __m128i pairs[2] = {_mm_unpacklo_epi16(coverage, coverage), _mm_unpackhi_epi16(coverage, coverage)};
-    auto* at = reinterpret_cast<__m128i*>(pixels);
-    for (int half = 0; half < 2; ++half) {
-        const __m128i four = _mm_loadu_si128(at + half);
-        const __m128i lo = blendTwo(_mm_unpacklo_epi8(four, zero), source, _mm_unpacklo_epi32(pairs[half], pairs[half]));
-        const __m128i hi = blendTwo(_mm_unpackhi_epi8(four, zero), source, _mm_unpackhi_epi32(pairs[half], pairs[half]));
-        _mm_storeu_si128(at + half, _mm_packus_epi16(lo, hi));
-    }
-}
-#endif
 
 #ifdef QM_STROKE_SSE2
 // The same four lanes in one register, where the processor has AVX2 (not FMA: a fused multiply-add
@@ -518,7 +228,7 @@ const QPointF* StrokeRasterizer::toDevice(const QPointF* points, qsizetype count
         top = std::min(top, p.y());
         bottom = std::max(bottom, p.y());
     }
-    Scratch& s = scratch();
+    stroke::StrokeScratch& s = stroke::StrokeScratch::forThisThread();
     // Here rather than once for the rasterizer: a band's copy draws on a thread of its own.
     s.fit(m_width, m_rowLast - m_rowFirst + 1, m_height);
     if (!finite) {
@@ -588,75 +298,8 @@ void StrokeRasterizer::fillPolygon(const QPointF* points, qsizetype count, const
         m_painter.drawPolygon(points, static_cast<int>(count));
         return;
     }
-    const std::uint32_t source = premultiplied(color);
-    const int x0 = static_cast<int>(std::floor(std::max(0.0, left)));
-    const int x1 = static_cast<int>(std::ceil(std::min(static_cast<double>(m_width), right)));
-    const int y0 = static_cast<int>(std::floor(std::max(0.0, top)));
-    const int y1 = static_cast<int>(std::ceil(std::min(static_cast<double>(m_height), bottom)));
-    if (qAlpha(source) == 0 || x0 >= x1 || y0 >= y1) {
-        return;
-    }
-    FillBand& band = fillBand();
-    band.start(x1 - x0);
-    for (int bandTop = y0; bandTop < y1; bandTop += FillBand::rows) {
-        const int rows = std::min(FillBand::rows, y1 - bandTop);
-        const double bandBottom = bandTop + rows;
-        for (qsizetype i = 0; i < count; ++i) {
-            const QPointF a = device[static_cast<std::size_t>(i)];
-            const QPointF b = device[static_cast<std::size_t>((i + 1) % count)];
-            if (std::max(a.y(), b.y()) <= bandTop || std::min(a.y(), b.y()) >= bandBottom || a.y() == b.y()) {
-                continue;
-            }
-            // The part of the edge within the band's rows.
-            const double ta = std::clamp((bandTop - a.y()) / (b.y() - a.y()), 0.0, 1.0);
-            const double tb = std::clamp((bandBottom - a.y()) / (b.y() - a.y()), 0.0, 1.0);
-            const double t0 = std::min(ta, tb);
-            const double t1 = std::max(ta, tb);
-            band.addEdge(a.x() + t0 * (b.x() - a.x()) - x0, a.y() + t0 * (b.y() - a.y()) - bandTop, a.x() + t1 * (b.x() - a.x()) - x0,
-                a.y() + t1 * (b.y() - a.y()) - bandTop);
-        }
-        for (int y = 0; y < rows; ++y) {
-            const int first = band.rowFirst[y];
-            const int last = band.rowLast[y];
-            band.rowFirst[y] = std::numeric_limits<int>::max();
-            band.rowLast[y] = -1;
-            if (first > last) {
-                continue;
-            }
-            float* cells = band.row(y);
-            auto* pixels = reinterpret_cast<std::uint32_t*>(m_bits + static_cast<qsizetype>(bandTop + y) * m_stride) + x0;
-            // Outside the rows drawn the cells are still summed, to be left clear for the next band.
-            const bool drawn = bandTop + y >= m_rowFirst && bandTop + y <= m_rowLast;
-            float winding = 0.0f;
-            std::uint32_t coverage = 0;
-            for (int x = first; x <= last; ++x) {
-                winding += cells[x];
-                cells[x] = 0.0f;
-                if (x >= band.columns) {
-                    continue;
-                }
-                // Odd-even: a pixel wound twice is outside, as QPainter fills a polygon.
-                float a = std::abs(winding);
-                if (a > 1.0f) {
-                    a = std::fmod(a, 2.0f);
-                    a = a > 1.0f ? 2.0f - a : a;
-                }
-                coverage = static_cast<std::uint32_t>(a * 255.0f + 0.5f);
-                if (coverage != 0 && drawn) {
-                    const std::uint32_t src = coverage >= 255 ? source : byteMul(source, coverage);
-                    pixels[x] = src + byteMul(pixels[x], 255 - qAlpha(src));
-                }
-            }
-            // Right of the last edge the band holds, the winding carries on to the band's edge.
-            if (coverage != 0 && drawn && last + 1 < band.columns) {
-                const std::uint32_t src = coverage >= 255 ? source : byteMul(source, coverage);
-                const std::uint32_t keep = 255 - qAlpha(src);
-                for (int x = last + 1; x < band.columns; ++x) {
-                    pixels[x] = src + byteMul(pixels[x], keep);
-                }
-            }
-        }
-    }
+    const stroke::FillTarget target{m_bits, m_stride, m_width, m_height, m_rowFirst, m_rowLast};
+    stroke::PolygonFill::forThisThread().fill(device.data(), count, left, top, right, bottom, target, premultiplied(color));
 }
 
 void StrokeRasterizer::coverSegment(QPointF a, QPointF b, double radius, int weight)
@@ -664,8 +307,8 @@ void StrokeRasterizer::coverSegment(QPointF a, QPointF b, double radius, int wei
     if (!(std::isfinite(a.x()) && std::isfinite(a.y()) && std::isfinite(b.x()) && std::isfinite(b.y()))) {
         return;
     }
-    Scratch& s = scratch();
-    const Scratch::Lut& coverageLut = s.prepare(radius);
+    stroke::StrokeScratch& s = stroke::StrokeScratch::forThisThread();
+    const stroke::StrokeScratch::Lut& coverageLut = s.prepare(radius);
     // A pixel is touched when its centre lies nearer the segment than this.
     const double reach = radius + 0.5;
     const double reach2 = reach * reach;
@@ -722,7 +365,7 @@ void StrokeRasterizer::coverSegment(QPointF a, QPointF b, double radius, int wei
 
 void StrokeRasterizer::blendMarked(const QColor& color)
 {
-    Scratch& s = scratch();
+    stroke::StrokeScratch& s = stroke::StrokeScratch::forThisThread();
     const std::uint32_t source = premultiplied(color);
     const int alpha = static_cast<int>(qAlpha(source));
 #ifdef QM_STROKE_SSE2
@@ -749,16 +392,14 @@ void StrokeRasterizer::blendMarked(const QColor& color)
             }
 #ifdef QM_STROKE_SSE2
             if (alpha != 0 && x8 + 8 <= m_width) {
-                blendEight(pixels + x8, group, sourceLanes);
+                stroke::blendEight(pixels + x8, group, sourceLanes);
                 std::memset(group, 0, sizeof eight);
                 continue;
             }
 #endif
             for (int x = x8; alpha != 0 && x < std::min(end, x8 + 8); ++x) {
-                const std::uint32_t c = group[x - x8];
-                if (c != 0) {
-                    const std::uint32_t src = c == 255 ? source : byteMul(source, c);
-                    pixels[x] = src + byteMul(pixels[x], 255 - qAlpha(src));
+                if (group[x - x8] != 0) {
+                    stroke::blendPixel(pixels[x], source, group[x - x8]);
                 }
             }
             std::memset(group, 0, sizeof eight);

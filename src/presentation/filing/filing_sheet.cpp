@@ -1,7 +1,5 @@
 #include "presentation/filing/filing_sheet.h"
 
-#include "core/log/app_logger.h"
-#include "data/filing/filed_plan_store.h"
 #include "data/filing/filing_profile_store.h"
 #include "presentation/common/adaptive_sheet.h"
 #include "presentation/common/app_router.h"
@@ -12,6 +10,7 @@
 #include "presentation/filing/filing_etd_picker.h"
 #include "presentation/filing/filing_form_text.h"
 #include "presentation/filing/filing_pilot_row.h"
+#include "presentation/filing/filing_sheet_store.h"
 #include "presentation/filing/filing_status_pane.h"
 #include "presentation/filing/filing_ui.h"
 #include "presentation/filing/fss_briefing_sheet.h"
@@ -30,11 +29,6 @@
 #include <cmath>
 
 namespace qm {
-namespace {
-
-const QString kFilingSheetLog = QStringLiteral("FilingSheet");
-
-} // namespace
 
 QCoro::Task<std::optional<QString>> FilingSheet::show(QWidget* context, FilingSheetInputs inputs, FilingServices services)
 {
@@ -372,21 +366,10 @@ QCoro::Task<void> FilingSheet::fileNow()
     }
     m_filing = true;
     QPointer<FilingSheet> self(this);
-    FilingProfileStore store(*m_services.preferences);
-    const IcaoFilingProfile profile = formProfile();
-    const QString name = box(QStringLiteral("key_filing_pilot_name"))->text();
-    const QString phone = box(QStringLiteral("key_filing_pilot_phone"))->text();
-    const qint64 nowMs = m_services.clock->nowMs();
-    try {
-        if (m_inputs.aircraft) {
-            auto saving = store.saveAircraftProfile(m_inputs.aircraft->tailNumber, profile);
-            co_await std::move(saving);
-        }
-        auto pilot = store.upsertSelectedPilot(name, phone, nowMs);
-        co_await std::move(pilot);
-    } catch (const std::exception& error) {
-        AppLogger::warning(kFilingSheetLog, QStringLiteral("profiles not saved: ") + QString::fromStdString(error.what()));
-    }
+    auto saving = FilingSheetStore::saveBeforeFiling(*m_services.preferences,
+        m_inputs.aircraft ? std::optional<QString>(m_inputs.aircraft->tailNumber) : std::nullopt, formProfile(),
+        box(QStringLiteral("key_filing_pilot_name"))->text(), box(QStringLiteral("key_filing_pilot_phone"))->text(), m_services.clock->nowMs());
+    co_await std::move(saving);
     if (!self) {
         co_return;
     }
@@ -427,26 +410,16 @@ QCoro::Task<void> FilingSheet::loadProfiles()
         box(QStringLiteral("key_filing_home_base"))->setText(stored->homeBase);
         box(QStringLiteral("key_filing_home_base_phone"))->setText(stored->homeBasePhone);
     }
-    auto pilotsLoading = store.loadPilotProfiles();
-    const QList<PilotProfile> pilots = co_await std::move(pilotsLoading);
-    auto selectedLoading = store.selectedPilot();
-    const std::optional<PilotProfile> selected = co_await std::move(selectedLoading);
+    auto pilotsLoading = FilingSheetStore::pilots(*m_services.preferences);
+    const FilingSheetStore::Pilots pilots = co_await std::move(pilotsLoading);
     if (!self) {
         co_return;
     }
-    std::optional<FiledPlan> primary;
-    try {
-        primary = FiledPlan::primary(FiledPlanStore(*m_services.preferences, *m_services.clock).activePlans());
-    } catch (const std::exception& error) {
-        AppLogger::warning(kFilingSheetLog, QString::fromStdString(error.what()));
-    }
-    if (primary && primary->isTerminal()) {
-        primary.reset();
-    }
-    m_pilots = pilots;
-    m_selectedPilotId = selected ? std::optional<QString>(selected->id) : std::nullopt;
-    box(QStringLiteral("key_filing_pilot_name"))->setText(selected ? selected->name : QString());
-    box(QStringLiteral("key_filing_pilot_phone"))->setText(selected ? selected->phone : QString());
+    const std::optional<FiledPlan> primary = FilingSheetStore::openPlan(*m_services.preferences, *m_services.clock);
+    m_pilots = pilots.all;
+    m_selectedPilotId = pilots.selected ? std::optional<QString>(pilots.selected->id) : std::nullopt;
+    box(QStringLiteral("key_filing_pilot_name"))->setText(pilots.selected ? pilots.selected->name : QString());
+    box(QStringLiteral("key_filing_pilot_phone"))->setText(pilots.selected ? pilots.selected->phone : QString());
     m_existingPlan = primary;
     m_profilesLoaded = true;
     render();
@@ -455,19 +428,16 @@ QCoro::Task<void> FilingSheet::loadProfiles()
 QCoro::Task<void> FilingSheet::reloadPilots()
 {
     QPointer<FilingSheet> self(this);
-    FilingProfileStore store(*m_services.preferences);
-    auto pilotsLoading = store.loadPilotProfiles();
-    const QList<PilotProfile> pilots = co_await std::move(pilotsLoading);
-    auto selectedLoading = store.selectedPilot();
-    const std::optional<PilotProfile> selected = co_await std::move(selectedLoading);
+    auto pilotsLoading = FilingSheetStore::pilots(*m_services.preferences);
+    const FilingSheetStore::Pilots pilots = co_await std::move(pilotsLoading);
     if (!self) {
         co_return;
     }
-    m_pilots = pilots;
-    m_selectedPilotId = selected ? std::optional<QString>(selected->id) : std::nullopt;
-    if (selected) {
-        box(QStringLiteral("key_filing_pilot_name"))->setText(selected->name);
-        box(QStringLiteral("key_filing_pilot_phone"))->setText(selected->phone);
+    m_pilots = pilots.all;
+    m_selectedPilotId = pilots.selected ? std::optional<QString>(pilots.selected->id) : std::nullopt;
+    if (pilots.selected) {
+        box(QStringLiteral("key_filing_pilot_name"))->setText(pilots.selected->name);
+        box(QStringLiteral("key_filing_pilot_phone"))->setText(pilots.selected->phone);
     }
     renderForm();
 }
@@ -532,13 +502,7 @@ void FilingSheet::renderSummary()
 
 void FilingSheet::choosePilot(const PilotProfile& chosen)
 {
-    FilingProfileStore store(*m_services.preferences);
-    try {
-        QCoro::Task<void> selecting = store.selectPilot(chosen.id);
-        Q_UNUSED(selecting);
-    } catch (const std::exception& error) {
-        AppLogger::warning(kFilingSheetLog, QString::fromStdString(error.what()));
-    }
+    FilingSheetStore::selectPilot(*m_services.preferences, chosen.id);
     m_selectedPilotId = chosen.id;
     box(QStringLiteral("key_filing_pilot_name"))->setText(chosen.name);
     box(QStringLiteral("key_filing_pilot_phone"))->setText(chosen.phone);

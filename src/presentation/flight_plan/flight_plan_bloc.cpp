@@ -457,11 +457,43 @@ void FlightPlanBloc::onFlightPlansUpdated(FlightPlansUpdated e)
     publish(std::move(next), false);
 }
 
-QCoro::Task<> FlightPlanBloc::onCreate(CreateFlightPlan e)
+template <typename T>
+QCoro::Task<> FlightPlanBloc::save(std::function<QCoro::Task<Result<T>>(FlightPlanRepository&)> write,
+                                   std::function<FlightPlanState(const FlightPlanState&)> done)
 {
     auto self = guard();
     publish(state().copyWith({.status = FlightPlanBlocStatus::saving}), false);
-    // A named value, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    const std::shared_ptr<FlightPlanRepository> repository = m_repository;
+    auto call = write(*repository);
+    const Result<T> result = co_await std::move(call);
+    if (!self || isClosed()) {
+        co_return;
+    }
+    if (result.isFailure()) {
+        publish(state().copyWith({.status = FlightPlanBlocStatus::error, .errorMessage = result.failure().message()}), false);
+        co_return;
+    }
+    publish(done(state()), false);
+    add(LoadFlightPlans{});
+}
+
+namespace {
+
+// Saved, with the editor's route put away.
+FlightPlanState flightPlanSavedAndClosed(const FlightPlanState& state)
+{
+    return state.copyWith({.status = FlightPlanBlocStatus::loaded, .clearEditingFlightPlan = true, .clearError = true});
+}
+
+FlightPlanState flightPlanSaved(const FlightPlanState& state)
+{
+    return state.copyWith({.status = FlightPlanBlocStatus::loaded, .clearError = true});
+}
+
+} // namespace
+
+QCoro::Task<> FlightPlanBloc::onCreate(CreateFlightPlan e)
+{
     FlightPlanRepository::NewFlightPlan plan{
         .name = e.name,
         .aircraftId = e.aircraftId,
@@ -473,24 +505,13 @@ QCoro::Task<> FlightPlanBloc::onCreate(CreateFlightPlan e)
         .cruiseAltitude = e.cruiseAltitude,
         .remarks = e.remarks,
     };
-    const std::shared_ptr<FlightPlanRepository> repository = m_repository;
-    auto call = repository->createFlightPlan(std::move(plan));
-    const Result<QString> result = co_await std::move(call);
-    if (!self || isClosed()) {
-        co_return;
-    }
-    if (result.isFailure()) {
-        publish(state().copyWith({.status = FlightPlanBlocStatus::error, .errorMessage = result.failure().message()}), false);
-        co_return;
-    }
-    publish(state().copyWith({.status = FlightPlanBlocStatus::loaded, .clearEditingFlightPlan = true, .clearError = true}), false);
-    add(LoadFlightPlans{});
+    // A named value, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    auto saving = save<QString>([plan](FlightPlanRepository& repository) { return repository.createFlightPlan(plan); }, flightPlanSavedAndClosed);
+    co_await std::move(saving);
 }
 
 QCoro::Task<> FlightPlanBloc::onUpdate(UpdateFlightPlan e)
 {
-    auto self = guard();
-    publish(state().copyWith({.status = FlightPlanBlocStatus::saving}), false);
     FlightPlanRepository::FlightPlanChanges changes;
     changes.aircraftId = e.aircraftId;
     changes.alternate = e.alternate;
@@ -500,80 +521,39 @@ QCoro::Task<> FlightPlanBloc::onUpdate(UpdateFlightPlan e)
     changes.name = e.name;
     changes.remarks = e.remarks;
     changes.waypoints = e.waypoints;
-    const std::shared_ptr<FlightPlanRepository> repository = m_repository;
-    auto call = repository->updateFlightPlan(e.id, std::move(changes));
-    const Result<> result = co_await std::move(call);
-    if (!self || isClosed()) {
-        co_return;
-    }
-    if (result.isFailure()) {
-        publish(state().copyWith({.status = FlightPlanBlocStatus::error, .errorMessage = result.failure().message()}), false);
-        co_return;
-    }
-    publish(state().copyWith({.status = FlightPlanBlocStatus::loaded, .clearEditingFlightPlan = true, .clearError = true}), false);
-    add(LoadFlightPlans{});
+    auto saving = save<void>([id = e.id, changes](FlightPlanRepository& repository) { return repository.updateFlightPlan(id, changes); },
+                             flightPlanSavedAndClosed);
+    co_await std::move(saving);
 }
 
 QCoro::Task<> FlightPlanBloc::onUpdateStatus(UpdateFlightPlanStatus e)
 {
-    auto self = guard();
-    publish(state().copyWith({.status = FlightPlanBlocStatus::saving}), false);
-    const std::shared_ptr<FlightPlanRepository> repository = m_repository;
-    auto call = repository->updateFlightPlanStatus(e.id, e.status);
-    const Result<> result = co_await std::move(call);
-    if (!self || isClosed()) {
-        co_return;
-    }
-    if (result.isFailure()) {
-        publish(state().copyWith({.status = FlightPlanBlocStatus::error, .errorMessage = result.failure().message()}), false);
-        co_return;
-    }
-    publish(state().copyWith({.status = FlightPlanBlocStatus::loaded, .clearError = true}), false);
-    add(LoadFlightPlans{});
+    auto saving = save<void>([e](FlightPlanRepository& repository) { return repository.updateFlightPlanStatus(e.id, e.status); }, flightPlanSaved);
+    co_await std::move(saving);
 }
 
 QCoro::Task<> FlightPlanBloc::onDuplicate(DuplicateFlightPlan e)
 {
-    auto self = guard();
-    publish(state().copyWith({.status = FlightPlanBlocStatus::saving}), false);
-    const std::shared_ptr<FlightPlanRepository> repository = m_repository;
-    auto call = repository->duplicateFlightPlan(e.id, e.newName);
-    const Result<QString> result = co_await std::move(call);
-    if (!self || isClosed()) {
-        co_return;
-    }
-    if (result.isFailure()) {
-        publish(state().copyWith({.status = FlightPlanBlocStatus::error, .errorMessage = result.failure().message()}), false);
-        co_return;
-    }
-    publish(state().copyWith({.status = FlightPlanBlocStatus::loaded, .clearError = true}), false);
-    add(LoadFlightPlans{});
+    auto saving = save<QString>([e](FlightPlanRepository& repository) { return repository.duplicateFlightPlan(e.id, e.newName); }, flightPlanSaved);
+    co_await std::move(saving);
 }
 
 QCoro::Task<> FlightPlanBloc::onDelete(DeleteFlightPlan e)
 {
-    auto self = guard();
-    publish(state().copyWith({.status = FlightPlanBlocStatus::saving}), false);
-    const std::shared_ptr<FlightPlanRepository> repository = m_repository;
-    auto call = repository->deleteFlightPlan(e.id);
-    const Result<> result = co_await std::move(call);
-    if (!self || isClosed()) {
-        co_return;
-    }
-    if (result.isFailure()) {
-        publish(state().copyWith({.status = FlightPlanBlocStatus::error, .errorMessage = result.failure().message()}), false);
-        co_return;
-    }
-    FlightPlanState next = state().copyWith({.status = FlightPlanBlocStatus::loaded, .clearError = true});
-    if (next.selectedFlightPlan && next.selectedFlightPlan->id == e.id) {
-        next.selectedFlightPlan.reset();
-    }
-    if (next.activeFlightPlan && next.activeFlightPlan->id == e.id) {
-        next.activeFlightPlan.reset();
-        next.isInPlanningMode = false;
-    }
-    publish(std::move(next), false);
-    add(LoadFlightPlans{});
+    // The deleted plan no longer shows as selected or flown.
+    const auto done = [id = e.id](const FlightPlanState& state) {
+        FlightPlanState next = flightPlanSaved(state);
+        if (next.selectedFlightPlan && next.selectedFlightPlan->id == id) {
+            next.selectedFlightPlan.reset();
+        }
+        if (next.activeFlightPlan && next.activeFlightPlan->id == id) {
+            next.activeFlightPlan.reset();
+            next.isInPlanningMode = false;
+        }
+        return next;
+    };
+    auto saving = save<void>([id = e.id](FlightPlanRepository& repository) { return repository.deleteFlightPlan(id); }, done);
+    co_await std::move(saving);
 }
 
 } // namespace qm

@@ -67,6 +67,11 @@ private:
     QCoro::Task<> onDelete(DeleteFlightPlan e);
     QCoro::Task<> onDuplicate(DuplicateFlightPlan e);
     QCoro::Task<> onUpdateStatus(UpdateFlightPlanStatus e);
+    // A write to the saved plans: saving while it runs, then its failure's message, or the state
+    // `done` makes with the list loaded again; nothing once the holder has closed.
+    template <typename T>
+    QCoro::Task<> save(std::function<QCoro::Task<Result<T>>(FlightPlanRepository&)> write,
+                       std::function<FlightPlanState(const FlightPlanState&)> done);
     void setupSubscription();
 
     void onAddWaypoint(Waypoint waypoint, std::optional<int> insertAtIndex);

@@ -110,7 +110,8 @@ std::chrono::minutes MapIfrHub::eteWithWinds(const EditingFlightPlan& route, con
     }
     const LatLng middle = route.waypoints[route.waypoints.size() / 2].location;
     const QDateTime inAnHour = m_filing.clock->now().addSecs(3600);
-    const std::optional<WindsAloftForecast> winds = m_planning ? m_planning->windsAloftForTime(middle, inAnHour) : std::nullopt;
+    const MapRouteWinds* routeWinds = m_planning ? m_planning->winds() : nullptr;
+    const std::optional<WindsAloftForecast> winds = routeWinds ? routeWinds->forTime(middle, inAnHour) : std::nullopt;
     return winds ? route.calculateEteWithWind(*winds, aircraft->cruiseSpeedKts) : route.calculateEte(aircraft->cruiseSpeedKts);
 }
 

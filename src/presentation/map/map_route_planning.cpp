@@ -22,6 +22,7 @@
 #include "presentation/flight_plan/insert_midpoint_sheet.h"
 #include "presentation/flight_plan/route_drag_layer.h"
 #include "presentation/location/location_bloc.h"
+#include "presentation/map/map_route_field_elevations.h"
 #include "presentation/map/map_saved_routes.h"
 #include "presentation/map/map_route_winds.h"
 #include "presentation/map/map_screen.h"
@@ -50,6 +51,9 @@ MapRoutePlanning::MapRoutePlanning(MapScreen& map, MapRoutePlanningServices serv
         m_winds = new MapRouteWinds(m_services.clock, m_services.weather(), this);
         connect(m_winds, &MapRouteWinds::changed, this, &MapRoutePlanning::refreshPanel);
     }
+    m_fieldElevations = new MapRouteFieldElevations(
+        [this](QString identifier) { return resolve(std::move(identifier), QStringLiteral("field elevation")); }, this);
+    connect(m_fieldElevations, &MapRouteFieldElevations::changed, this, &MapRoutePlanning::refreshPanel);
     m_drag = std::make_shared<RouteDragLayer>(
         [this](bool dragging) {
             if (!m_map || !m_map->mapView()) {
@@ -284,11 +288,6 @@ void MapRoutePlanning::setViewServices(RoutePanelViewServices services)
     }
 }
 
-std::optional<WindsAloftForecast> MapRoutePlanning::windsAloftForTime(LatLng position, const QDateTime& time) const
-{
-    return m_winds ? m_winds->forTime(position, time) : std::nullopt;
-}
-
 void MapRoutePlanning::refreshPanel()
 {
     if (!m_panel) {
@@ -300,7 +299,7 @@ void MapRoutePlanning::refreshPanel()
         if (m_winds) {
             m_winds->ensureFor(plan->waypoints);
         }
-        inputs.fieldElevations = fieldElevations(plan->waypoints);
+        inputs.fieldElevations = m_fieldElevations->of(plan->waypoints);
     }
     inputs.flightPlan = plan;
     if (m_aircraft) {
@@ -309,7 +308,7 @@ void MapRoutePlanning::refreshPanel()
     }
     QPointer<MapRoutePlanning> self(this);
     inputs.windsAloftForTime = [self](LatLng position, QDateTime time) -> std::optional<WindsAloftForecast> {
-        return self ? self->windsAloftForTime(position, time) : std::nullopt;
+        return self && self->m_winds ? self->m_winds->forTime(position, time) : std::nullopt;
     };
     m_panel->setInputs(std::move(inputs));
     placePanel();
@@ -443,31 +442,6 @@ void MapRoutePlanning::directTo(int index)
     }
 }
 
-FieldElevations MapRoutePlanning::fieldElevations(const std::vector<Waypoint>& waypoints)
-{
-    const auto elevationOf = [this](const Waypoint& point) -> std::optional<int> {
-        if (point.type != WaypointType::airport || point.identifier.isEmpty()) {
-            return std::nullopt;
-        }
-        const auto known = m_fieldElevations.constFind(point.identifier);
-        if (known != m_fieldElevations.constEnd()) {
-            return *known;
-        }
-        if (!m_fieldElevationsAsked.contains(point.identifier)) {
-            m_fieldElevationsAsked.insert(point.identifier);
-            QCoro::Task<> looking = lookUpFieldElevation(point.identifier);
-            Q_UNUSED(looking);
-        }
-        return std::nullopt;
-    };
-    FieldElevations fields;
-    if (waypoints.size() >= 2) {
-        fields.departureFt = elevationOf(waypoints.front());
-        fields.arrivalFt = elevationOf(waypoints.back());
-    }
-    return fields;
-}
-
 QCoro::Task<std::optional<WaypointSearchResult>> MapRoutePlanning::resolve(QString identifier, QString purpose)
 {
     std::shared_ptr<WaypointSearchService> search = m_services.searchService ? m_services.searchService() : nullptr;
@@ -481,18 +455,6 @@ QCoro::Task<std::optional<WaypointSearchResult>> MapRoutePlanning::resolve(QStri
         AppLogger::warning(kRoutePlanningLog, QStringLiteral("%1 lookup failed: %2").arg(purpose, QString::fromUtf8(error.what())));
     }
     co_return std::nullopt;
-}
-
-QCoro::Task<> MapRoutePlanning::lookUpFieldElevation(QString identifier)
-{
-    QPointer<MapRoutePlanning> self(this);
-    auto resolving = resolve(identifier, QStringLiteral("field elevation"));
-    const std::optional<WaypointSearchResult> hit = co_await std::move(resolving);
-    if (!self || !hit || !hit->airport()) {
-        co_return;
-    }
-    self->m_fieldElevations.insert(identifier, hit->airport()->elevation);
-    self->refreshPanel();
 }
 
 QCoro::Task<bool> MapRoutePlanning::addIdentifier(QString identifier, std::optional<int> insertAtIndex)

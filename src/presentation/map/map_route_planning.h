@@ -14,11 +14,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <QHash>
 #include <QMarginsF>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -33,13 +31,13 @@ class DatabaseHelper;
 class FlightPlanBloc;
 class FloatingRoutePanel;
 class LocationBloc;
+class MapRouteFieldElevations;
 class MapScreen;
 class PreferencesBloc;
 class ProcedureLocalDataSource;
 class RouteAdvisorLocalDataSource;
 class RouteDragLayer;
 class WaypointSearchService;
-class WeatherBloc;
 class WeatherRepository;
 struct SuggestedRoute;
 
@@ -68,10 +66,6 @@ struct MapRoutePlanningServices {
 class MapRoutePlanning : public QObject {
     Q_OBJECT
 public:
-    static constexpr double kWindsRadiusNm = MapRouteWinds::kRadiusNm;
-    static constexpr int kWindsForecastHours = MapRouteWinds::kForecastHours;
-    static constexpr qint64 kWindsRequestTimeoutMs = MapRouteWinds::kRequestTimeoutMs;
-
     MapRoutePlanning(MapScreen& map, MapRoutePlanningServices services);
     ~MapRoutePlanning() override;
 
@@ -86,8 +80,8 @@ public:
 
     FloatingRoutePanel* panel() const { return m_panel; }
     RouteDragLayer* dragLayer() const { return m_drag.get(); }
-    WeatherBloc* weather() const { return m_winds ? m_winds->holder() : nullptr; }
-    int windsRequests() const { return m_winds ? m_winds->requests() : 0; }
+    // The route's winds aloft; none without a winds source.
+    MapRouteWinds* winds() const { return m_winds; }
 
     // Panel requests, also reached from the IFR hub and tests.
     void centerRoute();
@@ -101,7 +95,6 @@ public:
     void setFileAction(std::function<void(QWidget* context, const EditingFlightPlan& route)> file);
     // The NavLog's share service and the profile's terrain and obstacle holder.
     void setViewServices(RoutePanelViewServices services);
-    std::optional<WindsAloftForecast> windsAloftForTime(LatLng position, const QDateTime& time) const;
     // The route being edited and its aircraft (the rule of routeAircraft), for the IFR hub.
     std::optional<EditingFlightPlan> currentRoute() const { return route(); }
     std::optional<Aircraft> currentRouteAircraft() const;
@@ -113,10 +106,6 @@ private:
     void refreshPanel();
     void placePanel();
     void refreshLayers();
-    // The end airports' elevations already known; a field not yet asked for is looked up once and
-    // the panel refreshed when it comes.
-    FieldElevations fieldElevations(const std::vector<Waypoint>& waypoints);
-    QCoro::Task<> lookUpFieldElevation(QString identifier);
     // The aviation database's point for an identifier; none without a search service, for an
     // unknown one, or when the look-up fails (logged with its purpose).
     QCoro::Task<std::optional<WaypointSearchResult>> resolve(QString identifier, QString purpose);
@@ -138,8 +127,7 @@ private:
     RoutePanelViewServices m_viewServices;
     bool m_attached = false;
     std::optional<int> m_savedGestures;
-    QHash<QString, int> m_fieldElevations;
-    QSet<QString> m_fieldElevationsAsked;
+    MapRouteFieldElevations* m_fieldElevations = nullptr;
 };
 
 } // namespace qm

@@ -2,7 +2,6 @@
 
 #include "core/log/app_logger.h"
 #include "data/auth/authenticated_http_client.h"
-#include "data/preferences/info_box_settings_service.h"
 #include "data/registry/registry_local_data_source_impl.h"
 #include "data/terrain/terrain_tile_provider.h"
 #include "domain/common/geodesy.h"
@@ -19,6 +18,7 @@
 #include "presentation/map/flight_recording_indicator.h"
 #include "presentation/map/map_chart_controller.h"
 #include "presentation/map/map_default_sheets.h"
+#include "presentation/map/map_info_bar_feed.h"
 #include "presentation/map/map_layer_controller.h"
 #include "presentation/map/map_layer_feeds.h"
 #include "presentation/map/map_layer_stack.h"
@@ -49,6 +49,8 @@ MapScreen::MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* par
     setObjectName(QStringLiteral("map_screen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#map_screen { background: #020617; }"));
+    m_infoBar = new MapInfoBarFeed(m_services.preferences, this);
+    connect(m_infoBar, &MapInfoBarFeed::changed, this, &MapScreen::refreshInfoBar);
 
     m_map = new MapView(m_services.tileNetwork, m_services.tileCache, m_services.clock, this);
     m_map->setObjectName(QStringLiteral("map_view"));
@@ -114,7 +116,6 @@ MapScreen::MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* par
     m_inputs.switches = MapLayerSwitches{};
     buildChrome();
     refreshChrome();
-    loadInfoBoxConfig();
     // Weather imagery, outlooks and the forecast timeline, over the web-service tokens.
     if (m_services.tokens) {
         m_weatherOverlays = new MapWeatherOverlays(*this, {m_services.endpoints.weatherApiHost, *m_services.tokens, m_services.clock,
@@ -141,7 +142,8 @@ MapScreen::~MapScreen()
     if (m_refreshTimer) {
         m_services.clock.cancel(*m_refreshTimer);
     }
-    disconnect(m_infoBoxConnection);
+    delete m_infoBar;
+    m_infoBar = nullptr;
     // The TFR and weather holders' last states must not reach a layer state that is going.
     m_feeds->close();
     // The weather overlays close their holder and tile provider; the controller they follow goes below.
@@ -262,19 +264,8 @@ void MapScreen::firstFrame()
     m_routeArgs->start(m_flightPlans);
     if (m_flightPlans && m_location) {
         m_activeNavigation = std::make_unique<ActiveNavigationBloc>(*m_flightPlans, *m_location, m_services.clock);
-        connect(m_activeNavigation.get(), &BlocBase::stateChanged, this, &MapScreen::onNavigation);
-        onNavigation();
+        m_infoBar->follow(*m_activeNavigation);
     }
-}
-
-void MapScreen::onNavigation()
-{
-    if (!m_activeNavigation) {
-        return;
-    }
-    // The info bar takes only the figures it shows.
-    const ActiveNavigationState& state = m_activeNavigation->state();
-    setNavigation(InfoBarNavigation{state.status, state.metrics, state.hasValidMetrics()});
 }
 
 TfrBloc* MapScreen::tfrs() const
@@ -432,16 +423,6 @@ void MapScreen::onLayersChanged()
     refreshErrorChip();
 }
 
-void MapScreen::loadInfoBoxConfig()
-{
-    InfoBoxSettingsService settings(m_services.preferences);
-    m_infoBoxConfig = settings.load();
-    m_infoBoxConnection = connect(&InfoBoxSettingsService::revision(), &RevisionCounter::changed, this, [this] {
-        m_infoBoxConfig = InfoBoxSettingsService(m_services.preferences).load();
-        refreshInfoBar();
-    });
-}
-
 void MapScreen::weatherRefreshTick()
 {
     m_refreshTimer = m_services.clock.schedule(kWeatherRefreshMs, [this] { weatherRefreshTick(); });
@@ -481,8 +462,7 @@ void MapScreen::updateInputs(const std::function<void(MapLayerInputs&)>& change)
 
 void MapScreen::setNavigation(std::optional<InfoBarNavigation> navigation)
 {
-    m_navigation = std::move(navigation);
-    refreshInfoBar();
+    m_infoBar->setNavigation(std::move(navigation));
 }
 
 void MapScreen::setLayerHealth(const MapLayerHealth& health)
@@ -508,10 +488,11 @@ void MapScreen::rebuildLayers()
 
 void MapScreen::refreshInfoBar()
 {
+    if (!m_infoBar) {
+        return; // closing
+    }
     const UserPreferences prefs = m_preferences ? m_preferences->state().preferences : UserPreferences::defaults(0);
-    const std::optional<InfoBarContent> content = InfoBoxFigures::unifiedBar(m_infoBoxConfig, m_inputs.switches.showInfoBoxes,
-        m_inputs.location, m_navigation, prefs.speedUnits, prefs.distanceUnits);
-    m_chrome->setInfoBar(content);
+    m_chrome->setInfoBar(m_infoBar->content(m_inputs.switches.showInfoBoxes, m_inputs.location, prefs));
 }
 
 void MapScreen::setRoutePanel(QWidget* panel)

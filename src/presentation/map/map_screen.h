@@ -31,6 +31,7 @@ class AircraftBloc;
 class AuthenticatedHttpClient;
 class DatabaseHelper;
 class FboRepository;
+class MapInfoBarFeed;
 class MapLayerController;
 class MapLayerFeeds;
 class MapLayersPanel;
@@ -139,8 +140,6 @@ public:
     void showSigmetDetail(const Sigmet& sigmet);
     void showPirepDetail(const Pirep& pirep);
     void showTfrDetail(const Tfr& tfr);
-    // The info-box configuration in use.
-    const InfoBoxConfig& infoBoxConfig() const { return m_infoBoxConfig; }
 
     // Shows the search button; pressing it runs `open` (the waypoint search hooks in here).
     void offerSearch(std::function<void()> open);
@@ -182,7 +181,6 @@ private:
     void buildChrome();
     void startUp();
     void firstFrame();
-    void onNavigation();
     void onMapReady();
     void onCameraChanged(const MapCamera& camera);
     void onLocation();
@@ -192,7 +190,6 @@ private:
     void toggleChartSelector();
     void closePanels();
     void onLayersChanged();
-    void loadInfoBoxConfig();
     void weatherRefreshTick();
     void rebuildLayers();
     void refreshInfoBar();
@@ -215,8 +212,8 @@ private:
     std::unique_ptr<ActiveNavigationBloc> m_activeNavigation;
     // The TFR and weather holders, airports, fuel prices and terrain the layers are fed from.
     MapLayerFeeds* m_feeds = nullptr;
-    InfoBoxConfig m_infoBoxConfig;
-    std::optional<InfoBarNavigation> m_navigation;
+    // The info bar's layout and the route's figures.
+    MapInfoBarFeed* m_infoBar = nullptr;
     MapLayerHealth m_health;
     MapLayerController* m_layers = nullptr;
     MapTapHandler* m_taps = nullptr;
@@ -233,7 +230,6 @@ private:
     bool m_started = false;
     std::optional<Clock::TimerId> m_refreshTimer;
     int m_lastZoomStep = -1;
-    QMetaObject::Connection m_infoBoxConnection;
 };
 
 } // namespace qm

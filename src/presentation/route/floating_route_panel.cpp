@@ -4,6 +4,7 @@
 
 #include "presentation/common/adaptive_sheet.h"
 #include "presentation/route/aircraft_selector.h"
+#include "presentation/route/departure_time_chooser.h"
 #include "presentation/route/altitude_input.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/common/message_area.h"
@@ -17,7 +18,6 @@
 #include "presentation/route/route_profile_view.h"
 #include "presentation/route/route_variation.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -25,14 +25,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qm {
 namespace {
-
-constexpr qint64 kDepartureWindowSecs = 86'400;
 
 QString routePanelSegmentStyle(bool selected, bool enabled)
 {
@@ -41,47 +38,6 @@ QString routePanelSegmentStyle(bool selected, bool enabled)
     return QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 6px; padding: 3px 10px;"
                           " font-size: 12px; font-weight: 600; }")
         .arg(colour, back);
-}
-
-// The date and time choice of the departure row: the dates from today to the date 24 hours ahead,
-// and a time of day (local). Completes with the chosen local date and time.
-QWidget* routeDepartureChooser(AdaptiveSheet& sheet, const QDateTime& initial, const QDateTime& now, const QDateTime& latest)
-{
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("departure_time_chooser"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 12, 20, 16);
-    column->setSpacing(10);
-    column->addWidget(RoutePanelKit::label(QStringLiteral("Departure time"), 0xFFFFFFFF, 17, QFont::Bold));
-    auto* dates = new QComboBox;
-    dates->setObjectName(QStringLiteral("departure_date"));
-    for (QDate day = now.date(); day <= latest.date(); day = day.addDays(1)) {
-        dates->addItem(QLocale(QLocale::English, QLocale::UnitedStates).toString(day, QStringLiteral("ddd MMM d")), day);
-    }
-    dates->setCurrentIndex(std::max(0, dates->findData(initial.date())));
-    auto* time = new QTimeEdit(initial.time());
-    time->setObjectName(QStringLiteral("departure_time"));
-    time->setDisplayFormat(QStringLiteral("HH:mm"));
-    auto* row = new QHBoxLayout;
-    row->addWidget(dates, 1);
-    row->addWidget(time);
-    column->addLayout(row);
-    column->addWidget(RoutePanelKit::label(QStringLiteral("Local time. Within the next 24 hours."), 0xFF94A3B8, 12));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("departure_cancel"));
-    auto* set = new QPushButton(QStringLiteral("Set"));
-    set->setObjectName(QStringLiteral("departure_set"));
-    set->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(set);
-    column->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, &sheet, [&sheet] { sheet.dismiss(); });
-    QObject::connect(set, &QPushButton::clicked, &sheet, [&sheet, dates, time] {
-        sheet.pop(QDateTime(dates->currentData().toDate(), QTime(time->time().hour(), time->time().minute())));
-    });
-    return content;
 }
 
 // The profile's scrolling page: it asks for the height of what it holds, so the panel grows to the
@@ -95,20 +51,14 @@ public:
     }
 };
 
-QCoro::Task<> routePanelPickDeparture(QPointer<FloatingRoutePanel> panel, QDateTime initial, QDateTime now, QDateTime latest)
+QCoro::Task<> pickDepartureFrom(QPointer<FloatingRoutePanel> panel, QDateTime initial, QDateTime now)
 {
-    AdaptiveSheetOptions options;
-    options.dialogMaxWidth = 360;
-    options.dialogMaxHeight = 260;
-    options.initialChildSize = 0.4;
-    AdaptiveSheet::Builder builder = [initial, now, latest](AdaptiveSheet& sheet) { return routeDepartureChooser(sheet, initial, now, latest); };
-    auto choosing = AdaptiveSheet::show<QDateTime>(panel, std::move(builder), options);
+    auto choosing = DepartureTimeChooser::pick(panel.data(), initial, now);
     const std::optional<QDateTime> chosen = co_await std::move(choosing);
     // The pilot cancelled, or the panel went while the choice was open.
-    if (!chosen || !panel) {
-        co_return;
+    if (chosen && panel) {
+        panel->setDepartureTime(*chosen);
     }
-    panel->setDepartureTime(*chosen);
 }
 
 } // namespace
@@ -276,18 +226,6 @@ double FloatingRoutePanel::heightLimit(QSizeF screen, bool tallView)
         return tallView ? h * 0.8 : h * 0.55;
     }
     return tallView ? h * 0.6 : h * 0.4;
-}
-
-QDateTime FloatingRoutePanel::clampDeparture(const QDateTime& chosen, const QDateTime& now)
-{
-    const QDateTime latest = now.addSecs(kDepartureWindowSecs);
-    if (chosen < now) {
-        return now;
-    }
-    if (chosen > latest) {
-        return latest;
-    }
-    return chosen;
 }
 
 std::vector<Waypoint> FloatingRoutePanel::waypoints() const
@@ -556,7 +494,7 @@ std::optional<WindsAloftForecast> FloatingRoutePanel::windsForDeparture() const
 void FloatingRoutePanel::setDepartureTime(std::optional<QDateTime> departure)
 {
     if (departure) {
-        departure = clampDeparture(*departure, m_clock.now().toLocalTime());
+        departure = DepartureTimeChooser::clamp(*departure, m_clock.now().toLocalTime());
     }
     m_departureTime = departure;
     refreshDeparture();
@@ -578,8 +516,7 @@ void FloatingRoutePanel::resizeEvent(QResizeEvent* event)
 void FloatingRoutePanel::pickDepartureTime()
 {
     const QDateTime now = m_clock.now().toLocalTime();
-    const QDateTime latest = now.addSecs(kDepartureWindowSecs);
-    routePanelPickDeparture(this, clampDeparture(m_departureTime.value_or(now), now), now, latest);
+    pickDepartureFrom(this, DepartureTimeChooser::clamp(m_departureTime.value_or(now), now), now);
 }
 
 void FloatingRoutePanel::maybeExplainStaleWinds(const QDateTime& departure)

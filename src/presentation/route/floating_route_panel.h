@@ -89,8 +89,6 @@ public:
     // H below 500: H - 90; else with the shorter side at least 600 or H at least 800: 0.8 H for a
     // tall view (log, profile), 0.55 H otherwise; else 0.6 H tall, 0.4 H otherwise.
     static double heightLimit(QSizeF screen, bool tallView);
-    // A picked departure: raised to now when earlier, lowered to now + 24 h when later.
-    static QDateTime clampDeparture(const QDateTime& chosen, const QDateTime& now);
 
     void setInputs(FloatingRoutePanelInputs inputs);
     // The share service and the profile's holder for the NavLog and Profile views.

@@ -9,6 +9,8 @@
 #include "presentation/common/material_icons.h"
 #include "presentation/common/message_area.h"
 #include "presentation/route/nav_log_cell_delegate.h"
+#include "presentation/route/nav_log_fuel_summary.h"
+#include "presentation/route/nav_log_parts.h"
 #include "presentation/route/nav_log_table_model.h"
 #include "presentation/route/nav_log_texts.h"
 #include "presentation/route/nav_log_winds_chip.h"
@@ -31,27 +33,7 @@
 namespace qm {
 namespace {
 
-constexpr QRgb kNavLogGrey = 0xFF94A3B8;
 constexpr int kNavLogRowHeight = 34;
-
-// A small grey label over a bold monospace value.
-QWidget* navLogStat(const QString& label, QLabel*& value, QRgb colour, Qt::Alignment alignment, const QString& key, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(1);
-    QLabel* caption = RoutePanelKit::label(label, kNavLogGrey, 10, QFont::DemiBold, box);
-    caption->setAlignment(alignment);
-    column->addWidget(caption);
-    value = new QLabel(box);
-    value->setObjectName(key);
-    value->setFont(RoutePanelKit::mono(14, QFont::Bold));
-    value->setAlignment(alignment);
-    value->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QColor::fromRgba(colour).name()));
-    column->addWidget(value);
-    return box;
-}
 
 // A one-line label that cuts its text with an ellipsis to the width it is given.
 class NavLogElidedLabel : public QLabel {
@@ -80,30 +62,6 @@ private:
     void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width() - 2))); }
     QString m_full;
 };
-
-QString navLogGallons(double gallons)
-{
-    return QString::number(gallons, 'f', 1) + QStringLiteral(" gal");
-}
-
-QString navLogChipStyle(bool selected)
-{
-    return selected ? QStringLiteral("QPushButton { color: #F5D0FE; background: %1; border: 1px solid %2; border-radius: 13px;"
-                                     " padding: 0 10px; font-size: 12px; font-weight: 600; }")
-                          .arg(AppTheme::rgba(RoutePanelKit::accent, 0.3), AppTheme::rgba(RoutePanelKit::accent, 0.7))
-                    : QStringLiteral("QPushButton { color: #CBD5E1; background: transparent; border: 1px solid #334155; border-radius: 13px;"
-                                     " padding: 0 10px; font-size: 12px; }"
-                                     "QPushButton:hover { background: rgba(51,65,85,160); }");
-}
-
-// A style sheet set again re-polishes the widget even when the text is the same: an edit of the
-// route should cost only what changed.
-void navLogRestyle(QWidget* widget, const QString& styleSheet)
-{
-    if (widget->styleSheet() != styleSheet) {
-        widget->setStyleSheet(styleSheet);
-    }
-}
 
 } // namespace
 
@@ -138,7 +96,7 @@ QWidget* NavLogView::buildMessagePage()
     m_messageTitle->setObjectName(QStringLiteral("navlog_message_title"));
     m_messageTitle->setAlignment(Qt::AlignCenter);
     column->addWidget(m_messageTitle);
-    m_messageText = RoutePanelKit::label(QString(), kNavLogGrey, 12, QFont::Normal, page);
+    m_messageText = RoutePanelKit::label(QString(), NavLogParts::grey, 12, QFont::Normal, page);
     m_messageText->setObjectName(QStringLiteral("navlog_message_text"));
     m_messageText->setAlignment(Qt::AlignCenter);
     m_messageText->setWordWrap(true);
@@ -180,14 +138,14 @@ QWidget* NavLogView::buildLogPage()
     };
     m_title = elided(QStringLiteral("navlog_title"), 0xFFFFFFFF, 15, QFont::Bold);
     names->addWidget(m_title);
-    m_aircraft = elided(QStringLiteral("navlog_aircraft"), kNavLogGrey, 12, QFont::Normal);
+    m_aircraft = elided(QStringLiteral("navlog_aircraft"), NavLogParts::grey, 12, QFont::Normal);
     names->addWidget(m_aircraft);
     header->addLayout(names, 1);
-    header->addWidget(navLogStat(QStringLiteral("DIST"), m_totalDistance, RoutePanelKit::blue, Qt::AlignRight,
+    header->addWidget(NavLogParts::stat(QStringLiteral("DIST"), m_totalDistance, RoutePanelKit::blue, Qt::AlignRight,
                                  QStringLiteral("navlog_total_distance"), content));
-    header->addWidget(navLogStat(QStringLiteral("ETE"), m_totalEte, RoutePanelKit::green, Qt::AlignRight, QStringLiteral("navlog_total_ete"),
+    header->addWidget(NavLogParts::stat(QStringLiteral("ETE"), m_totalEte, RoutePanelKit::green, Qt::AlignRight, QStringLiteral("navlog_total_ete"),
                                  content));
-    header->addWidget(navLogStat(QStringLiteral("FUEL"), m_totalFuel, RoutePanelKit::amber, Qt::AlignRight,
+    header->addWidget(NavLogParts::stat(QStringLiteral("FUEL"), m_totalFuel, RoutePanelKit::amber, Qt::AlignRight,
                                  QStringLiteral("navlog_total_fuel"), content));
     m_shareButton = RoutePanelKit::iconButton(QStringLiteral("share"), QStringLiteral("Share the NavLog as a PDF"), false,
                                               QStringLiteral("key_share_navlog_pdf"), content);
@@ -207,7 +165,7 @@ QWidget* NavLogView::buildLogPage()
     clockMark->setFont(MaterialIcons::font(15));
     clockMark->setStyleSheet(QStringLiteral("color: #94A3B8; background: transparent;"));
     departure->addWidget(clockMark);
-    departure->addWidget(RoutePanelKit::label(QStringLiteral("DEPART"), kNavLogGrey, 10, QFont::DemiBold, content));
+    departure->addWidget(RoutePanelKit::label(QStringLiteral("DEPART"), NavLogParts::grey, 10, QFont::DemiBold, content));
     m_departure = new QPushButton(content);
     m_departure->setObjectName(QStringLiteral("key_navlog_departure_time"));
     m_departure->setCursor(Qt::PointingHandCursor);
@@ -239,7 +197,7 @@ QWidget* NavLogView::buildLogPage()
     connect(m_windsSource, &QPushButton::clicked, this, &NavLogView::explainWindsSource);
     departure->addWidget(m_windsSource);
     departure->addStretch(1);
-    departure->addWidget(RoutePanelKit::label(QStringLiteral("ARRIVE"), kNavLogGrey, 10, QFont::DemiBold, content));
+    departure->addWidget(RoutePanelKit::label(QStringLiteral("ARRIVE"), NavLogParts::grey, 10, QFont::DemiBold, content));
     m_arrival = new QLabel(content);
     m_arrival->setObjectName(QStringLiteral("key_navlog_arrival_time"));
     m_arrival->setFont(RoutePanelKit::mono(13, QFont::Bold));
@@ -280,77 +238,22 @@ QWidget* NavLogView::buildLogPage()
         // each label stands over its column's figures.
         " font-size: 10px; font-weight: bold; padding: 0 9px; }"));
     column->addWidget(m_table);
-    m_legend = RoutePanelKit::label(QString(), kNavLogGrey, 11, QFont::Normal, content);
+    m_legend = RoutePanelKit::label(QString(), NavLogParts::grey, 11, QFont::Normal, content);
     m_legend->setObjectName(QStringLiteral("navlog_legend"));
     m_legend->setWordWrap(true);
     m_legend->setContentsMargins(12, 4, 12, 4);
     column->addWidget(m_legend);
 
     // The fuel summary on a darker band.
-    auto* band = new QWidget(content);
-    band->setObjectName(QStringLiteral("navlog_fuel_summary"));
-    band->setAttribute(Qt::WA_StyledBackground);
-    band->setStyleSheet(QStringLiteral("#navlog_fuel_summary { background: rgba(2,6,23,150); border-top: 1px solid #334155; }"));
-    auto* bandColumn = new QVBoxLayout(band);
-    bandColumn->setContentsMargins(12, 8, 12, 10);
-    bandColumn->setSpacing(8);
-    auto* reserveRow = new QHBoxLayout;
-    reserveRow->setSpacing(8);
-    reserveRow->addWidget(RoutePanelKit::label(QStringLiteral("Reserve Type:"), 0xFFCBD5E1, 12, QFont::DemiBold, band));
-    auto* chipsScroll = new QScrollArea(band);
-    chipsScroll->setObjectName(QStringLiteral("navlog_reserve_chips"));
-    chipsScroll->setFrameShape(QFrame::NoFrame);
-    chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    chipsScroll->setWidgetResizable(true);
-    chipsScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    auto* chips = new QWidget;
-    chips->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto* chipsRow = new QHBoxLayout(chips);
-    chipsRow->setContentsMargins(0, 0, 0, 0);
-    chipsRow->setSpacing(6);
-    for (const FuelReserveType type : enumValues<FuelReserveType>()) {
-        auto* chip = new QPushButton(enumLabel(type), chips);
-        chip->setObjectName(QStringLiteral("key_navlog_reserve_") + enumName(type));
-        chip->setCursor(Qt::PointingHandCursor);
-        chip->setFixedHeight(26);
-        connect(chip, &QPushButton::clicked, this, [this, type] {
+    m_fuel = new NavLogFuelSummary(
+        [this](FuelReserveType type) {
             // The chosen rule again changes nothing.
             if (type != m_inputs.reserveType && m_callbacks.onReserveTypeChanged) {
                 m_callbacks.onReserveTypeChanged(type);
             }
-        });
-        chipsRow->addWidget(chip);
-        m_reserveChips.push_back(chip);
-    }
-    chipsRow->addStretch();
-    chipsScroll->setWidget(chips);
-    // Room for the chips and, on a narrow panel, the sideways scroll bar under them.
-    chipsScroll->setFixedHeight(28 + chipsScroll->horizontalScrollBar()->sizeHint().height());
-    reserveRow->addWidget(chipsScroll, 1);
-    bandColumn->addLayout(reserveRow);
-    auto* fuelRow = new QHBoxLayout;
-    fuelRow->setSpacing(8);
-    fuelRow->addWidget(navLogStat(QStringLiteral("Trip Fuel"), m_tripFuel, RoutePanelKit::amber, Qt::AlignHCenter,
-                                  QStringLiteral("navlog_trip_fuel"), band),
-                       1);
-    fuelRow->addWidget(navLogStat(QStringLiteral("Reserve"), m_reserveFuel, kNavLogGrey, Qt::AlignHCenter, QStringLiteral("navlog_reserve_fuel"),
-                                  band),
-                       1);
-    fuelRow->addWidget(navLogStat(QStringLiteral("Total Required"), m_totalRequired, 0xFFFFFFFF, Qt::AlignHCenter,
-                                  QStringLiteral("navlog_total_required"), band),
-                       1);
-    fuelRow->addWidget(navLogStat(QStringLiteral("On Board"), m_onBoard, RoutePanelKit::cyan, Qt::AlignHCenter,
-                                  QStringLiteral("navlog_fuel_on_board"), band),
-                       1);
-    bandColumn->addLayout(fuelRow);
-    // Said in words as well as in the remaining column's colour.
-    m_fuelWarning = RoutePanelKit::label(QString(), NavLogTableModel::remainingRed, 12, QFont::Bold, band);
-    m_fuelWarning->setObjectName(QStringLiteral("navlog_fuel_warning"));
-    m_fuelWarning->setWordWrap(true);
-    m_fuelWarning->hide();
-    bandColumn->addWidget(m_fuelWarning);
-    column->addWidget(band);
+        },
+        content);
+    column->addWidget(m_fuel);
     column->addStretch();
 
     m_scroll->setWidget(content);
@@ -417,7 +320,7 @@ void NavLogView::fillLog(const NavLog& log)
     static_cast<NavLogElidedLabel*>(m_aircraft)->setFullText(log.tailNumber + QStringLiteral(" (") + log.aircraftType + QStringLiteral(")"));
     m_totalDistance->setText(QString::number(std::llround(log.totalDistanceNm())) + QStringLiteral(" nm"));
     m_totalEte->setText(log.totalEteFormatted());
-    m_totalFuel->setText(navLogGallons(log.totalFuelGal()));
+    m_totalFuel->setText(NavLogParts::gallons(log.totalFuelGal()));
     m_shareButton->setEnabled(m_share != nullptr && !m_sharing);
 
     m_departure->setText(NavLogTexts::departureTimeLabel(m_inputs.departureTime, m_clock.now()));
@@ -430,7 +333,7 @@ void NavLogView::fillLog(const NavLog& log)
         m_windsSource->setIcon(MaterialIcons::icon(QStringLiteral("air"), sourceColour));
     }
     m_windsSource->setIconSize(QSize(14, 14));
-    navLogRestyle(m_windsSource, QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 11px; padding: 2px 8px;"
+    NavLogParts::restyle(m_windsSource, QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 11px; padding: 2px 8px;"
                                                 " background: %3; text-align: center; }")
                                      .arg(sourceColour.name(), AppTheme::rgba(sourceColour.rgba(), 0.45),
                                           AppTheme::rgba(sourceColour.rgba(), 0.10)));
@@ -439,40 +342,7 @@ void NavLogView::fillLog(const NavLog& log)
     m_model->setLegs(log.legs);
     fitTable();
 
-    for (std::size_t i = 0; i < m_reserveChips.size(); ++i) {
-        const bool selected = enumValues<FuelReserveType>()[i] == m_inputs.reserveType;
-        navLogRestyle(m_reserveChips[i], navLogChipStyle(selected));
-        m_reserveChips[i]->setProperty("selected", selected);
-    }
-    m_tripFuel->setText(navLogGallons(log.totalFuelGal()));
-    m_reserveFuel->setText(navLogGallons(log.reserveFuelGal()));
-    m_totalRequired->setText(navLogGallons(log.totalFuelWithReserveGal()));
-    const double onBoard = log.legs.front().fuelRemainingGal + log.legs.front().cumulativeFuelGal;
-    m_onBoard->setText(navLogGallons(onBoard));
-    const QString warning = fuelWarning(log);
-    m_fuelWarning->setText(warning);
-    m_fuelWarning->setVisible(!warning.isEmpty());
-}
-
-QString NavLogView::fuelWarning(const NavLog& log)
-{
-    if (log.legs.empty()) {
-        return {};
-    }
-    const double left = log.legs.back().fuelRemainingGal;
-    const QString destination = log.legs.back().toId.isEmpty() ? QStringLiteral("the destination") : log.legs.back().toId;
-    for (const NavLogLeg& leg : log.legs) {
-        if (leg.fuelRemainingGal < 0) {
-            return QStringLiteral("Not enough fuel: the tanks run dry before ") +
-                   (leg.toId.isEmpty() ? QStringLiteral("the end of leg %1").arg(leg.legNumber) : leg.toId) +
-                   QStringLiteral(" (%1 gal short at %2).").arg(QString::number(-left, 'f', 1), destination);
-        }
-    }
-    if (left < log.reserveFuelGal()) {
-        return QStringLiteral("Below the reserve: %1 gal left at %2, %3 gal required.")
-            .arg(QString::number(left, 'f', 1), destination, QString::number(log.reserveFuelGal(), 'f', 1));
-    }
-    return {};
+    m_fuel->setLog(log, m_inputs.reserveType);
 }
 
 void NavLogView::fitTable()

@@ -28,6 +28,7 @@ class QToolButton;
 
 namespace qm {
 
+class NavLogFuelSummary;
 class NavLogTableModel;
 class ShareService;
 
@@ -79,9 +80,6 @@ public:
     static std::optional<Aircraft> effectiveAircraft(const std::optional<Aircraft>& aircraft, const EditingFlightPlan& plan);
     // "quillmarsh_navlog_" + the sanitised title + ".pdf".
     static QString pdfFileName(const QString& title);
-    // The fuel plan's shortfall in words: tanks dry before a waypoint, or less than the reserve
-    // left at the destination; empty when the fuel suffices.
-    static QString fuelWarning(const NavLog& log);
 
 private:
     void build();
@@ -120,12 +118,7 @@ private:
     QLabel* m_arrival = nullptr;
     QTableView* m_table = nullptr;
     NavLogTableModel* m_model = nullptr;
-    std::vector<QPushButton*> m_reserveChips;
-    QLabel* m_tripFuel = nullptr;
-    QLabel* m_reserveFuel = nullptr;
-    QLabel* m_totalRequired = nullptr;
-    QLabel* m_onBoard = nullptr;
-    QLabel* m_fuelWarning = nullptr;
+    NavLogFuelSummary* m_fuel = nullptr;
     QLabel* m_legend = nullptr;
 };
 

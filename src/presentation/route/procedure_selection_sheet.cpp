@@ -8,6 +8,7 @@
 #include "presentation/common/material_icons.h"
 #include "presentation/common/message_area.h"
 #include "presentation/route/preview_map.h"
+#include "presentation/route/procedure_preview.h"
 #include "presentation/route/procedure_questions.h"
 #include "presentation/route/route_panel_kit.h"
 #include "presentation/route/route_sheet_frame.h"
@@ -334,7 +335,7 @@ QWidget* ProcedureSelectionSheet::buildList(const std::vector<Procedure>& rows, 
         }
         column->addWidget(header);
         if (!expandable && m_previewRowId == entry.offered.front().id) {
-            column->addWidget(buildPreviewPanel());
+            column->addWidget(ProcedurePreview::panel(m_preview, m_previewFailed, m_tiles));
         }
         if (expanded) {
             for (const Procedure& p : entry.offered) {
@@ -357,7 +358,7 @@ QWidget* ProcedureSelectionSheet::buildList(const std::vector<Procedure>& rows, 
                 line->addWidget(chevron);
                 column->addWidget(transition);
                 if (m_previewRowId == p.id) {
-                    column->addWidget(buildPreviewPanel());
+                    column->addWidget(ProcedurePreview::panel(m_preview, m_previewFailed, m_tiles));
                 }
             }
         }
@@ -365,66 +366,6 @@ QWidget* ProcedureSelectionSheet::buildList(const std::vector<Procedure>& rows, 
     }
     list->addStretch();
     return scroll;
-}
-
-QWidget* ProcedureSelectionSheet::buildPreviewPanel() const
-{
-    auto* panel = new QWidget;
-    panel->setObjectName(QStringLiteral("procedure_preview_panel"));
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(10, 4, 10, 8);
-    column->addWidget(RoutePanelKit::divider());
-    const auto text = [&](const QString& t) {
-        auto* label = RoutePanelKit::label(t, 0xFF94A3B8, 12);
-        label->setObjectName(QStringLiteral("procedure_preview_text"));
-        label->setAlignment(Qt::AlignCenter);
-        label->setMinimumHeight(48);
-        column->addWidget(label);
-    };
-    if (m_previewFailed) {
-        text(QStringLiteral("Preview unavailable"));
-        return panel;
-    }
-    if (!m_preview) {
-        auto* wait = RoutePanelKit::label(QStringLiteral("Loading preview…"), 0xFF94A3B8, 12);
-        wait->setAlignment(Qt::AlignCenter);
-        wait->setFixedHeight(120);
-        column->addWidget(wait);
-        return panel;
-    }
-    if (m_preview->approach.empty() && m_preview->missed.empty()) {
-        text(QStringLiteral("No plan-view data for this procedure"));
-        return panel;
-    }
-    const auto positions = [](const std::vector<BriefingLeg>& legs) {
-        std::vector<LatLng> out;
-        for (const BriefingLeg& leg : legs) {
-            if (leg.position) {
-                out.push_back(*leg.position);
-            }
-        }
-        return out;
-    };
-    std::vector<PreviewMapLine> lines;
-    const std::vector<LatLng> main = positions(m_preview->approach);
-    lines.push_back({main, QColor(0xD9, 0x46, 0xEF), false});
-    lines.push_back({positions(m_preview->missed), QColor(0xFB, 0xBF, 0x24), true});
-    for (const auto& branch : m_preview->branches) {
-        std::vector<LatLng> points = positions(branch);
-        if (!main.empty()) {
-            if (m_preview->branchesJoinAtStart) {
-                points.push_back(main.front());
-            } else {
-                points.insert(points.begin(), main.back());
-            }
-        }
-        lines.push_back({points, QColor(0x94, 0xA3, 0xB8), true});
-    }
-    column->addWidget(new PreviewMap(lines, main, 200, m_tiles));
-    column->addWidget(RoutePanelKit::label(m_preview->branches.empty() ? QStringLiteral("Preview only — tap the procedure to add it to your route")
-                                                                       : QStringLiteral("Dashed: runway transitions · tap the procedure to add"),
-                                           0xFF94A3B8, 11));
-    return panel;
 }
 
 void ProcedureSelectionSheet::togglePreview(const Procedure& row, const std::vector<Procedure>& runwayVariants)
@@ -446,48 +387,12 @@ void ProcedureSelectionSheet::togglePreview(const Procedure& row, const std::vec
 QCoro::Task<> ProcedureSelectionSheet::loadPreview(Procedure row, std::vector<Procedure> runwayVariants, int serial)
 {
     QPointer<ProcedureSelectionSheet> self(this);
-    std::shared_ptr<ProcedureLocalDataSource> source = m_dataSource;
-    ProcedurePreview preview;
+    const std::optional<QString> enroute = isRunwayVariant(row) || isCommonVariant(row) ? std::nullopt : row.transitionId;
+    std::optional<ProcedurePreview> preview;
     bool failed = false;
     try {
-        if (row.type == ProcedureType::approach) {
-            auto loading = source->getCompleteApproachWaypoints(m_airportId, row.procedureId, row.transitionId, true, false);
-            const std::vector<ProcedureWaypoint> legs = co_await std::move(loading);
-            bool missed = false;
-            for (const ProcedureWaypoint& leg : legs) {
-                if (missed) {
-                    preview.missed.push_back(BriefingLeg::fromWaypoint(leg, true));
-                    continue;
-                }
-                preview.approach.push_back(BriefingLeg::fromWaypoint(leg));
-                if (leg.waypointDesc && leg.waypointDesc->startsWith(QLatin1Char('M'))) {
-                    missed = true;
-                }
-            }
-        } else {
-            const std::optional<QString> enroute = isRunwayVariant(row) || isCommonVariant(row) ? std::nullopt : row.transitionId;
-            auto loading = source->getCompleteSidStarWaypoints(m_airportId, row.procedureId, row.type, enroute, std::nullopt);
-            const std::vector<ProcedureWaypoint> legs = co_await std::move(loading);
-            for (const ProcedureWaypoint& leg : legs) {
-                preview.approach.push_back(BriefingLeg::fromWaypoint(leg));
-            }
-            for (const Procedure& variant : runwayVariants) {
-                if (!self) {
-                    co_return;
-                }
-                auto branchLoading =
-                    source->getSidStarRunwayTransitionLegs(m_airportId, row.procedureId, row.type, variant.transitionId.value_or(QString()));
-                const std::vector<ProcedureWaypoint> branch = co_await std::move(branchLoading);
-                if (!branch.empty()) {
-                    std::vector<BriefingLeg> branchLegs;
-                    for (const ProcedureWaypoint& leg : branch) {
-                        branchLegs.push_back(BriefingLeg::fromWaypoint(leg));
-                    }
-                    preview.branches.push_back(std::move(branchLegs));
-                }
-            }
-            preview.branchesJoinAtStart = row.type == ProcedureType::sid;
-        }
+        auto loading = ProcedurePreview::load(m_dataSource, m_airportId, std::move(row), enroute, std::move(runwayVariants), QPointer<QObject>(this));
+        preview = co_await std::move(loading);
     } catch (const std::exception& error) {
         failed = true;
         AppLogger::warning(QStringLiteral("ProcedureSelectionSheet"), QStringLiteral("preview failed: %1").arg(QString::fromUtf8(error.what())));

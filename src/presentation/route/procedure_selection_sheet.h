@@ -1,8 +1,8 @@
 #pragma once
 
 #include "domain/procedures/procedure.h"
-#include "domain/procedures/briefing_leg.h"
 #include "presentation/route/preview_map.h"
+#include "presentation/route/procedure_preview.h"
 #include "presentation/route/procedure_selection_result.h"
 
 #include <qcoro/qcorotask.h>
@@ -24,15 +24,6 @@ namespace qm {
 
 class AdaptiveSheet;
 class ProcedureLocalDataSource;
-
-// The plan view of one procedure for its preview: the main path, the runway branches (joining the
-// main path's start for a SID, its end for a STAR) and, for an approach, the missed approach.
-struct ProcedurePreview {
-    std::vector<BriefingLeg> approach;
-    std::vector<std::vector<BriefingLeg>> branches;
-    bool branchesJoinAtStart = false;
-    std::vector<BriefingLeg> missed;
-};
 
 // Attaches an instrument procedure to an end airport of the route: the airport's SIDs (departure)
 // or STARs and approaches (arrival), one entry per procedure with its transitions, a plan-view
@@ -91,7 +82,6 @@ private:
     QCoro::Task<> loadPreview(Procedure row, std::vector<Procedure> runwayVariants, int serial);
     void rebuild();
     QWidget* buildList(const std::vector<Procedure>& rows, ProcedureType type);
-    QWidget* buildPreviewPanel() const;
     void notify(const QString& text);
 
     QString m_airportId;

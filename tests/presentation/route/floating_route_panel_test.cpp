@@ -53,14 +53,6 @@ TEST(FloatingRoutePanelGeometryTest, HeightLimitFollowsTheWindow)
     EXPECT_FALSE(FloatingRoutePanel::routePanelGeometry({600, 900}).width.has_value());
 }
 
-TEST(FloatingRoutePanelGeometryTest, PickedDeparturesStayWithinTheComingDay)
-{
-    const QDateTime now(QDate(2026, 3, 7), QTime(14, 0), Qt::UTC);
-    EXPECT_EQ(FloatingRoutePanel::clampDeparture(now.addSecs(-600), now), now);
-    EXPECT_EQ(FloatingRoutePanel::clampDeparture(now.addSecs(90'000), now), now.addSecs(86'400));
-    EXPECT_EQ(FloatingRoutePanel::clampDeparture(now.addSecs(3'600), now), now.addSecs(3'600));
-}
-
 TEST(NavLogViewTest, DepartureLabelsAndForUseWindows)
 {
     const QDateTime now(QDate(2026, 3, 7), QTime(9, 0), Qt::UTC);
