@@ -440,7 +440,11 @@ void ApproachProfilePainter::paint(QPainter& painter, QSizeF size) const
             painter.setPen(key ? c : QColor::fromRgba(ApproachColors::plainLabel));
             painter.drawText(label.box, Qt::AlignCenter, label.text);
         } else {
+            // A faint backing, so that a leg drawn through the figure never crosses its digits.
             painter.setFont(altFont);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(profileAlpha(ApproachColors::panel, 0.7));
+            painter.drawRoundedRect(label.box, 3, 3);
             painter.setPen(QColor::fromRgba(0xFF94A3B8));
             painter.drawText(label.box, Qt::AlignCenter, label.text);
         }
