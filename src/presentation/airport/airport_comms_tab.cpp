@@ -57,8 +57,10 @@ AirportCommsTab::AirportCommsTab(const Airport& airport, const QList<Frequency>&
     int rows = 0;
     const QString ctaf = airport.ctaf.value_or(QString());
     const QString unicom = airport.unicom.value_or(QString());
+    // The frequency a pilot calls first stands out: the tower where one operates, else the CTAF.
+    const bool towered = airport.hasControlTower;
     if (!ctaf.isEmpty()) {
-        card->addRow(QStringLiteral("CTAF"), ctaf, true);
+        card->addRow(QStringLiteral("CTAF"), ctaf, !towered);
         ++rows;
     }
     if (!unicom.isEmpty() && unicom != ctaf) {
@@ -81,7 +83,7 @@ AirportCommsTab::AirportCommsTab(const Airport& airport, const QList<Frequency>&
             card->addHeading(order[i].toUpper());
         }
         for (const Frequency& f : groups[i]) {
-            card->addRow(label(f), QString::number(f.frequency, 'f', 3), subtitle(f));
+            card->addRow(label(f), QString::number(f.frequency, 'f', 3), subtitle(f), towered && f.type == FrequencyType::tower);
             ++rows;
         }
     }

@@ -29,6 +29,7 @@ QWidget* AirportInfoCard::addRow(const QString& label, const QString& value, boo
     row->setObjectName(m_key + QStringLiteral("_row"));
     row->setProperty("rowLabel", label);
     row->setProperty("rowValue", value);
+    row->setProperty("emphasised", emphasised);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     auto* name = new QLabel(label);
@@ -49,13 +50,14 @@ QWidget* AirportInfoCard::addRow(const QString& label, const QString& value, boo
     return row;
 }
 
-QWidget* AirportInfoCard::addRow(const QString& label, const QString& value, const QString& subtitle)
+QWidget* AirportInfoCard::addRow(const QString& label, const QString& value, const QString& subtitle, bool emphasised)
 {
     auto* row = new QWidget;
     row->setObjectName(m_key + QStringLiteral("_row"));
     row->setProperty("rowLabel", label);
     row->setProperty("rowValue", value);
     row->setProperty("rowSubtitle", subtitle);
+    row->setProperty("emphasised", emphasised);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 3, 0, 3);
     auto* names = new QVBoxLayout;
@@ -72,7 +74,9 @@ QWidget* AirportInfoCard::addRow(const QString& label, const QString& value, con
     layout->addLayout(names, 1);
     auto* text = new QLabel(value);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setStyleSheet(QStringLiteral("color: #E2E8F0; font-family: monospace; font-size: 14px; border: none;"));
+    text->setStyleSheet(QStringLiteral("color: #E2E8F0; font-family: monospace; font-size: %1px; %2 border: none;")
+                            .arg(emphasised ? 17 : 14)
+                            .arg(emphasised ? QStringLiteral("font-weight: 700;") : QString()));
     layout->addWidget(text, 0, Qt::AlignRight | Qt::AlignVCenter);
     m_body->addWidget(row);
     return row;

@@ -1,13 +1,15 @@
 #include "presentation/airport/airport_selected_bar.h"
 
-#include "presentation/airport/plates_screen.h"
 #include "presentation/common/app_router.h"
 #include "presentation/common/elided_label.h"
 #include "presentation/common/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QToolButton>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -28,6 +30,17 @@ QToolButton* selectedBarIconButton(const QString& name, const QString& icon, con
 }
 
 } // namespace
+
+QString AirportSelectedBar::addToRouteLocation(const Airport& airport, const QString& id)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("addAirport"), id);
+    query.addQueryItem(QStringLiteral("lat"), QString::number(airport.location.latitude, 'g', QLocale::FloatingPointShortest));
+    query.addQueryItem(QStringLiteral("lng"), QString::number(airport.location.longitude, 'g', QLocale::FloatingPointShortest));
+    QUrl url(QStringLiteral("/map"));
+    url.setQuery(query);
+    return url.toString(QUrl::FullyEncoded);
+}
 
 AirportSelectedBar::AirportSelectedBar(const Airport& airport, const QString& id, std::function<void()> onBack, QWidget* parent)
     : QWidget(parent)
@@ -64,7 +77,7 @@ AirportSelectedBar::AirportSelectedBar(const Airport& airport, const QString& id
     row->addLayout(texts, 1);
     QToolButton* route = selectedBarIconButton(QStringLiteral("plates_add_to_route"), QStringLiteral("alt_route"), QStringLiteral("Add to route on the map"),
                                     QStringLiteral("#60A5FA"));
-    const QString location = PlatesScreen::addToRouteLocation(airport, id);
+    const QString location = addToRouteLocation(airport, id);
     connect(route, &QToolButton::clicked, this, [this, location] {
         if (AppRouter* router = AppRouter::of(this)) {
             router->go(location);

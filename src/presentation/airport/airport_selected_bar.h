@@ -14,6 +14,9 @@ class AirportSelectedBar : public QWidget {
     Q_OBJECT
 public:
     AirportSelectedBar(const Airport& airport, const QString& displayId, std::function<void()> onBack, QWidget* parent = nullptr);
+
+    // "/map?addAirport=KSEA&lat=47.449&lng=-122.309", the query built by QUrlQuery.
+    static QString addToRouteLocation(const Airport& airport, const QString& displayId);
 };
 
 } // namespace qm

@@ -40,15 +40,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -112,25 +109,9 @@ PlatesScreen::~PlatesScreen()
     }
 }
 
-QStringList PlatesScreen::plateAirportIdCandidates(const QString& airportId, const std::optional<QString>& icaoId)
-{
-    return AirportPlatesLookup::candidates(airportId, icaoId);
-}
-
 QString PlatesScreen::displayId(const Airport& airport)
 {
     return airport.icaoId && !airport.icaoId->isEmpty() ? *airport.icaoId : airport.id;
-}
-
-QString PlatesScreen::addToRouteLocation(const Airport& airport, const QString& id)
-{
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("addAirport"), id);
-    query.addQueryItem(QStringLiteral("lat"), QString::number(airport.location.latitude, 'g', QLocale::FloatingPointShortest));
-    query.addQueryItem(QStringLiteral("lng"), QString::number(airport.location.longitude, 'g', QLocale::FloatingPointShortest));
-    QUrl url(QStringLiteral("/map"));
-    url.setQuery(query);
-    return url.toString(QUrl::FullyEncoded);
 }
 
 void PlatesScreen::buildSkeleton()
@@ -425,9 +406,6 @@ void PlatesScreen::onAirportState()
     if (!m_resultsMade || !(m_shownResults == state.searchResults)) {
         refreshResults();
     }
-    if (m_shownCount != state.airportCount) {
-        refreshEmptyState();
-    }
     applyLayout();
 }
 
@@ -469,6 +447,9 @@ void PlatesScreen::applyLayout()
         m_rightPane->setVisible(desktop);
     }
     const AirportState& state = m_airports.state();
+    if (m_shownCount != state.airportCount || m_emptyBesideAirport != (m_twoPane && state.selectedAirport)) {
+        refreshEmptyState();
+    }
     QWidget* listOrEmpty = state.hasSearchResults() ? static_cast<QWidget*>(m_resultsScroll) : m_emptyScroll;
     if (m_twoPane) {
         m_leftBody->setCurrentWidget(listOrEmpty);
@@ -513,10 +494,14 @@ void PlatesScreen::refreshResults()
 void PlatesScreen::refreshEmptyState()
 {
     m_shownCount = m_airports.state().airportCount;
-    m_emptyScroll->setWidget(new AirportSearchEmptyState(m_shownCount, [this](const QString& id) {
-        m_header->field()->setText(id);
-        m_airports.add(SearchAirports{id});
-    }));
+    m_emptyBesideAirport = m_twoPane && m_airports.state().selectedAirport;
+    m_emptyScroll->setWidget(new AirportSearchEmptyState(
+        m_shownCount,
+        [this](const QString& id) {
+            m_header->field()->setText(id);
+            m_airports.add(SearchAirports{id});
+        },
+        m_emptyBesideAirport));
 }
 
 void PlatesScreen::refreshDetails()

@@ -73,11 +73,6 @@ public:
                  QWidget* parent = nullptr);
     ~PlatesScreen() override;
 
-    // The identifiers under which the plates index is searched: the id upper-cased, its form
-    // without a leading "K" (four characters) or with one (three letters), then the ICAO id.
-    static QStringList plateAirportIdCandidates(const QString& airportId, const std::optional<QString>& icaoId = std::nullopt);
-    // "/map?addAirport=KSEA&lat=47.449&lng=-122.309", the query built by QUrlQuery.
-    static QString addToRouteLocation(const Airport& airport, const QString& displayId);
     // The airport's ICAO id, else its id.
     static QString displayId(const Airport& airport);
 
@@ -164,6 +159,7 @@ private:
     QList<Airport> m_shownResults;
     bool m_resultsMade = false;
     int m_shownCount = -1;
+    bool m_emptyBesideAirport = false;
 
     QWidget* m_leftPane = nullptr;
     QWidget* m_divider = nullptr;

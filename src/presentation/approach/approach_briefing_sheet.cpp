@@ -12,6 +12,7 @@
 #include "presentation/common/adaptive_sheet.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/common/circular_progress_indicator.h"
+#include "presentation/common/flow_layout.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/common/message_area.h"
 #include "presentation/plates/plate_viewer_route.h"
@@ -348,9 +349,16 @@ QWidget* ApproachBriefingSheet::buildRunwayCard(const RunwayBriefingInfo& runway
     if (runway.rightTraffic) {
         details << QStringLiteral("Traffic: Right");
     }
-    auto* text = briefingLabel(details.join(QStringLiteral("    ")), QStringLiteral("color: #CBD5E1; font-size: 12px;"));
+    // One label per figure in a flow, so a narrow sheet wraps between figures, never inside one.
+    auto* text = new QWidget;
     text->setObjectName(QStringLiteral("approach_briefing_runway_details"));
-    text->setWordWrap(true);
+    auto* flow = new FlowLayout(16, 4, text);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const QString& detail : details) {
+        auto* item = briefingLabel(detail, QStringLiteral("color: #CBD5E1; font-size: 12px;"));
+        item->setObjectName(QStringLiteral("approach_briefing_runway_detail"));
+        flow->addWidget(item);
+    }
     column->addWidget(text);
     return card;
 }

@@ -2,6 +2,7 @@
 
 #include "domain/navigation/navigation_calculations.h"
 #include "presentation/approach/approach_colors.h"
+#include "presentation/common/label_placer.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -162,17 +163,12 @@ std::vector<ProfilePoint> ApproachProfilePainter::buildPoints(const ApproachBrie
     return points;
 }
 
-void ApproachProfilePainter::paint(QPainter& painter, QSizeF size) const
+std::optional<ApproachProfilePainter::Frame> ApproachProfilePainter::frame(QSizeF size) const
 {
-    const double W = size.width();
-    const double H = size.height();
-    const double PW = W - 56;
-    const double PH = H - 64;
-    if (m_points.empty() || PW <= 0 || PH <= 0) {
-        return;
+    Frame f{size.width(), size.height(), size.width() - 56, size.height() - 64, 0, 0, 0, 0};
+    if (m_points.empty() || f.plotWidth <= 0 || f.plotHeight <= 0) {
+        return std::nullopt;
     }
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
     double minD = m_points.front().distanceNm;
     double maxD = minD;
     double minA = m_points.front().altitudeFt;
@@ -203,51 +199,174 @@ void ApproachProfilePainter::paint(QPainter& painter, QSizeF size) const
         minA -= 100;
         maxA += 100;
     }
-    const auto xOf = [&](double d) { return (d - minD) / (maxD - minD) * PW + kLeft; };
-    const auto yOf = [&](double a) { return (1 - (a - minA) / (maxA - minA)) * PH + kTop; };
+    f.minD = minD;
+    f.maxD = maxD;
+    f.minA = minA;
+    f.maxA = maxA;
+    return f;
+}
+
+std::vector<ApproachProfilePainter::GridText> ApproachProfilePainter::gridTexts(const Frame& f) const
+{
+    std::vector<GridText> texts;
+    const QFontMetricsF metrics(profileFont(9, 400, false));
+    const double altStep = niceStep(4, f.maxA - f.minA);
+    for (double a = std::ceil(f.minA / altStep) * altStep; a <= f.maxA; a += altStep) {
+        const QString label = formatAlt(int(a));
+        const double w = metrics.horizontalAdvance(label);
+        texts.push_back({label, QRectF(40 - w, f.y(a) - metrics.height() / 2, w + 1, metrics.height())});
+    }
+    const double distStep = niceStep(5, f.maxD - f.minD);
+    for (double d = std::ceil(f.minD / distStep) * distStep; d <= f.maxD; d += distStep) {
+        const double rounded = std::round(d);
+        const QString label = std::abs(d - rounded) < 1e-9 ? QString::number(qint64(rounded)) : QString::number(d, 'f', 1);
+        const double w = metrics.horizontalAdvance(label);
+        texts.push_back({label, QRectF(f.x(d) - w / 2, f.height - 32, w + 1, metrics.height())});
+    }
+    return texts;
+}
+
+std::vector<QRectF> ApproachProfilePainter::gridTextBoxes(QSizeF size) const
+{
+    std::vector<QRectF> boxes;
+    if (const std::optional<Frame> f = frame(size)) {
+        for (const GridText& grid : gridTexts(*f)) {
+            boxes.push_back(grid.box);
+        }
+    }
+    return boxes;
+}
+
+std::optional<QRectF> ApproachProfilePainter::elevationBox(const Frame& f) const
+{
+    if (m_elevation <= 0) {
+        return std::nullopt;
+    }
+    const QFontMetricsF metrics(profileFont(8, 700, false, 0.5));
+    const QString label = formatAlt(m_elevation) + QStringLiteral(" ELEV");
+    const double tw = metrics.horizontalAdvance(label);
+    const double th = metrics.height();
+    return QRectF(f.width - kRight - 6 - tw, f.y(m_elevation) - 3 - th, tw, th);
+}
+
+std::vector<ApproachProfilePainter::PlacedLabel> ApproachProfilePainter::labels(QSizeF size) const
+{
+    std::vector<PlacedLabel> placed;
+    const std::optional<Frame> f = frame(size);
+    if (!f) {
+        return placed;
+    }
+    LabelPlacer placer(QRectF(QPointF(0, 0), size).adjusted(2, 2, -2, -2));
+    for (const GridText& grid : gridTexts(*f)) {
+        placer.block(grid.box);
+    }
+    if (const std::optional<QRectF> elevation = elevationBox(*f)) {
+        placer.block(elevation->adjusted(-4, -1, 4, 1));
+    }
+    // The axis names: "NM" under the middle, "FT MSL" up the left edge.
+    const QFontMetricsF axis(profileFont(9, 500, false, 0.5));
+    const double nmWidth = axis.horizontalAdvance(QStringLiteral("NM"));
+    placer.block(QRectF(kLeft + f->plotWidth / 2 - nmWidth / 2, f->height - 12, nmWidth + 1, axis.height()));
+    placer.block(QRectF(10 - axis.height() / 2, kTop, axis.height(), f->plotHeight));
+    for (const ProfilePoint& p : m_points) {
+        const double r = ApproachColors::isKeyFix(p.role) ? 8 : 4;
+        placer.block(QRectF(f->x(p.distanceNm) - r, f->y(p.altitudeFt) - r, 2 * r, 2 * r));
+    }
+    // Key fixes first, each name with its restriction; a name above its fix, the figure below, then
+    // the other side, beside, and further off.
+    std::vector<const ProfilePoint*> order;
+    for (const ProfilePoint& p : m_points) {
+        order.push_back(&p);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const ProfilePoint* a, const ProfilePoint* b) { return ApproachColors::isKeyFix(a->role) && !ApproachColors::isKeyFix(b->role); });
+    const QFontMetricsF nameMetrics(profileFont(9, 700, true));
+    const QFontMetricsF altMetrics(profileFont(8, 400, true));
+    const auto candidates = [](QPointF c, QSizeF box, bool aboveFirst) {
+        const double w = box.width();
+        const double h = box.height();
+        const QRectF above(c.x() - w / 2, c.y() - 10 - h, w, h);
+        const QRectF below(c.x() - w / 2, c.y() + 9, w, h);
+        std::vector<QRectF> list = aboveFirst ? std::vector<QRectF>{above, below} : std::vector<QRectF>{below, above};
+        for (const double gap : {10.0, 20.0}) {
+            list.push_back(QRectF(c.x() + gap, c.y() - h / 2, w, h));
+            list.push_back(QRectF(c.x() - gap - w, c.y() - h / 2, w, h));
+        }
+        for (const double dy : {h + 2, 2 * h + 4}) {
+            list.push_back((aboveFirst ? above : below).translated(0, aboveFirst ? -dy : dy));
+            list.push_back((aboveFirst ? below : above).translated(0, aboveFirst ? dy : -dy));
+        }
+        for (const double dx : {-1.0, 1.0}) {
+            list.push_back(above.translated(dx * (w / 2 + 6), 0));
+            list.push_back(below.translated(dx * (w / 2 + 6), 0));
+        }
+        return list;
+    };
+    for (const ProfilePoint* p : order) {
+        const QPointF c(f->x(p->distanceNm), f->y(p->altitudeFt));
+        if (p->fixId) {
+            const QString role = ApproachColors::shortLabel(p->role);
+            const QString text = role.isEmpty() ? *p->fixId : *p->fixId + QLatin1Char(' ') + role;
+            const QSizeF box(nameMetrics.horizontalAdvance(text) + 8, nameMetrics.height() + 4);
+            if (const std::optional<QRectF> at = placer.place(candidates(c, box, true))) {
+                placed.push_back({text, *at, true, p});
+            }
+        }
+        if (const std::optional<QString> alt = compactAltLabel(*p)) {
+            const QSizeF box(altMetrics.horizontalAdvance(*alt) + 2, altMetrics.height());
+            if (const std::optional<QRectF> at = placer.place(candidates(c, box, false))) {
+                placed.push_back({*alt, *at, false, p});
+            }
+        }
+    }
+    return placed;
+}
+
+void ApproachProfilePainter::paint(QPainter& painter, QSizeF size) const
+{
+    const std::optional<Frame> f = frame(size);
+    if (!f) {
+        return;
+    }
+    const double W = f->width;
+    const double H = f->height;
+    const double PW = f->plotWidth;
+    const double PH = f->plotHeight;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto xOf = [&](double d) { return f->x(d); };
+    const auto yOf = [&](double a) { return f->y(a); };
 
     // Grid.
     const QPen gridPen(profileAlpha(0xFF334155, 0.15), 0.5);
     const QColor gridText = profileAlpha(m_labelColor, 0.6);
-    painter.setFont(profileFont(9, 400, false));
-    const QFontMetricsF gridMetrics(painter.font());
-    const double altStep = niceStep(4, maxA - minA);
-    for (double a = std::ceil(minA / altStep) * altStep; a <= maxA; a += altStep) {
+    const double altStep = niceStep(4, f->maxA - f->minA);
+    for (double a = std::ceil(f->minA / altStep) * altStep; a <= f->maxA; a += altStep) {
         painter.setPen(gridPen);
         painter.drawLine(QPointF(kLeft, yOf(a)), QPointF(W - kRight, yOf(a)));
-        const QString label = formatAlt(int(a));
-        const double w = gridMetrics.horizontalAdvance(label);
-        painter.setPen(gridText);
-        painter.drawText(QRectF(40 - w, yOf(a) - gridMetrics.height() / 2, w + 1, gridMetrics.height()), Qt::AlignRight | Qt::AlignVCenter,
-                         label);
     }
-    const double distStep = niceStep(5, maxD - minD);
-    for (double d = std::ceil(minD / distStep) * distStep; d <= maxD; d += distStep) {
+    const double distStep = niceStep(5, f->maxD - f->minD);
+    for (double d = std::ceil(f->minD / distStep) * distStep; d <= f->maxD; d += distStep) {
         painter.setPen(gridPen);
         painter.drawLine(QPointF(xOf(d), kTop), QPointF(xOf(d), H - kBottom));
-        const double rounded = std::round(d);
-        const QString label = std::abs(d - rounded) < 1e-9 ? QString::number(qint64(rounded)) : QString::number(d, 'f', 1);
-        const double w = gridMetrics.horizontalAdvance(label);
-        painter.setPen(gridText);
-        painter.drawText(QRectF(xOf(d) - w / 2, H - 32, w + 1, gridMetrics.height()), Qt::AlignCenter, label);
+    }
+    painter.setFont(profileFont(9, 400, false));
+    painter.setPen(gridText);
+    for (const GridText& grid : gridTexts(*f)) {
+        painter.drawText(grid.box, Qt::AlignCenter, grid.text);
     }
 
     // Field elevation.
-    if (m_elevation > 0) {
+    if (const std::optional<QRectF> text = elevationBox(*f)) {
         const double y = yOf(m_elevation);
         painter.setPen(QPen(profileAlpha(0xFFF59E0B, 0.3), 1));
         drawApproachDashedLine(painter, QPointF(kLeft, y), QPointF(W - kRight, y));
         painter.setFont(profileFont(8, 700, false, 0.5));
-        const QFontMetricsF metrics(painter.font());
-        const QString label = formatAlt(m_elevation) + QStringLiteral(" ELEV");
-        const double tw = metrics.horizontalAdvance(label);
-        const double th = metrics.height();
-        const QRectF text(W - kRight - 6 - tw, y - 3 - th, tw, th);
         painter.setPen(Qt::NoPen);
         painter.setBrush(profileAlpha(ApproachColors::panel, 0.7));
-        painter.drawRoundedRect(text.adjusted(-4, -1, 4, 1), 3, 3);
+        painter.drawRoundedRect(text->adjusted(-4, -1, 4, 1), 3, 3);
         painter.setPen(profileAlpha(0xFFFBBF24, 0.7));
-        painter.drawText(text, Qt::AlignCenter, label);
+        painter.drawText(*text, Qt::AlignCenter, formatAlt(m_elevation) + QStringLiteral(" ELEV"));
     }
 
     std::vector<QPointF> approach;
@@ -293,9 +412,7 @@ void ApproachProfilePainter::paint(QPainter& painter, QSizeF size) const
         drawApproachDashedLine(painter, approach.back(), missed.front());
     }
 
-    // Markers.
-    const QFont labelFont = profileFont(9, 700, true);
-    const QFont altFont = profileFont(8, 400, true);
+    // Markers, then the labels over the path.
     for (const ProfilePoint& p : m_points) {
         const QPointF at(xOf(p.distanceNm), yOf(p.altitudeFt));
         const QColor c = ApproachColors::roleColor(p.role);
@@ -309,25 +426,27 @@ void ApproachProfilePainter::paint(QPainter& painter, QSizeF size) const
         painter.drawEllipse(at, key ? 5 : 3.5, key ? 5 : 3.5);
         painter.setBrush(c);
         painter.drawEllipse(at, key ? 4 : 2.5, key ? 4 : 2.5);
-        if (p.fixId) {
-            const QString role = ApproachColors::shortLabel(p.role);
-            const QString text = role.isEmpty() ? *p.fixId : *p.fixId + QLatin1Char(' ') + role;
+    }
+    const QFont labelFont = profileFont(9, 700, true);
+    const QFont altFont = profileFont(8, 400, true);
+    for (const PlacedLabel& label : labels(size)) {
+        if (label.isFix) {
+            const QColor c = ApproachColors::roleColor(label.point->role);
+            const bool key = ApproachColors::isKeyFix(label.point->role);
             painter.setFont(labelFont);
-            const QFontMetricsF metrics(labelFont);
-            const double tw = metrics.horizontalAdvance(text);
-            const QRectF box(at.x() - tw / 2, at.y() - 20, tw, metrics.height());
             painter.setBrush(profileAlpha(ApproachColors::panel, 0.85));
             painter.setPen(key ? QPen(profileAlpha(c, 0.3), 0.5) : QPen(Qt::NoPen));
-            painter.drawRoundedRect(box.adjusted(-4, -2, 4, 2), 4, 4);
+            painter.drawRoundedRect(label.box, 4, 4);
             painter.setPen(key ? c : QColor::fromRgba(ApproachColors::plainLabel));
-            painter.drawText(box, Qt::AlignCenter, text);
-        }
-        if (const std::optional<QString> alt = compactAltLabel(p)) {
+            painter.drawText(label.box, Qt::AlignCenter, label.text);
+        } else {
+            // A faint backing, so that a leg drawn through the figure never crosses its digits.
             painter.setFont(altFont);
-            const QFontMetricsF metrics(altFont);
-            const double tw = metrics.horizontalAdvance(*alt);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(profileAlpha(ApproachColors::panel, 0.7));
+            painter.drawRoundedRect(label.box, 3, 3);
             painter.setPen(QColor::fromRgba(0xFF94A3B8));
-            painter.drawText(QRectF(at.x() - tw / 2, at.y() + 10, tw + 1, metrics.height()), Qt::AlignCenter, *alt);
+            painter.drawText(label.box, Qt::AlignCenter, label.text);
         }
     }
 

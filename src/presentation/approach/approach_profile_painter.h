@@ -3,6 +3,7 @@
 #include "domain/procedures/approach_briefing.h"
 
 #include <QColor>
+#include <QRectF>
 #include <QSizeF>
 
 #include <optional>
@@ -42,6 +43,19 @@ public:
 
     void paint(QPainter& painter, QSizeF size) const;
 
+    // A fix's name or its altitude restriction where it is drawn: the box is the text's with its
+    // backing. Names and figures take free places only (the grid's figures, the elevation tag and
+    // the fix markers are kept clear); one with no free place is left out.
+    struct PlacedLabel {
+        QString text;
+        QRectF box;
+        bool isFix;
+        const ProfilePoint* point;
+    };
+    std::vector<PlacedLabel> labels(QSizeF size) const;
+    // The grid's altitude and distance figures.
+    std::vector<QRectF> gridTextBoxes(QSizeF size) const;
+
     // The points of the legs that have a position and a first altitude (approach legs, then
     // missed legs); every point after the first "RW…" fix is missed.
     static std::vector<ProfilePoint> buildPoints(const ApproachBriefing& briefing);
@@ -55,6 +69,20 @@ public:
     const std::vector<ProfilePoint>& points() const { return m_points; }
 
 private:
+    // Where distance and altitude fall on a canvas; nullopt when nothing can be drawn.
+    struct Frame {
+        double width, height, plotWidth, plotHeight, minD, maxD, minA, maxA;
+        double x(double distanceNm) const { return (distanceNm - minD) / (maxD - minD) * plotWidth + kLeft; }
+        double y(double altitudeFt) const { return (1 - (altitudeFt - minA) / (maxA - minA)) * plotHeight + kTop; }
+    };
+    struct GridText {
+        QString text;
+        QRectF box;
+    };
+    std::optional<Frame> frame(QSizeF size) const;
+    std::vector<GridText> gridTexts(const Frame& f) const;
+    std::optional<QRectF> elevationBox(const Frame& f) const;
+
     std::vector<ProfilePoint> m_points;
     int m_elevation;
     QColor m_labelColor;

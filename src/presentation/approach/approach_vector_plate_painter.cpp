@@ -2,7 +2,7 @@
 
 #include "domain/navigation/navigation_calculations.h"
 #include "presentation/approach/approach_colors.h"
-#include "presentation/approach/approach_label_placer.h"
+#include "presentation/common/label_placer.h"
 #include "presentation/approach/approach_profile_painter.h"
 
 #include <QFontMetricsF>
@@ -324,7 +324,7 @@ void ApproachVectorPlatePainter::paint(QPainter& painter, QSizeF size)
 void ApproachVectorPlatePainter::placeLabels(QSizeF size)
 {
     m_labels.clear();
-    ApproachLabelPlacer placer(QRectF(QPointF(0, 0), size).adjusted(2, 2, -2, -2));
+    LabelPlacer placer(QRectF(QPointF(0, 0), size).adjusted(2, 2, -2, -2));
     const auto at = [](const VectorPoint& p) { return QPointF(p.screenX, p.screenY); };
     for (const VectorPoint& p : m_points) {
         const double r = ApproachColors::isKeyFix(p.role) ? 6 : 4;

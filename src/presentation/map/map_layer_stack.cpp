@@ -406,8 +406,8 @@ std::shared_ptr<MapLayer> MapLayerStack::trafficLayer(const MapLayerInputs& in) 
     }
     const std::optional<double> own = ownAltitudeFeet(in.location);
     const bool fast = in.location.speed && *in.location.speed * kStackKnotsPerMps > 30.0;
-    std::vector<MapMarker> markers;
-    markers.reserve(in.traffic.interpolatedActiveTraffic.size());
+    std::vector<const Traffic*> shown;
+    std::vector<std::optional<QString>> tails;
     for (const Traffic& target : in.traffic.interpolatedActiveTraffic) {
         if (!trafficShown(target, own, fast)) {
             continue;
@@ -416,11 +416,37 @@ std::shared_ptr<MapLayer> MapLayerStack::trafficLayer(const MapLayerInputs& in) 
         if ((!target.callsign || target.callsign->isEmpty()) && m_callbacks.tailFor) {
             tail = m_callbacks.tailFor(target.icaoAddress);
         }
-        markers.push_back(TrafficMarker::marker(target, own, tail, [cb = m_callbacks.trafficTapped, target, own] {
-            if (cb) {
-                cb(target, own);
-            }
-        }));
+        shown.push_back(&target);
+        tails.push_back(std::move(tail));
+    }
+    // The plates' places are chosen on the screen of this build, so that a cluster (the pattern
+    // around the own-ship) keeps its figures apart.
+    std::vector<TrafficLabels> layouts(shown.size());
+    if (in.camera) {
+        std::vector<TrafficMarker::LabelRequest> requests;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const Traffic& target = *shown[i];
+            requests.push_back({in.camera->latLngToScreen(target.position), TrafficMarker::formatAltitudeTag(TrafficMarker::relativeAltitude(target, own)),
+                                TrafficMarker::label(target, tails[i]), target.alertStatus == TrafficAlertStatus::trafficAdvisory});
+        }
+        std::optional<QPointF> ownship;
+        if (in.location.status == LocationStatus::tracking && in.location.position) {
+            ownship = in.camera->latLngToScreen(*in.location.position);
+        }
+        layouts = TrafficMarker::placeLabels(requests, ownship);
+    }
+    std::vector<MapMarker> markers;
+    markers.reserve(shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const Traffic& target = *shown[i];
+        markers.push_back(TrafficMarker::marker(
+            target, own, tails[i],
+            [cb = m_callbacks.trafficTapped, target, own] {
+                if (cb) {
+                    cb(target, own);
+                }
+            },
+            layouts[i]));
     }
     if (markers.empty()) {
         return nullptr;

@@ -6,8 +6,10 @@
 #include "presentation/airport/airport_info_card.h"
 #include "presentation/airport/airport_info_tab.h"
 #include "presentation/airport/airport_notams_tab.h"
+#include "presentation/airport/airport_plates_lookup.h"
 #include "presentation/airport/airport_plates_tab.h"
 #include "presentation/airport/airport_search_result_tile.h"
+#include "presentation/airport/airport_selected_bar.h"
 #include "presentation/airport/airport_services_tab.h"
 #include "presentation/airport/airport_weather_tab.h"
 #include "presentation/airport/plates_screen_rig.h"
@@ -136,10 +138,10 @@ TEST_F(PlatesScreenTest, AQuickChipSearchesWithoutSelecting)
 
 TEST_F(PlatesScreenTest, PlateLookupTriesTheOtherFormOfTheIdentifier)
 {
-    EXPECT_EQ(PlatesScreen::plateAirportIdCandidates("SEA"), (QStringList{"SEA", "KSEA"}));
-    EXPECT_EQ(PlatesScreen::plateAirportIdCandidates("ksea"), (QStringList{"KSEA", "SEA"}));
-    EXPECT_EQ(PlatesScreen::plateAirportIdCandidates(" 1co5 ", QStringLiteral("k1co5")), (QStringList{"1CO5", "K1CO5"}));
-    EXPECT_EQ(PlatesScreen::plateAirportIdCandidates("SEA", QStringLiteral("KSEA")), (QStringList{"SEA", "KSEA"}));
+    EXPECT_EQ(AirportPlatesLookup::candidates("SEA"), (QStringList{"SEA", "KSEA"}));
+    EXPECT_EQ(AirportPlatesLookup::candidates("ksea"), (QStringList{"KSEA", "SEA"}));
+    EXPECT_EQ(AirportPlatesLookup::candidates(" 1co5 ", QStringLiteral("k1co5")), (QStringList{"1CO5", "K1CO5"}));
+    EXPECT_EQ(AirportPlatesLookup::candidates("SEA", QStringLiteral("KSEA")), (QStringList{"SEA", "KSEA"}));
 
     struct Case {
         QString routeId;
@@ -198,6 +200,25 @@ TEST_F(PlatesScreenTest, CommsRows)
 
     AirportCommsTab none(airport, {});
     EXPECT_TRUE(none.findChild<QLabel*>("airport_comms_none"));
+}
+
+TEST_F(PlatesScreenTest, TheTowerStandsOutWhereOneOperatesElseTheCtaf)
+{
+    // Towered or not, against which rows of the comms card carry the larger value.
+    for (const bool towered : {true, false}) {
+        Airport airport = seattle();
+        airport.hasControlTower = towered;
+        airport.ctaf = QStringLiteral("122.800");
+        airport.unicom.reset();
+        AirportCommsTab tab(airport, {test::platesRigFrequency(FrequencyType::tower, 119.9), test::platesRigFrequency(FrequencyType::ground, 121.7)});
+        QStringList emphasised;
+        for (const QWidget* row : tab.findChildren<QWidget*>("airport_comms_row")) {
+            if (row->property("emphasised").toBool()) {
+                emphasised << row->property("rowLabel").toString();
+            }
+        }
+        EXPECT_EQ(emphasised, towered ? QStringList{"TWR"} : QStringList{"CTAF"}) << towered;
+    }
 }
 
 TEST_F(PlatesScreenTest, FuelRowsAndServices)
@@ -480,13 +501,40 @@ TEST_F(PlatesScreenTest, TwoPanesFromSixHundredPixels)
     }
 }
 
+TEST_F(PlatesScreenTest, BesideAnOpenAirportTheSearchColumnDropsItsPrompt)
+{
+    // Two panes: the "Search for an Airport" prompt would contradict the airport open beside it;
+    // the quick picks and the count stay. Back to no selection, the prompt returns.
+    useSeattle();
+    m_rig.window.resize(1280, 800);
+    PlatesScreen& screen = m_rig.open();
+    ASSERT_TRUE(waitUntil([&] { return find<QLabel>("plates_empty_title") != nullptr; }));
+    ASSERT_TRUE(screen.isTwoPane());
+    selectSeattle(screen);
+    ASSERT_TRUE(waitUntil([&] { return find<QLabel>("plates_empty_title") == nullptr; }));
+    EXPECT_TRUE(find<QLabel>("plates_empty_caption"));
+    EXPECT_TRUE(find<QPushButton>("plates_quick_KLAX"));
+    EXPECT_TRUE(find<QLabel>("plates_empty_footer"));
+    QTest::keyClick(&screen, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !screen.airportBloc().state().selectedAirport && find<QLabel>("plates_empty_title") != nullptr; }));
+    EXPECT_FALSE(find<QLabel>("plates_empty_caption"));
+
+    // One pane: the details take the column, so nothing changes there.
+    m_rig.window.resize(400, 800);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(screen.isTwoPane());
+    selectSeattle(screen);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(find<QLabel>("plates_empty_title"));
+}
+
 TEST_F(PlatesScreenTest, TheRouteLinkIsBuiltAsAQuery)
 {
     Airport airport = seattle();
-    const QString location = PlatesScreen::addToRouteLocation(airport, QStringLiteral("KSEA"));
+    const QString location = AirportSelectedBar::addToRouteLocation(airport, QStringLiteral("KSEA"));
     EXPECT_EQ(location, QStringLiteral("/map?addAirport=KSEA&lat=47.449&lng=-122.309"));
     // A hostile identifier stays one value.
-    const RouteLocation parsed = RouteLocation::parse(PlatesScreen::addToRouteLocation(airport, QStringLiteral("K&lat=1#x")));
+    const RouteLocation parsed = RouteLocation::parse(AirportSelectedBar::addToRouteLocation(airport, QStringLiteral("K&lat=1#x")));
     EXPECT_EQ(parsed.queryValue(QStringLiteral("addAirport")), QStringLiteral("K&lat=1#x"));
     EXPECT_EQ(parsed.queryNumber(QStringLiteral("lat")), 47.449);
 }

@@ -202,4 +202,52 @@ TEST(ApproachVectorPlatePainterTest, NoTextCoversAnotherAndEachFixIsNamedOnce)
     }
 }
 
+TEST(ApproachProfilePainterTest, NoTextCoversAnotherAndTheKeyFixesAreNamed)
+{
+    // The KSFO ILS 28R as the gallery draws it: the IF's "3,000-4,000" window sat under the next
+    // name and the runway's figure on the distance scale.
+    ApproachBriefing briefing;
+    briefing.airportElevationFt = 13;
+    briefing.approachLegs = {painterLeg("CEPIN", LatLng{37.50, -121.90}, 4000, WaypointRole::iaf, AltitudeDescriptor::atOrAbove),
+                             painterLeg("AXMUL", LatLng{37.55, -122.03}, 4000, WaypointRole::ifFix, AltitudeDescriptor::between),
+                             painterLeg("DUMBA", LatLng{37.58, -122.12}, 1800, WaypointRole::faf),
+                             painterLeg("FITKI", LatLng{37.60, -122.20}, 1000, WaypointRole::stepDown, AltitudeDescriptor::atOrAbove),
+                             painterLeg("RW28R", LatLng{37.615, -122.36}, 60, WaypointRole::map)};
+    briefing.approachLegs[1].altitude2 = 3000;
+    briefing.missedLegs = {painterLeg("OAK", LatLng{37.72, -122.22}, 3000, WaypointRole::normal, AltitudeDescriptor::atOrAbove)};
+    briefing.missedLegs[0].isMissed = true;
+    for (const QSize size : {QSize(488, 200), QSize(368, 200), QSize(1248, 200), QSize(300, 160)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        const ApproachProfilePainter profile(ApproachProfilePainter::buildPoints(briefing), briefing.airportElevationFt);
+        const auto labels = profile.labels(QSizeF(size));
+        const auto grid = profile.gridTextBoxes(QSizeF(size));
+        const QRectF canvas(QPointF(0, 0), QSizeF(size));
+        QStringList named;
+        QStringList figures;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const std::string text = labels[i].text.toStdString();
+            EXPECT_TRUE(canvas.contains(labels[i].box)) << text;
+            for (size_t j = i + 1; j < labels.size(); ++j) {
+                EXPECT_FALSE(labels[i].box.intersects(labels[j].box)) << text << " over " << labels[j].text.toStdString();
+            }
+            for (const QRectF& figure : grid) {
+                EXPECT_FALSE(labels[i].box.intersects(figure)) << text << " over the grid";
+            }
+            (labels[i].isFix ? named : figures) << labels[i].text;
+        }
+        for (size_t i = 0; i < grid.size(); ++i) {
+            for (size_t j = i + 1; j < grid.size(); ++j) {
+                EXPECT_FALSE(grid[i].intersects(grid[j])) << "grid figures overlap";
+            }
+        }
+        if (size.width() >= 368) {
+            for (const char* fix : {"CEPIN", "AXMUL", "DUMBA", "FITKI", "RW28R"}) {
+                EXPECT_TRUE(std::any_of(named.begin(), named.end(), [fix](const QString& n) { return n.startsWith(QLatin1String(fix)); }))
+                    << fix << " in " << named.join(QLatin1Char('|')).toStdString();
+            }
+            EXPECT_TRUE(figures.contains(QStringLiteral("3,000-4,000"))) << figures.join(QLatin1Char('|')).toStdString();
+        }
+    }
+}
+
 } // namespace qm

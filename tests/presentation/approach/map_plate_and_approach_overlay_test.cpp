@@ -277,3 +277,56 @@ TEST(ApproachBriefingSheetTest, TheCtafStandsOutOnlyWhereThereIsNoTower)
 }
 
 } // namespace qm
+
+namespace qm {
+
+TEST(ApproachBriefingSheetTest, EachRunwayFigureStaysOnOneLineInANarrowSheet)
+{
+    test::BriefingFakeAirports airports;
+    AirportModel airport;
+    airport.id = airports.knownId;
+    airport.hasControlTower = true;
+    airports.airport = airport;
+    Runway runway;
+    runway.length = 10602;
+    runway.width = 200;
+    runway.surface = QStringLiteral("ASPH-G");
+    runway.baseEndId = QStringLiteral("10L");
+    runway.recipEndId = QStringLiteral("28R");
+    runway.recipHeading = 297;
+    runway.recipElevation = 10.4;
+    runway.recipIlsType = QStringLiteral("ILS/DME");
+    runway.recipRightTraffic = true;
+    airports.runways = {RunwayModel(runway)};
+    test::BriefingFakeProcedures procedures;
+    ProcedureWaypoint leg;
+    leg.fixId = QStringLiteral("CEPIN");
+    leg.waypointDesc = QStringLiteral("E  B");
+    leg.location = LatLng{37.5, -122.0};
+    procedures.legs = {leg};
+    Procedure procedure;
+    procedure.airportId = QStringLiteral("K") + airports.knownId;
+    procedure.procedureId = QStringLiteral("I28R");
+    procedure.type = ProcedureType::approach;
+    for (const int width : {400, 520}) {
+        SCOPED_TRACE(width);
+        ApproachBriefingSheet sheet(procedure, std::make_shared<ApproachBriefingService>(procedures, airports), nullptr);
+        sheet.resize(width, 1500);
+        sheet.QWidget::show();
+        ASSERT_TRUE(test::waitUntil([&] { return !sheet.isLoading(); }));
+        QWidget* details = sheet.findChild<QWidget*>(QStringLiteral("approach_briefing_runway_details"));
+        ASSERT_TRUE(details);
+        ASSERT_TRUE(test::waitUntil([&] { return details->width() > 0 && details->width() <= width; }));
+        QStringList texts;
+        for (const QLabel* item : details->findChildren<QLabel*>(QStringLiteral("approach_briefing_runway_detail"))) {
+            texts << item->text();
+            // Whole and on one line, inside the card.
+            EXPECT_EQ(item->height(), item->sizeHint().height()) << item->text().toStdString();
+            EXPECT_GE(item->width(), item->sizeHint().width()) << item->text().toStdString();
+            EXPECT_TRUE(details->rect().contains(item->geometry())) << item->text().toStdString();
+        }
+        EXPECT_TRUE(texts.contains(QStringLiteral("Heading: 297°"))) << texts.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+} // namespace qm

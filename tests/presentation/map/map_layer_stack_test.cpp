@@ -292,6 +292,99 @@ TEST(TrafficMarkerTest, TheAltitudeTagCountsHundredsOfFeetRoundedAwayFromZero)
     EXPECT_FALSE(TrafficMarker::formatAltitudeTag(std::nullopt));
 }
 
+TEST(TrafficMarkerTest, APatternClustersPlatesNeverCoverOneAnotherTheTargetsOrTheOwnShip)
+{
+    struct Cluster {
+        const char* name;
+        std::vector<TrafficMarker::LabelRequest> targets;
+        // Whether every target keeps its altitude tag, and the advisory its call sign too.
+        bool roomForAll;
+    };
+    const QPointF own(400, 300);
+    const std::vector<Cluster> clusters = {
+        {"the pattern, targets 40 to 80 px apart",
+         {{{460, 300}, QStringLiteral("+05"), QStringLiteral("N512SP"), false},
+          {{470, 350}, QStringLiteral("-03"), QStringLiteral("ASA331"), true},
+          {{400, 360}, QStringLiteral("00"), QStringLiteral("N77QM"), false},
+          {{340, 290}, QStringLiteral("+12"), QStringLiteral("SKW5521"), false},
+          {{520, 280}, QStringLiteral("+01"), std::nullopt, false}},
+         true},
+        {"a knot of targets 30 px apart",
+         {{{430, 300}, QStringLiteral("+05"), QStringLiteral("N512SP"), false},
+          {{450, 320}, QStringLiteral("-03"), QStringLiteral("ASA331"), true},
+          {{400, 340}, QStringLiteral("00"), QStringLiteral("N77QM"), false},
+          {{370, 290}, QStringLiteral("+12"), QStringLiteral("SKW5521"), false},
+          {{455, 290}, QStringLiteral("+01"), std::nullopt, false}},
+         false},
+    };
+    const QRectF ownship(own - QPointF(24, 24), QSizeF(48, 48));
+    for (const Cluster& cluster : clusters) {
+        SCOPED_TRACE(cluster.name);
+        const std::vector<TrafficLabels> layouts = TrafficMarker::placeLabels(cluster.targets, own);
+        ASSERT_EQ(layouts.size(), cluster.targets.size());
+        std::vector<std::pair<QRectF, size_t>> plates;
+        for (size_t i = 0; i < cluster.targets.size(); ++i) {
+            const auto [tag, label] = TrafficMarker::plateBoxes(cluster.targets[i].tag, cluster.targets[i].label, layouts[i]);
+            for (const std::optional<QRectF>& plate : {tag, label}) {
+                if (plate) {
+                    plates.emplace_back(plate->translated(cluster.targets[i].screen), i);
+                }
+            }
+            if (cluster.roomForAll) {
+                EXPECT_TRUE(layouts[i].tag) << "target " << i;
+            }
+        }
+        for (size_t i = 0; i < plates.size(); ++i) {
+            EXPECT_FALSE(plates[i].first.intersects(ownship)) << "a plate of target " << plates[i].second << " covers the own-ship";
+            for (size_t j = i + 1; j < plates.size(); ++j) {
+                EXPECT_FALSE(plates[i].first.intersects(plates[j].first)) << plates[i].second << " over " << plates[j].second;
+            }
+            for (const TrafficMarker::LabelRequest& target : cluster.targets) {
+                EXPECT_FALSE(plates[i].first.contains(target.screen)) << "a plate of target " << plates[i].second << " covers a target";
+            }
+        }
+        if (cluster.roomForAll) {
+            EXPECT_TRUE(layouts[1].label) << "the advisory, placed first, keeps its call sign";
+        }
+    }
+    // Alone, a target keeps the tag above and the call sign below.
+    EXPECT_EQ(TrafficMarker::placeLabels({clusters[0].targets[0]}, std::nullopt).front(), TrafficLabels{});
+}
+
+TEST(TrafficMarkerTest, TheTrafficLayerPlacesThePlatesOfTargetsThatStandTogether)
+{
+    // Two targets at one spot: the second's plates move aside or go, never onto the first's.
+    MapLayerInputs in;
+    in.location = movingFix(60);
+    in.location.position = LatLng{47.48, -122.3};
+    in.camera = MapCamera({47.5, -122.3}, 12, 0, {800, 600});
+    in.switches.showTraffic = true;
+    Traffic near = stackTarget(QStringLiteral("A1B2C3"), 3300);
+    near.callsign = QStringLiteral("N512SP");
+    Traffic beside = near;
+    beside.icaoAddress = QStringLiteral("D4E5F6");
+    beside.callsign = QStringLiteral("ASA331");
+    beside.position = {47.5002, -122.2995};
+    in.traffic.interpolatedActiveTraffic = {near, beside};
+    MapLayerStack stack(nullptr, {});
+    std::shared_ptr<MarkerLayer> traffic;
+    for (const std::shared_ptr<MapLayer>& layer : stack.build(in)) {
+        if (layer->key() == QStringLiteral("traffic")) {
+            traffic = std::dynamic_pointer_cast<MarkerLayer>(layer);
+        }
+    }
+    ASSERT_TRUE(traffic);
+    ASSERT_EQ(traffic->markers().size(), 2u);
+    EXPECT_NE(traffic->markers()[0].look.right(3), traffic->markers()[1].look.right(3)) << traffic->markers()[1].look.toStdString();
+    // The arrowhead's centre stands on the target whatever the box holds.
+    for (const MapMarker& marker : traffic->markers()) {
+        EXPECT_GE(marker.size.width(), TrafficMarker::kWidth);
+        const QPointF centre(marker.anchor.x() * marker.size.width(), marker.anchor.y() * marker.size.height());
+        EXPECT_GE(centre.x(), TrafficMarker::kWidth / 2 - 1e-9);
+        EXPECT_GE(centre.y(), TrafficMarker::kHeight / 2 - 1e-9);
+    }
+}
+
 TEST(TrafficMarkerTest, TheLabelIsTheCallSignElseTheRegistryTail)
 {
     Traffic t = stackTarget("ABC123", 0);
