@@ -82,9 +82,10 @@ Strokes makeStrokes()
     return s;
 }
 
-void BM_StrokeFrame(benchmark::State& state)
+// Draws a 1080p frame per iteration with `draw`, timing each frame.
+template <typename Draw>
+void timeFrames(benchmark::State& state, const Draw& draw)
 {
-    const Strokes strokes = makeStrokes();
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     FrameTimes times;
     for (auto _ : state) {
@@ -93,6 +94,18 @@ void BM_StrokeFrame(benchmark::State& state)
         QPainter painter(&frame);
         painter.setRenderHint(QPainter::Antialiasing);
         StrokeRasterizer r(painter);
+        draw(r);
+        painter.end();
+        benchmark::DoNotOptimize(frame.constBits());
+        times.stop();
+    }
+    times.report(state);
+}
+
+void BM_StrokeFrame(benchmark::State& state)
+{
+    const Strokes strokes = makeStrokes();
+    timeFrames(state, [&](StrokeRasterizer& r) {
         for (const auto& line : strokes.borders) {
             r.strokePolyline(line.data(), static_cast<qsizetype>(line.size()), 2.0, QColor(80, 160, 255, 200));
         }
@@ -100,11 +113,7 @@ void BM_StrokeFrame(benchmark::State& state)
         for (const auto& trail : strokes.trails) {
             r.strokeSegments(trail.data(), static_cast<qsizetype>(trail.size()), 1.5, QColor(255, 255, 255, 180), strokes.fades.data());
         }
-        painter.end();
-        benchmark::DoNotOptimize(frame.constBits());
-        times.stop();
-    }
-    times.report(state);
+    });
 }
 BENCHMARK(BM_StrokeFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
@@ -127,22 +136,11 @@ void BM_FillFrame(benchmark::State& state)
         }
         shapes.push_back(std::move(ring));
     }
-    QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    FrameTimes times;
-    for (auto _ : state) {
-        times.start();
-        frame.fill(Qt::transparent);
-        QPainter painter(&frame);
-        painter.setRenderHint(QPainter::Antialiasing);
-        StrokeRasterizer r(painter);
+    timeFrames(state, [&](StrokeRasterizer& r) {
         for (const auto& ring : shapes) {
             r.fillPolygon(ring.data(), static_cast<qsizetype>(ring.size()), QColor(200, 60, 60, 60));
         }
-        painter.end();
-        benchmark::DoNotOptimize(frame.constBits());
-        times.stop();
-    }
-    times.report(state);
+    });
 }
 BENCHMARK(BM_FillFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 

@@ -1,7 +1,8 @@
 #include "chart_layer.h"
 #include "geography.h"
 
-#include <QGuiApplication>
+#include "gui_application.h"
+
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,6 @@ Geography::Line line(std::initializer_list<GeoPoint> points)
         l.extend(p);
     }
     return l;
-}
-
-// Font metrics need a GUI application; the offscreen platform needs no display.
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "chart_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QGuiApplication(argc, argv);
-    }
 }
 
 PackAirport airport(const QString& id, double lat, double lon, bool tower)
@@ -97,7 +86,7 @@ TEST(LandTest, CutsARingIntoPiecesThatCoverTheSameArea)
 
 TEST(LabelTest, ALabelOverATileEdgeIsOneLabelInBothTilesAndNoLabelsOverlap)
 {
-    ensureApplication();
+    qm::datapack::test::ensureGuiApplication();
     AviationDataset data;
     // A towered field right at a tile edge at zoom 9, and a crowd of fields around it.
     const double edgeLon = longitudeOf(82 * 256.0, 9);

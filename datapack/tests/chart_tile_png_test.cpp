@@ -4,7 +4,8 @@
 #include "data/charts/mbtiles_provider.h"
 #include "support/run_task.h"
 
-#include <QGuiApplication>
+#include "gui_application.h"
+
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -14,17 +15,6 @@ using namespace qm;
 using namespace qm::datapack;
 
 namespace {
-
-void ensureTileApplication()
-{
-    static int argc = 1;
-    static char name[] = "chart_tile_png_test";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QGuiApplication(argc, argv);
-    }
-}
 
 QImage plainTile(QColor colour)
 {
@@ -51,7 +41,7 @@ QImage busyTile()
 // tile for a placeholder; the application then drew whatever lay beneath in its place.
 TEST(ChartTilePngTest, EveryTileIsAtLeastThePlaceholderSizeAndDecodesToItsPixels)
 {
-    ensureTileApplication();
+    qm::datapack::test::ensureGuiApplication();
     const struct {
         const char* name;
         QImage image;
@@ -72,7 +62,7 @@ TEST(ChartTilePngTest, EveryTileIsAtLeastThePlaceholderSizeAndDecodesToItsPixels
 // application's reader, it is the tile, not a transparent placeholder.
 TEST(ChartTilePngTest, APlainTileReadsBackThroughTheApplicationsChartReader)
 {
-    ensureTileApplication();
+    qm::datapack::test::ensureGuiApplication();
     QTemporaryDir dir;
     const QString path = dir.filePath("plain.mbtiles");
     {

@@ -109,17 +109,7 @@ struct PlatesGalleryWorld {
         airport.elevation = 13;
         airport.hasControlTower = true;
         airports.airport = airport;
-        Runway runway;
-        runway.length = 10602;
-        runway.width = 200;
-        runway.surface = QStringLiteral("ASPH-G");
-        runway.baseEndId = QStringLiteral("10L");
-        runway.recipEndId = QStringLiteral("28R");
-        runway.recipHeading = 297;
-        runway.recipElevation = 10.4;
-        runway.recipIlsType = QStringLiteral("ILS/DME");
-        runway.recipRightTraffic = true;
-        airports.runways = {RunwayModel(runway)};
+        airports.runways = {test::sfoRunway28R()};
         const auto frequency = [](FrequencyType type, double mhz) {
             Frequency f;
             f.airportId = QStringLiteral("ABC");

@@ -71,4 +71,36 @@ public:
     QCoro::Task<ProcedureAssembly> assembleRunwayTransition(QString, QString, ProcedureType, QString) override { co_return {}; }
 };
 
+// San Francisco's runway 10L/28R as the briefings show it: 10,602 by 200 ft, ILS/DME to 28R,
+// right traffic.
+inline RunwayModel sfoRunway28R()
+{
+    Runway runway;
+    runway.length = 10602;
+    runway.width = 200;
+    runway.surface = QStringLiteral("ASPH-G");
+    runway.baseEndId = QStringLiteral("10L");
+    runway.recipEndId = QStringLiteral("28R");
+    runway.recipHeading = 297;
+    runway.recipElevation = 10.4;
+    runway.recipIlsType = QStringLiteral("ILS/DME");
+    runway.recipRightTraffic = true;
+    return RunwayModel(runway);
+}
+
+// The ILS 28R with one leg (CEPIN), at the airport the fake airports know.
+inline Procedure briefedIls28R(BriefingFakeProcedures& procedures, const BriefingFakeAirports& airports)
+{
+    ProcedureWaypoint leg;
+    leg.fixId = QStringLiteral("CEPIN");
+    leg.waypointDesc = QStringLiteral("E  B");
+    leg.location = LatLng{37.5, -122.0};
+    procedures.legs = {leg};
+    Procedure procedure;
+    procedure.airportId = QStringLiteral("K") + airports.knownId;
+    procedure.procedureId = QStringLiteral("I28R");
+    procedure.type = ProcedureType::approach;
+    return procedure;
+}
+
 } // namespace qm::test

@@ -256,15 +256,7 @@ TEST(ApproachBriefingSheetTest, TheCtafStandsOutOnlyWhereThereIsNoTower)
             airports.frequencies.append(FrequencyModel(f));
         }
         test::BriefingFakeProcedures procedures;
-        ProcedureWaypoint leg;
-        leg.fixId = QStringLiteral("CEPIN");
-        leg.waypointDesc = QStringLiteral("E  B");
-        leg.location = LatLng{37.5, -122.0};
-        procedures.legs = {leg};
-        Procedure procedure;
-        procedure.airportId = QStringLiteral("K") + airports.knownId;
-        procedure.procedureId = QStringLiteral("I28R");
-        procedure.type = ProcedureType::approach;
+        const Procedure procedure = test::briefedIls28R(procedures, airports);
         ApproachBriefingSheet sheet(procedure, std::make_shared<ApproachBriefingService>(procedures, airports), nullptr);
         ASSERT_TRUE(test::waitUntil([&] { return !sheet.isLoading(); }));
         ASSERT_TRUE(sheet.briefing().has_value()) << sheet.errorMessage().value_or(QString()).toStdString();
@@ -287,27 +279,9 @@ TEST(ApproachBriefingSheetTest, EachRunwayFigureStaysOnOneLineInANarrowSheet)
     airport.id = airports.knownId;
     airport.hasControlTower = true;
     airports.airport = airport;
-    Runway runway;
-    runway.length = 10602;
-    runway.width = 200;
-    runway.surface = QStringLiteral("ASPH-G");
-    runway.baseEndId = QStringLiteral("10L");
-    runway.recipEndId = QStringLiteral("28R");
-    runway.recipHeading = 297;
-    runway.recipElevation = 10.4;
-    runway.recipIlsType = QStringLiteral("ILS/DME");
-    runway.recipRightTraffic = true;
-    airports.runways = {RunwayModel(runway)};
+    airports.runways = {test::sfoRunway28R()};
     test::BriefingFakeProcedures procedures;
-    ProcedureWaypoint leg;
-    leg.fixId = QStringLiteral("CEPIN");
-    leg.waypointDesc = QStringLiteral("E  B");
-    leg.location = LatLng{37.5, -122.0};
-    procedures.legs = {leg};
-    Procedure procedure;
-    procedure.airportId = QStringLiteral("K") + airports.knownId;
-    procedure.procedureId = QStringLiteral("I28R");
-    procedure.type = ProcedureType::approach;
+    const Procedure procedure = test::briefedIls28R(procedures, airports);
     for (const int width : {400, 520}) {
         SCOPED_TRACE(width);
         ApproachBriefingSheet sheet(procedure, std::make_shared<ApproachBriefingService>(procedures, airports), nullptr);
