@@ -97,14 +97,15 @@ QTransform TurningComposite::screenToPicture(const MapCamera& camera, qreal rati
     return camera.localToScreenTransform().inverted() * QTransform::fromTranslate(shift.x(), shift.y()) * QTransform::fromScale(ratio, ratio);
 }
 
-bool TurningComposite::covers(const MapCamera& camera, qreal ratio) const
+bool TurningComposite::covers(const MapCamera& camera, qreal ratio, int inset) const
 {
     if (m_tiled.isNull()) {
         return false;
     }
     const QTransform toPicture = screenToPicture(camera, ratio);
     // A pixel inside all round, so that nearest sampling at the view's edge stays in the picture.
-    const QRectF inside = QRectF(QPointF(), QSizeF(m_tiled.size())).adjusted(1, 1, -1, -1);
+    const double in = 1 + inset * ratio;
+    const QRectF inside = QRectF(QPointF(), QSizeF(m_tiled.size())).adjusted(in, in, -in, -in);
     const QSizeF size = camera.size();
     for (const QPointF corner : {QPointF(0, 0), QPointF(size.width(), 0), QPointF(0, size.height()), QPointF(size.width(), size.height())}) {
         if (!inside.contains(toPicture.map(corner))) {
@@ -270,6 +271,11 @@ bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, 
             start(context, layers, key);
         }
         return false;
+    }
+    if (!m_job && !covers(camera, ratio, margin / 2)) {
+        // The view is past half the room to move: the next picture is made around where it is
+        // now, before this one runs out.
+        start(context, layers, key);
     }
     painter.save();
     painter.resetTransform();

@@ -111,7 +111,8 @@ private:
     static void render(Job& job);
     // Device pixels of the screen to device pixels of the picture, for the camera now.
     QTransform screenToPicture(const MapCamera& camera, qreal ratio) const;
-    bool covers(const MapCamera& camera, qreal ratio) const;
+    // Whether the picture holds the view, with `inset` logical pixels to spare all round.
+    bool covers(const MapCamera& camera, qreal ratio, int inset = 0) const;
 
     Key m_key;
     TiledPixels m_tiled;   // the picture: opaque, device pixels, square
