@@ -7,6 +7,8 @@
 // frame over 16 ms); a gesture over its goal stops with an error and the program exits with 1.
 #include "platform/map/map_view.h"
 #include "platform/map/shape_layer_cache.h"
+#include "platform/map/tile_loader.h"
+#include "platform/map/tile_painter.h"
 #include "platform/map/turning_composite.h"
 #include "support/map_stack_scene.h"
 
@@ -160,10 +162,11 @@ void BM_MapGestureFrames(benchmark::State& state)
     state.counters["straight_runs"] = view.shapeCache().straightDraws();
     state.counters["turn_pictures"] = view.turningComposite().renders();
     const bool met = p99 <= kGoalP99Ms && worst <= kGoalMaxMs;
+    state.counters["tile_composites"] = view.tileLoader().painter().compositesMade();
     std::printf("goal %-13s p99 <= %.0f ms, max <= %.0f ms: median %.2f ms, p99 %.2f ms, max %.2f ms: %s"
-                " (%d shape pictures made off the frame, %d runs drawn straight)\n",
+                " (%d shape pictures, %d tile composites, %d turning pictures made off the frame, %d runs drawn straight)\n",
                 gestureName(gesture), kGoalP99Ms, kGoalMaxMs, median, p99, worst, met ? "met" : "OVER", view.shapeCache().renders(),
-                view.shapeCache().straightDraws());
+                view.tileLoader().painter().compositesMade(), view.turningComposite().renders(), view.shapeCache().straightDraws());
     std::fflush(stdout);
     if (!met) {
         state.SkipWithError("a frame over the goal (p99 <= 8 ms, max <= 16 ms)");

@@ -22,8 +22,8 @@ struct MapPaintContext {
     qreal devicePixelRatio = 1.0;
     // Draws the view's loaded tiles; tile layers draw through it.
     const TilePainter* tilePainter = nullptr;
-    // The map turned since the view's last frame: tile layers sample nearest rather than
-    // smoothly, at half the cost. The view draws a frame at rest once turning stops.
+    // The map turned or zoomed lately: tile layers sample nearest rather than smoothly, at half
+    // the cost. The view draws a frame at rest once turning and zooming stop.
     bool turning = false;
 };
 

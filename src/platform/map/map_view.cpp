@@ -25,7 +25,7 @@ MapView::MapView(const MapOptions& options, QWidget* parent, TileNetwork& networ
       m_tiles(new TileLoader(cache, network, m_clock, this)),
       m_camera(options.initialCenter, std::clamp(options.initialZoom, options.minZoom, options.maxZoom), options.initialRotation, QSizeF()),
       m_shapeCache(std::make_unique<ShapeLayerCache>(this, [this] { update(); })),
-      m_turningComposite(std::make_unique<TurningComposite>())
+      m_turningComposite(std::make_unique<TurningComposite>(this, [this] { update(); }))
 {
     qRegisterMetaType<qm::MapCamera>();
     qRegisterMetaType<qm::TileCoordinates>();
@@ -36,6 +36,7 @@ MapView::MapView(const MapOptions& options, QWidget* parent, TileNetwork& networ
     setMouseTracking(false);
     setFocusPolicy(Qt::WheelFocus);
     connect(m_tiles, &TileLoader::tileArrived, this, qOverload<>(&QWidget::update));
+    connect(m_tiles, &TileLoader::compositeReady, this, qOverload<>(&QWidget::update));
     connect(m_tiles, &TileLoader::tileFailed, this, &MapView::tileFailed);
 }
 
@@ -217,13 +218,16 @@ void MapView::paintEvent(QPaintEvent*)
         m_camera.screenToLocal({0, double(height())}), m_camera.screenToLocal({double(width()), double(height())})};
     const QRectF localViewport = QPolygonF({corners[0], corners[1], corners[3], corners[2]}).boundingRect();
     const bool turned = m_paintedRotation && *m_paintedRotation != m_camera.rotation();
+    const bool zoomed = m_paintedZoom && *m_paintedZoom != m_camera.zoom();
     // A frame asked for while a turn may still go on (a tile arriving, a picture made, a layer
     // replaced) is drawn as the turning frames are: drawn at rest, every turned symbol and tile
     // smoothed, it would hold the UI thread many times a turning frame's time.
-    const bool turning = turned || m_settleTimer.has_value();
+    m_settlingTurn = turned || (m_settlingTurn && m_settleTimer.has_value());
+    const bool turning = m_settlingTurn;
     m_paintedRotation = m_camera.rotation();
+    m_paintedZoom = m_camera.zoom();
     m_turningComposite->noteFrame(m_layers);
-    if (turned) {
+    if (turned || zoomed) {
         if (m_settleTimer) {
             m_clock.cancel(*m_settleTimer);
         }
@@ -231,11 +235,13 @@ void MapView::paintEvent(QPaintEvent*)
         m_settleTimer = m_clock.schedule(settleMs, [self] {
             if (self) {
                 self->m_settleTimer.reset();
+                self->m_settlingTurn = false;
                 self->update();
             }
         });
     }
-    const MapPaintContext context{m_camera, localViewport, devicePixelRatioF(), &m_tiles->painter(), turning};
+    // Turning or zooming, scaled images are sampled nearest: the frame at rest draws them smooth.
+    const MapPaintContext context{m_camera, localViewport, devicePixelRatioF(), &m_tiles->painter(), turning || m_settleTimer.has_value()};
     const QTransform toScreen = m_camera.localToScreenTransform();
     painter.setTransform(toScreen);
     // While turning, the bottom of the stack comes turned from one north-up picture, with the
@@ -303,7 +309,7 @@ void MapView::notePan()
 
 std::size_t MapView::paintTurningBase(QPainter& painter, const MapPaintContext& context)
 {
-    std::vector<const MapLayer*> base;
+    std::vector<std::shared_ptr<const MapLayer>> base;
     std::vector<quint64> revisions;
     for (const auto& layer : m_layers) {
         // A layer replaced lately (traffic, the own ship) is drawn straight over the picture with
@@ -311,7 +317,7 @@ std::size_t MapView::paintTurningBase(QPainter& painter, const MapPaintContext& 
         if (!TurningComposite::isComposable(*layer) || m_turningComposite->isChanging(*layer)) {
             break;
         }
-        base.push_back(layer.get());
+        base.push_back(layer);
         const auto* tiles = dynamic_cast<const TileLayer*>(layer.get());
         revisions.push_back(tiles ? m_tiles->painter().revision(*tiles) : 0);
     }

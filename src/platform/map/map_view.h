@@ -77,7 +77,7 @@ public:
     void removeLayer(const QString& key);
     std::shared_ptr<MapLayer> layer(const QString& key) const;
 
-    // Frames drawn while the map turns sample images nearest; this long after the last of them,
+    // Frames drawn while the map turns or zooms sample images nearest; this long after the last of them,
     // the view draws itself again at rest.
     static constexpr qint64 settleMs = 120;
 
@@ -128,6 +128,8 @@ private:
     std::unique_ptr<ShapeLayerCache> m_shapeCache;
     std::unique_ptr<TurningComposite> m_turningComposite;
     std::optional<double> m_paintedRotation; // of the last frame
+    std::optional<double> m_paintedZoom;
+    bool m_settlingTurn = false; // the frames until the settle timer fires are turning frames
     // The camera at the last frame, for the pan's speed.
     struct PanSample {
         qint64 ms = 0;

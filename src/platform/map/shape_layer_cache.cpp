@@ -15,11 +15,10 @@
 #include <typeinfo>
 
 namespace qm {
-namespace {
 
-// The threads that make the map's pictures: two, so that a view's runs and a second view share
-// them without keeping the machine's other work waiting.
-QThreadPool& pictureWorkers()
+// Two, so that a view's runs and a second view share them without keeping the machine's other
+// work waiting.
+QThreadPool& ShapeLayerCache::workers()
 {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool(QCoreApplication::instance());
@@ -28,8 +27,6 @@ QThreadPool& pictureWorkers()
     }();
     return *pool;
 }
-
-} // namespace
 
 ShapeLayerCache::ShapeLayerCache(QObject* context, std::function<void()> pictureReady)
     : m_context(context), m_pictureReady(std::move(pictureReady))
@@ -190,7 +187,7 @@ void ShapeLayerCache::prepare(Entry& entry, const Key& key, const MapCamera& cam
     job->context = m_context;
     job->ready = m_pictureReady;
     std::atomic<int>* renders = &m_renders;
-    job->future = QtConcurrent::run(&pictureWorkers(), [job, renders] {
+    job->future = QtConcurrent::run(&workers(), [job, renders] {
         render(job->result, job->key, job->camera, job->key.ratio, job->layers, &job->cancelled);
         if (!job->cancelled) {
             ++*renders;

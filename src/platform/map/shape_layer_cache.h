@@ -13,6 +13,7 @@
 #include <vector>
 
 class QObject;
+class QThreadPool;
 
 namespace qm {
 
@@ -41,6 +42,9 @@ public:
     ShapeLayerCache& operator=(const ShapeLayerCache&) = delete;
 
     static bool isCacheable(const MapLayer& layer);
+    // The threads that make the map's pictures (the shape pictures, tile composites, the turning
+    // picture).
+    static QThreadPool& workers();
 
     // Paints the run of layers; the painter's transform maps local coordinates to the widget.
     // runIndex tells runs of the same frame apart; panVelocity is the view's pan in screen pixels

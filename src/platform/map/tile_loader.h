@@ -44,6 +44,8 @@ public:
 Q_SIGNALS:
     // A tile arrived: the view repaints.
     void tileArrived();
+    // A composite made on a worker is ready: the view repaints to show it.
+    void compositeReady();
     // A tile failed for good (after its retries); only for layers that report errors.
     void tileFailed(const QString& layerKey, const qm::TileCoordinates& tile, const QString& error);
 

@@ -7,9 +7,13 @@
 #include "platform/map/painter_pixels.h"
 #include "platform/map/polygon_layer.h"
 #include "platform/map/polyline_layer.h"
+#include "platform/map/shape_layer_cache.h"
 #include "platform/map/tile_layer.h"
+#include "platform/map/tile_range.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -93,14 +97,15 @@ QTransform TurningComposite::screenToPicture(const MapCamera& camera, qreal rati
     return camera.localToScreenTransform().inverted() * QTransform::fromTranslate(shift.x(), shift.y()) * QTransform::fromScale(ratio, ratio);
 }
 
-bool TurningComposite::covers(const MapCamera& camera, qreal ratio) const
+bool TurningComposite::covers(const MapCamera& camera, qreal ratio, int inset) const
 {
     if (m_tiled.isNull()) {
         return false;
     }
     const QTransform toPicture = screenToPicture(camera, ratio);
     // A pixel inside all round, so that nearest sampling at the view's edge stays in the picture.
-    const QRectF inside = QRectF(QPointF(), QSizeF(m_tiled.size())).adjusted(1, 1, -1, -1);
+    const double in = 1 + inset * ratio;
+    const QRectF inside = QRectF(QPointF(), QSizeF(m_tiled.size())).adjusted(in, in, -in, -in);
     const QSizeF size = camera.size();
     for (const QPointF corner : {QPointF(0, 0), QPointF(size.width(), 0), QPointF(0, size.height()), QPointF(size.width(), size.height())}) {
         if (!inside.contains(toPicture.map(corner))) {
@@ -110,50 +115,118 @@ bool TurningComposite::covers(const MapCamera& camera, qreal ratio) const
     return true;
 }
 
-void TurningComposite::render(const MapPaintContext& context, const std::vector<const MapLayer*>& layers, const QColor& background)
+TurningComposite::TurningComposite(QObject* context, std::function<void()> pictureReady)
+    : m_context(context), m_pictureReady(std::move(pictureReady))
 {
-    const MapCamera& camera = context.camera;
-    const qreal ratio = context.devicePixelRatio;
-    const int half = halfSide(camera.size());
-    m_side = 2 * half;
-    const int pixels = devicePixels(m_side, ratio);
-    // Painted in rows into the tiles' own memory, then put into tiles in place: one buffer of the
-    // picture's size, kept for the next picture (a turn in track-up paints one again as the
-    // aircraft moves on or tiles arrive), whose memory pages are already there by then.
-    QImage rows = m_tiled.paintRows(QSize(pixels, pixels));
+}
+
+TurningComposite::~TurningComposite() { clear(); }
+
+void TurningComposite::clear()
+{
+    if (m_job) {
+        m_job->cancelled = true;
+        waitForPicture();
+        m_job.reset();
+    }
+    m_tiled.clear();
+    m_spare.clear();
+}
+
+void TurningComposite::waitForPicture() const
+{
+    if (m_job) {
+        QFuture<void> future = m_job->future;
+        future.waitForFinished();
+    }
+}
+
+void TurningComposite::render(Job& job)
+{
+    const MapCamera& camera = job.camera;
+    const qreal ratio = job.key.devicePixelRatio;
+    const int half = job.side / 2;
+    const int pixels = devicePixels(job.side, ratio);
+    // Painted in rows into the tiles' own memory (the last picture's, whose pages are already
+    // there), then put into tiles in place.
+    QImage rows = job.tiled.paintRows(QSize(pixels, pixels));
     rows.setDevicePixelRatio(ratio);
-    // The fill is the first touch of a fresh buffer's pages: in bands, so that the faults are
-    // taken on several cores at once.
-    BandWorkers& workers = BandWorkers::forFrames();
-    const int count = workers.bandsFor(pixels);
-    const QRgb fill = background.rgb();
-    uchar* const bits = rows.bits();
-    const qsizetype stride = rows.bytesPerLine();
-    workers.run(count, [&](int band) {
-        const auto [first, end] = BandWorkers::rowsOf(band, count, 0, pixels);
-        for (int y = first; y < end; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
-            std::fill(line, line + pixels, fill);
-        }
-    });
-    const MapCamera upright = camera.withRotation(0.0).withSize(QSizeF(m_side, m_side));
+    rows.fill(job.key.background.rgb());
+    const MapCamera upright = camera.withRotation(0.0).withSize(QSizeF(job.side, job.side));
     {
         QPainter painter(&rows);
         painter.setTransform(upright.localToScreenTransform());
-        const MapPaintContext wide{upright, QRectF(-half, -half, m_side, m_side), ratio, context.tilePainter, false};
-        for (const MapLayer* layer : layers) {
+        const MapPaintContext wide{upright, QRectF(-half, -half, job.side, job.side), ratio, nullptr, false};
+        for (const Part& part : job.parts) {
+            if (job.cancelled) {
+                break;
+            }
             painter.save();
-            layer->paint(painter, wide);
+            if (part.tiles) {
+                part.tiles->paint(painter, upright, true);
+            } else {
+                part.layer->paint(painter, wide);
+            }
             painter.restore();
         }
     }
     rows = QImage();
-    m_tiled.tileRows(workers);
-    m_originWorld = camera.centerWorld();
-    ++m_renders;
+    // One thread: the frame's band workers stay free for the frames drawn meanwhile.
+    BandWorkers alone(1);
+    job.tiled.tileRows(alone);
 }
 
-bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, const std::vector<const MapLayer*>& layers,
+void TurningComposite::start(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers, Key key)
+{
+    if (m_job) {
+        m_job->cancelled = true; // its picture would be dropped
+    }
+    auto job = std::make_shared<Job>();
+    job->key = std::move(key);
+    job->camera = context.camera;
+    job->side = 2 * halfSide(context.camera.size());
+    const MapCamera upright = context.camera.withRotation(0.0).withSize(QSizeF(job->side, job->side));
+    for (const auto& layer : layers) {
+        Part part{layer, nullptr};
+        if (const auto* tiles = dynamic_cast<const TileLayer*>(layer.get())) {
+            if (!context.tilePainter || !tiles->isShownAt(upright.zoom())) {
+                continue;
+            }
+            // The tiles as the cache holds them now: the worker never reads the cache.
+            part.tiles = std::make_shared<const TileSnapshot>(context.tilePainter->snapshot(*tiles, TileRange::visible(*tiles, upright)));
+        }
+        job->parts.push_back(std::move(part));
+    }
+    // The memory of the picture before the one shown, when the job before this one left it.
+    if (m_job && m_job->done) {
+        m_spare = std::move(m_job->tiled);
+    }
+    job->tiled = std::move(m_spare);
+    m_spare = TiledPixels();
+    job->context = m_context;
+    job->ready = m_pictureReady;
+    std::atomic<int>* renders = &m_renders;
+    job->future = QtConcurrent::run(&ShapeLayerCache::workers(), [job, renders] {
+        if (!job->cancelled) {
+            render(*job);
+        }
+        if (!job->cancelled) {
+            ++*renders;
+        }
+        job->parts.clear(); // the layers and tiles go back to their owners alone
+        job->done = true;
+        if (job->ready) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [job] {
+                if (job->context) {
+                    job->ready();
+                }
+            }, Qt::QueuedConnection);
+        }
+    });
+    m_job = std::move(job);
+}
+
+bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
     const std::vector<quint64>& revisions, const QColor& background)
 {
     const MapCamera& camera = context.camera;
@@ -162,21 +235,47 @@ bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, 
     if (layers.empty() || size.isEmpty()) {
         return false;
     }
-    const qint64 side = devicePixels(2 * halfSide(size), ratio);
-    if (side * side > maxPixels) {
+    const int side = 2 * halfSide(size);
+    const qint64 sidePixels = devicePixels(side, ratio);
+    if (sidePixels * sidePixels > maxPixels) {
         return false;
     }
     Key key{{}, {}, revisions, camera.zoom(), ratio, background};
-    for (const MapLayer* layer : layers) {
+    for (const auto& layer : layers) {
         key.layers.push_back(contentMark(*layer));
         key.opacities.push_back(layer->opacity());
     }
-    if (!(key == m_key) || m_side != 2 * halfSide(size) || !covers(camera, ratio)) {
-        render(context, layers, background);
-        m_key = std::move(key);
-        if (!covers(camera, ratio)) {
-            return false;
+    const auto placesAlike = [&](const Key& made, int madeSide) {
+        // A picture drawn for this zoom, density and view: its pixels lie where this frame's do.
+        return made.zoom == key.zoom && made.devicePixelRatio == key.devicePixelRatio && made.background == key.background
+            && madeSide == side;
+    };
+    if (m_job && m_job->done) {
+        std::shared_ptr<Job> job = std::move(m_job);
+        if (!job->cancelled && placesAlike(job->key, job->side)) {
+            std::swap(m_tiled, job->tiled);
+            m_key = job->key;
+            m_side = job->side;
+            m_originWorld = job->camera.centerWorld();
         }
+        // A picture for another zoom or view is dropped: it is never shown for this one.
+        m_spare = std::move(job->tiled);
+    }
+    // Only a picture of what the layers draw now: one that lacks a tile that came in since, or
+    // holds a layer replaced since, is not shown (the layers are drawn as usual meanwhile).
+    const bool usable = !m_tiled.isNull() && m_key == key && m_side == side && covers(camera, ratio);
+    if (!usable) {
+        // The next one is made around where the view is now.
+        const bool makingThis = m_job && m_job->key == key && m_job->side == side;
+        if (!makingThis) {
+            start(context, layers, key);
+        }
+        return false;
+    }
+    if (!m_job && !covers(camera, ratio, margin / 2)) {
+        // The view is past half the room to move: the next picture is made around where it is
+        // now, before this one runs out.
+        start(context, layers, key);
     }
     painter.save();
     painter.resetTransform();

@@ -1,19 +1,27 @@
 #pragma once
 
 #include "platform/map/map_layer.h"
+#include "platform/map/tile_painter.h"
 #include "platform/map/tiled_pixels.h"
 
 #include <QColor>
+#include <QFuture>
 #include <QHash>
 #include <QImage>
 #include <QPointF>
+#include <QPointer>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QPainter;
+class QObject;
 
 namespace qm {
+
+class TilePainter;
 
 // While the map turns, the bottom of its layer stack (the tile layers and the shapes drawn over
 // them, up to the first layer that draws itself anew each frame or was replaced lately) is painted once north-up into
@@ -22,8 +30,19 @@ namespace qm {
 // while turning: a turn fetches no tile composite and strokes nothing. The picture is kept in
 // page-sized tiles (`TiledPixels`), so that a turned frame reads from few memory pages at a time. Markers turn with the map
 // as they do in any frame. The frame at rest, once the turn stops, is drawn as usual, crisp.
+//
+// The picture is made on a worker thread from the layers and a snapshot of their tiles, never on
+// the frame that needs it: until it is ready the view draws its layers as usual, and a picture for
+// another zoom is never shown.
 class TurningComposite {
 public:
+    // pictureReady runs on the thread of `context` (the view) when a picture made on a worker is
+    // ready; the view then draws a frame to use it. Nothing runs once context is gone.
+    explicit TurningComposite(QObject* context = nullptr, std::function<void()> pictureReady = {});
+    ~TurningComposite();
+    TurningComposite(const TurningComposite&) = delete;
+    TurningComposite& operator=(const TurningComposite&) = delete;
+
     // Room to pan, in pixels, beyond the circle through the view's corners: a turn in track-up
     // follows the aircraft, a few pixels a second, so a picture lasts through a long turn.
     static constexpr int margin = 256;
@@ -46,18 +65,20 @@ public:
     bool isChanging(const MapLayer& layer) const;
 
     // Paints `layers` (the bottom of the stack, in order, over the background) for a turning
-    // frame, with the painter's transform at local coordinates. `revisions` changes whenever what
-    // a layer draws changes without a new layer (tiles arriving). False when it could not (the
-    // caller then paints them as usual).
-    bool paint(QPainter& painter, const MapPaintContext& context, const std::vector<const MapLayer*>& layers,
+    // frame, with the painter's transform at local coordinates, their tiles from `tiles`.
+    // `revisions` changes whenever what a layer draws changes without a new layer (tiles
+    // arriving). False when it could not, the picture not being ready yet (the caller then paints
+    // them as usual).
+    bool paint(QPainter& painter, const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
         const std::vector<quint64>& revisions, const QColor& background);
-    void clear()
-    {
-        m_tiled.clear();
-    }
+    void clear();
+    // Whether a picture is being made.
+    bool preparing() const { return m_job && !m_job->done; }
+    // Waits until the picture being made is ready (tests and benchmarks; the next frame uses it).
+    void waitForPicture() const;
 
     // How often the picture was painted (for tests: a frame that only samples adds nothing).
-    int renders() const { return m_renders; }
+    int renders() const { return m_renders.load(); }
 
 private:
     struct Key {
@@ -69,17 +90,40 @@ private:
         QColor background;
         bool operator==(const Key&) const = default;
     };
-    void render(const MapPaintContext& context, const std::vector<const MapLayer*>& layers, const QColor& background);
+    // What the worker paints: a layer, or a tile layer's tiles as they were.
+    struct Part {
+        std::shared_ptr<const MapLayer> layer;
+        std::shared_ptr<const TileSnapshot> tiles;
+    };
+    struct Job {
+        Key key;
+        MapCamera camera;
+        std::vector<Part> parts;
+        TiledPixels tiled;
+        int side = 0;
+        std::atomic<bool> done{false};
+        std::atomic<bool> cancelled{false};
+        QPointer<QObject> context;
+        std::function<void()> ready;
+        QFuture<void> future;
+    };
+    void start(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers, Key key);
+    static void render(Job& job);
     // Device pixels of the screen to device pixels of the picture, for the camera now.
     QTransform screenToPicture(const MapCamera& camera, qreal ratio) const;
-    bool covers(const MapCamera& camera, qreal ratio) const;
+    // Whether the picture holds the view, with `inset` logical pixels to spare all round.
+    bool covers(const MapCamera& camera, qreal ratio, int inset = 0) const;
 
     Key m_key;
     TiledPixels m_tiled;   // the picture: opaque, device pixels, square
     QPointF m_originWorld; // the world pixel at the picture's centre
     int m_side = 0;        // logical pixels, square
     QImage m_frame;        // the sampled frame where the painter's pixels can't be written
-    int m_renders = 0;
+    std::atomic<int> m_renders{0};
+    QPointer<QObject> m_context;
+    std::function<void()> m_pictureReady;
+    std::shared_ptr<Job> m_job;
+    TiledPixels m_spare; // the last picture's memory, for the next one
     // What a layer draws, as far as the picture goes: its serial, or its source for tile layers.
     static quint64 contentMark(const MapLayer& layer);
     struct Seen {

@@ -8,6 +8,7 @@
 #include "platform/map/tile_layer.h"
 #include "platform/map/tile_loader.h"
 #include "platform/map/tile_network.h"
+#include "platform/map/tile_painter.h"
 #include "platform/map/tile_range.h"
 #include "platform/map/turning_composite.h"
 #include "support/fake_http_server.h"
@@ -728,8 +729,9 @@ TEST_F(MapViewTest, TurningFramesSampleOneNorthUpPictureAndMatchADirectDrawing)
     auto view = makeView({0, 0}, 5);
     view->setLayers(layers);
     view->grab();
-    view->rotate(1); // the first turning frame paints the picture
+    view->rotate(1); // the first turning frame has the picture made, on a worker
     view->grab();
+    view->turningComposite().waitForPicture();
     ASSERT_EQ(view->turningComposite().renders(), 1);
     const int dotPaints = dot->paints;
     int frames = 0;
@@ -772,10 +774,12 @@ TEST_F(MapViewTest, TurningFramesSampleOneNorthUpPictureAndMatchADirectDrawing)
     view->move(view->camera()->center(), 5.5);
     view->rotate(12);
     view->grab();
+    view->turningComposite().waitForPicture();
     EXPECT_EQ(view->turningComposite().renders(), 2);
     view->setLayers({layers[0], layers[1]});
     view->rotate(20);
     view->grab();
+    view->turningComposite().waitForPicture();
     EXPECT_EQ(view->turningComposite().renders(), 3);
 }
 
@@ -806,6 +810,7 @@ TEST_F(MapViewTest, ALayerReplacedEveryFewFramesWhileTurningLeavesThePictureBene
         const QImage turned = view->grab().toImage();
         const QPointF at = view->camera()->latLngToScreen({0, longitude});
         EXPECT_TRUE(near(turned.pixelColor(at.toPoint()), kBlue)) << "frame " << frame << ": the target where it is now";
+        view->turningComposite().waitForPicture(); // as a frame's time would let it
     }
     // The first picture held the traffic; once it was replaced, the picture holds the route
     // alone and the traffic is drawn over it: no picture for each new state.
@@ -976,6 +981,8 @@ TEST_F(MapViewTest, TurningFramesSettleIntoTheSmoothFrameOfTheirCamera)
     // frame after it swaps that in.
     view->grab();
     view->shapeCache().waitForPictures();
+    view->tileLoader().painter().waitForComposites();
+    view->grab();
     const QImage turned = view->grab().toImage();
     // A view that has been at that camera all along, drawn twice so its frame is the kept one.
     auto still = makeView({10, 20}, 3.3);
@@ -984,6 +991,8 @@ TEST_F(MapViewTest, TurningFramesSettleIntoTheSmoothFrameOfTheirCamera)
     ASSERT_TRUE(settle(*still));
     still->grab();
     still->shapeCache().waitForPictures();
+    still->tileLoader().painter().waitForComposites();
+    still->grab();
     const QImage expected = still->grab().toImage();
     ASSERT_EQ(turned.size(), expected.size());
     int differing = 0;
@@ -1019,6 +1028,7 @@ TEST_F(MapViewTest, AFrameAskedForWhileATurnMayGoOnIsDrawnAsATurningFrame)
     view->grab();
     view->rotate(10);
     view->grab();
+    view->turningComposite().waitForPicture();
     const QImage turned = view->grab().toImage(); // the same rotation, the turn not yet over
     clock.advance(MapView::settleMs);
     QCoreApplication::processEvents();
@@ -1032,6 +1042,8 @@ TEST_F(MapViewTest, AFrameAskedForWhileATurnMayGoOnIsDrawnAsATurningFrame)
     fresh->setLayers({std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{line})});
     fresh->grab();
     fresh->rotate(10);
+    fresh->grab();
+    fresh->turningComposite().waitForPicture();
     const QImage expected = fresh->grab().toImage();
     int red = 0;
     int differing = 0;
@@ -1074,6 +1086,106 @@ TEST_F(MapViewTest, TheBackgroundShowsWhereTilesLeaveAGapAndNowhereElse)
         view->tileLoader().updateNow();
         ASSERT_TRUE(settle(*view));
     }
+}
+
+// Every level in the same checkerboard of level 2's tiles, so that a frame shows the same colours
+// wherever it takes its tiles from (a level's own, a parent's, a composite of either).
+FakeHttpServer::Response levelTwoCheckerboard(const TileCoordinates& t)
+{
+    const int shift = std::max(0, t.z - 2);
+    return pngResponse(t.z < 2 ? kBlue : ((t.x >> shift) + (t.y >> shift)) % 2 == 0 ? kRed : kGreen);
+}
+
+// The colour of that checkerboard at a point of the screen; none a pixel or so from an edge.
+std::optional<QColor> levelTwoCheckerboardAt(const MapCamera& camera, const QPointF& screen)
+{
+    const QPointF level2 = camera.screenToWorld(screen) / std::exp2(camera.zoom() - 2) / 256.0;
+    const double fx = level2.x() - std::floor(level2.x());
+    const double fy = level2.y() - std::floor(level2.y());
+    const double edge = 1.5 / (256.0 * std::exp2(camera.zoom() - 2));
+    if (fx < edge || fx > 1 - edge || fy < edge || fy > 1 - edge || level2.y() < 0 || level2.y() >= 4) {
+        return std::nullopt;
+    }
+    return ((static_cast<int>(std::floor(level2.x())) & 3) + static_cast<int>(std::floor(level2.y()))) % 2 == 0 ? kRed : kGreen;
+}
+
+// Checks a frame of the view against the checkerboard, every 8 pixels.
+void expectLevelTwoCheckerboard(MapView& view, const char* which)
+{
+    SCOPED_TRACE(which);
+    const QImage frame = view.grab().toImage();
+    const MapCamera camera = *view.camera();
+    int checked = 0;
+    for (int y = 4; y < frame.height(); y += 8) {
+        for (int x = 4; x < frame.width(); x += 8) {
+            if (const auto want = levelTwoCheckerboardAt(camera, QPointF(x, y))) {
+                ++checked;
+                ASSERT_TRUE(near(frame.pixelColor(x, y), *want)) << "at " << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_GT(checked, 3000);
+}
+
+TEST_F(MapViewTest, APinchAcrossTileLevelsDrawsCompositesMadeOnAWorkerWhereTheyBelong)
+{
+    // Level 3 is held back until the pinch has crossed to it.
+    server.onRequest("GET", "/tiles/*", [](const FakeHttpServer::Request& r) {
+        FakeHttpServer::Response response = levelTwoCheckerboard(tileOf(r.path));
+        response.held = tileOf(r.path).z == 3;
+        return response;
+    });
+    auto view = makeView({20, 30}, 2);
+    const TilePainter& painter = view->tileLoader().painter();
+    view->setLayers({tiles()});
+    ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }));
+    ASSERT_TRUE(settle(*view));
+    view->move({20, 30}, 2.3);
+    expectLevelTwoCheckerboard(*view, "the first scaled frame, tile by tile while its composite is made");
+    painter.waitForComposites();
+    expectLevelTwoCheckerboard(*view, "from the composite made on the worker");
+    EXPECT_EQ(painter.compositesMade(), 1);
+    // Across to level 3, whose tiles are not in yet: level 2's composite stands in, scaled.
+    view->move({20, 30}, 2.6);
+    expectLevelTwoCheckerboard(*view, "the level before's composite, scaled");
+    EXPECT_EQ(painter.compositesMade(), 1) << "no composite is made on the frame that needs it";
+    painter.waitForComposites();
+    expectLevelTwoCheckerboard(*view, "level 3's composite, of level 2's tiles");
+    EXPECT_EQ(painter.compositesMade(), 2);
+    // Level 3's tiles arrive: the cells they cover are drawn again into the composite there is.
+    server.releaseHeld();
+    ASSERT_TRUE(settle(*view));
+    expectLevelTwoCheckerboard(*view, "with level 3's own tiles");
+    EXPECT_EQ(painter.compositesMade(), 2) << "arrivals are drawn into the composite, not a new one";
+    // Back out and turned: whatever composite there is, or the tiles one by one, where they belong.
+    view->rotate(30);
+    view->move({20, 30}, 2.4);
+    expectLevelTwoCheckerboard(*view, "turned, zooming out");
+    painter.waitForComposites();
+    expectLevelTwoCheckerboard(*view, "turned, from its own composite");
+}
+
+TEST_F(MapViewTest, ATurningPictureMadeForAnotherZoomIsNeverShown)
+{
+    server.onRequest("GET", "/tiles/*", [](const FakeHttpServer::Request& r) { return levelTwoCheckerboard(tileOf(r.path)); });
+    auto view = makeView({20, 30}, 2.2);
+    view->setLayers({tiles()});
+    ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }));
+    ASSERT_TRUE(settle(*view));
+    view->grab();
+    view->rotate(1);
+    expectLevelTwoCheckerboard(*view, "drawn as usual while the turning picture is made");
+    view->turningComposite().waitForPicture();
+    ASSERT_EQ(view->turningComposite().renders(), 1);
+    // The pinch goes on before that picture is used: it is for zoom 2.2, the frame is at 2.45.
+    view->move({20, 30}, 2.45);
+    view->rotate(2);
+    expectLevelTwoCheckerboard(*view, "a frame at another zoom");
+    // Its own picture, once made, is sampled.
+    view->turningComposite().waitForPicture();
+    view->rotate(3);
+    expectLevelTwoCheckerboard(*view, "from the picture for its zoom");
+    EXPECT_EQ(view->turningComposite().renders(), 2);
 }
 
 } // namespace
