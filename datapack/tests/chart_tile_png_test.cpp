@@ -74,8 +74,8 @@ TEST(ChartTilePngTest, APlainTileReadsBackThroughTheApplicationsChartReader)
         db->execute("INSERT INTO tiles VALUES (4, 2, 0, ?)", {ChartTilePng::encode(plainTile(QColor(0xF0, 0xEE, 0xE6)))});
     }
     auto reader = std::make_shared<MBTilesTileProvider>(path);
-    test::runTask(reader->initialize());
-    const QImage tile = test::runTask(reader->loadTile(TileCoordinates{4, 2, 15}));
+    qm::test::runTask(reader->initialize());
+    const QImage tile = qm::test::runTask(reader->loadTile(TileCoordinates{4, 2, 15}));
     ASSERT_FALSE(tile.isNull());
     EXPECT_EQ(QColor(tile.pixel(128, 128)), QColor(0xF0, 0xEE, 0xE6));
 }
