@@ -121,12 +121,15 @@ void paintFrame(benchmark::State& state, double zoom, double rotation, Motion mo
     const auto lines = std::dynamic_pointer_cast<PolylineLayer>(view.layer(QStringLiteral("lines")));
     const LatLng start = view.camera()->center();
     if (motion == Motion::turning) {
-        // The first turning frame paints the north-up picture the others sample: a pause at the
-        // start of a turn, reported on its own rather than spread over the frames timed below.
+        // The first turning frame starts the north-up picture the others sample; it is painted on
+        // a worker and taken up by the next frame. Its making is reported on its own (it is off
+        // the frame) rather than spread over the frames timed below.
         view.rotate(rotation + 0.5);
         QElapsedTimer first;
         first.start();
         view.render(&frame);
+        view.turningComposite().waitForPicture();
+        QCoreApplication::processEvents();
         state.counters["turn_start_ms"] = static_cast<double>(first.nsecsElapsed()) / 1e6;
     }
     int step = 0;
@@ -154,9 +157,17 @@ void paintFrame(benchmark::State& state, double zoom, double rotation, Motion mo
         }
         view.render(&frame);
         benchmark::DoNotOptimize(frame.constBits());
+        if (motion == Motion::turning) {
+            // Between frames, as the event loop would: a picture made meanwhile is taken up.
+            state.PauseTiming();
+            view.turningComposite().waitForPicture();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
     }
-    if (motion == Motion::turning && view.turningComposite().renders() != 1) {
-        state.SkipWithError("the turning frames were not sampled from one picture");
+    // A picture once a half-way mark is passed, never one a frame.
+    if (motion == Motion::turning && (view.turningComposite().renders() < 1 || view.turningComposite().renders() > 4)) {
+        state.SkipWithError("the turning frames were not sampled from pictures made off the frame");
     }
     if (view.tileLoader().pendingCount() != 0 && motion == Motion::still) {
         state.SkipWithError("tiles were requested while painting from the cache");
