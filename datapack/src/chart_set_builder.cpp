@@ -5,7 +5,6 @@
 #include "core/database/database.h"
 #include "source_lines.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -91,7 +90,7 @@ public:
         p.setPen(QPen(s.state, 1.0, Qt::DashLine));
         drawAll(m_geo->stateLines, false);
         if (!aviation) {
-            return png(image);
+            return ChartTilePng::encode(image);
         }
 
         // Airways under the symbols: victor (faint on the VFR chart), jet on the high chart.
@@ -120,7 +119,7 @@ public:
         for (const ChartLabel* label : layer.labelsIn(tile)) {
             drawLabel(p, *label);
         }
-        return png(image);
+        return ChartTilePng::encode(image);
     }
 
 private:
@@ -219,8 +218,6 @@ private:
         p.setPen(label.colour);
         p.drawText(label.rect, Qt::AlignCenter, label.text);
     }
-
-    static QByteArray png(const QImage& image) { return ChartTilePng::encode(image); }
 
     ChartKind m_kind;
     const AviationDataset* m_data;
