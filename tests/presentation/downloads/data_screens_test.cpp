@@ -5,6 +5,7 @@
 #include "presentation/downloads/data_status_card.h"
 #include "presentation/downloads/data_update_banner.h"
 #include "presentation/downloads/map_aviation_data_cta.h"
+#include "presentation/settings/us_state_picker_map.h"
 
 #include "data_bloc_rig.h"
 
@@ -353,7 +354,7 @@ TEST_F(DataScreensTest, PlatesMapTapsAndUnlistedInstalledStates)
                             [](const DataState& st) { return st.isPlatesStateQueued(QStringLiteral("CA")); }));
 }
 
-TEST_F(DataScreensTest, PlatesMapLegendWrapsInsideANarrowWindow)
+TEST_F(DataScreensTest, PlatesMapFitsItsShapeAndItsLegendWrapsInANarrowWindow)
 {
     host.resize(400, 800);
     auto* screen = new DataManagementScreen(&host);
@@ -365,6 +366,14 @@ TEST_F(DataScreensTest, PlatesMapLegendWrapsInsideANarrowWindow)
     screen->render(s, kScreensNow);
     screen->show();
     QCoreApplication::processEvents();
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    // The map is as tall as its shape at the card's width: no blank band under it.
+    QWidget* map = screen->platesMap();
+    ASSERT_TRUE(map);
+    EXPECT_NEAR(map->height(), map->heightForWidth(map->width()), 1);
     auto* legend = screen->findChild<QWidget*>(QStringLiteral("data_plates_legend"));
     ASSERT_TRUE(legend);
     const QList<QWidget*> entries = legend->findChildren<QWidget*>(QStringLiteral("data_plates_legend_entry"));
