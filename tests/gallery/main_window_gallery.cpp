@@ -9,6 +9,8 @@
 #include "presentation/common/main_window.h"
 #include "presentation/flight_plan/flight_plan_bloc.h"
 
+#include <QToolButton>
+
 namespace qm::gallery {
 namespace {
 
@@ -24,6 +26,14 @@ void mainWindowGalleryIn(GalleryCanvas& canvas)
             plans->add(AddWaypoint{galleryWaypoint("KPAE", WaypointType::airport, {47.9063, -122.2816}), std::nullopt});
         }
         world->traffic();
+        // The pilot has closed the "Get started" card and follows the own ship, which sits on the
+        // open ground below the route panel.
+        if (auto* dismiss = window.findChild<QAbstractButton*>(QStringLiteral("key_map_get_started_dismiss"))) {
+            dismiss->click();
+        }
+        if (auto* follow = window.findChild<QToolButton*>(QStringLiteral("map_follow_button"))) {
+            follow->click();
+        }
         world->shown.start();
     });
     canvas.waitFor([world, shown] {

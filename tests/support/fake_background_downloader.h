@@ -43,7 +43,7 @@ public:
     QCoro::Task<bool> cancelTaskWithId(QString taskId) override
     {
         cancelled.append(taskId);
-        if (DownloaderTaskRecord* r = find(taskId)) {
+        if (find(taskId) != nullptr) {
             setStatus(taskId, DownloaderTaskStatus::canceled);
             co_return true;
         }

@@ -96,9 +96,8 @@ bool MapCameraKeeper::toggleFollow(const LocationState& state)
     if (!(state.status == LocationStatus::tracking && state.position)) {
         return false;
     }
-    if (const std::optional<double> zoom = currentZoom()) {
-        SafeMapController::safeMapMove(&m_map, *state.position, *zoom);
-    }
+    m_lastPosition = *state.position;
+    follow(*state.position);
     m_following = !m_following;
     return true;
 }
@@ -134,13 +133,46 @@ void MapCameraKeeper::onLocation(const LocationState& state, bool keepPlace, dou
             moveOrKeep(*state.position, currentZoom().value_or(defaultZoom));
         }
     }
-    if (m_following && state.position) {
-        if (const std::optional<double> zoom = currentZoom()) {
-            SafeMapController::safeMapMove(&m_map, *state.position, *zoom);
-        }
+    if (state.position) {
+        m_lastPosition = *state.position;
     }
+    // Turned first, so that an aircraft placed off the centre is placed on the turned map.
     if (m_orientation == MapOrientation::trackUp && cameraHeadingCounts(state)) {
         SafeMapController::safeMapRotate(&m_map, -*state.heading);
+    }
+    if (m_following && state.position) {
+        follow(*state.position);
+    }
+}
+
+void MapCameraKeeper::setFollowOffset(const QPointF& offset)
+{
+    if (offset == m_followOffset) {
+        return;
+    }
+    m_followOffset = offset;
+    if (m_following && m_lastPosition) {
+        follow(*m_lastPosition);
+    }
+}
+
+LatLng MapCameraKeeper::followCenter(const LatLng& position, double zoom) const
+{
+    if (m_followOffset.isNull()) {
+        return position;
+    }
+    // The camera centred on the aircraft, shifted the other way by the offset.
+    const std::optional<LatLng> center = SafeMapController::safeCameraRead<LatLng>(&m_map, [&](const MapCamera& c) {
+        const MapCamera there(position, zoom, c.rotation(), c.size());
+        return there.screenToLatLng(QPointF(c.size().width() / 2.0, c.size().height() / 2.0) - m_followOffset);
+    });
+    return center.value_or(position);
+}
+
+void MapCameraKeeper::follow(const LatLng& position)
+{
+    if (const std::optional<double> zoom = currentZoom()) {
+        SafeMapController::safeMapMove(&m_map, followCenter(position, *zoom), *zoom);
     }
 }
 

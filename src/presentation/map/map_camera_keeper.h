@@ -4,6 +4,8 @@
 #include "core/utils/lat_lng.h"
 #include "presentation/map/map_layer_inputs.h"
 
+#include <QPointF>
+
 #include <optional>
 
 namespace qm {
@@ -51,6 +53,10 @@ public:
     // A new position: the first fix centres the map (unless `keepPlace`), following moves with
     // it and track up turns to its heading.
     void onLocation(const LocationState& state, bool keepPlace, double defaultZoom);
+    // Where a followed aircraft sits on the screen, from the view's centre: moved off the centre
+    // where panels over the map cover it. Following moves there at once.
+    void setFollowOffset(const QPointF& offset);
+    QPointF followOffset() const { return m_followOffset; }
 
 private:
     struct PendingMove {
@@ -59,6 +65,9 @@ private:
     };
 
     void save();
+    // The camera centre that puts `position` at the follow offset.
+    LatLng followCenter(const LatLng& position, double zoom) const;
+    void follow(const LatLng& position);
 
     MapView& m_map;
     PreferencesStore& m_store;
@@ -67,6 +76,8 @@ private:
     bool m_following = false;
     MapOrientation m_orientation = MapOrientation::northUp;
     bool m_centeredOnFirstFix = false;
+    QPointF m_followOffset;
+    std::optional<LatLng> m_lastPosition;
     std::optional<Clock::TimerId> m_saveTimer;
 };
 

@@ -205,6 +205,18 @@ QRect MapChrome::openArea() const
     return QRect(0, m_top, m_screen.width(), std::max(0, m_screen.height() - clearance() - m_top));
 }
 
+QPointF MapChrome::followOffset() const
+{
+    // The own aircraft's symbol and its tag need about this much room round the point.
+    constexpr int kSymbolRoom = 40;
+    const QRect open = openArea();
+    const QPoint center = m_map.geometry().center();
+    if (open.height() < 2 * kSymbolRoom || open.adjusted(0, kSymbolRoom, 0, -kSymbolRoom).contains(center)) {
+        return {};
+    }
+    return QPointF(0, open.center().y() - center.y());
+}
+
 int MapChrome::clearance() const
 {
     const int bar = m_statusBar && m_statusBar->height() > 0 ? m_statusBar->sizeHint().height() : 40;
@@ -352,8 +364,11 @@ void MapChrome::place()
         m_controlsScroll->setGeometry(w - kEdge - size.width(), y, size.width(), height);
         m_controlsScroll->raise();
     }
-    const bool moved = m_top != top;
+    bool moved = m_top != top;
     m_top = top;
+    const QPointF offset = followOffset();
+    moved = moved || offset != m_followOffset;
+    m_followOffset = offset;
     placeErrorChip();
     if (moved && m_hooks.placed) {
         m_hooks.placed();

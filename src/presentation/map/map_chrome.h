@@ -91,6 +91,10 @@ public:
     void placeNoChartNote();
     // Below the top bar (or the route panel and its figures) and above the status bar.
     QRect openArea() const;
+    // Where a followed aircraft should sit, from the map's centre: nothing while the open ground
+    // holds the centre, else down to the open ground's middle (the route panel and its figures
+    // cover the centre of a narrow window).
+    QPointF followOffset() const;
 
     // Where the own aircraft (first, when there is a fix) and the targets of `inputs` are on the
     // screen; none before the map has a camera. Chips and cards over the map keep clear of them.
@@ -110,6 +114,7 @@ private:
     QScrollArea* m_infoScroll = nullptr;
     // Where the map's open ground starts below the top bar.
     int m_top = kEdge;
+    QPointF m_followOffset;
     QWidget* m_controls = nullptr;
     QScrollArea* m_controlsScroll = nullptr;
     QPointer<QWidget> m_routePanel;

@@ -185,7 +185,10 @@ void MapScreen::buildChrome()
         return NoChartNote::wanted(m_charts->isLoading(), !m_charts->availableCharts().empty(),
                                    getStarted && getStarted->isVisibleTo(this));
     };
-    hooks.placed = [this] { Q_EMIT chromePlaced(); };
+    hooks.placed = [this] {
+        m_camera->setFollowOffset(m_chrome ? m_chrome->followOffset() : QPointF());
+        Q_EMIT chromePlaced();
+    };
     hooks.closePanels = [this] { closePanels(); };
     m_chrome = std::make_unique<MapChrome>(*this, *m_map, m_inputs, *m_layers, m_services.clock, std::move(hooks));
     connect(m_chrome->chartsButton(), &QToolButton::clicked, this, &MapScreen::toggleChartSelector);

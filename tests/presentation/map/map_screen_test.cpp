@@ -36,6 +36,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineF>
 #include <QLineEdit>
 #include <QDir>
 #include <QPushButton>
@@ -163,6 +164,43 @@ TEST_F(MapScreenTest, FollowBringsTheCameraBackAfterADrag)
     publish({47.1, -122.1});
     EXPECT_NEAR(camera().center().latitude, 47.1, 1e-6);
     EXPECT_DOUBLE_EQ(camera().zoom(), 11) << "at the zoom the pilot chose";
+}
+
+TEST_F(MapScreenTest, AFollowedAircraftStaysOnTheOpenGroundWhenPanelsCoverTheCentre)
+{
+    // A narrow window: the route panel and its figures hang over the map's centre.
+    m_host->resize(400, 800);
+    open(at(47.5, -122.3, 9));
+    m_screen->setGeometry(0, 0, 400, 800);
+    publish({47.0, -122.0});
+    QTest::mouseClick(m_screen->findChild<QToolButton*>(QStringLiteral("map_follow_button")), Qt::LeftButton);
+    ASSERT_TRUE(m_screen->isFollowing());
+    const QPointF centre(200, 400);
+    EXPECT_LT(QLineF(camera().latLngToScreen({47.0, -122.0}), centre).length(), 1.0);
+
+    auto* panel = new QWidget(m_screen);
+    panel->setGeometry(12, 12, 376, 430);
+    panel->show();
+    m_screen->setRoutePanel(panel);
+    const QRect open = m_screen->openArea();
+    ASSERT_FALSE(open.contains(centre.toPoint())) << "the panel covers the centre";
+    for (const LatLng& fix : {LatLng{47.0, -122.0}, LatLng{47.1, -122.1}}) {
+        publish(fix);
+        const QPointF seen = camera().latLngToScreen(fix);
+        EXPECT_TRUE(open.adjusted(0, 40, 0, -40).contains(seen.toPoint())) << seen.x() << "," << seen.y();
+        EXPECT_NEAR(seen.x(), centre.x(), 1.0);
+    }
+    // Track up turns the map about the aircraft where it is shown.
+    QTest::mouseClick(m_screen->findChild<QToolButton*>(QStringLiteral("map_orientation_button")), Qt::LeftButton);
+    ASSERT_EQ(m_screen->orientation(), MapOrientation::trackUp);
+    publish({47.2, -122.2}, 60, 90);
+    EXPECT_NEAR(std::fmod(camera().rotation() + 360, 360), 270, 1e-6);
+    EXPECT_TRUE(open.adjusted(0, 40, 0, -40).contains(camera().latLngToScreen({47.2, -122.2}).toPoint()));
+
+    // With the panel gone the aircraft is back at the centre at once.
+    m_screen->setRoutePanel(nullptr);
+    panel->hide();
+    EXPECT_LT(QLineF(camera().latLngToScreen({47.2, -122.2}), centre).length(), 1.0);
 }
 
 TEST_F(MapScreenTest, TrackUpTurnsOnlyAboveHalfAMetrePerSecond)
