@@ -93,8 +93,12 @@ QTransform TurningComposite::screenToPicture(const MapCamera& camera, qreal rati
 {
     // Screen to local coordinates of the camera now, across the pan since the picture was
     // painted, into the picture (its centre at the world pixel it was painted around).
-    const QPointF shift = camera.centerWorld() - m_originWorld + QPointF(m_side / 2.0, m_side / 2.0);
-    return camera.localToScreenTransform().inverted() * QTransform::fromTranslate(shift.x(), shift.y()) * QTransform::fromScale(ratio, ratio);
+    // A picture made at another zoom (a pinch going on) is scaled to this one's world.
+    const double scale = std::exp2(m_key.zoom - camera.zoom());
+    const QPointF centre = camera.centerWorld();
+    const QPointF corner = QPointF(m_side / 2.0, m_side / 2.0) - m_originWorld;
+    return camera.localToScreenTransform().inverted() * QTransform::fromTranslate(centre.x(), centre.y()) * QTransform::fromScale(scale, scale)
+        * QTransform::fromTranslate(corner.x(), corner.y()) * QTransform::fromScale(ratio, ratio);
 }
 
 bool TurningComposite::covers(const MapCamera& camera, qreal ratio, int inset) const
@@ -226,7 +230,23 @@ void TurningComposite::start(const MapPaintContext& context, const std::vector<s
     m_job = std::move(job);
 }
 
-bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
+TurningComposite::Key TurningComposite::keyFor(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
+    const std::vector<quint64>& revisions, const QColor& background)
+{
+    Key key{{}, {}, revisions, context.camera.zoom(), context.devicePixelRatio, background};
+    for (const auto& layer : layers) {
+        key.layers.push_back(contentMark(*layer));
+        key.opacities.push_back(layer->opacity());
+    }
+    return key;
+}
+
+bool TurningComposite::sameContent(const Key& a, const Key& b)
+{
+    return a.layers == b.layers && a.opacities == b.opacities && a.devicePixelRatio == b.devicePixelRatio && a.background == b.background;
+}
+
+bool TurningComposite::prepare(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
     const std::vector<quint64>& revisions, const QColor& background)
 {
     const MapCamera& camera = context.camera;
@@ -240,43 +260,42 @@ bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, 
     if (sidePixels * sidePixels > maxPixels) {
         return false;
     }
-    Key key{{}, {}, revisions, camera.zoom(), ratio, background};
-    for (const auto& layer : layers) {
-        key.layers.push_back(contentMark(*layer));
-        key.opacities.push_back(layer->opacity());
-    }
-    const auto placesAlike = [&](const Key& made, int madeSide) {
-        // A picture drawn for this zoom, density and view: its pixels lie where this frame's do.
-        return made.zoom == key.zoom && made.devicePixelRatio == key.devicePixelRatio && made.background == key.background
-            && madeSide == side;
-    };
+    const Key key = keyFor(context, layers, revisions, background);
     if (m_job && m_job->done) {
         std::shared_ptr<Job> job = std::move(m_job);
-        if (!job->cancelled && placesAlike(job->key, job->side)) {
+        // A picture of other layers, or for another view size, is dropped: it is never shown for
+        // this one. One for another zoom or of tiles since changed stands in, drawn to the camera,
+        // until the next is made.
+        if (!job->cancelled && sameContent(job->key, key) && job->side == side) {
             std::swap(m_tiled, job->tiled);
             m_key = job->key;
             m_side = job->side;
             m_originWorld = job->camera.centerWorld();
         }
-        // A picture for another zoom or view is dropped: it is never shown for this one.
         m_spare = std::move(job->tiled);
     }
-    // Only a picture of what the layers draw now: one that lacks a tile that came in since, or
-    // holds a layer replaced since, is not shown (the layers are drawn as usual meanwhile).
-    const bool usable = !m_tiled.isNull() && m_key == key && m_side == side && covers(camera, ratio);
-    if (!usable) {
-        // The next one is made around where the view is now.
-        const bool makingThis = m_job && m_job->key == key && m_job->side == side;
-        if (!makingThis) {
-            start(context, layers, key);
-        }
-        return false;
-    }
-    if (!m_job && !covers(camera, ratio, margin / 2)) {
-        // The view is past half the room to move: the next picture is made around where it is
-        // now, before this one runs out.
+    const bool shown = !m_tiled.isNull() && sameContent(m_key, key) && m_side == side;
+    const bool usable = shown && covers(camera, ratio);
+    // Past half the room to move, at another zoom, or missing tiles that came in since: the next
+    // picture is made around where the view is now, while this one stands in. One on its way for
+    // these layers is let finish (a pinch takes the newest when it is done).
+    const bool current = shown && m_key == key && covers(camera, ratio, margin / 2);
+    const bool onItsWay = m_job && sameContent(m_job->key, key) && m_job->side == side;
+    if (!current && !onItsWay) {
         start(context, layers, key);
     }
+    return usable;
+}
+
+bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
+    const std::vector<quint64>& revisions, const QColor& background)
+{
+    if (!prepare(context, layers, revisions, background)) {
+        return false;
+    }
+    const MapCamera& camera = context.camera;
+    const qreal ratio = context.devicePixelRatio;
+    const QSizeF size = camera.size();
     painter.save();
     painter.resetTransform();
     // The view's logical pixels to the picture's device pixels.

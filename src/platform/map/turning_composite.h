@@ -71,6 +71,11 @@ public:
     // them as usual).
     bool paint(QPainter& painter, const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
         const std::vector<quint64>& revisions, const QColor& background);
+    // What paint() does but the drawing: takes in a picture made meanwhile and has the next one
+    // made when this one is not the layers' now. A view at rest calls it so that the first frame
+    // of a gesture finds a picture. Whether a picture there is could be drawn for the camera.
+    bool prepare(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
+        const std::vector<quint64>& revisions, const QColor& background);
     void clear();
     // Whether a picture is being made.
     bool preparing() const { return m_job && !m_job->done; }
@@ -107,6 +112,10 @@ private:
         std::function<void()> ready;
         QFuture<void> future;
     };
+    static Key keyFor(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
+        const std::vector<quint64>& revisions, const QColor& background);
+    // The same layers, density and background: the pictures differ in zoom and tiles at most.
+    static bool sameContent(const Key& a, const Key& b);
     void start(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers, Key key);
     static void render(Job& job);
     // Device pixels of the screen to device pixels of the picture, for the camera now.
