@@ -83,7 +83,11 @@ void MarkerLayer::paint(QPainter& painter, const MapPaintContext& context) const
 {
     const qreal ratio = context.devicePixelRatio;
     const QTransform toDevice = painter.transform();
-    if (context.turning && toDevice.type() > QTransform::TxTranslate && painter.opacity() * opacity() == 1.0
+    // Turned while the map turns, or one to one on whole pixels: the pictures are written straight
+    // into the painter's pixels, in the frame's bands (QPainter draws them one after another on
+    // one thread, five hundred traffic plates a frame).
+    const bool oneToOne = toDevice.type() <= QTransform::TxTranslate && ratio == 1.0;
+    if ((oneToOne || (context.turning && toDevice.type() > QTransform::TxTranslate)) && painter.opacity() * opacity() == 1.0
         && painter.compositionMode() == QPainter::CompositionMode_SourceOver && paintTurned(painter, context)) {
         return;
     }
@@ -120,7 +124,7 @@ void MarkerLayer::paint(QPainter& painter, const MapPaintContext& context) const
 
 bool MarkerLayer::paintTurned(QPainter& painter, const MapPaintContext& context) const
 {
-    // Turned symbols over the turning frame, as QPainter draws them without smoothing, written
+    // Symbols over the frame, as QPainter draws them without smoothing, written
     // straight into the painter's pixels in the frame's bands: QPainter visits every pixel of
     // each turned box, one thread for all of them.
     const std::optional<PainterPixels> target = PainterPixels::of(painter);
@@ -146,7 +150,12 @@ bool MarkerLayer::paintTurned(QPainter& painter, const MapPaintContext& context)
         const Picture& drawn = held.back();
         const QSizeF pixels = drawn.image.size();
         const QTransform boxToImage(box.width() / pixels.width(), 0, 0, box.height() / pixels.height(), box.left(), box.top());
-        sprites.push_back(SpriteBlit::place(drawn.image, drawn.opaque, boxToImage * toImage));
+        QTransform toTarget = boxToImage * toImage;
+        if (toTarget.type() <= QTransform::TxTranslate) {
+            // On whole pixels, as a straight frame puts its symbols: crisp, a plain copy.
+            toTarget = QTransform::fromTranslate(std::round(toTarget.dx()), std::round(toTarget.dy()));
+        }
+        sprites.push_back(SpriteBlit::place(drawn.image, drawn.opaque, toTarget));
         reach |= sprites.back().bounds;
     }
     const QRect view(QPoint(), target->bounds.size());
