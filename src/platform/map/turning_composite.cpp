@@ -264,8 +264,7 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
     if (m_job && m_job->done) {
         std::shared_ptr<Job> job = std::move(m_job);
         // A picture of other layers, or for another view size, is dropped: it is never shown for
-        // this one. One for another zoom or of tiles since changed stands in, drawn to the camera,
-        // until the next is made.
+        // this one. One for another zoom stands in, drawn to the camera, until the next is made.
         if (!job->cancelled && sameContent(job->key, key) && job->side == side) {
             std::swap(m_tiled, job->tiled);
             m_key = job->key;
@@ -274,9 +273,11 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
         }
         m_spare = std::move(job->tiled);
     }
-    const bool shown = !m_tiled.isNull() && sameContent(m_key, key) && m_side == side;
+    // A picture lacking tiles that came in since is not shown: the layers are drawn as usual
+    // until the next one is ready.
+    const bool shown = !m_tiled.isNull() && sameContent(m_key, key) && m_key.revisions == key.revisions && m_side == side;
     const bool usable = shown && covers(camera, ratio);
-    // Past half the room to move, at another zoom, or missing tiles that came in since: the next
+    // Past half the room to move, at another zoom, or lacking tiles that came in since: the next
     // picture is made around where the view is now, while this one stands in. One on its way for
     // these layers is let finish (a pinch takes the newest when it is done).
     const bool current = shown && m_key == key && covers(camera, ratio, margin / 2);
@@ -320,6 +321,7 @@ bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, 
         painter.drawImage(QPointF(), m_frame);
     }
     painter.restore();
+    ++m_sampledFrames;
     return true;
 }
 

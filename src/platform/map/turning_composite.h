@@ -84,6 +84,8 @@ public:
 
     // How often the picture was painted (for tests: a frame that only samples adds nothing).
     int renders() const { return m_renders.load(); }
+    // How many frames were drawn from the picture (for tests).
+    int sampledFrames() const { return m_sampledFrames; }
 
 private:
     struct Key {
@@ -129,6 +131,7 @@ private:
     int m_side = 0;        // logical pixels, square
     QImage m_frame;        // the sampled frame where the painter's pixels can't be written
     std::atomic<int> m_renders{0};
+    int m_sampledFrames = 0;
     QPointer<QObject> m_context;
     std::function<void()> m_pictureReady;
     std::shared_ptr<Job> m_job;
