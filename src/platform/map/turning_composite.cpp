@@ -197,7 +197,9 @@ void TurningComposite::start(const MapPaintContext& context, const std::vector<s
                 continue;
             }
             // The tiles as the cache holds them now: the worker never reads the cache.
-            part.tiles = std::make_shared<const TileSnapshot>(context.tilePainter->snapshot(*tiles, TileRange::visible(*tiles, upright)));
+            const TileRange range = TileRange::visible(*tiles, upright);
+            part.tiles = std::make_shared<const TileSnapshot>(context.tilePainter->snapshot(*tiles, range));
+            job->tileMarks.push_back({range, tilesMark(*part.tiles)});
         }
         job->parts.push_back(std::move(part));
     }
@@ -246,6 +248,42 @@ bool TurningComposite::sameContent(const Key& a, const Key& b)
     return a.layers == b.layers && a.opacities == b.opacities && a.devicePixelRatio == b.devicePixelRatio && a.background == b.background;
 }
 
+quint64 TurningComposite::tilesMark(const TileSnapshot& tiles)
+{
+    quint64 mark = 14695981039346656037ULL;
+    const auto add = [&mark](quint64 value) { mark = (mark ^ value) * 1099511628211ULL; };
+    for (const TilePiece& piece : tiles.pieces) {
+        add(static_cast<quint64>(piece.x) << 32 | static_cast<quint32>(piece.y));
+        add(static_cast<quint64>(piece.image.cacheKey()));
+        add(qHash(piece.part.x()) ^ qHash(piece.part.y()) << 1 ^ qHash(piece.part.width()) << 2);
+        add(qHash(piece.within.x()) ^ qHash(piece.within.y()) << 1 ^ qHash(piece.within.width()) << 2);
+    }
+    add(qHash(tiles.opacity));
+    return mark;
+}
+
+bool TurningComposite::sameTiles(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers) const
+{
+    if (!context.tilePainter) {
+        return false;
+    }
+    std::size_t next = 0;
+    for (const auto& layer : layers) {
+        const auto* tiles = dynamic_cast<const TileLayer*>(layer.get());
+        if (!tiles || !tiles->isShownAt(m_key.zoom)) {
+            continue;
+        }
+        if (next >= m_tileMarks.size()) {
+            return false;
+        }
+        const TilesMark& made = m_tileMarks[next++];
+        if (tilesMark(context.tilePainter->snapshot(*tiles, made.range)) != made.mark) {
+            return false;
+        }
+    }
+    return next == m_tileMarks.size();
+}
+
 bool TurningComposite::prepare(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
     const std::vector<quint64>& revisions, const QColor& background)
 {
@@ -268,14 +306,22 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
         if (!job->cancelled && sameContent(job->key, key) && job->side == side) {
             std::swap(m_tiled, job->tiled);
             m_key = job->key;
+            m_tileMarks = std::move(job->tileMarks);
             m_side = job->side;
             m_originWorld = job->camera.centerWorld();
         }
         m_spare = std::move(job->tiled);
     }
     // A picture lacking tiles that came in since is not shown: the layers are drawn as usual
-    // until the next one is ready.
-    const bool shown = !m_tiled.isNull() && sameContent(m_key, key) && m_key.revisions == key.revisions && m_side == side;
+    // until the next one is ready. Tiles of the source that came or went elsewhere (another level,
+    // out of the picture) leave it as it was.
+    bool shown = !m_tiled.isNull() && sameContent(m_key, key) && m_side == side;
+    if (shown && m_key.revisions != key.revisions) {
+        shown = sameTiles(context, layers);
+        if (shown) {
+            m_key.revisions = key.revisions;
+        }
+    }
     const bool usable = shown && covers(camera, ratio);
     // Past half the room to move, at another zoom, or lacking tiles that came in since: the next
     // picture is made around where the view is now, while this one stands in. One on its way for

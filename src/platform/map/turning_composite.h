@@ -102,10 +102,16 @@ private:
         std::shared_ptr<const MapLayer> layer;
         std::shared_ptr<const TileSnapshot> tiles;
     };
+    // What a tile layer's part of a picture was painted from: its tiles over the range.
+    struct TilesMark {
+        TileRange range;
+        quint64 mark = 0;
+    };
     struct Job {
         Key key;
         MapCamera camera;
         std::vector<Part> parts;
+        std::vector<TilesMark> tileMarks; // per tile layer, in order
         TiledPixels tiled;
         int side = 0;
         std::atomic<bool> done{false};
@@ -125,7 +131,13 @@ private:
     // Whether the picture holds the view, with `inset` logical pixels to spare all round.
     bool covers(const MapCamera& camera, qreal ratio, int inset = 0) const;
 
+    // Whether the tile layers among `layers` would paint what the picture shown holds (tiles came
+    // or went elsewhere in their source, or as they were).
+    bool sameTiles(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers) const;
+    static quint64 tilesMark(const TileSnapshot& tiles);
+
     Key m_key;
+    std::vector<TilesMark> m_tileMarks; // of the picture shown
     TiledPixels m_tiled;   // the picture: opaque, device pixels, square
     QPointF m_originWorld; // the world pixel at the picture's centre
     int m_side = 0;        // logical pixels, square
