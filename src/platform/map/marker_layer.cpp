@@ -113,9 +113,16 @@ void MarkerLayer::paint(QPainter& painter, const MapPaintContext& context) const
             continue;
         }
         if (straight) {
-            // Whole pixels keep small symbols crisp and take the fast path.
+            // Whole pixels keep small symbols crisp and take the fast path; at one device pixel
+            // a pixel the picture is drawn at its own size (a box of a fractional width is not
+            // squeezed into it).
             box.translate(origin);
-            box.moveTopLeft(QPointF(std::round(box.left()), std::round(box.top())));
+            const QPointF at(std::round(box.left()), std::round(box.top()));
+            if (ratio == 1.0) {
+                painter.drawImage(at, image);
+                continue;
+            }
+            box.moveTopLeft(at);
         }
         painter.drawImage(box, image);
     }
@@ -132,6 +139,7 @@ bool MarkerLayer::paintTurned(QPainter& painter, const MapPaintContext& context)
         return false;
     }
     const QTransform toImage = target->deviceTransform * QTransform::fromTranslate(-target->bounds.left(), -target->bounds.top());
+    const bool oneToOne = toImage.type() <= QTransform::TxTranslate && context.devicePixelRatio == 1.0;
     std::vector<SpriteBlit::Placed> sprites;
     sprites.reserve(m_markers.size());
     std::vector<Picture> held; // the pictures the sprites point at, for the frame's length
@@ -150,11 +158,11 @@ bool MarkerLayer::paintTurned(QPainter& painter, const MapPaintContext& context)
         const Picture& drawn = held.back();
         const QSizeF pixels = drawn.image.size();
         const QTransform boxToImage(box.width() / pixels.width(), 0, 0, box.height() / pixels.height(), box.left(), box.top());
-        QTransform toTarget = boxToImage * toImage;
-        if (toTarget.type() <= QTransform::TxTranslate) {
-            // On whole pixels, as a straight frame puts its symbols: crisp, a plain copy.
-            toTarget = QTransform::fromTranslate(std::round(toTarget.dx()), std::round(toTarget.dy()));
-        }
+        // Unturned at one device pixel a pixel, the picture at its own size on whole pixels, as
+        // a straight frame puts its symbols: crisp, a plain copy.
+        const QTransform toTarget = oneToOne
+            ? QTransform::fromTranslate(std::round(box.left() + toImage.dx()), std::round(box.top() + toImage.dy()))
+            : boxToImage * toImage;
         sprites.push_back(SpriteBlit::place(drawn.image, drawn.opaque, toTarget));
         reach |= sprites.back().bounds;
     }
