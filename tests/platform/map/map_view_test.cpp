@@ -1316,5 +1316,56 @@ TEST_F(MapViewTest, APictureFinishedForACameraLeftBehindIsDrawnForTheCameraNow)
     EXPECT_EQ(view->turningComposite().sampledFrames(), 1) << "a picture of other layers is never shown";
 }
 
+TEST_F(MapViewTest, APanKeepsItsPictureThroughTilesElsewhereAndNotThroughOneItShows)
+{
+    server.onRequest("GET", "/tiles/*", [](const FakeHttpServer::Request&) { return pngResponse(kRed); });
+    // Small enough that the pans below stay on the four tiles in view: no tile comes in for them.
+    auto view = makeView({0, 0}, 2, {200, 200});
+    auto layer = tiles();
+    // Every tile of the picture's reach, and their parents, are in: none comes in on its own.
+    const int source = cache.sourceId(layer->identity());
+    QImage red(256, 256, QImage::Format_RGB32);
+    red.fill(kRed);
+    for (int z = 0; z <= 2; ++z) {
+        for (int y = 0; y < (1 << z); ++y) {
+            for (int x = 0; x < (1 << z); ++x) {
+                cache.insert({source, z, x, y}, red);
+            }
+        }
+    }
+    view->setLayers({layer});
+    ASSERT_TRUE(settle(*view));
+    view->grab(); // at rest: the picture is made ahead
+    view->turningComposite().waitForPicture();
+    const int made = view->turningComposite().renders();
+    const auto panBy = [&](QPointF delta) {
+        const MapCamera moved = view->camera()->panned(delta);
+        EXPECT_TRUE(view->move(moved.center(), moved.zoom()));
+        return view->grab().toImage();
+    };
+    panBy({10, 0});
+    EXPECT_EQ(view->turningComposite().sampledFrames(), 1);
+    // A tile of the source on another level: what the picture shows is as it was.
+    QImage blue(256, 256, QImage::Format_RGB32);
+    blue.fill(kBlue);
+    cache.insert({source, 5, 0, 0}, blue);
+    QImage frame = panBy({10, 0});
+    EXPECT_EQ(view->turningComposite().sampledFrames(), 2) << "still drawn from the picture";
+    EXPECT_EQ(view->turningComposite().renders(), made) << "and no new one made for it";
+    EXPECT_TRUE(near(frame.pixelColor(100, 100), kRed));
+    // A tile in view comes in anew: the frame shows it, never the picture without it.
+    QImage green(256, 256, QImage::Format_RGB32);
+    green.fill(kGreen);
+    cache.insert({source, 2, 1, 2}, green); // under the view's middle
+    frame = panBy({-5, 0});
+    EXPECT_TRUE(near(frame.pixelColor(100, 100), kGreen)) << "the tile that came in";
+    EXPECT_TRUE(near(frame.pixelColor(20, 20), kRed));
+    EXPECT_EQ(view->turningComposite().sampledFrames(), 2);
+    view->turningComposite().waitForPicture();
+    frame = panBy({-5, 0});
+    EXPECT_EQ(view->turningComposite().sampledFrames(), 3) << "the picture made with it";
+    EXPECT_TRUE(near(frame.pixelColor(100, 100), kGreen));
+}
+
 } // namespace
 } // namespace qm
