@@ -285,7 +285,7 @@ bool TurningComposite::sameTiles(const MapPaintContext& context, const std::vect
 }
 
 bool TurningComposite::prepare(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
-    const std::vector<quint64>& revisions, const QColor& background)
+    const std::vector<quint64>& revisions, const QColor& background, bool moving)
 {
     const MapCamera& camera = context.camera;
     const qreal ratio = context.devicePixelRatio;
@@ -326,7 +326,14 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
     // Past half the room to move, at another zoom, or lacking tiles that came in since: the next
     // picture is made around where the view is now, while this one stands in. One on its way for
     // these layers is let finish (a pinch takes the newest when it is done).
-    const bool current = shown && m_key == key && covers(camera, ratio, margin / 2);
+    // While the zoom goes on (a pinch), one within pinchSlack levels of it will do: a picture
+    // for every step of the pinch would keep the workers busy for pictures the next frame drops.
+    // At rest, only one for this very zoom.
+    Key near = m_key;
+    if (moving && std::abs(m_key.zoom - key.zoom) <= pinchSlack) {
+        near.zoom = key.zoom;
+    }
+    const bool current = shown && near == key && covers(camera, ratio, margin / 2);
     const bool onItsWay = m_job && sameContent(m_job->key, key) && m_job->side == side;
     if (!current && !onItsWay) {
         start(context, layers, key);
@@ -337,7 +344,7 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
 bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
     const std::vector<quint64>& revisions, const QColor& background)
 {
-    if (!prepare(context, layers, revisions, background)) {
+    if (!prepare(context, layers, revisions, background, true)) {
         return false;
     }
     const MapCamera& camera = context.camera;

@@ -48,6 +48,8 @@ public:
     static constexpr int margin = 256;
     // A larger picture (a huge high-density view) is not worth its memory: turn frames draw as usual.
     static constexpr qint64 maxPixels = 4096LL * 4096LL;
+    // How many zoom levels a picture drawn scaled during a pinch may be off before the next is made.
+    static constexpr double pinchSlack = 0.15;
 
     // The layers that may go into the picture: tile layers, and the shape, marker and image
     // layers the shape cache keeps (same frames for the same camera).
@@ -74,8 +76,9 @@ public:
     // What paint() does but the drawing: takes in a picture made meanwhile and has the next one
     // made when this one is not the layers' now. A view at rest calls it so that the first frame
     // of a gesture finds a picture. Whether a picture there is could be drawn for the camera.
+    // `moving`: for a frame that draws from the picture (paint() does), not one at rest.
     bool prepare(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
-        const std::vector<quint64>& revisions, const QColor& background);
+        const std::vector<quint64>& revisions, const QColor& background, bool moving = false);
     void clear();
     // Whether a picture is being made.
     bool preparing() const { return m_job && !m_job->done; }
