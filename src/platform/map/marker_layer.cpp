@@ -166,27 +166,8 @@ bool MarkerLayer::paintTurned(QPainter& painter, const MapPaintContext& context)
         sprites.push_back(SpriteBlit::place(drawn.image, drawn.opaque, toTarget));
         reach |= sprites.back().bounds;
     }
-    const QRect view(QPoint(), target->bounds.size());
-    const QRegion clip = target->systemClip.isEmpty() ? QRegion(view) : target->systemClip.translated(-target->bounds.topLeft()) & view;
-    reach &= view;
-    if (reach.isEmpty()) {
-        return true;
-    }
-    BandWorkers& workers = BandWorkers::forFrames();
-    const int count = workers.bandsFor(reach.height());
-    workers.run(count, [&](int band) {
-        const auto [first, end] = BandWorkers::rowsOf(band, count, reach.top(), reach.bottom() + 1);
-        for (const QRect& rect : clip) {
-            const QRect rows = rect & QRect(rect.left(), first, rect.width(), end - first);
-            if (rows.isEmpty()) {
-                continue;
-            }
-            // In the layer's order: a later marker lies over an earlier one.
-            for (const SpriteBlit::Placed& sprite : sprites) {
-                SpriteBlit::draw(target->bits, target->stride, rows, sprite);
-            }
-        }
-    });
+    // In the layer's order: a later marker lies over an earlier one.
+    SpriteBlit::drawInBands(*target, sprites, reach);
     return true;
 }
 
