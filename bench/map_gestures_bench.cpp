@@ -110,8 +110,13 @@ void BM_MapGestureFrames(benchmark::State& state)
     for (int i = 0; i < 16; ++i) {
         states.push_back(scene->traffic(i));
     }
-    // The map at rest before the gesture, its pictures made.
+    // The map at rest before the gesture, its pictures made, the traffic coming in ten times a
+    // second as in flight.
     for (int i = 0; i < 30; ++i) {
+        if (i % 6 == 0) {
+            scene->inputs.traffic.interpolatedActiveTraffic = states[static_cast<std::size_t>(15 - i / 6)];
+            scene->rebuild();
+        }
         view.render(&frame);
         QApplication::processEvents();
         QThread::msleep(16);

@@ -219,15 +219,21 @@ void MapView::paintEvent(QPaintEvent*)
     const QRectF localViewport = QPolygonF({corners[0], corners[1], corners[3], corners[2]}).boundingRect();
     const bool turned = m_paintedRotation && *m_paintedRotation != m_camera.rotation();
     const bool zoomed = m_paintedZoom && *m_paintedZoom != m_camera.zoom();
+    const bool panned = m_paintedCenter && *m_paintedCenter != m_camera.centerWorld();
     // A frame asked for while a turn may still go on (a tile arriving, a picture made, a layer
     // replaced) is drawn as the turning frames are: drawn at rest, every turned symbol and tile
     // smoothed, it would hold the UI thread many times a turning frame's time.
     m_settlingTurn = turned || (m_settlingTurn && m_settleTimer.has_value());
     const bool turning = m_settlingTurn;
+    m_scaledLately = turned || zoomed || (m_scaledLately && m_settleTimer.has_value());
+    // Moving frames (a pan, a pinch, a turn, until the settle timer fires) draw the bottom of the
+    // stack from one picture made on a worker; the frame at rest draws every layer crisp.
+    m_moving = turned || zoomed || panned || (m_moving && m_settleTimer.has_value());
     m_paintedRotation = m_camera.rotation();
     m_paintedZoom = m_camera.zoom();
+    m_paintedCenter = m_camera.centerWorld();
     m_turningComposite->noteFrame(m_layers);
-    if (turned || zoomed) {
+    if (turned || zoomed || panned) {
         if (m_settleTimer) {
             m_clock.cancel(*m_settleTimer);
         }
@@ -236,17 +242,19 @@ void MapView::paintEvent(QPaintEvent*)
             if (self) {
                 self->m_settleTimer.reset();
                 self->m_settlingTurn = false;
+                self->m_scaledLately = false;
+                self->m_moving = false;
                 self->update();
             }
         });
     }
     // Turning or zooming, scaled images are sampled nearest: the frame at rest draws them smooth.
-    const MapPaintContext context{m_camera, localViewport, devicePixelRatioF(), &m_tiles->painter(), turning || m_settleTimer.has_value()};
+    const MapPaintContext context{m_camera, localViewport, devicePixelRatioF(), &m_tiles->painter(), turning || m_scaledLately};
     const QTransform toScreen = m_camera.localToScreenTransform();
     painter.setTransform(toScreen);
-    // While turning, the bottom of the stack comes turned from one north-up picture, with the
-    // background beneath it.
-    std::size_t first = turning ? paintTurningBase(painter, context) : 0;
+    // While moving, the bottom of the stack comes moved, scaled and turned from one north-up
+    // picture, with the background beneath it; at rest that picture is only kept ready.
+    std::size_t first = paintTurningBase(painter, context, m_moving);
     if (first == 0) {
         // The background shows only where the bottom layer leaves a gap: a whole screen of
         // opaque tiles needs none (a fill of every pixel, every frame).
@@ -307,7 +315,7 @@ void MapView::notePan()
     m_lastPan = sample;
 }
 
-std::size_t MapView::paintTurningBase(QPainter& painter, const MapPaintContext& context)
+std::size_t MapView::paintTurningBase(QPainter& painter, const MapPaintContext& context, bool draw)
 {
     std::vector<std::shared_ptr<const MapLayer>> base;
     std::vector<quint64> revisions;
@@ -320,6 +328,10 @@ std::size_t MapView::paintTurningBase(QPainter& painter, const MapPaintContext& 
         base.push_back(layer);
         const auto* tiles = dynamic_cast<const TileLayer*>(layer.get());
         revisions.push_back(tiles ? m_tiles->painter().revision(*tiles) : 0);
+    }
+    if (!draw) {
+        m_turningComposite->prepare(context, base, revisions, m_options.backgroundColor);
+        return 0;
     }
     return m_turningComposite->paint(painter, context, base, revisions, m_options.backgroundColor) ? base.size() : 0;
 }

@@ -110,8 +110,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    // Paints the turning frame's bottom layers from the turning composite; how many it painted.
-    std::size_t paintTurningBase(QPainter& painter, const MapPaintContext& context);
+    // Paints a moving frame's bottom layers from the turning composite; how many it painted.
+    // Without draw, only has the picture kept ready for the next gesture.
+    std::size_t paintTurningBase(QPainter& painter, const MapPaintContext& context, bool draw);
     // The gestures move the camera and send the pointer signals.
     friend class MapInteraction;
 
@@ -129,7 +130,10 @@ private:
     std::unique_ptr<TurningComposite> m_turningComposite;
     std::optional<double> m_paintedRotation; // of the last frame
     std::optional<double> m_paintedZoom;
+    std::optional<QPointF> m_paintedCenter; // world pixels
     bool m_settlingTurn = false; // the frames until the settle timer fires are turning frames
+    bool m_scaledLately = false; // turned or zoomed since the settle timer last fired
+    bool m_moving = false;       // turned, zoomed or panned since then
     // The camera at the last frame, for the pan's speed.
     struct PanSample {
         qint64 ms = 0;

@@ -83,7 +83,11 @@ void MarkerLayer::paint(QPainter& painter, const MapPaintContext& context) const
 {
     const qreal ratio = context.devicePixelRatio;
     const QTransform toDevice = painter.transform();
-    if (context.turning && toDevice.type() > QTransform::TxTranslate && painter.opacity() * opacity() == 1.0
+    // Turned while the map turns, or one to one on whole pixels: the pictures are written straight
+    // into the painter's pixels, in the frame's bands (QPainter draws them one after another on
+    // one thread, five hundred traffic plates a frame).
+    const bool oneToOne = toDevice.type() <= QTransform::TxTranslate && ratio == 1.0;
+    if ((oneToOne || (context.turning && toDevice.type() > QTransform::TxTranslate)) && painter.opacity() * opacity() == 1.0
         && painter.compositionMode() == QPainter::CompositionMode_SourceOver && paintTurned(painter, context)) {
         return;
     }
@@ -109,9 +113,16 @@ void MarkerLayer::paint(QPainter& painter, const MapPaintContext& context) const
             continue;
         }
         if (straight) {
-            // Whole pixels keep small symbols crisp and take the fast path.
+            // Whole pixels keep small symbols crisp and take the fast path; at one device pixel
+            // a pixel the picture is drawn at its own size (a box of a fractional width is not
+            // squeezed into it).
             box.translate(origin);
-            box.moveTopLeft(QPointF(std::round(box.left()), std::round(box.top())));
+            const QPointF at(std::round(box.left()), std::round(box.top()));
+            if (ratio == 1.0) {
+                painter.drawImage(at, image);
+                continue;
+            }
+            box.moveTopLeft(at);
         }
         painter.drawImage(box, image);
     }
@@ -120,7 +131,7 @@ void MarkerLayer::paint(QPainter& painter, const MapPaintContext& context) const
 
 bool MarkerLayer::paintTurned(QPainter& painter, const MapPaintContext& context) const
 {
-    // Turned symbols over the turning frame, as QPainter draws them without smoothing, written
+    // Symbols over the frame, as QPainter draws them without smoothing, written
     // straight into the painter's pixels in the frame's bands: QPainter visits every pixel of
     // each turned box, one thread for all of them.
     const std::optional<PainterPixels> target = PainterPixels::of(painter);
@@ -128,6 +139,7 @@ bool MarkerLayer::paintTurned(QPainter& painter, const MapPaintContext& context)
         return false;
     }
     const QTransform toImage = target->deviceTransform * QTransform::fromTranslate(-target->bounds.left(), -target->bounds.top());
+    const bool oneToOne = toImage.type() <= QTransform::TxTranslate && context.devicePixelRatio == 1.0;
     std::vector<SpriteBlit::Placed> sprites;
     sprites.reserve(m_markers.size());
     std::vector<Picture> held; // the pictures the sprites point at, for the frame's length
@@ -146,30 +158,16 @@ bool MarkerLayer::paintTurned(QPainter& painter, const MapPaintContext& context)
         const Picture& drawn = held.back();
         const QSizeF pixels = drawn.image.size();
         const QTransform boxToImage(box.width() / pixels.width(), 0, 0, box.height() / pixels.height(), box.left(), box.top());
-        sprites.push_back(SpriteBlit::place(drawn.image, drawn.opaque, boxToImage * toImage));
+        // Unturned at one device pixel a pixel, the picture at its own size on whole pixels, as
+        // a straight frame puts its symbols: crisp, a plain copy.
+        const QTransform toTarget = oneToOne
+            ? QTransform::fromTranslate(std::round(box.left() + toImage.dx()), std::round(box.top() + toImage.dy()))
+            : boxToImage * toImage;
+        sprites.push_back(SpriteBlit::place(drawn.image, drawn.opaque, toTarget));
         reach |= sprites.back().bounds;
     }
-    const QRect view(QPoint(), target->bounds.size());
-    const QRegion clip = target->systemClip.isEmpty() ? QRegion(view) : target->systemClip.translated(-target->bounds.topLeft()) & view;
-    reach &= view;
-    if (reach.isEmpty()) {
-        return true;
-    }
-    BandWorkers& workers = BandWorkers::forFrames();
-    const int count = workers.bandsFor(reach.height());
-    workers.run(count, [&](int band) {
-        const auto [first, end] = BandWorkers::rowsOf(band, count, reach.top(), reach.bottom() + 1);
-        for (const QRect& rect : clip) {
-            const QRect rows = rect & QRect(rect.left(), first, rect.width(), end - first);
-            if (rows.isEmpty()) {
-                continue;
-            }
-            // In the layer's order: a later marker lies over an earlier one.
-            for (const SpriteBlit::Placed& sprite : sprites) {
-                SpriteBlit::draw(target->bits, target->stride, rows, sprite);
-            }
-        }
-    });
+    // In the layer's order: a later marker lies over an earlier one.
+    SpriteBlit::drawInBands(*target, sprites, reach);
     return true;
 }
 

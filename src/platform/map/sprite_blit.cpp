@@ -1,5 +1,10 @@
 #include "platform/map/sprite_blit.h"
 
+#include "core/utils/band_workers.h"
+#include "platform/map/painter_pixels.h"
+
+#include <QRegion>
+
 #include <algorithm>
 #include <cmath>
 
@@ -206,6 +211,30 @@ void SpriteBlit::draw(uchar* bits, qsizetype stride, const QRect& rect, const Pl
             }
         }
     }
+}
+
+void SpriteBlit::drawInBands(const PainterPixels& target, const std::vector<Placed>& sprites, QRect reach)
+{
+    const QRect view(QPoint(), target.bounds.size());
+    const QRegion clip = target.systemClip.isEmpty() ? QRegion(view) : target.systemClip.translated(-target.bounds.topLeft()) & view;
+    reach &= view;
+    if (reach.isEmpty() || sprites.empty()) {
+        return;
+    }
+    BandWorkers& workers = BandWorkers::forFrames();
+    const int count = workers.bandsFor(reach.height());
+    workers.run(count, [&](int band) {
+        const auto [first, end] = BandWorkers::rowsOf(band, count, reach.top(), reach.bottom() + 1);
+        for (const QRect& rect : clip) {
+            const QRect rows = rect & QRect(rect.left(), first, rect.width(), end - first);
+            if (rows.isEmpty()) {
+                continue;
+            }
+            for (const Placed& sprite : sprites) {
+                draw(target.bits, target.stride, rows, sprite);
+            }
+        }
+    });
 }
 
 } // namespace qm

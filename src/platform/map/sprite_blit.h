@@ -4,7 +4,11 @@
 #include <QRect>
 #include <QTransform>
 
+#include <vector>
+
 namespace qm {
+
+struct PainterPixels;
 
 // A premultiplied picture (a marker's) drawn over 32-bit pixels by any affine transform,
 // nearest, source over, written straight into the pixels: what QPainter does for drawImage
@@ -30,6 +34,9 @@ public:
     // `stride` bytes a row: each pixel whose centre maps into the image takes the image's pixel
     // there over it. A pixel's value never depends on `rect`, only whether it is drawn.
     static void draw(uchar* bits, qsizetype stride, const QRect& rect, const Placed& sprite);
+    // Draws the sprites in order into the painter's pixels within its system clip, the rows of
+    // `reach` (the target pixels they may touch) split into the frame's bands.
+    static void drawInBands(const PainterPixels& target, const std::vector<Placed>& sprites, QRect reach);
 };
 
 } // namespace qm

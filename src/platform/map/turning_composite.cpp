@@ -93,8 +93,12 @@ QTransform TurningComposite::screenToPicture(const MapCamera& camera, qreal rati
 {
     // Screen to local coordinates of the camera now, across the pan since the picture was
     // painted, into the picture (its centre at the world pixel it was painted around).
-    const QPointF shift = camera.centerWorld() - m_originWorld + QPointF(m_side / 2.0, m_side / 2.0);
-    return camera.localToScreenTransform().inverted() * QTransform::fromTranslate(shift.x(), shift.y()) * QTransform::fromScale(ratio, ratio);
+    // A picture made at another zoom (a pinch going on) is scaled to this one's world.
+    const double scale = std::exp2(m_key.zoom - camera.zoom());
+    const QPointF centre = camera.centerWorld();
+    const QPointF corner = QPointF(m_side / 2.0, m_side / 2.0) - m_originWorld;
+    return camera.localToScreenTransform().inverted() * QTransform::fromTranslate(centre.x(), centre.y()) * QTransform::fromScale(scale, scale)
+        * QTransform::fromTranslate(corner.x(), corner.y()) * QTransform::fromScale(ratio, ratio);
 }
 
 bool TurningComposite::covers(const MapCamera& camera, qreal ratio, int inset) const
@@ -193,7 +197,9 @@ void TurningComposite::start(const MapPaintContext& context, const std::vector<s
                 continue;
             }
             // The tiles as the cache holds them now: the worker never reads the cache.
-            part.tiles = std::make_shared<const TileSnapshot>(context.tilePainter->snapshot(*tiles, TileRange::visible(*tiles, upright)));
+            const TileRange range = TileRange::visible(*tiles, upright);
+            part.tiles = std::make_shared<const TileSnapshot>(context.tilePainter->snapshot(*tiles, range));
+            job->tileMarks.push_back({range, tilesMark(*part.tiles)});
         }
         job->parts.push_back(std::move(part));
     }
@@ -226,8 +232,60 @@ void TurningComposite::start(const MapPaintContext& context, const std::vector<s
     m_job = std::move(job);
 }
 
-bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
+TurningComposite::Key TurningComposite::keyFor(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
     const std::vector<quint64>& revisions, const QColor& background)
+{
+    Key key{{}, {}, revisions, context.camera.zoom(), context.devicePixelRatio, background};
+    for (const auto& layer : layers) {
+        key.layers.push_back(contentMark(*layer));
+        key.opacities.push_back(layer->opacity());
+    }
+    return key;
+}
+
+bool TurningComposite::sameContent(const Key& a, const Key& b)
+{
+    return a.layers == b.layers && a.opacities == b.opacities && a.devicePixelRatio == b.devicePixelRatio && a.background == b.background;
+}
+
+quint64 TurningComposite::tilesMark(const TileSnapshot& tiles)
+{
+    quint64 mark = 14695981039346656037ULL;
+    const auto add = [&mark](quint64 value) { mark = (mark ^ value) * 1099511628211ULL; };
+    for (const TilePiece& piece : tiles.pieces) {
+        add(static_cast<quint64>(piece.x) << 32 | static_cast<quint32>(piece.y));
+        add(static_cast<quint64>(piece.image.cacheKey()));
+        add(qHash(piece.part.x()) ^ qHash(piece.part.y()) << 1 ^ qHash(piece.part.width()) << 2);
+        add(qHash(piece.within.x()) ^ qHash(piece.within.y()) << 1 ^ qHash(piece.within.width()) << 2);
+    }
+    add(qHash(tiles.opacity));
+    return mark;
+}
+
+bool TurningComposite::sameTiles(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers) const
+{
+    if (!context.tilePainter) {
+        return false;
+    }
+    std::size_t next = 0;
+    for (const auto& layer : layers) {
+        const auto* tiles = dynamic_cast<const TileLayer*>(layer.get());
+        if (!tiles || !tiles->isShownAt(m_key.zoom)) {
+            continue;
+        }
+        if (next >= m_tileMarks.size()) {
+            return false;
+        }
+        const TilesMark& made = m_tileMarks[next++];
+        if (tilesMark(context.tilePainter->snapshot(*tiles, made.range)) != made.mark) {
+            return false;
+        }
+    }
+    return next == m_tileMarks.size();
+}
+
+bool TurningComposite::prepare(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
+    const std::vector<quint64>& revisions, const QColor& background, bool moving)
 {
     const MapCamera& camera = context.camera;
     const qreal ratio = context.devicePixelRatio;
@@ -240,43 +298,58 @@ bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, 
     if (sidePixels * sidePixels > maxPixels) {
         return false;
     }
-    Key key{{}, {}, revisions, camera.zoom(), ratio, background};
-    for (const auto& layer : layers) {
-        key.layers.push_back(contentMark(*layer));
-        key.opacities.push_back(layer->opacity());
-    }
-    const auto placesAlike = [&](const Key& made, int madeSide) {
-        // A picture drawn for this zoom, density and view: its pixels lie where this frame's do.
-        return made.zoom == key.zoom && made.devicePixelRatio == key.devicePixelRatio && made.background == key.background
-            && madeSide == side;
-    };
+    const Key key = keyFor(context, layers, revisions, background);
     if (m_job && m_job->done) {
         std::shared_ptr<Job> job = std::move(m_job);
-        if (!job->cancelled && placesAlike(job->key, job->side)) {
+        // A picture of other layers, or for another view size, is dropped: it is never shown for
+        // this one. One for another zoom stands in, drawn to the camera, until the next is made.
+        if (!job->cancelled && sameContent(job->key, key) && job->side == side) {
             std::swap(m_tiled, job->tiled);
             m_key = job->key;
+            m_tileMarks = std::move(job->tileMarks);
             m_side = job->side;
             m_originWorld = job->camera.centerWorld();
         }
-        // A picture for another zoom or view is dropped: it is never shown for this one.
         m_spare = std::move(job->tiled);
     }
-    // Only a picture of what the layers draw now: one that lacks a tile that came in since, or
-    // holds a layer replaced since, is not shown (the layers are drawn as usual meanwhile).
-    const bool usable = !m_tiled.isNull() && m_key == key && m_side == side && covers(camera, ratio);
-    if (!usable) {
-        // The next one is made around where the view is now.
-        const bool makingThis = m_job && m_job->key == key && m_job->side == side;
-        if (!makingThis) {
-            start(context, layers, key);
+    // A picture lacking tiles that came in since is not shown: the layers are drawn as usual
+    // until the next one is ready. Tiles of the source that came or went elsewhere (another level,
+    // out of the picture) leave it as it was.
+    bool shown = !m_tiled.isNull() && sameContent(m_key, key) && m_side == side;
+    if (shown && m_key.revisions != key.revisions) {
+        shown = sameTiles(context, layers);
+        if (shown) {
+            m_key.revisions = key.revisions;
         }
-        return false;
     }
-    if (!m_job && !covers(camera, ratio, margin / 2)) {
-        // The view is past half the room to move: the next picture is made around where it is
-        // now, before this one runs out.
+    const bool usable = shown && covers(camera, ratio);
+    // Past half the room to move, at another zoom, or lacking tiles that came in since: the next
+    // picture is made around where the view is now, while this one stands in. One on its way for
+    // these layers is let finish (a pinch takes the newest when it is done).
+    // While the zoom goes on (a pinch), one within pinchSlack levels of it will do: a picture
+    // for every step of the pinch would keep the workers busy for pictures the next frame drops.
+    // At rest, only one for this very zoom.
+    Key near = m_key;
+    if (moving && std::abs(m_key.zoom - key.zoom) <= pinchSlack) {
+        near.zoom = key.zoom;
+    }
+    const bool current = shown && near == key && covers(camera, ratio, margin / 2);
+    const bool onItsWay = m_job && sameContent(m_job->key, key) && m_job->side == side;
+    if (!current && !onItsWay) {
         start(context, layers, key);
     }
+    return usable;
+}
+
+bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
+    const std::vector<quint64>& revisions, const QColor& background)
+{
+    if (!prepare(context, layers, revisions, background, true)) {
+        return false;
+    }
+    const MapCamera& camera = context.camera;
+    const qreal ratio = context.devicePixelRatio;
+    const QSizeF size = camera.size();
     painter.save();
     painter.resetTransform();
     // The view's logical pixels to the picture's device pixels.
@@ -301,6 +374,7 @@ bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, 
         painter.drawImage(QPointF(), m_frame);
     }
     painter.restore();
+    ++m_sampledFrames;
     return true;
 }
 

@@ -48,6 +48,8 @@ public:
     static constexpr int margin = 256;
     // A larger picture (a huge high-density view) is not worth its memory: turn frames draw as usual.
     static constexpr qint64 maxPixels = 4096LL * 4096LL;
+    // How many zoom levels a picture drawn scaled during a pinch may be off before the next is made.
+    static constexpr double pinchSlack = 0.15;
 
     // The layers that may go into the picture: tile layers, and the shape, marker and image
     // layers the shape cache keeps (same frames for the same camera).
@@ -71,6 +73,12 @@ public:
     // them as usual).
     bool paint(QPainter& painter, const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
         const std::vector<quint64>& revisions, const QColor& background);
+    // What paint() does but the drawing: takes in a picture made meanwhile and has the next one
+    // made when this one is not the layers' now. A view at rest calls it so that the first frame
+    // of a gesture finds a picture. Whether a picture there is could be drawn for the camera.
+    // `moving`: for a frame that draws from the picture (paint() does), not one at rest.
+    bool prepare(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
+        const std::vector<quint64>& revisions, const QColor& background, bool moving = false);
     void clear();
     // Whether a picture is being made.
     bool preparing() const { return m_job && !m_job->done; }
@@ -79,6 +87,8 @@ public:
 
     // How often the picture was painted (for tests: a frame that only samples adds nothing).
     int renders() const { return m_renders.load(); }
+    // How many frames were drawn from the picture (for tests).
+    int sampledFrames() const { return m_sampledFrames; }
 
 private:
     struct Key {
@@ -95,10 +105,16 @@ private:
         std::shared_ptr<const MapLayer> layer;
         std::shared_ptr<const TileSnapshot> tiles;
     };
+    // What a tile layer's part of a picture was painted from: its tiles over the range.
+    struct TilesMark {
+        TileRange range;
+        quint64 mark = 0;
+    };
     struct Job {
         Key key;
         MapCamera camera;
         std::vector<Part> parts;
+        std::vector<TilesMark> tileMarks; // per tile layer, in order
         TiledPixels tiled;
         int side = 0;
         std::atomic<bool> done{false};
@@ -107,6 +123,10 @@ private:
         std::function<void()> ready;
         QFuture<void> future;
     };
+    static Key keyFor(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
+        const std::vector<quint64>& revisions, const QColor& background);
+    // The same layers, density and background: the pictures differ in zoom and tiles at most.
+    static bool sameContent(const Key& a, const Key& b);
     void start(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers, Key key);
     static void render(Job& job);
     // Device pixels of the screen to device pixels of the picture, for the camera now.
@@ -114,12 +134,19 @@ private:
     // Whether the picture holds the view, with `inset` logical pixels to spare all round.
     bool covers(const MapCamera& camera, qreal ratio, int inset = 0) const;
 
+    // Whether the tile layers among `layers` would paint what the picture shown holds (tiles came
+    // or went elsewhere in their source, or as they were).
+    bool sameTiles(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers) const;
+    static quint64 tilesMark(const TileSnapshot& tiles);
+
     Key m_key;
+    std::vector<TilesMark> m_tileMarks; // of the picture shown
     TiledPixels m_tiled;   // the picture: opaque, device pixels, square
     QPointF m_originWorld; // the world pixel at the picture's centre
     int m_side = 0;        // logical pixels, square
     QImage m_frame;        // the sampled frame where the painter's pixels can't be written
     std::atomic<int> m_renders{0};
+    int m_sampledFrames = 0;
     QPointer<QObject> m_context;
     std::function<void()> m_pictureReady;
     std::shared_ptr<Job> m_job;

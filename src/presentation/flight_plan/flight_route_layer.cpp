@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qm {
@@ -218,39 +219,62 @@ void FlightRouteLayer::paintWaypointMarker(QPainter& painter, const QSizeF& box,
     painter.restore();
 }
 
+void FlightRouteLayer::paintLines(QPainter& painter, const MapCamera& camera) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(painter.opacity() * opacity());
+    for (const RouteLine& line : m_lines) {
+        QPainterPath path;
+        std::vector<QPointF> local;
+        local.reserve(line.points.size());
+        for (const LatLng& point : line.points) {
+            local.push_back(camera.latLngToLocal(point));
+        }
+        if (line.style.dashed) {
+            painter.setPen(QPen(line.style.color, line.style.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            for (std::size_t i = 0; i + 1 < local.size(); ++i) {
+                routeLayerDashes(painter, local[i], local[i + 1]);
+            }
+            continue;
+        }
+        path.moveTo(local.front());
+        for (std::size_t i = 1; i < local.size(); ++i) {
+            path.lineTo(local[i]);
+        }
+        painter.setBrush(Qt::NoBrush);
+        if (line.style.outlineWidth > 0) {
+            painter.setPen(QPen(line.outline, line.style.width + 2 * line.style.outlineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawPath(path);
+        }
+        painter.setPen(QPen(line.style.color, line.style.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(path);
+    }
+    painter.restore();
+}
+
 void FlightRouteLayer::paint(QPainter& painter, const MapPaintContext& context) const
 {
     if (!m_lines.empty()) {
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(painter.opacity() * opacity());
+        // Everything the lines cover, their pens' reach included.
+        double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+        double reach = 0;
         for (const RouteLine& line : m_lines) {
-            QPainterPath path;
-            std::vector<QPointF> local;
-            local.reserve(line.points.size());
             for (const LatLng& point : line.points) {
-                local.push_back(context.camera.latLngToLocal(point));
+                const QPointF at = context.camera.latLngToLocal(point);
+                left = std::min(left, at.x());
+                right = std::max(right, at.x());
+                top = std::min(top, at.y());
+                bottom = std::max(bottom, at.y());
             }
-            if (line.style.dashed) {
-                painter.setPen(QPen(line.style.color, line.style.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-                for (std::size_t i = 0; i + 1 < local.size(); ++i) {
-                    routeLayerDashes(painter, local[i], local[i + 1]);
-                }
-                continue;
-            }
-            path.moveTo(local.front());
-            for (std::size_t i = 1; i < local.size(); ++i) {
-                path.lineTo(local[i]);
-            }
-            painter.setBrush(Qt::NoBrush);
-            if (line.style.outlineWidth > 0) {
-                painter.setPen(QPen(line.outline, line.style.width + 2 * line.style.outlineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-                painter.drawPath(path);
-            }
-            painter.setPen(QPen(line.style.color, line.style.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.drawPath(path);
+            reach = std::max(reach, line.style.width / 2 + line.style.outlineWidth);
         }
-        painter.restore();
+        const QRectF bounds = left <= right ? QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-reach - 2, -reach - 2, reach + 2, reach + 2)
+                                            : QRectF();
+        const auto draw = [&](QPainter& p) { paintLines(p, context.camera); };
+        if (opacity() != 1.0 || !m_linesPicture.paint(painter, context, bounds, draw)) {
+            paintLines(painter, context.camera);
+        }
     }
     MarkerLayer::paint(painter, context);
 }

@@ -2,6 +2,7 @@
 
 #include "domain/aviation/waypoint.h"
 #include "domain/flight_plan/flight_plan.h"
+#include "platform/map/camera_picture.h"
 #include "platform/map/marker_layer.h"
 #include "presentation/flight_plan/active_navigation_state.h"
 
@@ -54,14 +55,20 @@ public:
     const std::vector<std::optional<WaypointStatus>>& markerStatuses() const { return m_statuses; }
 
     void paint(QPainter& painter, const MapPaintContext& context) const override;
+    // How often the lines' picture was drawn anew (for tests).
+    int linesPictures() const { return m_linesPicture.renders(); }
     // A tap on a waypoint reaches the map (the airport, navaid or shape under it).
     bool takesTaps() const override { return false; }
 
 private:
     static std::vector<MapMarker> buildMarkers(const std::vector<Waypoint>& route, const std::optional<ActiveNavigationState>& navigation);
 
+    void paintLines(QPainter& painter, const MapCamera& camera) const;
+
     std::vector<Waypoint> m_route;
     std::vector<RouteLine> m_lines;
+    // The lines as last stroked: a gesture's frames copy them instead of stroking them anew.
+    mutable CameraPicture m_linesPicture;
     std::vector<std::optional<WaypointStatus>> m_statuses;
 };
 

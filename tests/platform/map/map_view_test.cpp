@@ -643,6 +643,8 @@ TEST_F(MapViewTest, APanMovesTheShapePictureAndShowsWhatAFreshDrawingShows)
             }
         }
         EXPECT_GT(redScaled, 100) << "the line shows while its new picture is made";
+        QTest::qWait(MapView::settleMs + 50); // the zoom stops: the frame at rest asks for a picture
+        view->grab();
         view->shapeCache().waitForPictures();
         view->grab();
         // At least one new picture: a pan's prediction may have had another made ahead meanwhile.
@@ -1151,12 +1153,13 @@ TEST_F(MapViewTest, APinchAcrossTileLevelsDrawsCompositesMadeOnAWorkerWhereTheyB
     EXPECT_EQ(painter.compositesMade(), 1) << "no composite is made on the frame that needs it";
     painter.waitForComposites();
     expectLevelTwoCheckerboard(*view, "level 3's composite, of level 2's tiles");
-    EXPECT_EQ(painter.compositesMade(), 2);
+    // Frames drawn from the view's bottom picture, scaled, need no composite of their own.
+    EXPECT_LE(painter.compositesMade(), 2);
     // Level 3's tiles arrive: the cells they cover are drawn again into the composite there is.
     server.releaseHeld();
     ASSERT_TRUE(settle(*view));
     expectLevelTwoCheckerboard(*view, "with level 3's own tiles");
-    EXPECT_EQ(painter.compositesMade(), 2) << "arrivals are drawn into the composite, not a new one";
+    EXPECT_LE(painter.compositesMade(), 2) << "arrivals are drawn into the composite, not a new one";
     // Back out and turned: whatever composite there is, or the tiles one by one, where they belong.
     view->rotate(30);
     view->move({20, 30}, 2.4);
@@ -1165,7 +1168,7 @@ TEST_F(MapViewTest, APinchAcrossTileLevelsDrawsCompositesMadeOnAWorkerWhereTheyB
     expectLevelTwoCheckerboard(*view, "turned, from its own composite");
 }
 
-TEST_F(MapViewTest, ATurningPictureMadeForAnotherZoomIsNeverShown)
+TEST_F(MapViewTest, ATurningPictureMadeForAnotherZoomIsDrawnScaledWhereItBelongs)
 {
     server.onRequest("GET", "/tiles/*", [](const FakeHttpServer::Request& r) { return levelTwoCheckerboard(tileOf(r.path)); });
     auto view = makeView({20, 30}, 2.2);
@@ -1176,8 +1179,10 @@ TEST_F(MapViewTest, ATurningPictureMadeForAnotherZoomIsNeverShown)
     view->rotate(1);
     expectLevelTwoCheckerboard(*view, "drawn as usual while the turning picture is made");
     view->turningComposite().waitForPicture();
-    ASSERT_EQ(view->turningComposite().renders(), 1);
-    // The pinch goes on before that picture is used: it is for zoom 2.2, the frame is at 2.45.
+    const int made = view->turningComposite().renders(); // the view at rest may have had one made
+    ASSERT_GE(made, 1);
+    // The pinch goes on before that picture is used: it is for zoom 2.2, the frame is at 2.45,
+    // and draws it scaled to its own zoom while the picture for that is made.
     view->move({20, 30}, 2.45);
     view->rotate(2);
     expectLevelTwoCheckerboard(*view, "a frame at another zoom");
@@ -1185,7 +1190,181 @@ TEST_F(MapViewTest, ATurningPictureMadeForAnotherZoomIsNeverShown)
     view->turningComposite().waitForPicture();
     view->rotate(3);
     expectLevelTwoCheckerboard(*view, "from the picture for its zoom");
-    EXPECT_EQ(view->turningComposite().renders(), 2);
+    EXPECT_EQ(view->turningComposite().renders(), made + 1);
+}
+
+// The frame drawn by `view` against one a fresh view draws straight for the same camera: every
+// pixel finds its colour within a pixel (nearest sampling of a scaled picture moves edges by that).
+void expectLikeAFreshDrawing(MapView& view, const std::vector<std::shared_ptr<MapLayer>>& layers, MapView& fresh, const char* what)
+{
+    SCOPED_TRACE(what);
+    const QImage drawn = view.grab().toImage();
+    ASSERT_EQ(fresh.camera()->zoom(), view.camera()->zoom());
+    fresh.setLayers(layers);
+    const QImage expected = fresh.grab().toImage(); // its first frame: drawn straight
+    ASSERT_EQ(drawn.size(), expected.size());
+    int differing = 0;
+    int coloured = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QColor want = expected.pixelColor(x, y);
+            coloured += near(want, kRed) || near(want, kGreen) ? 1 : 0;
+            bool matched = false;
+            for (int dy = -1; dy <= 1 && !matched; ++dy) {
+                for (int dx = -1; dx <= 1 && !matched; ++dx) {
+                    const QPoint at(x + dx, y + dy);
+                    matched = drawn.rect().contains(at) && near(drawn.pixelColor(at), want, 40);
+                }
+            }
+            differing += matched ? 0 : 1;
+        }
+    }
+    EXPECT_GT(coloured, 1000) << "the shapes are in view";
+    // A picture drawn scaled widens its line by the zoom's factor and has no smoothed edge pixels
+    // of its own: those may differ, the rest not.
+    EXPECT_LT(differing, coloured / 5) << "edges may move by a pixel, nothing more";
+    // And the shapes lie where they belong: the middle of each colour within a pixel.
+    for (const QColor& colour : {kRed, kGreen}) {
+        const auto middle = [&](const QImage& image) {
+            QPointF sum;
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (near(image.pixelColor(x, y), colour)) {
+                        sum += QPointF(x, y);
+                        ++count;
+                    }
+                }
+            }
+            return count > 0 ? sum / count : QPointF(-1000, -1000);
+        };
+        const QPointF offset = middle(drawn) - middle(expected);
+        EXPECT_LE(std::hypot(offset.x(), offset.y()), 1.0) << "colour " << colour.name().toStdString();
+    }
+}
+
+std::vector<std::shared_ptr<MapLayer>> pictureShapes()
+{
+    MapPolyline line;
+    line.points = {{1, -3}, {-1, 0}, {2, 3}};
+    line.color = kRed;
+    line.width = 5;
+    MapPolygon area;
+    area.points = {{-2, -2}, {-2, 2}, {-3, 0}};
+    area.fillColor = kGreen;
+    return {std::make_shared<PolygonLayer>(QStringLiteral("area"), std::vector<MapPolygon>{area}),
+        std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{line})};
+}
+
+TEST_F(MapViewTest, PansAndPinchesDrawThePictureMadeAtRestWhereAFreshDrawingPutsTheShapes)
+{
+    // The view at rest has the bottom picture made ahead; the frames of a pan and of a pinch (a
+    // zoom about a point off the centre) then draw that picture moved and scaled, and the shapes
+    // land where a view drawing them straight puts them.
+    const auto layers = pictureShapes();
+    auto view = makeView({0, 0}, 5);
+    view->setLayers(layers);
+    view->grab();
+    view->turningComposite().waitForPicture();
+    ASSERT_EQ(view->turningComposite().renders(), 1);
+    ASSERT_EQ(view->turningComposite().sampledFrames(), 0) << "at rest the layers are drawn crisp";
+    const MapCamera start = *view->camera();
+    struct Step {
+        const char* what;
+        QPointF pan;
+        double zoom;
+    };
+    int frames = 0;
+    for (const Step& step : {Step{"a pan", {40, -25}, 5.0}, Step{"a pinch in", {0, 0}, 5.3}, Step{"a pinch out", {0, 0}, 4.8},
+             Step{"a pinch while panning", {-30, 20}, 5.15}}) {
+        const MapCamera moved = start.panned(step.pan).zoomedAround(QPointF(380, 140), step.zoom);
+        view->move(moved.center(), moved.zoom());
+        expectLikeAFreshDrawing(*view, layers, *makeView(moved.center(), moved.zoom()), step.what);
+        ++frames;
+        EXPECT_EQ(view->turningComposite().sampledFrames(), frames) << step.what << ": drawn from the picture";
+    }
+}
+
+TEST_F(MapViewTest, APictureFinishedForACameraLeftBehindIsDrawnForTheCameraNow)
+{
+    // The picture is made for where the view was; the view has moved and zoomed by the time it
+    // is ready. It is drawn moved and scaled to the camera now, or not at all, never placed as if
+    // it had been made for this camera.
+    const auto layers = pictureShapes();
+    auto view = makeView({0, 0}, 5);
+    view->setLayers(layers);
+    view->grab(); // the picture for here is being made
+    const MapCamera moved = view->camera()->panned({90, 60}).zoomedAround(QPointF(100, 400), 5.25);
+    view->move(moved.center(), moved.zoom());
+    view->turningComposite().waitForPicture();
+    expectLikeAFreshDrawing(*view, layers, *makeView(moved.center(), moved.zoom()), "the picture for the old camera, moved and scaled");
+    EXPECT_EQ(view->turningComposite().sampledFrames(), 1);
+    // Far beyond it: the layers are drawn straight until the picture around the view is ready.
+    const MapCamera far = view->camera()->panned({1500, 0});
+    view->move(far.center(), far.zoom());
+    MapPolyline line;
+    line.points = {far.center(), {far.center().latitude + 5, far.center().longitude + 5}};
+    line.color = kRed;
+    line.width = 6;
+    MapPolygon area;
+    area.points = {far.center(), {far.center().latitude - 5, far.center().longitude}, {far.center().latitude, far.center().longitude - 5}};
+    area.fillColor = kGreen;
+    const std::vector<std::shared_ptr<MapLayer>> there{std::make_shared<PolygonLayer>(QStringLiteral("area"), std::vector<MapPolygon>{area}),
+        std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{line})};
+    view->setLayers(there);
+    expectLikeAFreshDrawing(*view, there, *makeView(far.center(), far.zoom()), "other layers, past the picture's edge");
+    EXPECT_EQ(view->turningComposite().sampledFrames(), 1) << "a picture of other layers is never shown";
+}
+
+TEST_F(MapViewTest, APanKeepsItsPictureThroughTilesElsewhereAndNotThroughOneItShows)
+{
+    server.onRequest("GET", "/tiles/*", [](const FakeHttpServer::Request&) { return pngResponse(kRed); });
+    // Small enough that the pans below stay on the four tiles in view: no tile comes in for them.
+    auto view = makeView({0, 0}, 2, {200, 200});
+    auto layer = tiles();
+    // Every tile of the picture's reach, and their parents, are in: none comes in on its own.
+    const int source = cache.sourceId(layer->identity());
+    QImage red(256, 256, QImage::Format_RGB32);
+    red.fill(kRed);
+    for (int z = 0; z <= 2; ++z) {
+        for (int y = 0; y < (1 << z); ++y) {
+            for (int x = 0; x < (1 << z); ++x) {
+                cache.insert({source, z, x, y}, red);
+            }
+        }
+    }
+    view->setLayers({layer});
+    ASSERT_TRUE(settle(*view));
+    view->grab(); // at rest: the picture is made ahead
+    view->turningComposite().waitForPicture();
+    const int made = view->turningComposite().renders();
+    const auto panBy = [&](QPointF delta) {
+        const MapCamera moved = view->camera()->panned(delta);
+        EXPECT_TRUE(view->move(moved.center(), moved.zoom()));
+        return view->grab().toImage();
+    };
+    panBy({10, 0});
+    EXPECT_EQ(view->turningComposite().sampledFrames(), 1);
+    // A tile of the source on another level: what the picture shows is as it was.
+    QImage blue(256, 256, QImage::Format_RGB32);
+    blue.fill(kBlue);
+    cache.insert({source, 5, 0, 0}, blue);
+    QImage frame = panBy({10, 0});
+    EXPECT_EQ(view->turningComposite().sampledFrames(), 2) << "still drawn from the picture";
+    EXPECT_EQ(view->turningComposite().renders(), made) << "and no new one made for it";
+    EXPECT_TRUE(near(frame.pixelColor(100, 100), kRed));
+    // A tile in view comes in anew: the frame shows it, never the picture without it.
+    QImage green(256, 256, QImage::Format_RGB32);
+    green.fill(kGreen);
+    cache.insert({source, 2, 1, 2}, green); // under the view's middle
+    frame = panBy({-5, 0});
+    EXPECT_TRUE(near(frame.pixelColor(100, 100), kGreen)) << "the tile that came in";
+    EXPECT_TRUE(near(frame.pixelColor(20, 20), kRed));
+    EXPECT_EQ(view->turningComposite().sampledFrames(), 2);
+    view->turningComposite().waitForPicture();
+    frame = panBy({-5, 0});
+    EXPECT_EQ(view->turningComposite().sampledFrames(), 3) << "the picture made with it";
+    EXPECT_TRUE(near(frame.pixelColor(100, 100), kGreen));
 }
 
 } // namespace

@@ -245,5 +245,44 @@ TEST(MarkerLayerTurned, TurningFramesDrawMarkersAsQPainterDoesWhereverTheyAre)
     }
 }
 
+TEST(MarkerLayerStraight, FramesOnWholePixelsDrawMarkersAsQPainterDoes)
+{
+    // Unturned at one device pixel a pixel, the symbols are written into the frame's pixels: the
+    // frame is the one QPainter draws, pixel for pixel, at rest and while the map moves, for
+    // centres between whole pixels too.
+    for (const bool moving : {false, true}) {
+        for (const QPointF pan : {QPointF(0, 0), QPointF(0.4, -0.3), QPointF(17.5, 3.25)}) {
+            SCOPED_TRACE(testing::Message() << "moving " << moving << ", pan " << pan.x() << "," << pan.y());
+            const MapCamera camera = MapCamera({39.5, -98.5}, 9.0, 0.0, QSizeF(301, 203)).panned(pan);
+            const MarkerLayer layer(QStringLiteral("traffic"), spriteTestMarkers(camera));
+            const MapPaintContext context{camera, QRectF(camera.screenToLocal({0, 0}), QSizeF(301, 203)), 1.0, nullptr, moving};
+            QImage background(QSize(301, 203), QImage::Format_ARGB32_Premultiplied);
+            background.fill(QColor(0x1E, 0x29, 0x3B));
+            const auto draw = [&](bool viaQPainter) {
+                QImage frame = background.copy();
+                QPainter painter(&frame);
+                if (viaQPainter) {
+                    painter.setClipRect(QRectF(0, 0, 301, 203)); // a clip leaves the drawing to QPainter
+                }
+                painter.setTransform(camera.localToScreenTransform());
+                layer.paint(painter, context);
+                return frame;
+            };
+            const QImage expected = draw(true);
+            const QImage written = draw(false);
+            int markerPixels = 0;
+            int differing = 0;
+            for (int y = 0; y < expected.height(); ++y) {
+                for (int x = 0; x < expected.width(); ++x) {
+                    markerPixels += expected.pixel(x, y) != background.pixel(x, y) ? 1 : 0;
+                    differing += written.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+                }
+            }
+            EXPECT_GT(markerPixels, 1500) << "the markers are in view";
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
 } // namespace
 } // namespace qm

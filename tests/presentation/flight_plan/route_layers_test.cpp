@@ -3,7 +3,12 @@
 
 #include "platform/map/map_camera.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qm {
 namespace {
@@ -139,6 +144,89 @@ TEST(FlightRouteLayerTest, TheEditingRouteWinsEvenWhenEmpty)
     EXPECT_TRUE(single.lines().empty());
     EXPECT_EQ(single.markers().size(), 1U);
     EXPECT_FALSE(single.takesTaps()) << "a tap on a waypoint reaches the map";
+}
+
+// The layer drawn into a frame of the camera: through its lines' picture, or straight (a clip
+// leaves the drawing to QPainter).
+QImage routeFrame(const FlightRouteLayer& layer, const MapCamera& camera, bool moving, bool straight)
+{
+    QImage image(camera.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0x1E, 0x29, 0x3B));
+    QPainter painter(&image);
+    if (straight) {
+        painter.setClipRect(QRectF(QPointF(), camera.size()));
+    }
+    const QSizeF size = camera.size();
+    const QPolygonF corners{camera.screenToLocal({0, 0}), camera.screenToLocal({size.width(), 0}),
+        camera.screenToLocal({size.width(), size.height()}), camera.screenToLocal({0, size.height()})};
+    painter.setTransform(camera.localToScreenTransform());
+    layer.paint(painter, MapPaintContext{camera, corners.boundingRect(), 1.0, nullptr, moving});
+    return image;
+}
+
+int channelGap(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+TEST(FlightRouteLayerTest, LinesDrawnFromTheirPictureLandWhereStrokedLinesDo)
+{
+    const MapCamera rest = layerCamera();
+    std::vector<Waypoint> route;
+    for (const QPointF at : {QPointF(120, 480), QPointF(300, 150), QPointF(520, 420), QPointF(700, 90)}) {
+        route.push_back(layerPoint(QStringLiteral("P%1").arg(route.size()), rest.screenToLatLng(at)));
+    }
+    ActiveNavigationState navigation;
+    navigation.status = ActiveNavigationStatus::tracking;
+    navigation.waypoints = route;
+    navigation.completedWaypointIndices = {1};
+    navigation.metrics.currentLegIndex = 1;
+    const FlightRouteLayer layer(std::nullopt, route, navigation); // a flown leg dashed, the current one bright
+    struct Step {
+        const char* what;
+        MapCamera camera;
+        bool moving;
+        bool exact; // whole pixels: the same pixels as stroked, but for blending's rounding
+        int pictures; // made so far
+    };
+    const Step steps[] = {
+        {"at rest", rest, false, true, 1},
+        {"a pan of whole pixels", rest.panned({37, -21}), true, true, 1},
+        {"a pan between pixels", rest.panned({12.5, 3.25}), true, false, 1},
+        {"a pinch", rest.zoomedAround({500, 200}, 10.2), true, false, 1},
+        {"at rest after the pinch", rest.zoomedAround({500, 200}, 10.2), false, true, 2},
+        // Stroked straight; its turned markers are sampled nearest, pixels on a boundary aside.
+        {"turning", rest.withRotation(25), true, false, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const QImage drawn = routeFrame(layer, step.camera, step.moving, false);
+        EXPECT_EQ(layer.linesPictures(), step.pictures);
+        const QImage expected = routeFrame(layer, step.camera, step.moving, true);
+        int lit = 0;
+        int differing = 0;
+        const QRgb background = QColor(0x1E, 0x29, 0x3B).rgb();
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x) {
+                const QRgb want = expected.pixel(x, y);
+                lit += channelGap(want, background) > 40 ? 1 : 0;
+                bool matched = channelGap(drawn.pixel(x, y), want) <= 3;
+                for (int dy = -1; dy <= 1 && !matched && !step.exact; ++dy) {
+                    for (int dx = -1; dx <= 1 && !matched; ++dx) {
+                        matched = drawn.rect().contains(x + dx, y + dy) && channelGap(drawn.pixel(x + dx, y + dy), want) <= 40;
+                    }
+                }
+                differing += matched ? 0 : 1;
+            }
+        }
+        EXPECT_GT(lit, 2000) << "the route is in view";
+        if (step.exact) {
+            EXPECT_EQ(differing, 0);
+        } else {
+            // A picture moved by a fraction of a pixel or scaled keeps its edges within a pixel.
+            EXPECT_LT(differing, lit / 20);
+        }
+    }
 }
 
 } // namespace
