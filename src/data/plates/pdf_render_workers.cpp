@@ -90,10 +90,12 @@ struct PdfRenderWorkers::Job {
     QString error;
 };
 
-PdfRenderWorkers::PdfRenderWorkers(QString helperProgram, int processes, QObject* parent)
-    : QObject(parent), m_program(std::move(helperProgram)), m_processes(std::clamp(processes, 0, kMaxProcesses))
+PdfRenderWorkers::PdfRenderWorkers(QString helperProgram, int processes, QObject* parent, Role role)
+    : QObject(parent), m_program(std::move(helperProgram)), m_role(role), m_processes(std::clamp(processes, 0, kMaxProcesses))
 {
-    if (m_processes < 2) {
+    if (m_role == Role::Background) {
+        m_bandTimeLimit = kBackgroundBandTimeLimit;
+    } else if (m_processes < 2) {
         m_processes = 0;
     }
     m_canvasRelease = new QTimer(this);
@@ -136,6 +138,11 @@ int PdfRenderWorkers::processesFor(int cores)
     return cores == 2 ? 2 : std::min(kMaxProcesses, cores - 1);
 }
 
+int PdfRenderWorkers::backgroundProcessesFor(int cores)
+{
+    return cores < 2 ? 1 : 2;
+}
+
 void PdfRenderWorkers::warmUp()
 {
     if (!m_helpers.empty() || m_processes == 0) {
@@ -166,7 +173,7 @@ void PdfRenderWorkers::warmUp()
                 helperStopped(i);
             }
         });
-        process->start(m_program, QStringList());
+        process->start(m_program, m_role == Role::Background ? QStringList{kBackgroundArgument} : QStringList());
     }
 }
 
@@ -231,8 +238,12 @@ QCoro::Task<QImage> PdfRenderWorkers::render(QString path, int pageIndex, QSize 
             live.push_back(i);
         }
     }
-    const int bands = std::min<int>(int(live.size()), clip.height() / kMinBandRows);
-    if (bands < 2 || fullSize.isEmpty()) {
+    const bool background = m_role == Role::Background;
+    const int bands = std::min<int>(int(live.size()), std::max(background ? 1 : 0, clip.height() / kMinBandRows));
+    if (background && (bands < 1 || fullSize.isEmpty() || clip.isEmpty())) {
+        throw std::runtime_error("no helper to draw in the background");
+    }
+    if (!background && (bands < 2 || fullSize.isEmpty())) {
         auto work = runInWorker([path, pageIndex, fullSize, clip] { return PdfRegionRenderer::render(path, pageIndex, fullSize, clip); });
         co_return co_await std::move(work);
     }
@@ -297,6 +308,9 @@ QCoro::Task<QImage> PdfRenderWorkers::render(QString path, int pageIndex, QSize 
         QImage band = std::move(job->images[i]);
         if (job->inCanvas[i]) {
             continue; // in place already
+        }
+        if (job->redo[i] && background) {
+            throw std::runtime_error("a background helper stopped");
         }
         if (job->redo[i]) {
             auto work = runInWorker([path, pageIndex, fullSize, rect] { return PdfRegionRenderer::render(path, pageIndex, fullSize, rect); });
