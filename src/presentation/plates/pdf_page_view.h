@@ -99,6 +99,9 @@ public:
     // when its sides are within this fraction of the view's: readable at once, and the whole-page
     // render follows as usual.
     static constexpr double kReadableSizeTolerance = 0.2;
+    // How long a view waits for its picture being drawn ahead before drawing it itself: about
+    // what the rest of a whole-page render takes on two cores; only a stuck helper takes longer.
+    static constexpr int kAheadWaitMs = 1000;
 
     // Renders a part of a page at a scale on the calling thread: the page scaled to fullSize
     // pixels, of which clip is returned, on white. Throws when the file cannot be opened.
