@@ -276,13 +276,15 @@ PdfRenderWorkers& platesBenchBackground(int cores)
 
 // The airport diagram opened in a 1920 x 1080 view after its airport's plates list (the diagram
 // and two approaches, never drawn before) was shown for arg 1's milliseconds while the likely
-// plates were drawn ahead, through the helpers a machine of arg 0's cores runs. Reports readable
-// and sharp as BM_PlateOpenReadableThenSharp does, and the event loop's stalls while the list is
-// shown (the longest wait between two turns of the loop, and the 99th percentile of all turns).
+// plates were drawn ahead (arg 2 = 1; 0: nothing drawn ahead, as before), through the helpers a
+// machine of arg 0's cores runs. Reports readable and sharp as BM_PlateOpenReadableThenSharp
+// does, and the event loop's turns while the list is shown (the longest wait between two turns,
+// the median and the 99th percentile): with arg 2 = 0 what the machine's other work costs alone.
 void BM_PlateOpenAfterListShown(benchmark::State& state)
 {
     const int cores = int(state.range(0));
     const int shownMs = int(state.range(1));
+    const bool ahead = state.range(2) == 1;
     PdfRenderWorkers& workers = platesBenchWorkers(cores);
     PdfRenderWorkers& background = platesBenchBackground(cores);
     platesBenchRender(bench::plateLikePdfFile(), QSize(64, 83), workers);
@@ -298,7 +300,7 @@ void BM_PlateOpenAfterListShown(benchmark::State& state)
             plates[size_t(i)].type = i == 0 ? PlateType::airportDiagram : PlateType::approach;
             plates[size_t(i)].pdfPath = paths[i];
         }
-        PlatePrerenderer prerender(&background);
+        PlatePrerenderer prerender(ahead ? &background : nullptr);
         prerender.setViewSize(QSize(1920, 1080), 1.0);
         prerender.start(plates);
         QElapsedTimer shown;
@@ -343,13 +345,13 @@ void BM_PlateOpenAfterListShown(benchmark::State& state)
     report(turns, "loop_turn");
     state.SetLabel(QStringLiteral("%1 + %2 background helpers, list shown %3 ms")
                        .arg(workers.liveProcesses())
-                       .arg(background.liveProcesses())
+                       .arg(ahead ? background.liveProcesses() : 0)
                        .arg(shownMs)
                        .toStdString());
 }
 BENCHMARK(BM_PlateOpenAfterListShown)
-    ->ArgsProduct({{2, 9}, {500, 1000}})
-    ->ArgNames({"cores", "list_ms"})
+    ->ArgsProduct({{2, 9}, {500, 1000}, {0, 1}})
+    ->ArgNames({"cores", "list_ms", "ahead"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(12);
 

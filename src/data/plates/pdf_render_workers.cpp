@@ -296,12 +296,25 @@ QCoro::Task<QImage> PdfRenderWorkers::render(QString path, int pageIndex, QSize 
         }
     } canvasDone{job, self};
 
-    QImage result(clip.size(), QImage::Format_RGB32);
+    QImage result;
     if (job->error.isEmpty() && std::find(job->inCanvas.begin(), job->inCanvas.end(), true) != job->inCanvas.end()) {
+        // On a worker: a whole page's megabytes, new memory every time, held the UI for several
+        // milliseconds. The job keeps the canvas until the copy is done.
+        const uchar* bytes = job->canvas->bytes;
+        const QSize size = clip.size();
+        auto copying = runInWorker([bytes, size, stride] {
+            QImage copy(size, QImage::Format_RGB32);
+            if (!copy.isNull() && copy.bytesPerLine() == stride) {
+                std::memcpy(copy.bits(), bytes, size_t(stride * size.height()));
+            }
+            return copy;
+        });
+        result = co_await std::move(copying);
         if (result.isNull() || result.bytesPerLine() != stride) {
             throw std::runtime_error("the page could not be drawn");
         }
-        std::memcpy(result.bits(), job->canvas->bytes, size_t(stride * clip.height()));
+    } else {
+        result = QImage(clip.size(), QImage::Format_RGB32);
     }
     for (size_t i = 0; i < job->rects.size(); ++i) {
         const QRect rect = job->rects[i];
