@@ -9,9 +9,6 @@
 #include "presentation/common/circular_progress_indicator.h"
 #include "presentation/plates/plate_prerenderer.h"
 
-#include <qcoro/qcorofuture.h>
-
-#include <QFutureWatcher>
 #include <QGestureEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -20,7 +17,6 @@
 #include <QPdfDocument>
 #include <QPinchGesture>
 #include <QPointer>
-#include <QPromise>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -31,27 +27,6 @@ namespace qm {
 namespace {
 
 const QString kPdfViewLog = QStringLiteral("PdfPageView");
-
-// Resumes once done finishes or after ms, whichever comes first; neither needs the view alive.
-QCoro::Task<void> waitAtMost(QFuture<void> done, int ms)
-{
-    auto either = std::make_shared<QPromise<void>>();
-    either->start();
-    const auto finish = [either] {
-        if (!either->future().isFinished()) {
-            either->finish();
-        }
-    };
-    auto* watcher = new QFutureWatcher<void>;
-    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher, [finish, watcher] {
-        finish();
-        watcher->deleteLater();
-    });
-    watcher->setFuture(done);
-    QTimer::singleShot(ms, finish);
-    QFuture<void> first = either->future();
-    co_await first;
-}
 
 std::optional<std::pair<QSize, qreal>>& lastLaidOut()
 {
@@ -371,7 +346,7 @@ QCoro::Task<void> PdfPageView::renderBase()
         // A picture being drawn ahead for this view is waited for rather than drawn again: it is
         // further along, and the machine is otherwise idle while the view waits.
         if (std::optional<QFuture<void>> ahead = PlatePrerenderer::pictureUnderWay(identity, page, size, tolerance)) {
-            auto waiting = waitAtMost(*ahead, kAheadWaitMs);
+            auto waiting = PlatePrerenderer::waitAtMost(*ahead, kAheadWaitMs);
             co_await std::move(waiting);
             if (!self || serial != m_baseSerial || page != m_page) {
                 co_return;

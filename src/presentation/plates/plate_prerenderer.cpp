@@ -6,12 +6,17 @@
 #include "data/plates/plate_picture_cache.h"
 #include "presentation/plates/pdf_page_view.h"
 
+#include <qcoro/qcorofuture.h>
+
+#include <QFutureWatcher>
 #include <QPromise>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 #include <list>
+#include <memory>
 
 namespace qm {
 namespace {
@@ -63,6 +68,26 @@ std::optional<QFuture<void>> PlatePrerenderer::pictureUnderWay(const QString& id
     return std::nullopt;
 }
 
+QCoro::Task<void> PlatePrerenderer::waitAtMost(QFuture<void> done, int ms)
+{
+    auto either = std::make_shared<QPromise<void>>();
+    either->start();
+    const auto finish = [either] {
+        if (!either->future().isFinished()) {
+            either->finish();
+        }
+    };
+    auto* watcher = new QFutureWatcher<void>;
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher, [finish, watcher] {
+        finish();
+        watcher->deleteLater();
+    });
+    watcher->setFuture(done);
+    QTimer::singleShot(ms, finish);
+    QFuture<void> first = either->future();
+    co_await first;
+}
+
 void PlatePrerenderer::setViewSize(QSize size, qreal ratio)
 {
     m_viewSize = size;
@@ -73,7 +98,7 @@ void PlatePrerenderer::start(const std::vector<Plate>& plates)
 {
     m_queue.clear();
     m_drawnBytes = 0;
-    enqueue(likelyFirst(plates).mid(0, kMaxPlates), false);
+    enqueue(likelyFirst(plates).mid(0, kMaxPlates));
     run();
 }
 
@@ -90,7 +115,10 @@ void PlatePrerenderer::start(const std::vector<Plate>& plates, const QWidget* wi
 void PlatePrerenderer::hint(const Plate& plate)
 {
     if (plate.pdfPath && !plate.pdfPath->isEmpty()) {
-        enqueue({*plate.pdfPath}, true);
+        // Its view-size picture only: a pointer crossing the list would otherwise fill the cache
+        // with whole pages.
+        std::erase_if(m_queue, [&](const Job& queued) { return queued.path == *plate.pdfPath && !queued.whole; });
+        m_queue.push_front(Job{*plate.pdfPath, false});
         run();
     }
 }
@@ -100,7 +128,7 @@ void PlatePrerenderer::stop()
     m_queue.clear();
 }
 
-void PlatePrerenderer::enqueue(const QStringList& paths, bool front)
+void PlatePrerenderer::enqueue(const QStringList& paths)
 {
     // The first plate is readable and then sharp before the next is started: it is the one the
     // pilot most often opens. The other plates' view-size pictures come before their whole pages.
@@ -118,7 +146,7 @@ void PlatePrerenderer::enqueue(const QStringList& paths, bool front)
     for (const Job& job : jobs) {
         std::erase_if(m_queue, [&](const Job& queued) { return same(queued, job); });
     }
-    m_queue.insert(front ? m_queue.begin() : m_queue.end(), jobs.begin(), jobs.end());
+    m_queue.insert(m_queue.end(), jobs.begin(), jobs.end());
 }
 
 QCoro::Task<void> PlatePrerenderer::run()
@@ -144,7 +172,7 @@ QCoro::Task<void> PlatePrerenderer::draw(Job job)
 {
     PlatePictureCache& pictures = PlatePictureCache::shared();
     const QString identity = PlatePictureCache::fileIdentity(job.path);
-    if (!m_workers || identity.isEmpty() || m_drawnBytes > qint64(double(pictures.budget()) * kBudgetShare)) {
+    if (!m_workers || identity.isEmpty() || (job.whole && m_drawnBytes > qint64(double(pictures.budget()) * kBudgetShare))) {
         co_return;
     }
     QPointer<PlatePrerenderer> self(this);

@@ -25,9 +25,10 @@ class PdfRenderWorkers;
 // Draws the plates a pilot is likely to open, while the airport's plates list is shown, into
 // PlatePictureCache::shared() at the sizes the plate viewer asks for, so that the plate opened is
 // readable (and often sharp) at once. Likely: the airport diagrams, then the approaches, in the
-// list's order; a row the pointer rests on or the keyboard selects goes before them. The first
-// kMaxPlates get the view-size picture, the first kMaxWholePages the whole-page one too, and no
-// more than kBudgetShare of the cache's budget is drawn for one list.
+// list's order. The first kMaxPlates get the view-size picture, the first kMaxWholePages the
+// whole-page one too, and whole pages stop once kBudgetShare of the cache's budget is drawn for
+// one list. A row the pointer rests on or the keyboard selects has its view-size picture drawn
+// next.
 //
 // One picture at a time, through background workers (helpers at idle priority: the UI and the
 // viewer's own helpers go first), never in process. stop() drops what is waiting; the picture
@@ -56,7 +57,7 @@ public:
     void start(const std::vector<Plate>& plates, const QWidget* window);
     // The viewer's bar above the plate, for the first view's size.
     static constexpr int kViewerBarHeight = 56;
-    // The pilot points at a plate: it goes first.
+    // The pilot points at a plate: its view-size picture is drawn next.
     void hint(const Plate& plate);
     // The pilot opened a plate or left the list.
     void stop();
@@ -69,6 +70,8 @@ public:
     // sides are within tolerance of size's: the future finishes once it is in the cache or has
     // failed.
     static std::optional<QFuture<void>> pictureUnderWay(const QString& identity, int page, QSize size, double tolerance);
+    // Resumes once done finishes or after ms, whichever comes first; needs no object alive.
+    static QCoro::Task<void> waitAtMost(QFuture<void> done, int ms);
 
 Q_SIGNALS:
     // Nothing left to draw.
@@ -80,7 +83,7 @@ private:
         bool whole = false;
     };
 
-    void enqueue(const QStringList& paths, bool front);
+    void enqueue(const QStringList& paths);
     QCoro::Task<void> run();
     QCoro::Task<void> draw(Job job);
 
