@@ -115,6 +115,10 @@ PdfRenderWorkers::~PdfRenderWorkers()
         }
     }
     for (Helper& helper : m_helpers) {
+        // A background band is of a plate not opened: not worth a wait at quit.
+        if (helper.process && !helper.stopped && m_role == Role::Background) {
+            helper.process->kill();
+        }
         if (helper.process && !helper.stopped && !helper.process->waitForFinished(1000)) {
             helper.process->kill();
             helper.process->waitForFinished(1000);

@@ -193,7 +193,7 @@ QCoro::Task<void> PlatePrerenderer::draw(Job job)
         m_points.insert(identity, points);
     }
     const QSizeF points = m_points.value(identity);
-    if (points.isEmpty()) {
+    if (points.isEmpty() || !m_workers) {
         co_return;
     }
     const QSize whole = PdfPageView::wholePageSize(points);
