@@ -1,4 +1,5 @@
 // The sync badge and its details sheet, one picture per state.
+#include "gallery/gallery_main_window.h"
 #include "gallery/gallery_registry.h"
 
 #include "data/backend/convex_client_provider.h"
@@ -6,10 +7,9 @@
 #include "data/sync/sync_service.h"
 #include "data/sync/user_data_cache.h"
 #include "presentation/sync/sync_bloc.h"
-#include "presentation/common/app_router.h"
-#include "presentation/common/route_page.h"
+#include "presentation/common/holder_scope.h"
+#include "presentation/common/main_window.h"
 #include "presentation/sync/sync_status_indicator.h"
-#include "core/preferences/preferences_store.h"
 #include "support/fake_network.h"
 #include "support/temp_dir.h"
 
@@ -68,22 +68,18 @@ QWidget* syncStatusBar(SyncBloc& bloc)
     return bar;
 }
 
-// The details as a pilot opens them: the scaffold on the map, the badge at the bottom right of
-// the page, clicked.
+// The details as a pilot opens them: the application's own window on the map, its sync holder
+// put in the state, and the badge in the map's status bar clicked.
 void syncDetailsOverMap(GalleryCanvas& canvas, const SyncState& state)
 {
-    auto* services = canvas.keep(std::make_unique<SyncGalleryServices>(state));
-    auto* prefsDir = canvas.keep(std::make_unique<test::TempDir>());
-    auto* prefs = canvas.keep(std::make_unique<PreferencesStore>(prefsDir->filePath(QStringLiteral("preferences.json"))));
-    auto* router = new AppRouter(*prefs);
-    canvas.setContent(router);
-    canvas.afterShow([router, services] {
-        router->start();
-        RoutePage* page = router->currentPage();
-        auto* badge = new SyncStatusIndicator(services->bloc, page);
-        badge->adjustSize();
-        badge->move(page->width() - badge->width() - 16, page->height() - badge->height() - 16);
-        badge->show();
+    auto* world = canvas.keep(std::make_unique<MainWindowGalleryWorld>());
+    galleryMainWindow(canvas, *world, QStringLiteral("/map"), [state](MainWindow& window) {
+        SyncBloc* bloc = window.sessionScope()->local<SyncBloc>();
+        auto* badge = window.findChild<SyncStatusIndicator*>(QStringLiteral("map_status_sync"));
+        if (bloc == nullptr || badge == nullptr) {
+            qFatal("the map has no sync badge");
+        }
+        bloc->emit(state);
         QTest::mouseClick(badge, Qt::LeftButton);
     });
 }

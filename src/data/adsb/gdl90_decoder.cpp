@@ -3,6 +3,7 @@
 #include "data/adsb/gdl90_crc.h"
 
 #include <array>
+#include <cstring>
 
 namespace qm {
 
@@ -162,8 +163,8 @@ void Gdl90Decoder::reset()
 
 void Gdl90Decoder::decodeInto(QByteArrayView datagram, std::vector<Gdl90Message>& out)
 {
-    // One pass, byte by byte: unstuffing as we go is the same as unstuffing the reassembled
-    // frame, and nothing but the bounded body is kept between datagrams.
+    // One pass: unstuffing as we go is the same as unstuffing the reassembled frame, and nothing
+    // but the bounded body is kept between datagrams.
     QDateTime now;
     bool haveNow = false;
     const auto* p = reinterpret_cast<const std::uint8_t*>(datagram.data());
@@ -171,35 +172,53 @@ void Gdl90Decoder::decodeInto(QByteArrayView datagram, std::vector<Gdl90Message>
     while (p != end) {
         if (!m_inFrame) {
             // Bytes before the first flag belong to no frame we can check.
-            while (p != end && *p != kFlag) {
-                ++p;
-            }
-            if (p == end) {
+            const auto* flag = static_cast<const std::uint8_t*>(std::memchr(p, kFlag, static_cast<std::size_t>(end - p)));
+            if (flag == nullptr) {
                 break;
             }
-            ++p;
+            p = flag + 1;
             m_inFrame = true;
             m_body.clear();
             m_escape = false;
             continue;
         }
-        const std::uint8_t byte = *p++;
-        if (byte == kFlag) {
-            finishFrame(out, now, haveNow);
-            continue; // the closing flag opens the next frame
-        }
         if (m_escape) {
+            const std::uint8_t byte = *p++;
+            if (byte == kFlag) {
+                finishFrame(out, now, haveNow);
+                continue; // the closing flag opens the next frame
+            }
             m_body.push_back(byte ^ 0x20);
             m_escape = false;
-        } else if (byte == kEscape) {
-            m_escape = true;
+            if (m_body.size() > kMaxFrameBytes) {
+                ++m_counters.overlong;
+                reset();
+            }
             continue;
-        } else {
-            m_body.push_back(byte);
         }
-        if (m_body.size() > kMaxFrameBytes) {
+        // The bytes up to the next flag or escape are the body as sent: taken in one copy.
+        const auto* flag = static_cast<const std::uint8_t*>(std::memchr(p, kFlag, static_cast<std::size_t>(end - p)));
+        if (flag == nullptr) {
+            flag = end;
+        }
+        const auto* escape = static_cast<const std::uint8_t*>(std::memchr(p, kEscape, static_cast<std::size_t>(flag - p)));
+        const auto* stop = escape != nullptr ? escape : flag;
+        if (m_body.size() + static_cast<std::size_t>(stop - p) > kMaxFrameBytes) {
             ++m_counters.overlong;
-            reset();
+            reset(); // the rest up to the next flag is dropped
+            p = stop;
+            continue;
+        }
+        m_body.insert(m_body.end(), p, stop);
+        p = stop;
+        if (p == end) {
+            break;
+        }
+        ++p;
+        if (stop == escape) {
+            m_escape = true;
+        } else {
+            finishFrame(out, now, haveNow); // the closing flag opens the next frame
         }
     }
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 namespace qm {
 
 using test::bytes;
@@ -49,6 +52,36 @@ TEST_F(Gdl90DecoderTest, CheckSequenceMatchesTheDocumentsExamples)
     // The framer writes the same bytes, so test frames built with it are genuine.
     EXPECT_EQ(Gdl90Framer::frame(0x00, kHeartbeatExample.mid(2, 6)), kHeartbeatExample);
     EXPECT_EQ(Gdl90Framer::frame(0x14, kTrafficExample.mid(2, 27)), kTrafficExample);
+}
+
+TEST_F(Gdl90DecoderTest, CheckSequenceOfEveryLengthMatchesTheDocumentsByteAtATimeForm)
+{
+    // The document's algorithm as written, one byte at a time, against any length and start
+    // offset the decoder may hand over.
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) {
+        unsigned crc = i << 8;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc << 1) ^ ((crc & 0x8000u) ? 0x1021u : 0u);
+        }
+        table[i] = static_cast<std::uint16_t>(crc);
+    }
+    std::vector<std::uint8_t> data(700);
+    std::uint32_t seed = 12345;
+    for (auto& byte : data) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(seed >> 24);
+    }
+    for (std::size_t offset : {0u, 1u, 3u, 7u}) {
+        for (std::size_t length = 0; length + offset <= data.size(); ++length) {
+            std::uint16_t expected = 0;
+            for (std::size_t i = 0; i < length; ++i) {
+                expected = static_cast<std::uint16_t>(table[expected >> 8] ^ static_cast<std::uint16_t>(expected << 8)
+                                                      ^ data[offset + i]);
+            }
+            ASSERT_EQ(Gdl90Crc::compute(data.data() + offset, length), expected) << offset << " " << length;
+        }
+    }
 }
 
 TEST_F(Gdl90DecoderTest, HeartbeatExampleWithItsByteOrders)
@@ -359,6 +392,25 @@ TEST_F(Gdl90DecoderTest, UnclosedFrameCannotGrowWithoutLimit)
     EXPECT_EQ(decoder.counters().overlong, 1u);
     // The next flag starts afresh.
     EXPECT_EQ(decoder.decode(kTrafficExample).size(), 1u);
+
+    // The limit is on the unstuffed body, exactly: a stuffed byte counts once.
+    struct Case {
+        qsizetype plain;
+        bool stuffedAtEnd;
+        bool overlong;
+    };
+    const auto limit = static_cast<qsizetype>(Gdl90Decoder::kMaxFrameBytes);
+    for (const Case& c : {Case{limit, false, false}, Case{limit + 1, false, true}, Case{limit - 1, true, false},
+                          Case{limit, true, true}}) {
+        SCOPED_TRACE(c.plain);
+        Gdl90Decoder fresh(clock);
+        QByteArray frame = bytes({0x7E}) + QByteArray(c.plain, 'A') + (c.stuffedAtEnd ? bytes({0x7D, 0x5E}) : QByteArray());
+        frame += bytes({0x7E});
+        EXPECT_TRUE(fresh.decode(frame).empty());
+        EXPECT_EQ(fresh.counters().overlong, c.overlong ? 1u : 0u);
+        EXPECT_EQ(fresh.counters().badChecksum, c.overlong ? 0u : 1u);
+        EXPECT_EQ(fresh.decode(kTrafficExample).size(), 1u);
+    }
 
     // A frame of the longest legitimate size (an uplink) still passes.
     const QByteArray longest(435, '\x7E');
