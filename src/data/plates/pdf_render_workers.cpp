@@ -144,7 +144,7 @@ int PdfRenderWorkers::processesFor(int cores)
 
 int PdfRenderWorkers::backgroundProcessesFor(int cores)
 {
-    return cores < 2 ? 1 : 2;
+    return cores <= 2 ? std::max(1, cores) : std::min(kMaxBackgroundProcesses, cores - 1);
 }
 
 void PdfRenderWorkers::warmUp()

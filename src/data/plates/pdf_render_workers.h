@@ -65,9 +65,11 @@ public:
     // where the UI mostly waits while they draw and two bands take half to two thirds of the
     // time of one render; none on one core, where a helper would only add a hand-over.
     static int processesFor(int cores);
-    // Two background helpers, one on one core: while the pilot reads the list the machine is
-    // mostly idle, and two bands draw a plate in about two thirds of the time of one.
+    // Background helpers: as for the viewer, but one on one core and at most
+    // kMaxBackgroundProcesses. While the pilot reads the list the machine is mostly idle; beyond
+    // four, each band's own parse of the page leaves little to gain for the memory of a process.
     static int backgroundProcessesFor(int cores);
+    static constexpr int kMaxBackgroundProcesses = 4;
     Role role() const { return m_role; }
 
     // Starts the helpers now, so that the first render does not wait for them.

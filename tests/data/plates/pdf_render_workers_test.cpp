@@ -53,9 +53,11 @@ TEST(PdfRenderWorkersCountTest, OneHelperPerCoreBeyondTheUisTwoOnTwoCoresNoneOnO
     struct Case {
         int cores;
         int helpers;
+        int background;
     };
-    for (const Case& c : {Case{1, 0}, Case{2, 2}, Case{3, 2}, Case{4, 3}, Case{9, 8}, Case{64, 8}}) {
+    for (const Case& c : {Case{1, 0, 1}, Case{2, 2, 2}, Case{3, 2, 2}, Case{4, 3, 3}, Case{9, 8, 4}, Case{64, 8, 4}}) {
         EXPECT_EQ(PdfRenderWorkers::processesFor(c.cores), c.helpers) << c.cores;
+        EXPECT_EQ(PdfRenderWorkers::backgroundProcessesFor(c.cores), c.background) << c.cores;
     }
     PdfRenderWorkers one(kRenderHelper, 1);
     one.warmUp();
