@@ -139,11 +139,10 @@ QM_GALLERY_ENTRIES(data_management)
         screen->setShowPlatesMap(true);
         screen->render(s, kDataGalleryNow);
         canvas.afterShow([screen] {
-            if (QWidget* map = screen->platesMap()) {
-                // Bring the map into view.
-                if (auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("data_scroll"))) {
-                    scroll->ensureWidgetVisible(map, 0, 0);
-                }
+            // Bring the map and its legend below it into view.
+            QWidget* legend = screen->findChild<QWidget*>(QStringLiteral("data_plates_legend"));
+            if (auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("data_scroll")); legend && scroll) {
+                scroll->ensureWidgetVisible(legend, 0, 16);
             }
         });
     });

@@ -32,11 +32,29 @@ void mainWindowGalleryIn(GalleryCanvas& canvas)
     });
 }
 
+// No aviation database yet: the map follows the own ship with traffic round it, and the "Get
+// started" card finds open ground that hides neither.
+void mainWindowGalleryGetStarted(GalleryCanvas& canvas)
+{
+    auto* world = canvas.keep(std::make_unique<MainWindowGalleryWorld>());
+    MainWindow* shown = galleryMainWindow(canvas, *world, QStringLiteral("/map"), [world](MainWindow&) {
+        world->fly();
+        world->traffic();
+        world->shown.start();
+    });
+    canvas.waitFor([world, shown] {
+        const MapView* map = shown->mapView();
+        return map && map->layers().size() >= 3 && world->shown.isValid() && world->shown.elapsed() > 3000;
+    });
+}
+
 } // namespace
 
 QM_GALLERY_ENTRIES(main_window)
 {
     registry.add(QStringLiteral("main_window"), QStringLiteral("flying_chart_route_traffic"), {kDesktop, kCompact}, mainWindowGalleryIn);
+    registry.add(QStringLiteral("main_window"), QStringLiteral("following_traffic_get_started"), {kDesktop, kCompact},
+                 mainWindowGalleryGetStarted);
 }
 
 } // namespace qm::gallery

@@ -10,11 +10,23 @@ ConstrainedContent::ConstrainedContent(QWidget* child, QWidget* parent, int maxW
     : QWidget(parent), m_child(child), m_maxWidth(maxWidth)
 {
     m_child->setParent(this);
+    // A scroll area reads this flag, not hasHeightForWidth(), of a widget without a layout;
+    // heightForWidth() answers -1 while the child has no height for width, which changes nothing.
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     place();
 }
 
 QSize ConstrainedContent::sizeHint() const { return m_child->sizeHint(); }
 QSize ConstrainedContent::minimumSizeHint() const { return m_child->minimumSizeHint(); }
+
+bool ConstrainedContent::hasHeightForWidth() const { return m_child->hasHeightForWidth(); }
+
+int ConstrainedContent::heightForWidth(int width) const
+{
+    return m_child->hasHeightForWidth() ? m_child->heightForWidth(childWidth(width)) : -1;
+}
 
 void ConstrainedContent::resizeEvent(QResizeEvent*) { place(); }
 
@@ -32,13 +44,15 @@ bool ConstrainedContent::event(QEvent* event)
     return QWidget::event(event);
 }
 
+int ConstrainedContent::childWidth(int width) const
+{
+    return Responsive::isCompact(this) || width <= m_maxWidth ? width : m_maxWidth;
+}
+
 void ConstrainedContent::place()
 {
-    if (Responsive::isCompact(this) || width() <= m_maxWidth) {
-        m_child->setGeometry(rect());
-        return;
-    }
-    m_child->setGeometry(QRect((width() - m_maxWidth) / 2, 0, m_maxWidth, height()));
+    const int childW = childWidth(width());
+    m_child->setGeometry(QRect((width() - childW) / 2, 0, childW, height()));
 }
 
 } // namespace qm

@@ -16,6 +16,11 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The child's height at the width it gets: a scroll area around this widget (which asks
+    // only for the minimum size otherwise) gives wrapped texts their lines at every width
+    // instead of squeezing the rows below their own height.
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -23,6 +28,7 @@ protected:
 
 private:
     void place();
+    int childWidth(int width) const;
 
     QWidget* m_child;
     int m_maxWidth;

@@ -426,9 +426,10 @@ QWidget* DataManagementScreen::buildPlatesMap(const DataState&)
                                            self->m_scroll->setVerticalScrollBarPolicy(multi ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
                                        });
     m_platesMap->setObjectName(QStringLiteral("key_plates_state_map"));
-    // The card's column does not pass the map's height-for-width on: give it room to be read.
-    m_platesMap->setMinimumHeight(420);
-    m_platesMap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // As tall as the map's shape is at the card's width, without a blank band below it.
+    QSizePolicy mapPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    mapPolicy.setHeightForWidth(true);
+    m_platesMap->setSizePolicy(mapPolicy);
     column->addWidget(m_platesMap);
     // The legend wraps in a narrow window instead of pushing the card past the right edge.
     auto* legend = new QWidget;

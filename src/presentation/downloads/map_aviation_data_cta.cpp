@@ -16,7 +16,8 @@ namespace qm {
 MapAviationDataCta::MapAviationDataCta(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("key_map_get_started"));
-    setFixedWidth(kWidth);
+    // Narrower only where the window leaves less; the text wraps.
+    setMaximumWidth(kWidth);
     setStyleSheet(QStringLiteral("#key_map_get_started { background: rgba(15,23,42,242); border: 1px solid rgba(59,130,246,0.6); "
                                  "border-radius: 12px; } QLabel, QToolButton { background: transparent; border: none; }"));
     auto* column = new QVBoxLayout(this);

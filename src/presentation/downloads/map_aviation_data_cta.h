@@ -7,9 +7,9 @@ namespace qm {
 
 class DataBloc;
 
-// The "Get started" card in the middle of the map while no aviation database is installed and
-// nothing downloads; its button opens "/settings/data" over the map. Its close mark hides it for
-// as long as this map screen lives.
+// The "Get started" card over the map while no aviation database is installed and nothing
+// downloads (centred where that leaves the own aircraft and traffic in sight); its button opens
+// "/settings/data" over the map. Its close mark hides it for as long as this map screen lives.
 class MapAviationDataCta : public QFrame {
     Q_OBJECT
 public:

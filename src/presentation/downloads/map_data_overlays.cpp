@@ -6,9 +6,14 @@
 #include "presentation/downloads/data_bloc.h"
 #include "presentation/downloads/map_aviation_data_cta.h"
 #include "presentation/map/map_chart_controller.h"
+#include "presentation/map/map_chrome.h"
 #include "presentation/map/map_screen.h"
 
 #include <QEvent>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 #include <utility>
 
@@ -38,6 +43,11 @@ MapDataOverlays::MapDataOverlays(MapScreen& map)
     connect(m_indicator, &BackgroundDownloadIndicator::placementChanged, this, &MapDataOverlays::place);
     connect(m_cta, &MapAviationDataCta::placementChanged, this, &MapDataOverlays::place);
     connect(&map, &MapScreen::chromePlaced, this, &MapDataOverlays::place);
+    connect(&map, &MapScreen::marksMoved, this, [this] {
+        if (m_cta->isVisible()) {
+            placeCta();
+        }
+    });
     map.installEventFilter(this);
     tryAttach();
 }
@@ -123,15 +133,55 @@ void MapDataOverlays::place()
         m_indicator->raise();
     }
     if (m_cta->isVisible()) {
-        // Centred on the open ground, never under the strip or a route panel.
-        const QRect open = m_map->openArea();
-        const int height = m_cta->sizeHint().height();
-        const int y = std::max(open.top() + 8, open.center().y() - height / 2);
-        m_cta->setGeometry(area.center().x() - MapAviationDataCta::kWidth / 2, y, MapAviationDataCta::kWidth, height);
-        m_cta->raise();
+        placeCta();
     }
     // The map's "No chart installed" card gives way to the "Get started" card.
     m_map->placeNoChartNote();
+}
+
+void MapDataOverlays::placeCta()
+{
+    // Centred on the open ground, never under the strip, a route panel or the map buttons, and
+    // never over the own aircraft (at the centre while the map follows it) or a target: of the
+    // places up and down the open ground, then at its sides, the nearest to the centre that
+    // covers none of them.
+    constexpr int kEdge = MapChrome::kEdge;
+    const QRect area = m_map->rect();
+    const QRect open = m_map->openArea();
+    const int buttons = area.width() - kEdge - MapChrome::kButtonSize - 8;
+    const int width = std::min(MapAviationDataCta::kWidth, std::max(0, buttons - kEdge));
+    const int height = m_cta->hasHeightForWidth() ? m_cta->heightForWidth(width) : m_cta->sizeHint().height();
+    const int top = open.top() + 8;
+    const int bottom = std::max(top, open.bottom() + 1 - 8 - height);
+    const int centreY = std::clamp(open.center().y() - height / 2, top, bottom);
+    const int centreX = std::clamp(area.center().x() - width / 2, kEdge, std::max(kEdge, buttons - width));
+    const std::vector<QPointF> marks = MapChrome::markPoints(*m_map->mapView(), m_map->inputs());
+    std::vector<QRect> places;
+    for (const int x : {centreX, kEdge, std::max(kEdge, buttons - width)}) {
+        places.emplace_back(x, centreY, width, height);
+        for (int step = 4; centreY - step >= top || centreY + step <= bottom; step += 4) {
+            if (centreY - step >= top) {
+                places.emplace_back(x, centreY - step, width, height);
+            }
+            if (centreY + step <= bottom) {
+                places.emplace_back(x, centreY + step, width, height);
+            }
+        }
+    }
+    const auto firstClearOf = [&](const std::vector<QPointF>& kept) -> std::optional<QRect> {
+        const auto found = std::find_if(places.begin(), places.end(), [&](const QRect& p) { return MapChrome::clearOfMarks(p, kept); });
+        return found == places.end() ? std::nullopt : std::optional<QRect>(*found);
+    };
+    // Crowded ground: at least the own aircraft stays in sight.
+    std::optional<QRect> chosen = firstClearOf(marks);
+    if (!chosen && !marks.empty() && m_map->inputs().location.position) {
+        chosen = firstClearOf({marks.front()});
+    }
+    const QRect place = chosen.value_or(places.front());
+    if (m_cta->geometry() != place) {
+        m_cta->setGeometry(place);
+    }
+    m_cta->raise();
 }
 
 } // namespace qm

@@ -33,6 +33,7 @@ private:
     void tryAttach();
     void onState();
     void place();
+    void placeCta();
 
     MapScreen* m_map;
     QPointer<DataBloc> m_bloc;

@@ -230,6 +230,27 @@ void MapChrome::setButtons(const MapButtonLook& look)
     m_orientationButton->setProperty("orientation", static_cast<int>(look.orientation));
 }
 
+std::vector<QPointF> MapChrome::markPoints(const MapView& map, const MapLayerInputs& inputs)
+{
+    std::vector<QPointF> marks;
+    if (const std::optional<MapCamera> camera = map.camera()) {
+        if (inputs.location.position) {
+            marks.push_back(camera->latLngToScreen(*inputs.location.position));
+        }
+        for (const Traffic& target : inputs.traffic.interpolatedActiveTraffic) {
+            marks.push_back(camera->latLngToScreen(target.position));
+        }
+    }
+    return marks;
+}
+
+bool MapChrome::clearOfMarks(const QRect& place, const std::vector<QPointF>& marks)
+{
+    // A marker with its tag is about 40 px across.
+    const QRectF guard = QRectF(place).adjusted(-24, -30, 24, 30);
+    return std::none_of(marks.begin(), marks.end(), [&](const QPointF& p) { return guard.contains(p); });
+}
+
 void MapChrome::placeErrorChip()
 {
     if (!m_errorChip || !m_errorChip->isVisible()) {
@@ -240,15 +261,7 @@ void MapChrome::placeErrorChip()
     const QSize size = m_errorChip->sizeHint();
     // The chip never hides the own aircraft or a target: of the places it may take (beside the
     // buttons, under the top bar, over the status bar) the first that covers neither.
-    std::vector<QPointF> kept;
-    if (const std::optional<MapCamera> camera = m_map.camera()) {
-        if (m_inputs.location.position) {
-            kept.push_back(camera->latLngToScreen(*m_inputs.location.position));
-        }
-        for (const Traffic& target : m_inputs.traffic.interpolatedActiveTraffic) {
-            kept.push_back(camera->latLngToScreen(target.position));
-        }
-    }
+    const std::vector<QPointF> kept = markPoints(m_map, m_inputs);
     const int bottom = h - clearance() - size.height();
     const QRect places[] = {
         {w - 60 - size.width(), (h - size.height()) / 2, size.width(), size.height()},
@@ -257,14 +270,9 @@ void MapChrome::placeErrorChip()
         {(w - size.width()) / 2, bottom, size.width(), size.height()},
         {kEdge, (h - size.height()) / 2, size.width(), size.height()},
     };
-    // A marker with its tag is about 40 px across.
-    const auto clear = [&](const QRect& place) {
-        const QRectF guard = QRectF(place).adjusted(-24, -30, 24, 30);
-        return std::none_of(kept.begin(), kept.end(), [&](const QPointF& p) { return guard.contains(p); });
-    };
     QRect chosen = places[0];
     for (const QRect& place : places) {
-        if (clear(place)) {
+        if (clearOfMarks(place, kept)) {
             chosen = place;
             break;
         }

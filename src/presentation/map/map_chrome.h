@@ -4,6 +4,7 @@
 #include "presentation/navigation/info_box_figures.h"
 
 #include <QPointer>
+#include <QPointF>
 #include <QRect>
 
 #include <functional>
@@ -90,6 +91,12 @@ public:
     void placeNoChartNote();
     // Below the top bar (or the route panel and its figures) and above the status bar.
     QRect openArea() const;
+
+    // Where the own aircraft (first, when there is a fix) and the targets of `inputs` are on the
+    // screen; none before the map has a camera. Chips and cards over the map keep clear of them.
+    static std::vector<QPointF> markPoints(const MapView& map, const MapLayerInputs& inputs);
+    // Whether `place` leaves every point's marker and tag (about 40 px across) uncovered.
+    static bool clearOfMarks(const QRect& place, const std::vector<QPointF>& marks);
 
 private:
     int clearance() const;

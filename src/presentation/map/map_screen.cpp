@@ -320,6 +320,7 @@ void MapScreen::onCameraChanged(const MapCamera& camera)
     m_camera->scheduleSave();
     m_layers->onCameraChanged();
     m_chrome->placeErrorChip();
+    Q_EMIT marksMoved();
 }
 
 void MapScreen::onLocation()
@@ -484,6 +485,7 @@ void MapScreen::rebuildLayers()
     m_inputs.track = &m_track;
     m_map->setLayers(m_stack->build(m_inputs));
     m_chrome->placeErrorChip();
+    Q_EMIT marksMoved();
 }
 
 void MapScreen::refreshInfoBar()

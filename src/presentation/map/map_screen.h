@@ -170,6 +170,9 @@ Q_SIGNALS:
     void userWaypointTapped(const qm::UserWaypoint& waypoint);
     // The chrome took new places (a panel opened, the strip wrapped); cards over the map follow.
     void chromePlaced();
+    // The camera moved or the own aircraft or a target may have: cards over the map keep clear
+    // of them (MapChrome::markPoints).
+    void marksMoved();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

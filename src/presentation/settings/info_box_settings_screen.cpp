@@ -74,7 +74,12 @@ InfoBoxSettingsScreen::InfoBoxSettingsScreen(PreferencesStore& prefs, QWidget* p
     column->addWidget(infoBoxText(QStringLiteral("Preview"), 12, AppTheme::bodyWeak, true));
     m_preview = new NavigationInfoBar;
     m_preview->setObjectName(QStringLiteral("info_box_preview"));
-    // As on the map, the figures wrap onto more rows when the window is too narrow for them.
+    // As on the map, the figures wrap onto more rows when the window is too narrow for them. A
+    // fixed vertical policy would hold the bar to the one-row height of its size hint, so the
+    // layout gives it its height for the width instead (the list below takes the rest).
+    QSizePolicy previewPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    previewPolicy.setHeightForWidth(true);
+    m_preview->setSizePolicy(previewPolicy);
     column->addWidget(m_preview);
     auto* help = infoBoxText(QStringLiteral("Toggle boxes on/off and drag to reorder. Navigation boxes only appear when a route is active."),
                              13, AppTheme::bodyWeak);

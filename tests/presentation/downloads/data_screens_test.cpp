@@ -5,6 +5,7 @@
 #include "presentation/downloads/data_status_card.h"
 #include "presentation/downloads/data_update_banner.h"
 #include "presentation/downloads/map_aviation_data_cta.h"
+#include "presentation/settings/us_state_picker_map.h"
 
 #include "data_bloc_rig.h"
 
@@ -353,7 +354,7 @@ TEST_F(DataScreensTest, PlatesMapTapsAndUnlistedInstalledStates)
                             [](const DataState& st) { return st.isPlatesStateQueued(QStringLiteral("CA")); }));
 }
 
-TEST_F(DataScreensTest, PlatesMapLegendWrapsInsideANarrowWindow)
+TEST_F(DataScreensTest, PlatesMapFitsItsShapeAndItsLegendWrapsInANarrowWindow)
 {
     host.resize(400, 800);
     auto* screen = new DataManagementScreen(&host);
@@ -365,6 +366,14 @@ TEST_F(DataScreensTest, PlatesMapLegendWrapsInsideANarrowWindow)
     screen->render(s, kScreensNow);
     screen->show();
     QCoreApplication::processEvents();
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    // The map is as tall as its shape at the card's width: no blank band under it.
+    QWidget* map = screen->platesMap();
+    ASSERT_TRUE(map);
+    EXPECT_NEAR(map->height(), map->heightForWidth(map->width()), 1);
     auto* legend = screen->findChild<QWidget*>(QStringLiteral("data_plates_legend"));
     ASSERT_TRUE(legend);
     const QList<QWidget*> entries = legend->findChildren<QWidget*>(QStringLiteral("data_plates_legend_entry"));
@@ -377,6 +386,59 @@ TEST_F(DataScreensTest, PlatesMapLegendWrapsInsideANarrowWindow)
         EXPECT_GE(entries[i]->width(), entries[i]->sizeHint().width()) << i;
         for (qsizetype j = 0; j < i; ++j) {
             EXPECT_FALSE(entries[i]->geometry().intersects(entries[j]->geometry())) << i << " overlaps " << j;
+        }
+    }
+}
+
+// The scroll area gives the long list the height its wrapped texts need at the window's width:
+// no card's button is squeezed below its own height and no label is cut, from 400 px up.
+TEST_F(DataScreensTest, EveryButtonKeepsItsHeightAtEveryWidth)
+{
+    DataState nothing;
+    nothing.status = DataStatus::success;
+    DataState offered = nothing;
+    offered.latestPlatesManifest = screensPlatesManifest();
+    offered.latestDataManifest = screensDataManifest(QStringLiteral("2502"));
+    offered.installedData.aviationDataVersion = QStringLiteral("2501");
+    offered.aviationDataUpdateAvailable = true;
+    offered.currentDownload = DownloadType::terrainData;
+    offered.downloadProgress = 0.4;
+    offered.downloadQueue = {QueuedDownload{QStringLiteral("1"), DownloadType::ifrLowCharts, std::nullopt, kScreensNow}};
+    const struct {
+        const char* name;
+        DataState state;
+    } cases[] = {{"nothing installed", nothing}, {"update offered, one downloading", offered}};
+    for (const auto& c : cases) {
+        for (const QSize size : {QSize(400, 800), QSize(700, 800), QSize(1280, 800), QSize(1600, 900)}) {
+            host.resize(size);
+            auto* screen = new DataManagementScreen(&host);
+            screen->setGeometry(host.rect());
+            screen->render(c.state, kScreensNow);
+            screen->show();
+            // The new cards' sizes travel up the nested layouts one posted request at a time.
+            for (int i = 0; i < 20; ++i) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
+            const QString where = QStringLiteral("%1 at %2 px").arg(QString::fromLatin1(c.name)).arg(size.width());
+            const QList<QPushButton*> buttons = screen->findChildren<QPushButton*>();
+            ASSERT_GT(buttons.size(), 5) << where.toStdString();
+            for (QPushButton* button : buttons) {
+                if (!button->isVisibleTo(screen)) {
+                    continue;
+                }
+                EXPECT_GE(button->height(), button->sizeHint().height())
+                    << where.toStdString() << ": " << button->objectName().toStdString() << " \"" << button->text().toStdString() << "\"";
+            }
+            for (QLabel* label : screen->findChildren<QLabel*>()) {
+                if (!label->isVisibleTo(screen) || label->text().isEmpty() || !label->pixmap().isNull()) {
+                    continue;
+                }
+                const bool oneLineFits = label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width();
+                const bool wrapsWhole = label->wordWrap() && label->height() >= label->heightForWidth(label->width());
+                EXPECT_TRUE(oneLineFits || wrapsWhole) << where.toStdString() << ": " << label->text().toStdString();
+            }
+            delete screen;
         }
     }
 }

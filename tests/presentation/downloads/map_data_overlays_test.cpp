@@ -1,5 +1,7 @@
 #include "presentation/downloads/map_data_overlays.h"
 
+#include "presentation/downloads/map_aviation_data_cta.h"
+
 #include "platform/location/location_service.h"
 #include "platform/map/map_view.h"
 #include "platform/map/tile_image_cache.h"
@@ -13,6 +15,9 @@
 #include "support/mbtiles_fixture.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QLineF>
+#include <QPushButton>
 
 #include "data_bloc_rig.h"
 
@@ -56,6 +61,7 @@ protected:
         // As the main window attaches it to every map screen.
         new MapDataOverlays(*m_screen);
         m_screen->setGeometry(0, 0, 800, 600);
+        m_screen->show();
         m_host->show();
         EXPECT_TRUE(test::waitUntil([this] { return m_screen->mapView()->isReady() && !m_screen->charts().isLoading(); }));
         return *m_screen;
@@ -190,6 +196,95 @@ TEST_F(MapDataOverlaysTest, ASecondChartIsSwappedUnderTheOpenMap)
     m_rig.clock.advance(DataBloc::kChartReleaseTimeoutMs);
     EXPECT_FALSE(log.contains(QStringLiteral("DataBloc: Chart install timeout — forcing move attempt")));
 }
+
+// The map follows the own aircraft at its centre, where the "Get started" card would sit: the
+// card goes where it leaves the own aircraft and a target in sight, inside the map, its text
+// whole, at a phone-narrow and a desktop window, and follows when the aircraft moves on screen.
+class MapDataOverlaysWindowTest : public MapDataOverlaysTest, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(MapDataOverlaysWindowTest, TheGetStartedCardNeverCoversTheOwnAircraftOrTraffic)
+{
+    const QSize size = GetParam();
+    const LatLng fix{47.45, -122.31};
+    // Where the own aircraft is put on the screen, as fractions of the map (none: where the
+    // first fix centres it), and whether a target flies just above it.
+    const struct {
+        const char* name;
+        std::optional<QPointF> ownShipAt;
+        bool targetAbove;
+    } placements[] = {
+        {"centred", std::nullopt, false},
+        {"centred, a target above", std::nullopt, true},
+        {"high", QPointF(0.5, 0.3), false},
+        {"low", QPointF(0.5, 0.72), false},
+        {"low left", QPointF(0.3, 0.65), true},
+    };
+    for (const auto& placement : placements) {
+        const std::string where = std::to_string(size.width()) + " px, own aircraft " + placement.name;
+        m_host->resize(size);
+        MapScreen& map = open();
+        map.setGeometry(QRect(QPoint(0, 0), size));
+        m_rig.bloc->add(LoadInstalledData{});
+        ASSERT_TRUE(m_rig.settle([&] { return m_rig.bloc->state().status == DataStatus::success; })) << where;
+        LocationState s;
+        s.status = LocationStatus::tracking;
+        s.position = fix;
+        s.speed = 60;
+        s.heading = 330;
+        m_location->emit(s);
+        const auto ownShip = [&] { return map.mapView()->camera()->latLngToScreen(fix); };
+        ASSERT_TRUE(test::waitUntil([&] {
+            return map.inputs().location.position && !map.hasPendingCameraMove() &&
+                   QLineF(ownShip(), QRectF(map.rect()).center()).length() < 2;
+        })) << where << ": the first fix never centred the map";
+        if (placement.ownShipAt) {
+            // The camera's centre goes where the aircraft's mirror point is.
+            const QPointF at(placement.ownShipAt->x() * size.width(), placement.ownShipAt->y() * size.height());
+            const QPointF centre = QRectF(map.rect()).center();
+            map.showPlace(map.mapView()->camera()->screenToLatLng(centre * 2 - at), map.mapView()->camera()->zoom());
+            ASSERT_TRUE(test::waitUntil([&] { return !map.hasPendingCameraMove() && QLineF(ownShip(), at).length() < 2; }))
+                << where << ": the camera never moved";
+        }
+        std::optional<QPointF> target;
+        if (placement.targetAbove) {
+            Traffic t;
+            t.icaoAddress = QStringLiteral("A1B2C3");
+            t.callsign = QStringLiteral("N512SP");
+            t.position = map.mapView()->camera()->screenToLatLng(ownShip() - QPointF(0, 110));
+            t.altitude = 4500;
+            t.groundSpeed = 110;
+            t.category = TrafficCategory::light;
+            map.updateInputs([&](MapLayerInputs& inputs) { inputs.traffic.interpolatedActiveTraffic = {t}; });
+            target = map.mapView()->camera()->latLngToScreen(t.position);
+        }
+        QCoreApplication::processEvents();
+
+        MapAviationDataCta* cta = map.findChild<MapAviationDataCta*>(QStringLiteral("key_map_get_started"));
+        ASSERT_TRUE(cta && cta->isVisible()) << where;
+        const QRect card = cta->geometry();
+        EXPECT_TRUE(map.rect().contains(card)) << where;
+        // The marker's body round its point stays in sight too.
+        const QRect body = card.adjusted(-16, -16, 16, 16);
+        EXPECT_FALSE(body.contains(ownShip().toPoint())) << where << ": the card covers the own aircraft";
+        if (target) {
+            EXPECT_FALSE(body.contains(target->toPoint())) << where << ": the card covers the target";
+        }
+        for (QLabel* label : cta->findChildren<QLabel*>()) {
+            if (label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << where << ": the text is cut";
+            }
+        }
+        for (QPushButton* button : cta->findChildren<QPushButton*>()) {
+            EXPECT_GE(button->height(), button->sizeHint().height()) << where;
+            EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << where;
+        }
+        m_location->emit(LocationState{});
+        delete m_screen;
+        m_screen = nullptr;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MapDataOverlaysWindowTest, ::testing::Values(QSize(400, 700), QSize(1280, 800)));
 
 } // namespace
 } // namespace qm

@@ -215,6 +215,23 @@ TEST_F(SettingsPrefsTest, InfoBoxListRowsMovesAndReset)
     EXPECT_TRUE(none.preview()->content().metrics.empty());
 }
 
+TEST_F(SettingsPrefsTest, ThePreviewHasTheHeightOfEveryRowItWrapsOnto)
+{
+    // The preview wraps like the map's bar; each row needs its full height, or the figures of
+    // two rows are drawn over one another in one.
+    InfoBoxSettingsService(m_prefs).save(InfoBoxConfig(enumValues<InfoBoxType>()));
+    for (const QSize size : {QSize(400, 800), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        InfoBoxSettingsScreen screen(m_prefs);
+        screen.resize(size);
+        screen.show();
+        QCoreApplication::processEvents();
+        NavigationInfoBar* preview = screen.preview();
+        ASSERT_GT(preview->heightForWidth(preview->width()), preview->minimumSizeHint().height()); // it wraps
+        EXPECT_GE(preview->height(), preview->heightForWidth(preview->width()));
+    }
+}
+
 TEST_F(SettingsPrefsTest, ResetAsksThenRemovesTheStoredLayout)
 {
     QWidget host;
