@@ -280,11 +280,14 @@ PdfRenderWorkers& platesBenchBackground(int cores)
 // machine of arg 0's cores runs. Reports readable and sharp as BM_PlateOpenReadableThenSharp
 // does, and the event loop's turns while the list is shown (the longest wait between two turns,
 // the median and the 99th percentile): with arg 2 = 0 what the machine's other work costs alone.
+// Arg 3: the plate opened, 0 the diagram, 2 the second approach (not drawn ahead yet at 500 ms:
+// it must not wait behind the pictures being drawn ahead).
 void BM_PlateOpenAfterListShown(benchmark::State& state)
 {
     const int cores = int(state.range(0));
     const int shownMs = int(state.range(1));
     const bool ahead = state.range(2) == 1;
+    const int opened = int(state.range(3));
     PdfRenderWorkers& workers = platesBenchWorkers(cores);
     PdfRenderWorkers& background = platesBenchBackground(cores);
     platesBenchRender(bench::plateLikePdfFile(), QSize(64, 83), workers);
@@ -312,7 +315,7 @@ void BM_PlateOpenAfterListShown(benchmark::State& state)
             turns.push_back(double(now - last) / 1e6);
             last = now;
         }
-        // The pilot opens the diagram.
+        // The pilot opens a plate.
         prerender.stop();
         PdfPageView view;
         view.resize(1920, 1080);
@@ -320,7 +323,7 @@ void BM_PlateOpenAfterListShown(benchmark::State& state)
         view.show();
         QElapsedTimer timer;
         timer.start();
-        view.setDocument(paths[0]);
+        view.setDocument(paths[opened]);
         if (!platesBenchWait([&view] { return view.hasPageImage(); })) {
             state.SkipWithError("the page did not load");
             return;
@@ -343,15 +346,18 @@ void BM_PlateOpenAfterListShown(benchmark::State& state)
     report(readable, "readable");
     report(sharp, "sharp");
     report(turns, "loop_turn");
-    state.SetLabel(QStringLiteral("%1 + %2 background helpers, list shown %3 ms")
+    state.SetLabel(QStringLiteral("%1 + %2 background helpers, list shown %3 ms, %4 opened")
                        .arg(workers.liveProcesses())
                        .arg(ahead ? background.liveProcesses() : 0)
                        .arg(shownMs)
+                       .arg(opened == 0 ? "diagram" : "second approach")
                        .toStdString());
 }
 BENCHMARK(BM_PlateOpenAfterListShown)
-    ->ArgsProduct({{2, 9}, {500, 1000}, {0, 1}})
-    ->ArgNames({"cores", "list_ms", "ahead"})
+    ->ArgsProduct({{2, 9}, {500, 1000}, {0, 1}, {0}})
+    ->Args({2, 500, 1, 2})
+    ->Args({9, 500, 1, 2})
+    ->ArgNames({"cores", "list_ms", "ahead", "opens"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(12);
 
