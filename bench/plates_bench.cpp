@@ -3,9 +3,11 @@
 // viewer's sizes through as many helpers as each machine size gets, the viewer's frame while
 // panning at 4x from cached renders, how long the page takes to be sharp again after a zoom
 // settles, and how long a plate takes to be readable and sharp when it is opened for the first
-// time and again.
+// time and again, also after its airport's plates list was shown for a while (the likely plates
+// drawn ahead meanwhile), with the longest stall of the event loop while they are drawn.
 #include "data/plates/pdf_render_workers.h"
 #include "presentation/plates/pdf_page_view.h"
+#include "presentation/plates/plate_prerenderer.h"
 #include "support/plate_like_pdf_generator.h"
 
 #include <QCoreApplication>
@@ -257,6 +259,105 @@ void BM_PlateOpenReadableThenSharp(benchmark::State& state)
 BENCHMARK(BM_PlateOpenReadableThenSharp)
     ->ArgsProduct({{1, 2, 9}, {0, 1}})
     ->ArgNames({"cores", "again"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(12);
+
+// The background helpers a machine of that many cores runs, started once.
+PdfRenderWorkers& platesBenchBackground(int cores)
+{
+    static std::map<int, std::unique_ptr<PdfRenderWorkers>> workers;
+    std::unique_ptr<PdfRenderWorkers>& slot = workers[cores];
+    if (!slot) {
+        slot = std::make_unique<PdfRenderWorkers>(QStringLiteral(QM_PDF_RENDER_HELPER), PdfRenderWorkers::backgroundProcessesFor(cores),
+                                                  nullptr, PdfRenderWorkers::Role::Background);
+    }
+    return *slot;
+}
+
+// The airport diagram opened in a 1920 x 1080 view after its airport's plates list (the diagram
+// and two approaches, never drawn before) was shown for arg 1's milliseconds while the likely
+// plates were drawn ahead (arg 2 = 1; 0: nothing drawn ahead, as before), through the helpers a
+// machine of arg 0's cores runs. Reports readable and sharp as BM_PlateOpenReadableThenSharp
+// does, and the event loop's turns while the list is shown (the longest wait between two turns,
+// the median and the 99th percentile): with arg 2 = 0 what the machine's other work costs alone.
+// Arg 3: the plate opened, 0 the diagram, 2 the second approach (not drawn ahead yet at 500 ms:
+// it must not wait behind the pictures being drawn ahead).
+void BM_PlateOpenAfterListShown(benchmark::State& state)
+{
+    const int cores = int(state.range(0));
+    const int shownMs = int(state.range(1));
+    const bool ahead = state.range(2) == 1;
+    const int opened = int(state.range(3));
+    PdfRenderWorkers& workers = platesBenchWorkers(cores);
+    PdfRenderWorkers& background = platesBenchBackground(cores);
+    platesBenchRender(bench::plateLikePdfFile(), QSize(64, 83), workers);
+    platesBenchRender(bench::plateLikePdfFile(), QSize(64, 83), background);
+    std::vector<double> readable;
+    std::vector<double> sharp;
+    std::vector<double> turns;
+    for (auto _ : state) {
+        const QStringList paths = platesBenchFreshCopies(3);
+        std::vector<Plate> plates(3);
+        for (int i = 0; i < 3; ++i) {
+            plates[size_t(i)].id = paths[i];
+            plates[size_t(i)].type = i == 0 ? PlateType::airportDiagram : PlateType::approach;
+            plates[size_t(i)].pdfPath = paths[i];
+        }
+        PlatePrerenderer prerender(ahead ? &background : nullptr);
+        prerender.setViewSize(QSize(1920, 1080), 1.0);
+        prerender.start(plates);
+        QElapsedTimer shown;
+        shown.start();
+        qint64 last = shown.nsecsElapsed();
+        while (shown.elapsed() < shownMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            const qint64 now = shown.nsecsElapsed();
+            turns.push_back(double(now - last) / 1e6);
+            last = now;
+        }
+        // The pilot opens a plate.
+        prerender.stop();
+        PdfPageView view;
+        view.resize(1920, 1080);
+        view.setRenderWorkers(&workers);
+        view.show();
+        QElapsedTimer timer;
+        timer.start();
+        view.setDocument(paths[opened]);
+        if (!platesBenchWait([&view] { return view.hasPageImage(); })) {
+            state.SkipWithError("the page did not load");
+            return;
+        }
+        readable.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        if (!platesBenchWait([&view] { return view.isSharp(); })) {
+            state.SkipWithError("the page did not become sharp");
+            return;
+        }
+        sharp.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        // The picture still being drawn ahead ends before the next opening.
+        platesBenchWait([&prerender] { return prerender.isIdle(); });
+    }
+    const auto report = [&state](std::vector<double> v, const std::string& name) {
+        std::sort(v.begin(), v.end());
+        state.counters[name + "_med_ms"] = v[v.size() / 2];
+        state.counters[name + "_p99_ms"] = v[std::min(v.size() - 1, static_cast<std::size_t>(0.99 * static_cast<double>(v.size())))];
+        state.counters[name + "_max_ms"] = v.back();
+    };
+    report(readable, "readable");
+    report(sharp, "sharp");
+    report(turns, "loop_turn");
+    state.SetLabel(QStringLiteral("%1 + %2 background helpers, list shown %3 ms, %4 opened")
+                       .arg(workers.liveProcesses())
+                       .arg(ahead ? background.liveProcesses() : 0)
+                       .arg(shownMs)
+                       .arg(opened == 0 ? "diagram" : "second approach")
+                       .toStdString());
+}
+BENCHMARK(BM_PlateOpenAfterListShown)
+    ->ArgsProduct({{2, 9}, {500, 1000}, {0, 1}, {0}})
+    ->Args({2, 500, 1, 2})
+    ->Args({9, 500, 1, 2})
+    ->ArgNames({"cores", "list_ms", "ahead", "opens"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(12);
 

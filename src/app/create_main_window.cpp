@@ -207,15 +207,19 @@ DataBlocServices dataBlocServices(AppServices& services)
 
 // The plate viewer's page, and the map's plate and approach overlays (a tap on an approach fix
 // opens its briefing, whose "View Plate" opens the viewer).
+QString pdfRenderHelperProgram()
+{
+#ifdef Q_OS_WIN
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/quillmarsh-pdf-render.exe");
+#else
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/quillmarsh-pdf-render");
+#endif
+}
+
 void registerPlatesAndApproaches(MainWindow& window, AppServices& services)
 {
     // The plate pages' helper processes live as long as the window.
-#ifdef Q_OS_WIN
-    const QString helper = QStringLiteral("/quillmarsh-pdf-render.exe");
-#else
-    const QString helper = QStringLiteral("/quillmarsh-pdf-render");
-#endif
-    auto* renderWorkers = new PdfRenderWorkers(QCoreApplication::applicationDirPath() + helper,
+    auto* renderWorkers = new PdfRenderWorkers(pdfRenderHelperProgram(),
                                                PdfRenderWorkers::processesFor(QThread::idealThreadCount()), &window);
     // They start when the Airports tab opens, while the pilot picks a plate, so that the first
     // plate does not wait for them.
@@ -263,6 +267,10 @@ void registerAirportScreens(MainWindow& window, AppServices& services)
     airports.isOnline = [&services] { return !services.connectivity().isOffline(); };
     airports.isSignedIn = [&services] { return services.authClient().user().has_value(); };
     airports.clock = &services.clock();
+    // The plates a pilot is likely to open are drawn at idle priority while their list is shown;
+    // the helpers start with the first list.
+    airports.backgroundRenders = new PdfRenderWorkers(pdfRenderHelperProgram(), PdfRenderWorkers::backgroundProcessesFor(QThread::idealThreadCount()),
+                                                      &window, PdfRenderWorkers::Role::Background);
     registerPlatesRoute(*window.router(), std::move(airports));
     window.whenMapScreen([&services](MapScreen& map) { new MapAirportHolders(map, services.database(), services.clock()); });
 }

@@ -90,10 +90,12 @@ struct PdfRenderWorkers::Job {
     QString error;
 };
 
-PdfRenderWorkers::PdfRenderWorkers(QString helperProgram, int processes, QObject* parent)
-    : QObject(parent), m_program(std::move(helperProgram)), m_processes(std::clamp(processes, 0, kMaxProcesses))
+PdfRenderWorkers::PdfRenderWorkers(QString helperProgram, int processes, QObject* parent, Role role)
+    : QObject(parent), m_program(std::move(helperProgram)), m_role(role), m_processes(std::clamp(processes, 0, kMaxProcesses))
 {
-    if (m_processes < 2) {
+    if (m_role == Role::Background) {
+        m_bandTimeLimit = kBackgroundBandTimeLimit;
+    } else if (m_processes < 2) {
         m_processes = 0;
     }
     m_canvasRelease = new QTimer(this);
@@ -113,6 +115,10 @@ PdfRenderWorkers::~PdfRenderWorkers()
         }
     }
     for (Helper& helper : m_helpers) {
+        // A background band is of a plate not opened: not worth a wait at quit.
+        if (helper.process && !helper.stopped && m_role == Role::Background) {
+            helper.process->kill();
+        }
         if (helper.process && !helper.stopped && !helper.process->waitForFinished(1000)) {
             helper.process->kill();
             helper.process->waitForFinished(1000);
@@ -134,6 +140,11 @@ int PdfRenderWorkers::processesFor(int cores)
         return 0;
     }
     return cores == 2 ? 2 : std::min(kMaxProcesses, cores - 1);
+}
+
+int PdfRenderWorkers::backgroundProcessesFor(int cores)
+{
+    return cores <= 2 ? std::max(1, cores) : std::min(kMaxBackgroundProcesses, cores - 1);
 }
 
 void PdfRenderWorkers::warmUp()
@@ -166,7 +177,7 @@ void PdfRenderWorkers::warmUp()
                 helperStopped(i);
             }
         });
-        process->start(m_program, QStringList());
+        process->start(m_program, m_role == Role::Background ? QStringList{kBackgroundArgument} : QStringList());
     }
 }
 
@@ -231,8 +242,12 @@ QCoro::Task<QImage> PdfRenderWorkers::render(QString path, int pageIndex, QSize 
             live.push_back(i);
         }
     }
-    const int bands = std::min<int>(int(live.size()), clip.height() / kMinBandRows);
-    if (bands < 2 || fullSize.isEmpty()) {
+    const bool background = m_role == Role::Background;
+    const int bands = std::min<int>(int(live.size()), std::max(background ? 1 : 0, clip.height() / kMinBandRows));
+    if (background && (bands < 1 || fullSize.isEmpty() || clip.isEmpty())) {
+        throw std::runtime_error("no helper to draw in the background");
+    }
+    if (!background && (bands < 2 || fullSize.isEmpty())) {
         auto work = runInWorker([path, pageIndex, fullSize, clip] { return PdfRegionRenderer::render(path, pageIndex, fullSize, clip); });
         co_return co_await std::move(work);
     }
@@ -285,18 +300,34 @@ QCoro::Task<QImage> PdfRenderWorkers::render(QString path, int pageIndex, QSize 
         }
     } canvasDone{job, self};
 
-    QImage result(clip.size(), QImage::Format_RGB32);
+    QImage result;
     if (job->error.isEmpty() && std::find(job->inCanvas.begin(), job->inCanvas.end(), true) != job->inCanvas.end()) {
+        // On a worker: a whole page's megabytes, new memory every time, held the UI for several
+        // milliseconds. The job keeps the canvas until the copy is done.
+        const uchar* bytes = job->canvas->bytes;
+        const QSize size = clip.size();
+        auto copying = runInWorker([bytes, size, stride] {
+            QImage copy(size, QImage::Format_RGB32);
+            if (!copy.isNull() && copy.bytesPerLine() == stride) {
+                std::memcpy(copy.bits(), bytes, size_t(stride * size.height()));
+            }
+            return copy;
+        });
+        result = co_await std::move(copying);
         if (result.isNull() || result.bytesPerLine() != stride) {
             throw std::runtime_error("the page could not be drawn");
         }
-        std::memcpy(result.bits(), job->canvas->bytes, size_t(stride * clip.height()));
+    } else {
+        result = QImage(clip.size(), QImage::Format_RGB32);
     }
     for (size_t i = 0; i < job->rects.size(); ++i) {
         const QRect rect = job->rects[i];
         QImage band = std::move(job->images[i]);
         if (job->inCanvas[i]) {
             continue; // in place already
+        }
+        if (job->redo[i] && background) {
+            throw std::runtime_error("a background helper stopped");
         }
         if (job->redo[i]) {
             auto work = runInWorker([path, pageIndex, fullSize, rect] { return PdfRegionRenderer::render(path, pageIndex, fullSize, rect); });

@@ -35,25 +35,42 @@ namespace qm {
 // answer within the band time limit (it is then stopped): a band that was given to it is drawn
 // again in process. The helpers start at the first render or at warmUp() and end with this
 // object. Call from the UI thread only.
+//
+// Background workers draw the plates a pilot has not opened yet: their helpers (one is enough)
+// run at the system's idle priority, so they take only the time no other program, the UI or the
+// viewer's helpers want, and what one of them cannot draw is not drawn (the render throws):
+// drawing it in process would hold the engine's lock the viewer opens its plate under.
 class PdfRenderWorkers : public QObject {
     Q_OBJECT
 public:
+    enum class Role { Viewer, Background };
+
     static constexpr int kMaxProcesses = 8;
     // A band is never thinner than this: each band pays the page's parse again.
     static constexpr int kMinBandRows = 64;
     // Far beyond a band of any render a viewer asks for, even on a loaded machine.
     static constexpr std::chrono::milliseconds kBandTimeLimit{5000};
+    // An idle helper waits while the machine is busy: only one that is silent this long hangs.
+    static constexpr std::chrono::milliseconds kBackgroundBandTimeLimit{60000};
+    // The argument a helper is started with to draw at idle priority.
+    static inline const QString kBackgroundArgument = QStringLiteral("--background");
     // Canvases are kept between the renders of a zoom or a pan and let go once the renders have
     // paused this long: each holds the system's memory for a whole part.
     static constexpr std::chrono::milliseconds kCanvasIdleLimit{10000};
 
-    PdfRenderWorkers(QString helperProgram, int processes, QObject* parent = nullptr);
+    PdfRenderWorkers(QString helperProgram, int processes, QObject* parent = nullptr, Role role = Role::Viewer);
     ~PdfRenderWorkers() override;
 
     // One helper per core beyond the one the UI keeps, at most kMaxProcesses; two on two cores,
     // where the UI mostly waits while they draw and two bands take half to two thirds of the
     // time of one render; none on one core, where a helper would only add a hand-over.
     static int processesFor(int cores);
+    // Background helpers: as for the viewer, but one on one core and at most
+    // kMaxBackgroundProcesses. While the pilot reads the list the machine is mostly idle; beyond
+    // four, each band's own parse of the page leaves little to gain for the memory of a process.
+    static int backgroundProcessesFor(int cores);
+    static constexpr int kMaxBackgroundProcesses = 4;
+    Role role() const { return m_role; }
 
     // Starts the helpers now, so that the first render does not wait for them.
     void warmUp();
@@ -89,6 +106,7 @@ private:
     void bandDone(quint64 band, const QString& error, QImage image, bool inCanvas, bool redo);
 
     QString m_program;
+    Role m_role = Role::Viewer;
     int m_processes = 0;
     std::vector<Helper> m_helpers;
     std::chrono::milliseconds m_bandTimeLimit = kBandTimeLimit;

@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qm {
 
 PlatePictureCache::PlatePictureCache(qint64 budgetBytes) : m_budget(budgetBytes) {}
@@ -35,6 +38,29 @@ std::optional<QImage> PlatePictureCache::find(const QString& identity, int page,
         }
     }
     return std::nullopt;
+}
+
+std::optional<QImage> PlatePictureCache::findClosest(const QString& identity, int page, QSize size, double tolerance)
+{
+    if (identity.isEmpty() || size.isEmpty()) {
+        return std::nullopt;
+    }
+    const auto off = [size](QSize other) {
+        return std::max(std::abs(other.width() - size.width()) / double(size.width()),
+                        std::abs(other.height() - size.height()) / double(size.height()));
+    };
+    auto best = m_entries.end();
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (it->identity == identity && it->page == page && off(it->image.size()) <= tolerance &&
+            (best == m_entries.end() || off(it->image.size()) < off(best->image.size()))) {
+            best = it;
+        }
+    }
+    if (best == m_entries.end()) {
+        return std::nullopt;
+    }
+    m_entries.splice(m_entries.begin(), m_entries, best);
+    return m_entries.front().image;
 }
 
 void PlatePictureCache::insert(const QString& identity, int page, const QImage& image, bool dropOtherSizes)

@@ -2,8 +2,10 @@
 
 #include "presentation/common/circular_progress_indicator.h"
 #include "presentation/common/material_icons.h"
+#include "presentation/plates/plate_prerenderer.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -24,14 +26,17 @@ constexpr PlateSection kPlateSections[] = {
 // One clickable plate row.
 class PlateRow : public QFrame {
 public:
-    PlateRow(const Plate& plate, bool georeferenced, std::function<void(const Plate&)> onOpen)
-        : m_plate(plate), m_onOpen(std::move(onOpen))
+    PlateRow(const Plate& plate, bool georeferenced, std::function<void(const Plate&)> onOpen, PlatePrerenderer* prerender)
+        : m_plate(plate), m_onOpen(std::move(onOpen)), m_prerender(prerender)
     {
         setObjectName(QStringLiteral("plate_row_") + plate.id);
         setAttribute(Qt::WA_StyledBackground);
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QFrame { background: #1E293B; border-radius: 8px; } QFrame:hover { background: #27354A; }"));
+        // Tab only: a clicked row opens its plate, and would stay marked when the pilot comes back.
+        setFocusPolicy(Qt::TabFocus);
+        setStyleSheet(QStringLiteral("QFrame { background: #1E293B; border-radius: 8px; } QFrame:hover { background: #27354A; } "
+                                     "QFrame:focus { background: #27354A; border: 1px solid #60A5FA; }"));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 8, 10, 8);
         row->setSpacing(8);
@@ -73,14 +78,49 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onOpen) {
-            m_onOpen(m_plate);
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            open();
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            open();
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    }
+    // The pilot is about to open this one, most likely.
+    void enterEvent(QEnterEvent* event) override
+    {
+        QFrame::enterEvent(event);
+        if (m_prerender) {
+            m_prerender->hint(m_plate);
+        }
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QFrame::focusInEvent(event);
+        if (m_prerender) {
+            m_prerender->hint(m_plate);
         }
     }
 
 private:
+    void open()
+    {
+        // The opened plate goes first: nothing more is drawn ahead while it is drawn.
+        if (m_prerender) {
+            m_prerender->stop();
+        }
+        if (m_onOpen) {
+            m_onOpen(m_plate);
+        }
+    }
+
     Plate m_plate;
     std::function<void(const Plate&)> m_onOpen;
+    QPointer<PlatePrerenderer> m_prerender;
     QLabel* m_name = nullptr;
 };
 
@@ -98,8 +138,8 @@ QStringList AirportPlatesTab::sectionTitles(const std::vector<Plate>& plates)
 }
 
 AirportPlatesTab::AirportPlatesTab(const std::vector<Plate>& plates, bool loading, bool hasPlates, const QSet<QString>& georeferenced,
-                                   std::function<void(const Plate&)> onOpen, QWidget* parent)
-    : QWidget(parent)
+                                   std::function<void(const Plate&)> onOpen, PlatePrerenderer* prerender, QWidget* parent)
+    : QWidget(parent), m_prerender(prerender)
 {
     setObjectName(QStringLiteral("airport_plates_tab"));
     auto* outer = new QVBoxLayout(this);
@@ -118,6 +158,7 @@ AirportPlatesTab::AirportPlatesTab(const std::vector<Plate>& plates, bool loadin
         text->setStyleSheet(QStringLiteral("color: #94A3B8; border: none;"));
         column->addWidget(text, 0, Qt::AlignHCenter);
     } else if (hasPlates && !plates.empty()) {
+        m_plates = plates;
         auto* head = new QHBoxLayout;
         auto* title = new QLabel(QStringLiteral("APPROACH PLATES"));
         title->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 11px; font-weight: 700; letter-spacing: 1px; border: none;"));
@@ -141,7 +182,7 @@ AirportPlatesTab::AirportPlatesTab(const std::vector<Plate>& plates, bool loadin
                     column->addWidget(heading);
                     headed = true;
                 }
-                column->addWidget(new PlateRow(plate, georeferenced.contains(plate.id), onOpen));
+                column->addWidget(new PlateRow(plate, georeferenced.contains(plate.id), onOpen, prerender));
             }
         }
     } else {
@@ -156,6 +197,22 @@ AirportPlatesTab::AirportPlatesTab(const std::vector<Plate>& plates, bool loadin
     }
     outer->addWidget(card);
     outer->addStretch(1);
+}
+
+void AirportPlatesTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_prerender && !m_plates.empty()) {
+        m_prerender->start(m_plates, window());
+    }
+}
+
+void AirportPlatesTab::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_prerender) {
+        m_prerender->stop();
+    }
 }
 
 } // namespace qm

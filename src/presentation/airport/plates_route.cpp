@@ -33,6 +33,7 @@ void registerPlatesRoute(AppRouter& router, PlatesRouteServices services)
         screen.isOnline = services.isOnline;
         screen.isSignedIn = services.isSignedIn;
         screen.clock = clock;
+        screen.backgroundRenders = services.backgroundRenders;
         auto* platesScreen = new PlatesScreen(*airports, std::move(screen), c.location.queryValue(QStringLiteral("airport")));
         // The tab keeps its screen; "/plates?airport=" reached again hands the screen the new airport.
         if (auto* page = qobject_cast<RoutePage*>(c.scope.owner())) {

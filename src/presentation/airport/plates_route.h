@@ -11,6 +11,7 @@ class AppRouter;
 class Clock;
 class DatabaseHelper;
 class FboRepository;
+class PdfRenderWorkers;
 class UrlLauncher;
 class WeatherRepository;
 class WeatherService;
@@ -26,6 +27,8 @@ struct PlatesRouteServices {
     std::function<bool()> isOnline;
     std::function<bool()> isSignedIn;
     Clock* clock = nullptr;
+    // Draw the likely plates ahead while a plates list is shown; none: nothing is drawn ahead.
+    PdfRenderWorkers* backgroundRenders = nullptr;
 };
 
 // Makes "/plates" (the Airports tab, optional query "airport") show the airport screen, with an

@@ -32,6 +32,7 @@
 #include "presentation/fbo/fuel_price_correction_sheet.h"
 #include "presentation/notam/notam_bloc.h"
 #include "presentation/notam/notam_search_sheet.h"
+#include "presentation/plates/plate_prerenderer.h"
 #include "presentation/plates/plate_viewer_route.h"
 #include "presentation/weather/weather_bloc.h"
 #include "presentation/weather/weather_display_units.h"
@@ -83,6 +84,9 @@ PlatesScreen::PlatesScreen(AirportBloc& airports, PlatesScreenServices services,
     m_airportsAlive = &m_airports;
     connect(&m_airports, &BlocBase::stateChanged, this, &PlatesScreen::onAirportState);
 
+    if (m_services.backgroundRenders) {
+        m_prerender = new PlatePrerenderer(m_services.backgroundRenders, this);
+    }
     buildSkeleton();
     m_prices = new AirportFuelPriceIndex(m_services.fbo, this);
     connect(m_prices, &AirportFuelPriceIndex::loaded, this, [this] {
@@ -571,7 +575,8 @@ void PlatesScreen::refreshCommsTab()
 
 void PlatesScreen::refreshPlatesTab()
 {
-    m_details->setPage(AirportDetailsPane::plates, new AirportPlatesTab(m_plates, m_platesLoading, m_hasPlates, m_georefIds, [this](const Plate& plate) { openPlate(plate); }));
+    m_details->setPage(AirportDetailsPane::plates, new AirportPlatesTab(m_plates, m_platesLoading, m_hasPlates, m_georefIds,
+                                                                      [this](const Plate& plate) { openPlate(plate); }, m_prerender));
 }
 
 void PlatesScreen::refreshServicesTab()

@@ -34,6 +34,8 @@ class AirportSearchHeader;
 class AirportWeatherRequests;
 class FboRepository;
 class NotamBloc;
+class PdfRenderWorkers;
+class PlatePrerenderer;
 class PlatesLocalDataSource;
 class UrlLauncher;
 class WeatherBloc;
@@ -54,6 +56,8 @@ struct PlatesScreenServices {
     std::function<bool()> isOnline;
     std::function<bool()> isSignedIn;
     Clock* clock = nullptr;
+    // Draw the likely plates ahead while the Plates tab is shown; none: nothing is drawn ahead.
+    PdfRenderWorkers* backgroundRenders = nullptr;
 };
 
 // The "/plates" tab (Airports): the pilot searches an airport by identifier, name or city, picks
@@ -89,6 +93,8 @@ public:
     const QSet<QString>& georeferencedPlates() const { return m_georefIds; }
     const std::vector<Fbo>& fbos() const { return m_fbos; }
     bool isLoadingFbos() const { return m_fbosLoading; }
+    // Null without background renders.
+    PlatePrerenderer* prerenderer() const { return m_prerender; }
     // Runs the "open plate" action as a plate row does.
     void openPlate(const Plate& plate);
     // Runs the report action of an FBO card.
@@ -149,6 +155,7 @@ private:
     std::vector<Fbo> m_fbos;
     bool m_fbosLoading = false;
     AirportFuelPriceIndex* m_prices = nullptr;
+    PlatePrerenderer* m_prerender = nullptr;
     bool m_twoPane = false;
     bool m_layoutMade = false;
 

@@ -7,6 +7,7 @@
 #include "data/plates/plate_picture_cache.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/common/circular_progress_indicator.h"
+#include "presentation/plates/plate_prerenderer.h"
 
 #include <QGestureEvent>
 #include <QKeyEvent>
@@ -27,12 +28,15 @@ namespace {
 
 const QString kPdfViewLog = QStringLiteral("PdfPageView");
 
-struct PdfOpenResult {
-    int pageCount = 0;
-    std::vector<QSizeF> pageSizes;
-};
+std::optional<std::pair<QSize, qreal>>& lastLaidOut()
+{
+    static std::optional<std::pair<QSize, qreal>> size;
+    return size;
+}
 
-PdfOpenResult openPdfForView(const QString& path)
+} // namespace
+
+std::vector<QSizeF> PdfPageView::readPageSizes(const QString& path)
 {
     QPdfDocument document;
     const QPdfDocument::Error error = document.load(path);
@@ -50,16 +54,42 @@ PdfOpenResult openPdfForView(const QString& path)
             throw std::runtime_error("the file cannot be read");
         }
     }
-    PdfOpenResult result;
-    result.pageCount = document.pageCount();
-    for (int i = 0; i < result.pageCount; ++i) {
-        result.pageSizes.push_back(document.pagePointSize(i));
+    std::vector<QSizeF> sizes;
+    for (int i = 0; i < document.pageCount(); ++i) {
+        sizes.push_back(document.pagePointSize(i));
     }
     document.close();
-    return result;
+    return sizes;
 }
 
-} // namespace
+QSize PdfPageView::wholePageSize(QSizeF points)
+{
+    const double longSide = std::max(points.width(), points.height());
+    const double scale = longSide > 0 ? kBaseLongSide / longSide : 1.0;
+    return QSize(std::max(1, int(points.width() * scale)), std::max(1, int(points.height() * scale)));
+}
+
+std::optional<QSize> PdfPageView::readableSize(QSizeF points, QSizeF viewSize, qreal ratio)
+{
+    if (points.isEmpty() || viewSize.isEmpty()) {
+        return std::nullopt;
+    }
+    const double scale = std::min(viewSize.width() / points.width(), viewSize.height() / points.height());
+    const QSizeF fitted = points * scale * ratio;
+    const QSize screen(std::max(1, int(std::lround(fitted.width()))), std::max(1, int(std::lround(fitted.height()))));
+    const int screenLongSide = std::max(screen.width(), screen.height());
+    const QSize whole = wholePageSize(points);
+    // The engine's time follows the pixels: a first pass nearly the whole page's size only delays it.
+    if (screenLongSide < 64 || screenLongSide * 4 >= std::max(whole.width(), whole.height()) * 3) {
+        return std::nullopt;
+    }
+    return screen;
+}
+
+std::optional<std::pair<QSize, qreal>> PdfPageView::lastViewSize()
+{
+    return lastLaidOut();
+}
 
 PdfPageView::PdfPageView(QWidget* parent) : QWidget(parent), m_spinner(new CircularProgressIndicator(QColor::fromRgba(0xFFD946EF), this))
 {
@@ -106,10 +136,10 @@ QCoro::Task<void> PdfPageView::load(QString path)
 {
     const quint64 serial = ++m_loadSerial;
     QPointer<PdfPageView> self(this);
-    PdfOpenResult opened;
+    std::vector<QSizeF> pageSizes;
     try {
-        auto work = runInWorker([path] { return openPdfForView(path); });
-        opened = co_await std::move(work);
+        auto work = runInWorker([path] { return readPageSizes(path); });
+        pageSizes = co_await std::move(work);
     } catch (const std::exception& error) {
         if (!self || serial != m_loadSerial) {
             co_return;
@@ -122,8 +152,8 @@ QCoro::Task<void> PdfPageView::load(QString path)
     if (!self || serial != m_loadSerial) {
         co_return;
     }
-    m_pageCount = opened.pageCount;
-    m_pageSizes = std::move(opened.pageSizes);
+    m_pageCount = int(pageSizes.size());
+    m_pageSizes = std::move(pageSizes);
     if (!m_pageSizes.empty()) {
         m_firstPageSize = m_pageSizes.front();
     }
@@ -288,35 +318,44 @@ QCoro::Task<void> PdfPageView::renderBase()
     }
     const quint64 serial = ++m_baseSerial;
     const QSizeF points = pagePoints();
-    const double longSide = std::max(points.width(), points.height());
-    const double scale = longSide > 0 ? kBaseLongSide / longSide : 1.0;
-    const QSize full(std::max(1, int(points.width() * scale)), std::max(1, int(points.height() * scale)));
+    const QSize full = wholePageSize(points);
     // First the page at the view's own resolution, which the engine draws in a fraction of the
     // time, so that the pilot reads the plate at once; then the whole-page render for zooming.
-    const qreal ratio = devicePixelRatioF();
-    const QSizeF fitted = fitRect().size() * ratio;
-    const QSize screen(std::max(1, int(std::lround(fitted.width()))), std::max(1, int(std::lround(fitted.height()))));
-    const int screenLongSide = std::max(screen.width(), screen.height());
-    const bool firstAtScreen = m_base.isNull() && !size().isEmpty() && screenLongSide >= 64 &&
-                               screenLongSide * 4 < std::max(full.width(), full.height()) * 3;
+    const std::optional<QSize> screen = m_base.isNull() ? readableSize(points, size(), devicePixelRatioF()) : std::nullopt;
     const QString path = m_path;
     const int page = m_page;
-    // A plate opened again is shown at once from the pictures of its last opening.
+    // A plate opened again, or drawn while the pilot read the list, is shown at once from the
+    // pictures kept.
     const QString identity = PlatePictureCache::fileIdentity(path);
     PlatePictureCache& pictures = PlatePictureCache::shared();
     std::vector<QSize> sizes{full};
     if (std::optional<QImage> kept = pictures.find(identity, page, full)) {
         showBase(std::move(*kept), page, true);
         sizes.clear();
-    } else if (firstAtScreen) {
-        if (std::optional<QImage> first = pictures.find(identity, page, screen)) {
+    } else if (screen) {
+        if (std::optional<QImage> first = pictures.findClosest(identity, page, *screen, kReadableSizeTolerance)) {
             showBase(std::move(*first), page, false);
         } else {
-            sizes.insert(sizes.begin(), screen);
+            sizes.insert(sizes.begin(), *screen);
         }
     }
     QPointer<PdfPageView> self(this);
     for (const QSize size : sizes) {
+        const bool whole = size == full;
+        const double tolerance = whole ? 0.0 : kReadableSizeTolerance;
+        // A picture being drawn ahead for this view is waited for rather than drawn again: it is
+        // further along, and the machine is otherwise idle while the view waits.
+        if (std::optional<QFuture<void>> ahead = PlatePrerenderer::pictureUnderWay(identity, page, size, tolerance)) {
+            auto waiting = PlatePrerenderer::waitAtMost(*ahead, kAheadWaitMs);
+            co_await std::move(waiting);
+            if (!self || serial != m_baseSerial || page != m_page) {
+                co_return;
+            }
+            if (std::optional<QImage> drawn = pictures.findClosest(identity, page, size, tolerance)) {
+                showBase(std::move(*drawn), page, whole);
+                continue;
+            }
+        }
         QImage image;
         try {
             auto work = drawPart(path, page, size, QRect(QPoint(0, 0), size));
@@ -330,13 +369,13 @@ QCoro::Task<void> PdfPageView::renderBase()
             co_return;
         }
         // Kept even when the view has closed or moved on: the pilot may come back to this page.
-        pictures.insert(identity, page, image, size == full);
+        pictures.insert(identity, page, image, whole);
         if (!self || serial != m_baseSerial || page != m_page) {
             co_return;
         }
         // The next pass starts only once this one is shown: the whole-page bands queued behind
         // the first pass's in the helpers slowed its last ones on a busy machine.
-        showBase(std::move(image), page, size == full);
+        showBase(std::move(image), page, whole);
     }
     if (m_zoom > 1.0) {
         m_settle.start();
@@ -453,6 +492,9 @@ void PdfPageView::paintEvent(QPaintEvent*)
 void PdfPageView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (!size().isEmpty()) {
+        lastLaidOut() = std::pair(size(), devicePixelRatioF());
+    }
     m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
     m_sharp = SharpPart{};
     clampPan();

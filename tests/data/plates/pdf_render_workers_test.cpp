@@ -9,12 +9,19 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#endif
 
 namespace qm {
 namespace {
@@ -46,9 +53,11 @@ TEST(PdfRenderWorkersCountTest, OneHelperPerCoreBeyondTheUisTwoOnTwoCoresNoneOnO
     struct Case {
         int cores;
         int helpers;
+        int background;
     };
-    for (const Case& c : {Case{1, 0}, Case{2, 2}, Case{3, 2}, Case{4, 3}, Case{9, 8}, Case{64, 8}}) {
+    for (const Case& c : {Case{1, 0, 1}, Case{2, 2, 2}, Case{3, 2, 2}, Case{4, 3, 3}, Case{9, 8, 4}, Case{64, 8, 4}}) {
         EXPECT_EQ(PdfRenderWorkers::processesFor(c.cores), c.helpers) << c.cores;
+        EXPECT_EQ(PdfRenderWorkers::backgroundProcessesFor(c.cores), c.background) << c.cores;
     }
     PdfRenderWorkers one(kRenderHelper, 1);
     one.warmUp();
@@ -116,6 +125,41 @@ TEST_F(PdfRenderWorkersTest, WithoutHelpersOrWhenOneStopsThePartIsDrawnInProcess
             EXPECT_LE(test::largestChannelDifference(image, expected), test::kPdfEngineRounding) << c.what << " round " << round;
         }
         EXPECT_EQ(workers.liveProcesses(), 0) << c.what;
+    }
+}
+
+// Background helpers run at the system's idle priority; one is enough to draw, and what they
+// cannot draw is not drawn in process, where it would hold the engine the viewer opens its plate
+// with.
+TEST_F(PdfRenderWorkersTest, BackgroundHelpersDrawAtIdlePriorityAndNeverInProcess)
+{
+    const QSize full(612, 792);
+    const QRect clip(0, 0, 612, 792);
+    PdfRenderWorkers one(kRenderHelper, 1, nullptr, PdfRenderWorkers::Role::Background);
+    const QImage image = test::runTask(one.render(m_path, 0, full, clip));
+    EXPECT_EQ(one.liveProcesses(), 1);
+    EXPECT_LE(test::largestChannelDifference(image, PdfRegionRenderer::render(m_path, 0, full, clip)), test::kPdfEngineRounding);
+#ifdef Q_OS_LINUX
+    // The helper is this process's only child; field 41 of its stat is its scheduling policy.
+    int idleChildren = 0;
+    for (const QFileInfo& entry : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(entry.filePath() + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        // Fields from the state on: ppid is the 4th of the stat, the policy the 41st.
+        if (fields.size() > 38 && fields[1].toLongLong() == QCoreApplication::applicationPid() && fields[38].toInt() == SCHED_IDLE) {
+            ++idleChildren;
+        }
+    }
+    EXPECT_EQ(idleChildren, 1);
+#endif
+    for (const QString& program : {m_dir.filePath(QStringLiteral("no-such-helper")), QStringLiteral("/bin/true")}) {
+        PdfRenderWorkers background(program, 2, nullptr, PdfRenderWorkers::Role::Background);
+        EXPECT_TRUE(renderFailure(background.render(m_path, 0, full, clip)).has_value()) << program.toStdString();
+        EXPECT_EQ(background.liveProcesses(), 0) << program.toStdString();
     }
 }
 

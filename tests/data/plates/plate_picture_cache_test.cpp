@@ -63,6 +63,30 @@ TEST(PlatePictureCacheTest, PicturesAreFoundByFilePageAndSizeAndTheLeastRecently
     EXPECT_EQ(cache.count(), 0);
 }
 
+// A view of another size takes the page's picture closest to its own whose sides are each within
+// the tolerance; its own size when held; never another file's or page's.
+TEST(PlatePictureCacheTest, TheClosestPictureWithinTheToleranceIsFound)
+{
+    PlatePictureCache cache;
+    cache.insert(QStringLiteral("a"), 0, platePicture(QSize(100, 130), 0xFF0000FF));
+    cache.insert(QStringLiteral("a"), 0, platePicture(QSize(110, 142), 0xFF00FF00));
+    cache.insert(QStringLiteral("a"), 0, platePicture(QSize(400, 520), 0xFFFF0000));
+    cache.insert(QStringLiteral("a"), 1, platePicture(QSize(104, 135), 0xFF000000));
+    cache.insert(QStringLiteral("b"), 0, platePicture(QSize(104, 135), 0xFF000000));
+    struct Case {
+        QSize wanted;
+        std::optional<QSize> found;
+    };
+    for (const Case& c : {Case{{100, 130}, QSize(100, 130)}, Case{{104, 135}, QSize(100, 130)}, Case{{108, 140}, QSize(110, 142)},
+                          Case{{130, 169}, QSize(110, 142)}, Case{{140, 182}, std::nullopt}, Case{{390, 500}, QSize(400, 520)},
+                          Case{{100, 200}, std::nullopt}}) {
+        const std::optional<QImage> found = cache.findClosest(QStringLiteral("a"), 0, c.wanted, 0.2);
+        EXPECT_EQ(found ? std::optional<QSize>(found->size()) : std::nullopt, c.found) << c.wanted.width() << "x" << c.wanted.height();
+    }
+    EXPECT_FALSE(cache.findClosest(QStringLiteral("c"), 0, QSize(104, 135), 0.2)) << "another file";
+    EXPECT_FALSE(cache.findClosest(QString(), 0, QSize(104, 135), 0.2)) << "a file that is not there";
+}
+
 // A plate replaced under the same path by a new cycle's is filed apart from the old one's
 // pictures, whether its time or its size differs; a missing file is filed nowhere.
 TEST(PlatePictureCacheTest, AFileReplacedUnderTheSamePathHasAnotherIdentity)

@@ -1,0 +1,234 @@
+#include "presentation/plates/plate_prerenderer.h"
+
+#include "core/log/app_logger.h"
+#include "core/utils/run_in_worker.h"
+#include "data/plates/pdf_render_workers.h"
+#include "data/plates/plate_picture_cache.h"
+#include "presentation/plates/pdf_page_view.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <memory>
+
+namespace qm {
+namespace {
+
+const QString kPrerenderLog = QStringLiteral("PlatePrerenderer");
+
+struct UnderWay {
+    QString identity;
+    int page = 0;
+    QSize size;
+    QFuture<void> done;
+};
+
+// Process-wide, as the cache is.
+std::list<UnderWay>& underWay()
+{
+    static std::list<UnderWay> pictures;
+    return pictures;
+}
+
+} // namespace
+
+PlatePrerenderer::PlatePrerenderer(PdfRenderWorkers* background, QObject* parent) : QObject(parent), m_workers(background) {}
+
+PlatePrerenderer::~PlatePrerenderer() = default;
+
+QStringList PlatePrerenderer::likelyFirst(const std::vector<Plate>& plates)
+{
+    QStringList paths;
+    for (const PlateType type : {PlateType::airportDiagram, PlateType::approach}) {
+        for (const Plate& plate : plates) {
+            if (plate.type == type && plate.pdfPath && !plate.pdfPath->isEmpty() && !paths.contains(*plate.pdfPath)) {
+                paths << *plate.pdfPath;
+            }
+        }
+    }
+    return paths;
+}
+
+std::optional<QFuture<void>> PlatePrerenderer::pictureUnderWay(const QString& identity, int page, QSize size, double tolerance)
+{
+    for (const UnderWay& picture : underWay()) {
+        const bool close = std::abs(picture.size.width() - size.width()) <= tolerance * size.width() &&
+                           std::abs(picture.size.height() - size.height()) <= tolerance * size.height();
+        if (!identity.isEmpty() && picture.identity == identity && picture.page == page && close) {
+            return picture.done;
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> PlatePrerenderer::waitAtMost(QFuture<void> done, int ms)
+{
+    auto either = std::make_shared<QPromise<void>>();
+    either->start();
+    const auto finish = [either] {
+        if (!either->future().isFinished()) {
+            either->finish();
+        }
+    };
+    auto* watcher = new QFutureWatcher<void>;
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher, [finish, watcher] {
+        finish();
+        watcher->deleteLater();
+    });
+    watcher->setFuture(done);
+    QTimer::singleShot(ms, finish);
+    QFuture<void> first = either->future();
+    co_await first;
+}
+
+void PlatePrerenderer::setViewSize(QSize size, qreal ratio)
+{
+    m_viewSize = size;
+    m_ratio = ratio > 0 ? ratio : 1.0;
+}
+
+void PlatePrerenderer::start(const std::vector<Plate>& plates)
+{
+    m_queue.clear();
+    m_drawnBytes = 0;
+    enqueue(likelyFirst(plates).mid(0, kMaxPlates));
+    run();
+}
+
+void PlatePrerenderer::start(const std::vector<Plate>& plates, const QWidget* window)
+{
+    if (const std::optional<std::pair<QSize, qreal>> last = PdfPageView::lastViewSize()) {
+        setViewSize(last->first, last->second);
+    } else if (window) {
+        setViewSize(window->size() - QSize(0, kViewerBarHeight), window->devicePixelRatioF());
+    }
+    start(plates);
+}
+
+void PlatePrerenderer::hint(const Plate& plate)
+{
+    if (plate.pdfPath && !plate.pdfPath->isEmpty()) {
+        // Its view-size picture only: a pointer crossing the list would otherwise fill the cache
+        // with whole pages.
+        std::erase_if(m_queue, [&](const Job& queued) { return queued.path == *plate.pdfPath && !queued.whole; });
+        m_queue.push_front(Job{*plate.pdfPath, false});
+        run();
+    }
+}
+
+void PlatePrerenderer::stop()
+{
+    m_queue.clear();
+}
+
+void PlatePrerenderer::enqueue(const QStringList& paths)
+{
+    // The first plate is readable and then sharp before the next is started: it is the one the
+    // pilot most often opens. The other plates' view-size pictures come before their whole pages.
+    std::vector<Job> jobs;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        jobs.push_back(Job{paths[i], false});
+        if (i == 0) {
+            jobs.push_back(Job{paths[i], true});
+        }
+    }
+    for (qsizetype i = 1; i < std::min<qsizetype>(paths.size(), kMaxWholePages); ++i) {
+        jobs.push_back(Job{paths[i], true});
+    }
+    const auto same = [](const Job& a, const Job& b) { return a.path == b.path && a.whole == b.whole; };
+    for (const Job& job : jobs) {
+        std::erase_if(m_queue, [&](const Job& queued) { return same(queued, job); });
+    }
+    m_queue.insert(m_queue.end(), jobs.begin(), jobs.end());
+}
+
+QCoro::Task<void> PlatePrerenderer::run()
+{
+    if (m_running) {
+        co_return;
+    }
+    m_running = true;
+    QPointer<PlatePrerenderer> self(this);
+    while (self && !m_queue.empty()) {
+        const Job job = m_queue.front();
+        m_queue.pop_front();
+        auto drawing = draw(job);
+        co_await std::move(drawing);
+    }
+    if (self) {
+        m_running = false;
+        Q_EMIT idle();
+    }
+}
+
+QCoro::Task<void> PlatePrerenderer::draw(Job job)
+{
+    PlatePictureCache& pictures = PlatePictureCache::shared();
+    const QString identity = PlatePictureCache::fileIdentity(job.path);
+    if (!m_workers || identity.isEmpty() || (job.whole && m_drawnBytes > qint64(double(pictures.budget()) * kBudgetShare))) {
+        co_return;
+    }
+    QPointer<PlatePrerenderer> self(this);
+    if (!m_points.contains(identity)) {
+        // On a worker: the file's first page is read under the engine's lock, a few milliseconds.
+        QSizeF points;
+        try {
+            const QString path = job.path;
+            auto reading = runInWorker([path] { return PdfPageView::readPageSizes(path); });
+            const std::vector<QSizeF> sizes = co_await std::move(reading);
+            points = sizes.empty() ? QSizeF() : sizes.front();
+        } catch (const std::exception& error) {
+            AppLogger::debug(kPrerenderLog, QStringLiteral("cannot read a plate: ") + QString::fromUtf8(error.what()));
+        }
+        if (!self) {
+            co_return;
+        }
+        m_points.insert(identity, points);
+    }
+    const QSizeF points = m_points.value(identity);
+    if (points.isEmpty() || !m_workers) {
+        co_return;
+    }
+    const QSize whole = PdfPageView::wholePageSize(points);
+    const std::optional<QSize> readable = PdfPageView::readableSize(points, m_viewSize, m_ratio);
+    if (!job.whole && !readable) {
+        co_return;
+    }
+    const QSize size = job.whole ? whole : *readable;
+    const bool held = job.whole ? pictures.find(identity, 0, whole).has_value()
+                                : (pictures.find(identity, 0, whole) || pictures.findClosest(identity, 0, size, PdfPageView::kReadableSizeTolerance));
+    if (held || pictureUnderWay(identity, 0, size, 0)) {
+        co_return;
+    }
+    QPromise<void> promise;
+    promise.start();
+    underWay().push_back(UnderWay{identity, 0, size, promise.future()});
+    const auto entry = std::prev(underWay().end());
+    QImage image;
+    try {
+        auto work = m_workers->render(job.path, 0, size, QRect(QPoint(0, 0), size));
+        image = co_await std::move(work);
+    } catch (const std::exception& error) {
+        AppLogger::debug(kPrerenderLog, QStringLiteral("a plate was not drawn ahead: ") + QString::fromUtf8(error.what()));
+    }
+    // Kept even when the list has gone: the pilot is opening one of these plates. Filed under the
+    // identity read before the render, so a file replaced meanwhile is drawn anew when opened.
+    if (!image.isNull()) {
+        pictures.insert(identity, 0, image, job.whole);
+    }
+    underWay().erase(entry);
+    promise.finish();
+    if (self && !image.isNull()) {
+        ++m_drawn;
+        m_drawnBytes += image.sizeInBytes();
+    }
+}
+
+} // namespace qm
