@@ -8,6 +8,7 @@
 #include "data/sync/sync_queue_store.h"
 #include "data/sync/user_data_database.h"
 #include "data/sync/user_data_rows.h"
+#include "data/sync/user_data_schema.h"
 #include "domain/common/lenient_json.h"
 
 #include <QHash>
@@ -276,25 +277,49 @@ void LogbookStore::insertImportedRows(Database& db, const QString& owner, const 
 
 void LogbookStore::insertImportedRows(Database& db, const QString& owner, const std::vector<ImportedRow>& rows, qint64 now, ImportedIds ids)
 {
+    for (const ImportedRow& row : rows) {
+        if (row.id.isEmpty()) {
+            throw std::invalid_argument("UserDataCache: an imported logbook entry has no id");
+        }
+    }
     // A fresh id is never stored yet: a plain insert then, which also costs less than one that
     // first looks for a row to replace, and would fail the import rather than overwrite a flight.
-    const QString insertEntry = QStringLiteral("%1 INTO logbook_cache (%2, owner_id) VALUES (?, NULL, ?, ?, 'pending', ?, NULL, ?)")
-                                    .arg(ids == ImportedIds::fresh ? QStringLiteral("INSERT") : QStringLiteral("INSERT OR REPLACE"),
-                                         user_data_rows::kLogbookColumns);
+    // Many rows a statement: thousands of single-row statements cost more than their inserts.
+    // ?1 is the time and ?2 the owner; each row then binds its id and its text.
+    const auto insertSql = [ids](qsizetype count) {
+        QString sql = QStringLiteral("%1 INTO logbook_cache (%2, owner_id) VALUES ")
+                          .arg(ids == ImportedIds::fresh ? QStringLiteral("INSERT") : QStringLiteral("INSERT OR REPLACE"),
+                               user_data_rows::kLogbookColumns);
+        for (qsizetype i = 0; i < count; ++i) {
+            const qsizetype id = 3 + 2 * i;
+            sql += QStringLiteral("%1(?%2, NULL, ?%2, ?%3, 'pending', ?1, NULL, ?2)").arg(i == 0 ? QString() : QStringLiteral(", ")).arg(id).arg(id + 1);
+        }
+        return sql;
+    };
+    constexpr qsizetype kRowsPerInsert = 100;
     db.transaction([&] {
+        UserDataSchema::writeLogbookAsOneChange(db, [&] {
+            const qsizetype count = static_cast<qsizetype>(rows.size());
+            const QString manyRows = count >= kRowsPerInsert ? insertSql(kRowsPerInsert) : QString();
+            const QString oneRow = insertSql(1);
+            SqlParams params;
+            params.reserve(2 + 2 * kRowsPerInsert);
+            for (qsizetype start = 0; start < count;) {
+                const qsizetype take = count - start >= kRowsPerInsert ? kRowsPerInsert : 1;
+                params.clear();
+                params.push_back(now);
+                params.push_back(owner);
+                for (qsizetype i = start; i < start + take; ++i) {
+                    params.push_back(rows[static_cast<std::size_t>(i)].id);
+                    params.push_back(rows[static_cast<std::size_t>(i)].dataJson);
+                }
+                db.execute(take == kRowsPerInsert ? manyRows : oneRow, params);
+                start += take;
+            }
+        });
         QStringList stored;
         stored.reserve(static_cast<qsizetype>(rows.size()));
-        SqlParams params(5);
-        params[3] = now;
-        params[4] = owner;
         for (const ImportedRow& row : rows) {
-            if (row.id.isEmpty()) {
-                throw std::invalid_argument("UserDataCache: an imported logbook entry has no id");
-            }
-            params[0] = row.id;
-            params[1] = row.id;
-            params[2] = row.dataJson;
-            db.execute(insertEntry, params);
             stored.append(row.id);
         }
         for (qsizetype start = 0; start < stored.size(); start += kBatchSize) {
