@@ -24,7 +24,25 @@ namespace {
 
 void appendImportNumberText(QString& out, double value)
 {
-    // As QJsonDocument writes a double.
+    // As QJsonDocument writes a double: a whole number no larger than a double holds exactly
+    // (2^53) as that integer, any other as its shortest text. Hours of one decimal, nearly all of a logbook, are written here
+    // directly: the shortest text that reads back as the double nearest n/10 is n/10 itself, for
+    // any n this small.
+    std::array<char, 24> digits{};
+    if (std::trunc(value) == value && std::abs(value) < 9007199254740992.0) {
+        const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<qint64>(value));
+        out.append(QLatin1StringView(digits.data(), written.ptr));
+        return;
+    }
+    const double tenths = std::round(value * 10.0);
+    if (tenths > 0.0 && tenths < 100'000.0 && tenths / 10.0 == value) {
+        const int n = static_cast<int>(tenths);
+        char* end = std::to_chars(digits.data(), digits.data() + digits.size(), n / 10).ptr;
+        *end++ = '.';
+        *end++ = static_cast<char>('0' + n % 10);
+        out.append(QLatin1StringView(digits.data(), end));
+        return;
+    }
     if (!std::isfinite(value)) {
         out.append(QLatin1StringView("null"));
         return;

@@ -19,6 +19,40 @@
 #include <stdexcept>
 
 namespace qm {
+namespace {
+
+// An id JSON writes as it is, between quotes.
+bool plainJsonId(const QString& id)
+{
+    return std::all_of(id.begin(), id.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
+    });
+}
+
+// A queued batch's payload, {"ids":[...]}, as QJsonDocument writes it: written directly when
+// every id is plain (as an import's are), a QJsonArray of thousands of ids costing more than
+// their inserts.
+QString batchIdsText(const QStringList& ids)
+{
+    if (!std::all_of(ids.begin(), ids.end(), plainJsonId)) {
+        return user_data_rows::jsonText(QJsonObject{{QStringLiteral("ids"), QJsonArray::fromStringList(ids)}});
+    }
+    qsizetype size = 10;
+    for (const QString& id : ids) {
+        size += id.size() + 3;
+    }
+    QString text;
+    text.reserve(size);
+    text.append(QLatin1StringView("{\"ids\":["));
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        text.append(QLatin1StringView(i == 0 ? "\"" : ",\"")).append(ids[i]).append(QLatin1Char('"'));
+    }
+    text.append(QLatin1StringView("]}"));
+    return text;
+}
+
+} // namespace
 
 LogbookStore::LogbookStore(UserDataDatabase& database, Clock& clock) : m_database(database), m_clock(clock) {}
 
@@ -323,12 +357,11 @@ void LogbookStore::insertImportedRows(Database& db, const QString& owner, const 
             stored.append(row.id);
         }
         for (qsizetype start = 0; start < stored.size(); start += kBatchSize) {
-            const QStringList batch = stored.mid(start, kBatchSize);
-            const QJsonObject data{{QStringLiteral("ids"), QJsonArray::fromStringList(batch)}};
             // Plain inserts: two imports in the same millisecond keep both sets of batches.
             db.execute(QStringLiteral("INSERT INTO sync_queue (entity_type, entity_id, operation, data_json, created_at, owner_id) "
                                       "VALUES (?, ?, ?, ?, ?, ?)"),
-                       {sync_entity::logbookBatch, QStringLiteral("batch_%1_%2").arg(now).arg(start), sync_op::import, user_data_rows::jsonText(data), now, owner});
+                       {sync_entity::logbookBatch, QStringLiteral("batch_%1_%2").arg(now).arg(start), sync_op::import,
+                        batchIdsText(stored.mid(start, kBatchSize)), now, owner});
         }
     });
     AppLogger::debug(user_data_rows::kLogSource, QStringLiteral("Imported %1 logbook entries (queued in batches of %2)").arg(rows.size()).arg(kBatchSize));
