@@ -77,13 +77,26 @@ constexpr std::array<QLatin1StringView, 5> kKeyMembers{QLatin1StringView("date")
                                                        QLatin1StringView("departure"), QLatin1StringView("destination"),
                                                        QLatin1StringView("totalTime")};
 
+// The day of a stored date as FlightDate::fromEpochMs reads it. A UTC midnight, as this system
+// stores every flight's date, is counted out in days: a QDateTime per stored entry costs more
+// than the rest of its key.
+QDate storedFlightDate(qint64 epochMs)
+{
+    constexpr qint64 msPerDay = 86'400'000;
+    constexpr qint64 unixEpochJulianDay = 2'440'588;
+    if (epochMs % msPerDay == 0 && std::abs(epochMs / msPerDay) < 1'000'000) {
+        return QDate::fromJulianDay(unixEpochJulianDay + epochMs / msPerDay);
+    }
+    return FlightDate::fromEpochMs(epochMs);
+}
+
 // The stored key, each field read as LogbookEntry::fromJson reads it. Only the five fields of
 // the key: the whole entry would also turn its two instants into local times, a time-zone
 // look-up each, which costs more than the rest of the read at 10,000 entries.
 QString storedImportKey(const std::vector<QJsonValue>& members, const ManualClock& fixed)
 {
     const auto dateMs = lenient_json::readEpochMs(members[0]).ms;
-    const QDate date = dateMs ? FlightDate::fromEpochMs(*dateMs) : FlightDate::today(fixed);
+    const QDate date = dateMs ? storedFlightDate(*dateMs) : FlightDate::today(fixed);
     const auto text = [&members](std::size_t i) { return lenient_json::asText(members[i]).value_or(QString()); };
     return LogbookRepositoryImpl::duplicateKey(date, text(1), text(2), text(3), lenient_json::asReal(members[4]).value_or(0.0));
 }

@@ -219,6 +219,13 @@ TEST_F(LogbookImportStoreRigTest, StoredKeysAreTheKeysOfTheWholeTexts)
         QStringLiteral(R"({"date":1709596800000,"aircraftTailNumber":"n9x","departure":"KPAO","destination":"KSQL","totalTime":1.25})"),
         QStringLiteral(R"({"date":"1709596800000","aircraftTailNumber":42,"departure":"KPAO","destination":"KSQL","totalTime":"0.15"})"),
         QStringLiteral(R"({"date":1709640000000,"aircraftTailNumber":"N1","totalTime":1e1})"),
+        // Midnights before 1970, at the end of year 9999 and far beyond any calendar's range.
+        QStringLiteral(R"({"date":-86400000,"aircraftTailNumber":"N2"})"),
+        QStringLiteral(R"({"date":-2082844800000,"aircraftTailNumber":"N3"})"),
+        QStringLiteral(R"({"date":253402214400000,"aircraftTailNumber":"N4"})"),
+        QStringLiteral(R"({"date":86399913600000,"aircraftTailNumber":"N5"})"),
+        QStringLiteral(R"({"date":864000000000000000,"aircraftTailNumber":"N6"})"),
+        QStringLiteral(R"({"date":-864000000000000000,"aircraftTailNumber":"N7"})"),
         QStringLiteral(R"({ "date" : 1709596800000, "aircraftTailNumber" : "N\u0031", "departure":"Zürich", "totalTime": 2.05 })"),
         QStringLiteral(R"({"aircraftTailNumber":"N1","aircraftTailNumber":"N2","totalTime":0.35})"),
         QStringLiteral(R"({"aircraftTailNumber":["N1"],"departure":{"icao":"KPAO"},"totalTime":true})"),
