@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QStringList>
 #include <QUuid>
 
@@ -275,31 +277,45 @@ QString LogbookImportStore::rowText(const ImportedFlight& f, const QString& id, 
 
 LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owner, qint64 nowMs, const std::vector<ImportedFlight>& flights)
 {
+    // Every flight of the file gets an id, its key and its text on another thread while this one
+    // reads the stored keys: neither needs the other, and each is a third of the import. The ids
+    // of the flights found stored are dropped, and those kept are still in ascending order.
+    const QStringList ids = newImportIds(static_cast<qsizetype>(flights.size()));
+    struct Written {
+        std::vector<QString> keys;
+        std::vector<QString> texts;
+    };
+    QFuture<Written> writing = QtConcurrent::run([&flights, &ids, nowMs] {
+        Written written;
+        written.keys.reserve(flights.size());
+        written.texts.reserve(flights.size());
+        for (std::size_t i = 0; i < flights.size(); ++i) {
+            const ImportedFlight& f = flights[i];
+            written.keys.push_back(LogbookRepositoryImpl::duplicateKey(f.date, f.aircraftTailNumber, f.departure, f.destination, f.totalTime));
+            written.texts.push_back(rowText(f, ids[static_cast<qsizetype>(i)], nowMs));
+        }
+        return written;
+    });
+    // It reads the flights and ids of this frame: waited for however this one ends.
+    const auto waitForWriting = qScopeGuard([&writing] { writing.waitForFinished(); });
+
     // The keys are read in the transaction that stores, so no write comes between the duplicate
     // check and the insert; immediate, so that the read lock never has to become a write lock
     // another connection may hold by then.
     return db.transaction(
         [&] {
             QSet<QString> keys = storedKeys(db, owner, nowMs);
-            std::vector<const ImportedFlight*> fresh;
-            fresh.reserve(flights.size());
+            Written written = writing.result();
+            std::vector<LogbookStore::ImportedRow> rows;
+            rows.reserve(flights.size());
             int duplicates = 0;
-            for (const ImportedFlight& flight : flights) {
-                const QString key = LogbookRepositoryImpl::duplicateKey(flight.date, flight.aircraftTailNumber, flight.departure,
-                                                                        flight.destination, flight.totalTime);
-                if (keys.contains(key)) {
+            for (std::size_t i = 0; i < flights.size(); ++i) {
+                if (keys.contains(written.keys[i])) {
                     ++duplicates;
                     continue;
                 }
-                keys.insert(key);
-                fresh.push_back(&flight);
-            }
-            const QStringList ids = newImportIds(static_cast<qsizetype>(fresh.size()));
-            std::vector<LogbookStore::ImportedRow> rows;
-            rows.reserve(fresh.size());
-            for (std::size_t i = 0; i < fresh.size(); ++i) {
-                const QString& id = ids[static_cast<qsizetype>(i)];
-                rows.push_back({id, rowText(*fresh[i], id, nowMs)});
+                keys.insert(std::move(written.keys[i]));
+                rows.push_back({ids[static_cast<qsizetype>(i)], std::move(written.texts[i])});
             }
             if (!rows.empty()) {
                 LogbookStore::insertImportedRows(db, owner, rows, nowMs, LogbookStore::ImportedIds::fresh);
