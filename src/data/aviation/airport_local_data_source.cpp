@@ -92,8 +92,8 @@ QCoro::Task<QList<AirportModel>> AirportLocalDataSourceImpl::searchAirports(QStr
     Database* db = co_await m_helper.database();
     // The matches' records held in memory, when every one is held: reading fifty wide rows from
     // the file costs several times what finding them does.
-    if (const std::shared_ptr<const AirportRecordStore> records = m_helper.airportRecords(*db)) {
-        const auto index = m_helper.searchIndex(TextSearchIndex::derivedKey(table, columns));
+    if (const std::shared_ptr<const AirportRecordStore> records = m_helper.helper().airportRecords(*db)) {
+        const auto index = m_helper.helper().searchIndex(TextSearchIndex::derivedKey(table, columns));
         if (index && *index) {
             if (const auto rowids = (*index)->firstMatches(text, TextSearchIndex::kSearchLimit)) {
                 if (std::optional<QList<AirportModel>> held = records->byRowids(*rowids)) {
@@ -102,7 +102,7 @@ QCoro::Task<QList<AirportModel>> AirportLocalDataSourceImpl::searchAirports(QStr
             }
         }
     }
-    auto search = TextSearchIndex::search(m_helper, table, columns,
+    auto search = TextSearchIndex::search(m_helper.helper(), table, columns,
         {QStringLiteral("id"), QStringLiteral("icao_id"), QStringLiteral("UPPER(name)"), QStringLiteral("UPPER(city)")}, text);
     const std::vector<Row> rows = co_await std::move(search);
     co_return RowModels::of<AirportModel>(rows);
@@ -114,7 +114,7 @@ QCoro::Task<QList<AirportModel>> AirportLocalDataSourceImpl::getAirportsNearby(
     Database* db = co_await m_helper.database();
     // As Airport::distanceFrom measures it.
     const auto distance = [centre](LatLng position) { return Geodesy::distanceNm(position, centre); };
-    if (const std::shared_ptr<const AirportRecordStore> records = m_helper.airportRecords(*db)) {
+    if (const std::shared_ptr<const AirportRecordStore> records = m_helper.helper().airportRecords(*db)) {
         co_return records->nearest(centre, radiusNm, limit, distance);
     }
     co_return NearbySearch::find<AirportModel>(*db, QStringLiteral("airports"), centre, radiusNm, limit, distance);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/aviation/aviation_database_ref.h"
 #include "core/utils/lat_lng.h"
 #include "core/utils/lat_lng_bounds.h"
 #include "data/aviation/airport_model.h"
@@ -74,7 +75,7 @@ public:
     static QList<QStringList> batches(const QStringList& ids, int size);
 
 private:
-    DatabaseHelper& m_helper;
+    AviationDatabaseRef m_helper;
 };
 
 } // namespace qm

@@ -92,7 +92,7 @@ QCoro::Task<QList<Airspace>> AirspaceLocalDataSource::getAirspacesByClass(QStrin
         }
         return airspaces;
     };
-    auto task = m_helper.readOnWorker(std::move(read));
+    auto task = m_helper.helper().readOnWorker(std::move(read));
     co_return co_await std::move(task);
 }
 

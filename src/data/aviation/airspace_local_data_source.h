@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/aviation/aviation_database_ref.h"
 #include "core/utils/lat_lng.h"
 #include "domain/aviation/airspace.h"
 
@@ -43,7 +44,7 @@ public:
     QCoro::Task<std::optional<AirspaceFacility>> getArtccAtPoint(LatLng point);
 
 private:
-    DatabaseHelper& m_helper;
+    AviationDatabaseRef m_helper;
 };
 
 } // namespace qm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/aviation/aviation_database_ref.h"
 #include "core/utils/lat_lng.h"
 #include "data/aviation/fix_model.h"
 
@@ -35,7 +36,7 @@ public:
     QCoro::Task<QList<FixModel>> searchFixes(QString query) override;
 
 private:
-    DatabaseHelper& m_helper;
+    AviationDatabaseRef m_helper;
 };
 
 } // namespace qm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/aviation/aviation_database_ref.h"
 #include "core/utils/lat_lng.h"
 #include "data/aviation/navaid_model.h"
 
@@ -41,7 +42,7 @@ public:
     QCoro::Task<QList<NavaidModel>> searchNavaids(QString query) override;
 
 private:
-    DatabaseHelper& m_helper;
+    AviationDatabaseRef m_helper;
 };
 
 } // namespace qm

@@ -10,7 +10,7 @@ QCoro::Task<QList<Obstacle>> ObstacleLocalDataSourceImpl::getObstaclesInBounds(
     const LatLngBounds& bounds, ObstacleFilter filter)
 {
     if (filter.offUiThread) {
-        auto reading = m_helper.readOnWorker([bounds, filter](Database& db) { return query(db, bounds, filter); });
+        auto reading = m_helper.helper().readOnWorker([bounds, filter](Database& db) { return query(db, bounds, filter); });
         co_return co_await std::move(reading);
     }
     Database* db = co_await m_helper.database();
@@ -126,7 +126,7 @@ QCoro::Task<QList<Obstacle>> ObstacleLocalDataSource::getObstaclesInBoxes(std::v
 QCoro::Task<QList<Obstacle>> ObstacleLocalDataSourceImpl::getObstaclesInBoxes(std::vector<LatLngBounds> boxes, ObstacleFilter filter)
 {
     if (filter.offUiThread) {
-        auto reading = m_helper.readOnWorker([boxes = std::move(boxes), filter](Database& db) { return queryBoxes(db, boxes, filter); });
+        auto reading = m_helper.helper().readOnWorker([boxes = std::move(boxes), filter](Database& db) { return queryBoxes(db, boxes, filter); });
         co_return co_await std::move(reading);
     }
     Database* db = co_await m_helper.database();

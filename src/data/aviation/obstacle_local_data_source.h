@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/aviation/aviation_database_ref.h"
 #include "core/utils/lat_lng_bounds.h"
 #include "domain/aviation/obstacle.h"
 #include "domain/aviation/obstacle_data_unavailable_exception.h"
@@ -58,7 +59,7 @@ public:
     QCoro::Task<QList<Obstacle>> getObstaclesInBoxes(std::vector<LatLngBounds> boxes, ObstacleFilter filter = {}) override;
 
 private:
-    DatabaseHelper& m_helper;
+    AviationDatabaseRef m_helper;
     // The queries themselves, on whichever connection they are given.
     static QList<Obstacle> query(Database& db, const LatLngBounds& bounds, const ObstacleFilter& filter);
     static QList<Obstacle> queryBoxes(Database& db, const std::vector<LatLngBounds>& boxes, const ObstacleFilter& filter);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/aviation/aviation_database_ref.h"
 #include "core/utils/lat_lng.h"
 #include "domain/procedures/suggested_route.h"
 
@@ -41,7 +42,7 @@ public:
     static QStringList idForms(const QString& id);
 
 private:
-    DatabaseHelper& m_helper;
+    AviationDatabaseRef m_helper;
 };
 
 } // namespace qm

@@ -44,7 +44,7 @@ QCoro::Task<void> removeFolderOnWorker(QString path)
 
 DataRepositoryImpl::DataRepositoryImpl(DataDownloadService& downloads, DatabaseHelper& database, InstalledDataStore& installed,
                                        Clock& clock)
-    : m_downloads(&downloads), m_database(&database), m_installed(&installed), m_clock(&clock)
+    : m_downloads(&downloads), m_database(database), m_installed(&installed), m_clock(&clock)
 {
 }
 
@@ -248,7 +248,7 @@ QCoro::Task<void> DataRepositoryImpl::downloadAviationData(DataManifest manifest
         co_await std::move(writing);
         std::exception_ptr importFailure;
         try {
-            auto importing = m_database->importDatabase(*installedPath);
+            auto importing = m_database.helper().importDatabase(*installedPath);
             co_await std::move(importing);
         } catch (...) {
             importFailure = std::current_exception();
@@ -291,7 +291,7 @@ QCoro::Task<Result<void>> DataRepositoryImpl::activatePendingData(QString dataTy
         co_await std::move(writing);
         std::exception_ptr importFailure;
         try {
-            auto importing = m_database->importDatabase(pending.filePath);
+            auto importing = m_database.helper().importDatabase(pending.filePath);
             co_await std::move(importing);
         } catch (...) {
             importFailure = std::current_exception();
@@ -355,7 +355,7 @@ QCoro::Task<Result<void>> DataRepositoryImpl::deleteAllData()
     auto locking = m_installed->lock();
     auto lock = co_await locking;
     try {
-        auto clearing = m_database->clearAllData();
+        auto clearing = m_database.helper().clearAllData();
         co_await std::move(clearing);
         auto chartsRemoval = removeFolderOnWorker(m_downloads->getChartsDirectory());
         co_await std::move(chartsRemoval);

@@ -2,6 +2,7 @@
 
 #include "core/utils/async_mutex.h"
 #include "core/utils/clock.h"
+#include "data/aviation/aviation_database_ref.h"
 #include "domain/downloads/data_repository.h"
 
 #include <functional>
@@ -51,7 +52,9 @@ public:
 private:
     std::unique_ptr<DataDownloadService> m_ownedDownloads;
     DataDownloadService* m_downloads;
-    DatabaseHelper* m_database;
+    // A download or a record's write may still be waiting when the app is torn down: the helper
+    // is then asked for only to fail with "the aviation database is closed".
+    AviationDatabaseRef m_database;
     InstalledDataStore* m_installed;
     Clock* m_clock;
     std::function<QCoro::Task<void>()> m_chartReleaseHook;

@@ -11,51 +11,67 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QStringList>
 #include <QUuid>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 
 namespace qm {
 namespace {
 
-// One member of a row being written: its key and its value already as JSON text.
-struct ImportMember {
-    QLatin1StringView key;
-    QString value;
-};
-
-QString importNumberText(double value)
+void appendImportNumberText(QString& out, double value)
 {
-    // As QJsonDocument writes a double.
-    if (!std::isfinite(value)) {
-        return QStringLiteral("null");
+    // As QJsonDocument writes a double: a whole number no larger than a double holds exactly
+    // (2^53) as that integer, any other as its shortest text. Hours of one decimal, nearly all of a logbook, are written here
+    // directly: the shortest text that reads back as the double nearest n/10 is n/10 itself, for
+    // any n this small.
+    std::array<char, 24> digits{};
+    if (std::trunc(value) == value && std::abs(value) < 9007199254740992.0) {
+        const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<qint64>(value));
+        out.append(QLatin1StringView(digits.data(), written.ptr));
+        return;
     }
-    return QString::fromLatin1(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
+    const double tenths = std::round(value * 10.0);
+    if (tenths > 0.0 && tenths < 100'000.0 && tenths / 10.0 == value) {
+        const int n = static_cast<int>(tenths);
+        char* end = std::to_chars(digits.data(), digits.data() + digits.size(), n / 10).ptr;
+        *end++ = '.';
+        *end++ = static_cast<char>('0' + n % 10);
+        out.append(QLatin1StringView(digits.data(), end));
+        return;
+    }
+    if (!std::isfinite(value)) {
+        out.append(QLatin1StringView("null"));
+        return;
+    }
+    out.append(QLatin1StringView(QByteArray::number(value, 'g', QLocale::FloatingPointShortest)));
 }
 
-// The text as a JSON string, or nothing when it holds a character that QJsonDocument escapes
+// Appends the text as a JSON string; false when it holds a character that QJsonDocument escapes
 // in its own way (a control character, half of a surrogate pair): the row is then written
 // through a QJsonObject.
-std::optional<QString> importStringText(const QString& text)
+bool appendImportStringText(QString& out, const QString& text)
 {
-    QString out;
-    out.reserve(text.size() + 2);
     out.append(QLatin1Char('"'));
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || c.isSurrogate()) {
-            return std::nullopt;
+    const QChar* chars = text.constData();
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = chars[i].unicode();
+        if (u < 0x20 || chars[i].isSurrogate()) {
+            return false;
         }
         if (u == u'"' || u == u'\\') {
-            out.append(QLatin1Char('\\'));
+            out.append(chars + run, i - run).append(QLatin1Char('\\'));
+            run = i;
         }
-        out.append(c);
     }
-    out.append(QLatin1Char('"'));
-    return out;
+    out.append(chars + run, text.size() - run).append(QLatin1Char('"'));
+    return true;
 }
 
 // The members of a stored entry its duplicate key is made of.
@@ -63,13 +79,26 @@ constexpr std::array<QLatin1StringView, 5> kKeyMembers{QLatin1StringView("date")
                                                        QLatin1StringView("departure"), QLatin1StringView("destination"),
                                                        QLatin1StringView("totalTime")};
 
+// The day of a stored date as FlightDate::fromEpochMs reads it. A UTC midnight, as this system
+// stores every flight's date, is counted out in days: a QDateTime per stored entry costs more
+// than the rest of its key.
+QDate storedFlightDate(qint64 epochMs)
+{
+    constexpr qint64 msPerDay = 86'400'000;
+    constexpr qint64 unixEpochJulianDay = 2'440'588;
+    if (epochMs % msPerDay == 0 && std::abs(epochMs / msPerDay) < 1'000'000) {
+        return QDate::fromJulianDay(unixEpochJulianDay + epochMs / msPerDay);
+    }
+    return FlightDate::fromEpochMs(epochMs);
+}
+
 // The stored key, each field read as LogbookEntry::fromJson reads it. Only the five fields of
 // the key: the whole entry would also turn its two instants into local times, a time-zone
 // look-up each, which costs more than the rest of the read at 10,000 entries.
 QString storedImportKey(const std::vector<QJsonValue>& members, const ManualClock& fixed)
 {
     const auto dateMs = lenient_json::readEpochMs(members[0]).ms;
-    const QDate date = dateMs ? FlightDate::fromEpochMs(*dateMs) : FlightDate::today(fixed);
+    const QDate date = dateMs ? storedFlightDate(*dateMs) : FlightDate::today(fixed);
     const auto text = [&members](std::size_t i) { return lenient_json::asText(members[i]).value_or(QString()); };
     return LogbookRepositoryImpl::duplicateKey(date, text(1), text(2), text(3), lenient_json::asReal(members[4]).value_or(0.0));
 }
@@ -179,105 +208,114 @@ QJsonObject LogbookImportStore::row(const ImportedFlight& f, const QString& id, 
 
 QString LogbookImportStore::rowText(const ImportedFlight& f, const QString& id, qint64 nowMs)
 {
-    std::vector<ImportMember> members;
-    members.reserve(28);
+    // Written member by member into one text, in the order a QJsonObject keeps its keys (sorted),
+    // so that no member needs a text of its own.
+    QString out;
+    out.reserve(640 + id.size() + f.remarks.value_or(QString()).size() + f.route.value_or(QString()).size());
     bool plain = true;
-    const auto text = [&](const char* key, const QString& value) {
-        std::optional<QString> written = importStringText(value);
-        plain = plain && written.has_value();
-        members.push_back({QLatin1StringView(key), written.value_or(QString())});
+    const auto key = [&out](QLatin1StringView name) {
+        out.append(QLatin1Char(out.isEmpty() ? '{' : ',')).append(QLatin1Char('"')).append(name).append(QLatin1StringView("\":"));
     };
-    const auto whole = [&](const char* key, qint64 value) { members.push_back({QLatin1StringView(key), QString::number(value)}); };
-    const auto hours = [&](const char* key, const std::optional<double>& value) {
+    const auto text = [&](QLatin1StringView name, const QString& value) {
+        key(name);
+        plain = plain && appendImportStringText(out, value);
+    };
+    const auto whole = [&](QLatin1StringView name, qint64 value) {
+        key(name);
+        std::array<char, 24> digits{};
+        const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+        out.append(QLatin1StringView(digits.data(), written.ptr));
+    };
+    const auto hours = [&](QLatin1StringView name, const std::optional<double>& value) {
         if (value) {
-            members.push_back({QLatin1StringView(key), importNumberText(*value)});
+            key(name);
+            appendImportNumberText(out, *value);
         }
     };
-    const auto flag = [&](const char* key, bool value) {
-        members.push_back({QLatin1StringView(key), value ? QStringLiteral("true") : QStringLiteral("false")});
+    const auto optionalText = [&](QLatin1StringView name, const std::optional<QString>& value) {
+        if (value) {
+            text(name, *value);
+        }
     };
-    text("id", id);
-    whole("date", FlightDate::toEpochMs(f.date));
-    text("aircraftTailNumber", f.aircraftTailNumber);
-    text("aircraftType", f.aircraftType);
-    text("departure", f.departure);
-    text("destination", f.destination);
-    if (f.route) {
-        text("route", *f.route);
-    }
-    hours("totalTime", f.totalTime);
-    hours("picTime", f.picTime);
-    hours("sicTime", f.sicTime);
-    hours("dualReceivedTime", f.dualReceivedTime);
-    hours("soloTime", f.soloTime);
-    hours("crossCountryTime", f.crossCountryTime);
-    hours("nightTime", f.nightTime);
-    hours("actualInstrumentTime", f.actualInstrumentTime);
-    hours("simulatedInstrumentTime", f.simulatedInstrumentTime);
-    whole("landingsDay", f.landingsDay);
-    whole("landingsNight", f.landingsNight);
-    whole("landingsFullStop", f.landingsFullStop);
+    hours(QLatin1StringView("actualInstrumentTime"), f.actualInstrumentTime);
+    text(QLatin1StringView("aircraftTailNumber"), f.aircraftTailNumber);
+    text(QLatin1StringView("aircraftType"), f.aircraftType);
+    whole(QLatin1StringView("createdAt"), nowMs);
+    hours(QLatin1StringView("crossCountryTime"), f.crossCountryTime);
+    whole(QLatin1StringView("date"), FlightDate::toEpochMs(f.date));
+    text(QLatin1StringView("departure"), f.departure);
+    text(QLatin1StringView("destination"), f.destination);
+    hours(QLatin1StringView("dualReceivedTime"), f.dualReceivedTime);
+    key(QLatin1StringView("flightRules"));
+    out.append(f.isIfr ? QLatin1StringView("\"ifr\"") : QLatin1StringView("\"vfr\""));
+    whole(QLatin1StringView("holds"), f.holds);
+    text(QLatin1StringView("id"), id);
+    whole(QLatin1StringView("instrumentApproaches"), f.instrumentApproaches);
+    key(QLatin1StringView("isCrossCountry"));
+    out.append(f.isCrossCountry ? QLatin1StringView("true") : QLatin1StringView("false"));
+    whole(QLatin1StringView("landingsDay"), f.landingsDay);
+    whole(QLatin1StringView("landingsFullStop"), f.landingsFullStop);
+    whole(QLatin1StringView("landingsNight"), f.landingsNight);
     if (f.landingsNightFullStop) {
-        whole("landingsNightFullStop", *f.landingsNightFullStop);
+        whole(QLatin1StringView("landingsNightFullStop"), *f.landingsNightFullStop);
     }
-    whole("instrumentApproaches", f.instrumentApproaches);
-    whole("holds", f.holds);
-    text("flightRules", f.isIfr ? QStringLiteral("ifr") : QStringLiteral("vfr"));
-    flag("isCrossCountry", f.isCrossCountry);
-    if (f.remarks) {
-        text("remarks", *f.remarks);
-    }
-    whole("createdAt", nowMs);
-    whole("updatedAt", nowMs);
+    hours(QLatin1StringView("nightTime"), f.nightTime);
+    hours(QLatin1StringView("picTime"), f.picTime);
+    optionalText(QLatin1StringView("remarks"), f.remarks);
+    optionalText(QLatin1StringView("route"), f.route);
+    hours(QLatin1StringView("sicTime"), f.sicTime);
+    hours(QLatin1StringView("simulatedInstrumentTime"), f.simulatedInstrumentTime);
+    hours(QLatin1StringView("soloTime"), f.soloTime);
+    hours(QLatin1StringView("totalTime"), f.totalTime);
+    whole(QLatin1StringView("updatedAt"), nowMs);
+    out.append(QLatin1Char('}'));
     if (!plain) {
         return QString::fromUtf8(QJsonDocument(row(f, id, nowMs)).toJson(QJsonDocument::Compact));
     }
-    // A QJsonObject keeps its keys sorted and writes them in that order.
-    std::sort(members.begin(), members.end(), [](const ImportMember& a, const ImportMember& b) { return a.key < b.key; });
-    qsizetype size = 2;
-    for (const ImportMember& m : members) {
-        size += m.key.size() + m.value.size() + 4;
-    }
-    QString out;
-    out.reserve(size);
-    out.append(QLatin1Char('{'));
-    for (const ImportMember& m : members) {
-        if (out.size() > 1) {
-            out.append(QLatin1Char(','));
-        }
-        out.append(QLatin1Char('"')).append(m.key).append(QLatin1StringView("\":")).append(m.value);
-    }
-    out.append(QLatin1Char('}'));
     return out;
 }
 
 LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owner, qint64 nowMs, const std::vector<ImportedFlight>& flights)
 {
+    // Every flight of the file gets an id, its key and its text on another thread while this one
+    // reads the stored keys: neither needs the other, and each is a third of the import. The ids
+    // of the flights found stored are dropped, and those kept are still in ascending order.
+    const QStringList ids = newImportIds(static_cast<qsizetype>(flights.size()));
+    struct Written {
+        std::vector<QString> keys;
+        std::vector<QString> texts;
+    };
+    QFuture<Written> writing = QtConcurrent::run([&flights, &ids, nowMs] {
+        Written written;
+        written.keys.reserve(flights.size());
+        written.texts.reserve(flights.size());
+        for (std::size_t i = 0; i < flights.size(); ++i) {
+            const ImportedFlight& f = flights[i];
+            written.keys.push_back(LogbookRepositoryImpl::duplicateKey(f.date, f.aircraftTailNumber, f.departure, f.destination, f.totalTime));
+            written.texts.push_back(rowText(f, ids[static_cast<qsizetype>(i)], nowMs));
+        }
+        return written;
+    });
+    // It reads the flights and ids of this frame: waited for however this one ends.
+    const auto waitForWriting = qScopeGuard([&writing] { writing.waitForFinished(); });
+
     // The keys are read in the transaction that stores, so no write comes between the duplicate
     // check and the insert; immediate, so that the read lock never has to become a write lock
     // another connection may hold by then.
     return db.transaction(
         [&] {
             QSet<QString> keys = storedKeys(db, owner, nowMs);
-            std::vector<const ImportedFlight*> fresh;
-            fresh.reserve(flights.size());
+            Written written = writing.result();
+            std::vector<LogbookStore::ImportedRow> rows;
+            rows.reserve(flights.size());
             int duplicates = 0;
-            for (const ImportedFlight& flight : flights) {
-                const QString key = LogbookRepositoryImpl::duplicateKey(flight.date, flight.aircraftTailNumber, flight.departure,
-                                                                        flight.destination, flight.totalTime);
-                if (keys.contains(key)) {
+            for (std::size_t i = 0; i < flights.size(); ++i) {
+                if (keys.contains(written.keys[i])) {
                     ++duplicates;
                     continue;
                 }
-                keys.insert(key);
-                fresh.push_back(&flight);
-            }
-            const QStringList ids = newImportIds(static_cast<qsizetype>(fresh.size()));
-            std::vector<LogbookStore::ImportedRow> rows;
-            rows.reserve(fresh.size());
-            for (std::size_t i = 0; i < fresh.size(); ++i) {
-                const QString& id = ids[static_cast<qsizetype>(i)];
-                rows.push_back({id, rowText(*fresh[i], id, nowMs)});
+                keys.insert(std::move(written.keys[i]));
+                rows.push_back({ids[static_cast<qsizetype>(i)], std::move(written.texts[i])});
             }
             if (!rows.empty()) {
                 LogbookStore::insertImportedRows(db, owner, rows, nowMs, LogbookStore::ImportedIds::fresh);

@@ -22,7 +22,9 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <array>
 #include <atomic>
+#include <charconv>
 #include <exception>
 #include <stdexcept>
 
@@ -363,14 +365,22 @@ QJsonObject LogbookRepositoryImpl::updatePayload(const LogbookEntryFields& f)
 QString LogbookRepositoryImpl::duplicateKey(QDate date, const QString& tail, const QString& departure, const QString& destination,
                                             double totalTime)
 {
-    // "year-month-day|TAIL|departure|destination|hours", built by appending: an import makes
-    // one for every stored and every imported flight, and the chain of arguments costs several
-    // times as much.
+    // "year-month-day|TAIL|departure|destination|hours", built by appending into one text: an
+    // import makes one for every stored and every imported flight, and the chain of arguments
+    // (or a text per number) costs several times as much.
     const QString hours = DecimalFormat::oneDecimal(totalTime);
     QString key;
     key.reserve(16 + tail.size() + departure.size() + destination.size() + hours.size());
-    key.append(QString::number(date.year())).append(u'-').append(QString::number(date.month())).append(u'-');
-    key.append(QString::number(date.day())).append(u'|').append(tail.toUpper()).append(u'|').append(departure);
+    const auto number = [&key](int value) {
+        std::array<char, 12> digits{};
+        key.append(QLatin1StringView(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr));
+    };
+    number(date.year());
+    key.append(u'-');
+    number(date.month());
+    key.append(u'-');
+    number(date.day());
+    key.append(u'|').append(tail.toUpper()).append(u'|').append(departure);
     key.append(u'|').append(destination).append(u'|').append(hours);
     return key;
 }

@@ -8,6 +8,7 @@
 #include "data/sync/sync_queue_store.h"
 #include "data/sync/user_data_database.h"
 #include "data/sync/user_data_rows.h"
+#include "data/sync/user_data_schema.h"
 #include "domain/common/lenient_json.h"
 
 #include <QHash>
@@ -18,6 +19,40 @@
 #include <stdexcept>
 
 namespace qm {
+namespace {
+
+// An id JSON writes as it is, between quotes.
+bool plainJsonId(const QString& id)
+{
+    return std::all_of(id.begin(), id.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
+    });
+}
+
+// A queued batch's payload, {"ids":[...]}, as QJsonDocument writes it: written directly when
+// every id is plain (as an import's are), a QJsonArray of thousands of ids costing more than
+// their inserts.
+QString batchIdsText(const QStringList& ids)
+{
+    if (!std::all_of(ids.begin(), ids.end(), plainJsonId)) {
+        return user_data_rows::jsonText(QJsonObject{{QStringLiteral("ids"), QJsonArray::fromStringList(ids)}});
+    }
+    qsizetype size = 10;
+    for (const QString& id : ids) {
+        size += id.size() + 3;
+    }
+    QString text;
+    text.reserve(size);
+    text.append(QLatin1StringView("{\"ids\":["));
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        text.append(QLatin1StringView(i == 0 ? "\"" : ",\"")).append(ids[i]).append(QLatin1Char('"'));
+    }
+    text.append(QLatin1StringView("]}"));
+    return text;
+}
+
+} // namespace
 
 LogbookStore::LogbookStore(UserDataDatabase& database, Clock& clock) : m_database(database), m_clock(clock) {}
 
@@ -276,34 +311,57 @@ void LogbookStore::insertImportedRows(Database& db, const QString& owner, const 
 
 void LogbookStore::insertImportedRows(Database& db, const QString& owner, const std::vector<ImportedRow>& rows, qint64 now, ImportedIds ids)
 {
+    for (const ImportedRow& row : rows) {
+        if (row.id.isEmpty()) {
+            throw std::invalid_argument("UserDataCache: an imported logbook entry has no id");
+        }
+    }
     // A fresh id is never stored yet: a plain insert then, which also costs less than one that
     // first looks for a row to replace, and would fail the import rather than overwrite a flight.
-    const QString insertEntry = QStringLiteral("%1 INTO logbook_cache (%2, owner_id) VALUES (?, NULL, ?, ?, 'pending', ?, NULL, ?)")
-                                    .arg(ids == ImportedIds::fresh ? QStringLiteral("INSERT") : QStringLiteral("INSERT OR REPLACE"),
-                                         user_data_rows::kLogbookColumns);
+    // Many rows a statement: thousands of single-row statements cost more than their inserts.
+    // ?1 is the time and ?2 the owner; each row then binds its id and its text.
+    const auto insertSql = [ids](qsizetype count) {
+        QString sql = QStringLiteral("%1 INTO logbook_cache (%2, owner_id) VALUES ")
+                          .arg(ids == ImportedIds::fresh ? QStringLiteral("INSERT") : QStringLiteral("INSERT OR REPLACE"),
+                               user_data_rows::kLogbookColumns);
+        for (qsizetype i = 0; i < count; ++i) {
+            const qsizetype id = 3 + 2 * i;
+            sql += QStringLiteral("%1(?%2, NULL, ?%2, ?%3, 'pending', ?1, NULL, ?2)").arg(i == 0 ? QString() : QStringLiteral(", ")).arg(id).arg(id + 1);
+        }
+        return sql;
+    };
+    constexpr qsizetype kRowsPerInsert = 100;
     db.transaction([&] {
+        UserDataSchema::writeLogbookAsOneChange(db, [&] {
+            const qsizetype count = static_cast<qsizetype>(rows.size());
+            const QString manyRows = count >= kRowsPerInsert ? insertSql(kRowsPerInsert) : QString();
+            const QString oneRow = insertSql(1);
+            SqlParams params;
+            params.reserve(2 + 2 * kRowsPerInsert);
+            for (qsizetype start = 0; start < count;) {
+                const qsizetype take = count - start >= kRowsPerInsert ? kRowsPerInsert : 1;
+                params.clear();
+                params.push_back(now);
+                params.push_back(owner);
+                for (qsizetype i = start; i < start + take; ++i) {
+                    params.push_back(rows[static_cast<std::size_t>(i)].id);
+                    params.push_back(rows[static_cast<std::size_t>(i)].dataJson);
+                }
+                db.execute(take == kRowsPerInsert ? manyRows : oneRow, params);
+                start += take;
+            }
+        });
         QStringList stored;
         stored.reserve(static_cast<qsizetype>(rows.size()));
-        SqlParams params(5);
-        params[3] = now;
-        params[4] = owner;
         for (const ImportedRow& row : rows) {
-            if (row.id.isEmpty()) {
-                throw std::invalid_argument("UserDataCache: an imported logbook entry has no id");
-            }
-            params[0] = row.id;
-            params[1] = row.id;
-            params[2] = row.dataJson;
-            db.execute(insertEntry, params);
             stored.append(row.id);
         }
         for (qsizetype start = 0; start < stored.size(); start += kBatchSize) {
-            const QStringList batch = stored.mid(start, kBatchSize);
-            const QJsonObject data{{QStringLiteral("ids"), QJsonArray::fromStringList(batch)}};
             // Plain inserts: two imports in the same millisecond keep both sets of batches.
             db.execute(QStringLiteral("INSERT INTO sync_queue (entity_type, entity_id, operation, data_json, created_at, owner_id) "
                                       "VALUES (?, ?, ?, ?, ?, ?)"),
-                       {sync_entity::logbookBatch, QStringLiteral("batch_%1_%2").arg(now).arg(start), sync_op::import, user_data_rows::jsonText(data), now, owner});
+                       {sync_entity::logbookBatch, QStringLiteral("batch_%1_%2").arg(now).arg(start), sync_op::import,
+                        batchIdsText(stored.mid(start, kBatchSize)), now, owner});
         }
     });
     AppLogger::debug(user_data_rows::kLogSource, QStringLiteral("Imported %1 logbook entries (queued in batches of %2)").arg(rows.size()).arg(kBatchSize));

@@ -3,6 +3,8 @@
 #include "core/log/app_logger.h"
 #include "data/sync/user_data_rows.h"
 
+#include <stdexcept>
+
 namespace qm {
 namespace {
 
@@ -124,6 +126,9 @@ void userDataCreateUserWaypointsCache(Database& db)
 // A counter that every write to logbook_cache bumps, from any connection, so that the logbook's
 // poll can tell an unchanged cache with a one-row read instead of reading and parsing every entry.
 // Kept by triggers so that no writer can forget it; made on every open, so older files get it too.
+// A write of many rows at once holds the triggers off with the row of logbook_revision_hold, set
+// and cleared inside its own transaction (so no other connection ever sees it), and bumps the
+// counter once itself (UserDataSchema::writeLogbookAsOneChange).
 void userDataCreateLogbookRevision(Database& db)
 {
     if (!db.tableExists(QStringLiteral("logbook_cache"))) {
@@ -131,11 +136,24 @@ void userDataCreateLogbookRevision(Database& db)
     }
     userDataExec(db, "CREATE TABLE IF NOT EXISTS logbook_revision (id INTEGER PRIMARY KEY CHECK (id = 1), value INTEGER NOT NULL)");
     userDataExec(db, "INSERT OR IGNORE INTO logbook_revision (id, value) VALUES (1, 0)");
+    userDataExec(db, "CREATE TABLE IF NOT EXISTS logbook_revision_hold (id INTEGER PRIMARY KEY CHECK (id = 1))");
+    // Never committed; should one ever be, every later write would leave the counter alone.
+    userDataExec(db, "DELETE FROM logbook_revision_hold");
     for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
         const QString name = QString::fromLatin1(event).toLower();
         userDataExec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS logbook_cache_revision_%1 AFTER %2 ON logbook_cache "
+                                        "WHEN NOT EXISTS (SELECT 1 FROM logbook_revision_hold) "
                                         "BEGIN UPDATE logbook_revision SET value = value + 1 WHERE id = 1; END")
                              .arg(name, QString::fromLatin1(event)));
+    }
+}
+
+// The revision's triggers as files before version 7 have them, bumping on every row: dropped, so
+// that the open makes them again in their current form.
+void userDataDropLogbookRevisionTriggers(Database& db)
+{
+    for (const char* event : {"insert", "update", "delete"}) {
+        userDataExec(db, QStringLiteral("DROP TRIGGER IF EXISTS logbook_cache_revision_%1").arg(QString::fromLatin1(event)));
     }
 }
 
@@ -210,6 +228,10 @@ void UserDataSchema::upgrade(Database& db, int fromVersion)
         userDataCreateUserWaypointsCache(db);
         userDataLog(QStringLiteral("Migrated to version 6 (added user_waypoints_cache)"));
     }
+    if (fromVersion < 7) {
+        userDataDropLogbookRevisionTriggers(db);
+        userDataLog(QStringLiteral("Migrated to version 7 (logbook revision bumped once per import)"));
+    }
 }
 
 void UserDataSchema::afterMigration(Database& db, int storedVersion)
@@ -226,6 +248,27 @@ void UserDataSchema::afterMigration(Database& db, int storedVersion)
         }
     }
     userDataCreateLogbookRevision(db);
+}
+
+void UserDataSchema::writeLogbookAsOneChange(Database& db, const std::function<void()>& writes)
+{
+    if (!db.inTransaction()) {
+        throw std::logic_error("UserDataCache: the logbook's writes as one change need a transaction");
+    }
+    db.execute(QStringLiteral("INSERT OR REPLACE INTO logbook_revision_hold (id) VALUES (1)"));
+    try {
+        writes();
+    } catch (...) {
+        // The transaction is rolled back as the exception goes on; cleared here too, so that a
+        // caller that catches it and commits never leaves the triggers held.
+        try {
+            db.execute(QStringLiteral("DELETE FROM logbook_revision_hold"));
+        } catch (const DatabaseError&) {
+        }
+        throw;
+    }
+    db.execute(QStringLiteral("DELETE FROM logbook_revision_hold"));
+    db.execute(QStringLiteral("UPDATE logbook_revision SET value = value + 1 WHERE id = 1"));
 }
 
 } // namespace qm

@@ -5,14 +5,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace qm {
 
-// The tables of "user_data.db" and the steps from each earlier version: created at version 6,
-// upgraded from 1 to 5, and a file written by a later release used as it is. Every open also
+// The tables of "user_data.db" and the steps from each earlier version: created at version 7,
+// upgraded from 1 to 6, and a file written by a later release used as it is. Every open also
 // gives the tables whose rows belong to one pilot their owner column, whatever the version.
 class UserDataSchema {
 public:
-    static constexpr int kVersion = 6;
+    static constexpr int kVersion = 7;
 
     static VersionedSchema versioned();
 
@@ -20,6 +22,9 @@ public:
     static const QStringList& ownedTables();
     // CREATE TABLE IF NOT EXISTS of current_route_cache, which a save re-creates when missing.
     static QString currentRouteTableSql();
+    // Runs writes to logbook_cache, inside the caller's transaction, as one change of the
+    // logbook's revision rather than one a row: for an import of thousands of rows.
+    static void writeLogbookAsOneChange(Database& db, const std::function<void()>& writes);
 
 private:
     static void create(Database& db);

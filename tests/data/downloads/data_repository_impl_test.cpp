@@ -166,6 +166,34 @@ TEST_F(DataRepositoryImplTest, AFailureAtAnyStepKeepsTheOldDatabaseAndRecord)
     }
 }
 
+// A download that ends after the app's aviation database was torn down (a quit while it was on
+// its way), and a delete asked for then: both fail as closed, and the record still names the
+// database that was installed.
+TEST_F(DataRepositoryImplTest, AfterTheAviationDatabaseIsGoneADownloadAndADeleteFailAsClosed)
+{
+    InstalledData before;
+    before.aviationDataVersion = QStringLiteral("2412");
+    installed.write(before);
+    const QString recordBefore = *preferences.getString(QStringLiteral("installed_data"));
+    auto helper = std::make_unique<DatabaseHelper>(dir.filePath(QStringLiteral("gone")));
+    DataRepositoryImpl orphaned{downloads, *helper, installed, clock};
+    helper.reset();
+
+    const QByteArray gz = test::gzipBytes(test::aviationDatabaseBytes(dir, QStringLiteral("KNEW")));
+    std::vector<double> fractions;
+    test::runTask(orphaned.downloadAviationData(serveCycle(QStringLiteral("2501"), gz, test::sha256Hex(gz)),
+                                                [&](double f) { fractions.push_back(f); }));
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_EQ(fractions.back(), -1.0);
+    EXPECT_EQ(preferences.getString(QStringLiteral("installed_data")), recordBefore);
+
+    const Result<void> deleted = test::runTask(orphaned.deleteAllData());
+    ASSERT_TRUE(deleted.isFailure());
+    EXPECT_EQ(deleted.failure().message(), QStringLiteral("the aviation database is closed"));
+    EXPECT_EQ(preferences.getString(QStringLiteral("installed_data")), recordBefore);
+    EXPECT_EQ(answeringAirport(), QStringLiteral("KOLD"));
+}
+
 TEST_F(DataRepositoryImplTest, UpdateAvailabilityComparesVersionsAsText)
 {
     struct Case {

@@ -85,6 +85,18 @@ TEST(LogbookImportStoreTest, RowTextIsTheCompactJsonOfTheRow)
     numbers.landingsDay = std::numeric_limits<int>::min();
     numbers.holds = std::numeric_limits<int>::max();
     cases.push_back({"awkward numbers", numbers});
+    // Hours as a logbook holds them, of one decimal or near it, each through several fields.
+    const double hours[] = {0.0, 0.1, 0.3, 0.7, 1.0, 1.2, 12.5, 99.9, 100.0, 999.9, 1000.0, 9999.9, 10000.0,
+                            10000.1, 123456.7, 1.25, 0.05, 1e-5, 0.1 + 0.2, 2.9999999999999996, 1e5, 4e15, 9007199254740991.0,
+                            9007199254740992.0, 9007199254740994.0, -9007199254740992.0, 9.2e18, 1e21, -3.0, -0.5};
+    for (const double h : hours) {
+        ImportedFlight f = everyFieldFlight();
+        f.totalTime = h;
+        f.picTime = h;
+        f.nightTime = -h;
+        f.dualReceivedTime = h / 10;
+        cases.push_back({"hours", f});
+    }
     ImportedFlight oldDate = everyFieldFlight();
     oldDate.date = QDate(1903, 12, 17);
     oldDate.isIfr = false;
@@ -93,8 +105,8 @@ TEST(LogbookImportStoreTest, RowTextIsTheCompactJsonOfTheRow)
 
     for (const Case& c : cases) {
         for (const qint64 now : {qint64(0), qint64(1'767'225'600'123), qint64(-5)}) {
-            EXPECT_EQ(LogbookImportStore::rowText(c.flight, QStringLiteral("import_0f6e"), now),
-                      referenceText(c.flight, QStringLiteral("import_0f6e"), now))
+            EXPECT_EQ(LogbookImportStore::rowText(c.flight, QStringLiteral("import_0f6e"), now).toStdString(),
+                      referenceText(c.flight, QStringLiteral("import_0f6e"), now).toStdString())
                 << c.what << " at " << now;
         }
     }
@@ -139,7 +151,10 @@ TEST_F(LogbookImportStoreRigTest, StoresEveryRowAndQueuesItInBatches)
     for (const Row& batch : batches) {
         EXPECT_EQ(batch.text(QStringLiteral("entity_type")), sync_entity::logbookBatch);
         EXPECT_EQ(batch.text(QStringLiteral("operation")), sync_op::import);
-        for (const QJsonValue& id : QJsonDocument::fromJson(batch.text(QStringLiteral("data_json")).toUtf8()).object().value(QStringLiteral("ids")).toArray()) {
+        const QJsonObject data = QJsonDocument::fromJson(batch.text(QStringLiteral("data_json")).toUtf8()).object();
+        // Character for character the text QJsonDocument writes.
+        EXPECT_EQ(batch.text(QStringLiteral("data_json")), QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact)));
+        for (const QJsonValue& id : data.value(QStringLiteral("ids")).toArray()) {
             queuedIds.append(id.toString());
         }
     }
@@ -155,6 +170,29 @@ TEST_F(LogbookImportStoreRigTest, StoresEveryRowAndQueuesItInBatches)
 
     // The same file again finds every flight stored.
     EXPECT_EQ(LogbookImportStore::store(*db, owner, 1'700'000'000'000, flights), (LogbookImportOutcome{count + 1, 0}));
+}
+
+// Rows whose ids JSON must escape or may write as they are: each row and the queued batch are
+// stored with the texts QJsonDocument writes.
+TEST_F(LogbookImportStoreRigTest, QueuedBatchesOfAnyIdsAreTheCompactJsonOfTheirIds)
+{
+    const QStringList idSets[] = {
+        {QStringLiteral("import_a-1"), QStringLiteral("import_B_2"), QStringLiteral("local_3")},
+        {QStringLiteral("a\"b"), QStringLiteral("c\\d"), QStringLiteral("Zürich"), QStringLiteral("tab\there"), QStringLiteral("\u2028"), QStringLiteral("x/y")},
+    };
+    qint64 now = 1'700'000'000'000;
+    for (const QStringList& ids : idSets) {
+        std::vector<LogbookStore::ImportedRow> rows;
+        for (const QString& id : ids) {
+            rows.push_back({id, QStringLiteral("{}")});
+        }
+        Database& store = db();
+        LogbookStore::insertImportedRows(store, QStringLiteral("user_a"), rows, ++now, LogbookStore::ImportedIds::mayBeStored);
+        const auto batch = store.queryOne(QStringLiteral("SELECT data_json FROM sync_queue WHERE entity_id = ?"), {QStringLiteral("batch_%1_0").arg(now)});
+        ASSERT_TRUE(batch);
+        const QJsonObject expected{{QStringLiteral("ids"), QJsonArray::fromStringList(ids)}};
+        EXPECT_EQ(batch->text(QStringLiteral("data_json")), QString::fromUtf8(QJsonDocument(expected).toJson(QJsonDocument::Compact))) << ids.join(u' ').toStdString();
+    }
 }
 
 // The duplicate key of a stored text as reading the whole text with QJsonDocument gives it.
@@ -181,6 +219,13 @@ TEST_F(LogbookImportStoreRigTest, StoredKeysAreTheKeysOfTheWholeTexts)
         QStringLiteral(R"({"date":1709596800000,"aircraftTailNumber":"n9x","departure":"KPAO","destination":"KSQL","totalTime":1.25})"),
         QStringLiteral(R"({"date":"1709596800000","aircraftTailNumber":42,"departure":"KPAO","destination":"KSQL","totalTime":"0.15"})"),
         QStringLiteral(R"({"date":1709640000000,"aircraftTailNumber":"N1","totalTime":1e1})"),
+        // Midnights before 1970, at the end of year 9999 and far beyond any calendar's range.
+        QStringLiteral(R"({"date":-86400000,"aircraftTailNumber":"N2"})"),
+        QStringLiteral(R"({"date":-2082844800000,"aircraftTailNumber":"N3"})"),
+        QStringLiteral(R"({"date":253402214400000,"aircraftTailNumber":"N4"})"),
+        QStringLiteral(R"({"date":86399913600000,"aircraftTailNumber":"N5"})"),
+        QStringLiteral(R"({"date":864000000000000000,"aircraftTailNumber":"N6"})"),
+        QStringLiteral(R"({"date":-864000000000000000,"aircraftTailNumber":"N7"})"),
         QStringLiteral(R"({ "date" : 1709596800000, "aircraftTailNumber" : "N\u0031", "departure":"Zürich", "totalTime": 2.05 })"),
         QStringLiteral(R"({"aircraftTailNumber":"N1","aircraftTailNumber":"N2","totalTime":0.35})"),
         QStringLiteral(R"({"aircraftTailNumber":["N1"],"departure":{"icao":"KPAO"},"totalTime":true})"),

@@ -26,19 +26,20 @@ QStringList sorted(QStringList list)
 
 class UserDataCacheTest : public SyncTestFixture {};
 
-TEST_F(UserDataCacheTest, OlderFilesUpgradeToSixKeepingTheirRows)
+TEST_F(UserDataCacheTest, OlderFilesUpgradeToSevenKeepingTheirRows)
 {
     const QString v2 = QStringLiteral("UserDataCache: Migrated to version 2 (added weight_balance_cache)");
     const QString v3 = QStringLiteral("UserDataCache: Migrated to version 3 (added logbook_cache)");
     const QString v4 = QStringLiteral("UserDataCache: Migrated to version 4 (added fuel_price_corrections_cache)");
     const QString v5 = QStringLiteral("UserDataCache: Migrated to version 5 (added scratchpads_cache)");
     const QString v6 = QStringLiteral("UserDataCache: Migrated to version 6 (added user_waypoints_cache)");
+    const QString v7 = QStringLiteral("UserDataCache: Migrated to version 7 (logbook revision bumped once per import)");
     const struct {
         int version;
         QString extraSql;
         QStringList migrations;
     } cases[] = {
-        {1, {}, {v2, v3, v4, v5, v6}},
+        {1, {}, {v2, v3, v4, v5, v6, v7}},
         // A version-3 file that already holds the fuel table.
         {3,
          QStringLiteral("CREATE TABLE weight_balance_cache (id TEXT PRIMARY KEY, convex_id TEXT, data_json TEXT NOT NULL, sync_state TEXT NOT NULL "
@@ -51,7 +52,7 @@ TEST_F(UserDataCacheTest, OlderFilesUpgradeToSixKeepingTheirRows)
                         "INSERT INTO fuel_price_corrections_cache VALUES ('r1', 'KSQL', 'Sky', '100LL', 'self', 6.5, 0, 'pending_local', 1, NULL);"
                         "CREATE INDEX idx_weight_balance_sync_state ON weight_balance_cache(sync_state);"
                         "CREATE INDEX idx_logbook_sync_state ON logbook_cache(sync_state);"),
-         {v4, v5, v6}},
+         {v4, v5, v6, v7}},
         {4,
          QStringLiteral("CREATE TABLE weight_balance_cache (id TEXT PRIMARY KEY, convex_id TEXT, data_json TEXT NOT NULL, sync_state TEXT NOT NULL "
                         "DEFAULT 'synced', updated_at INTEGER NOT NULL, synced_at INTEGER);"
@@ -63,7 +64,7 @@ TEST_F(UserDataCacheTest, OlderFilesUpgradeToSixKeepingTheirRows)
                         "CREATE INDEX idx_weight_balance_sync_state ON weight_balance_cache(sync_state);"
                         "CREATE INDEX idx_logbook_sync_state ON logbook_cache(sync_state);"
                         "CREATE INDEX idx_fuel_corrections_airport ON fuel_price_corrections_cache(airport_id);"),
-         {v5, v6}},
+         {v5, v6, v7}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
@@ -80,7 +81,7 @@ TEST_F(UserDataCacheTest, OlderFilesUpgradeToSixKeepingTheirRows)
             }
         }
         EXPECT_EQ(migrations, c.migrations);
-        EXPECT_EQ(database->userVersion(), 6);
+        EXPECT_EQ(database->userVersion(), 7);
         for (const QString& table : test::kUserDataTables) {
             if (table != QStringLiteral("current_route_cache")) { // made by its first save
                 EXPECT_TRUE(database->tableExists(table)) << table.toStdString();

@@ -1,5 +1,7 @@
 #include "data/sync/user_data_database.h"
 
+#include "data/sync/logbook_store.h"
+
 #include "support/log_capture.h"
 #include "support/run_task.h"
 #include "support/sqlite_fixture.h"
@@ -20,13 +22,13 @@ QStringList sortedNames(QStringList list)
     return list;
 }
 
-TEST(UserDataDatabaseTest, ANewFileHasEveryTableAndIndexAtVersionSix)
+TEST(UserDataDatabaseTest, ANewFileHasEveryTableAndIndexAtVersionSeven)
 {
     test::TempDir dir;
     UserDataDatabase file(dir.filePath(QStringLiteral("nested/folder")));
     test::LogCapture logs;
     Database& database = *test::runTask(file.database());
-    EXPECT_EQ(database.userVersion(), 6);
+    EXPECT_EQ(database.userVersion(), 7);
     EXPECT_EQ(test::schemaNames(database, QStringLiteral("table")), sortedNames(test::kUserDataTables));
     EXPECT_EQ(test::schemaNames(database, QStringLiteral("index")), sortedNames(test::kUserDataIndexes));
     EXPECT_TRUE(logs.contains(QStringLiteral("UserDataCache: Database created with all tables")));
@@ -52,7 +54,7 @@ TEST(UserDataDatabaseTest, AFileOfALaterVersionIsUsedAsItIsAndKeepsItsNumber)
     Database* database = test::runTask(file.database());
     EXPECT_EQ(database->userVersion(), 9);
     EXPECT_FALSE(logs.contains(QStringLiteral("Migrated")));
-    EXPECT_TRUE(logs.contains(QStringLiteral("UserDataCache: Database version 9 is newer than 6; using it as it is")));
+    EXPECT_TRUE(logs.contains(QStringLiteral("UserDataCache: Database version 9 is newer than 7; using it as it is")));
     // Its tables without owners still get the column, so this release can keep rows apart.
     EXPECT_TRUE(database->columnExists(QStringLiteral("aircraft_cache"), QStringLiteral("owner_id")));
 }
@@ -90,6 +92,77 @@ TEST(UserDataDatabaseTest, RowsWithoutAnOwnerGoToTheFirstPilotWhoSignsIn)
         for (const Row& row : database->query(QStringLiteral("SELECT owner_id FROM %1").arg(table))) {
             EXPECT_EQ(row.optText(QStringLiteral("owner_id")), QStringLiteral("user_a"));
         }
+    }
+}
+
+// The logbook's revision as every release keeps it: each write to the cache moves it, from any
+// connection and whatever the statement; an import of many rows moves it once; and a file of
+// version 6, whose triggers moved it on every row, is upgraded to the same. A failed import leaves
+// the triggers as they were.
+TEST(UserDataDatabaseTest, TheLogbookRevisionMovesForEveryWriterAndOnceForAnImport)
+{
+    for (const bool upgraded : {false, true}) {
+        SCOPED_TRACE(upgraded ? "upgraded from version 6" : "new file");
+        test::TempDir dir;
+        {
+            UserDataDatabase file(dir.path());
+            test::runTask(file.database());
+        }
+        const QString path = dir.filePath(QStringLiteral("user_data.db"));
+        if (upgraded) {
+            // As version 6 made the file: no hold table, a trigger per event bumping on every row.
+            std::unique_ptr<Database> old = Database::open(path);
+            old->execute(QStringLiteral("DROP TABLE logbook_revision_hold"));
+            for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+                const QString name = QString::fromLatin1(event).toLower();
+                old->execute(QStringLiteral("DROP TRIGGER logbook_cache_revision_%1").arg(name));
+                old->execute(QStringLiteral("CREATE TRIGGER logbook_cache_revision_%1 AFTER %2 ON logbook_cache "
+                                            "BEGIN UPDATE logbook_revision SET value = value + 1 WHERE id = 1; END")
+                                 .arg(name, QString::fromLatin1(event)));
+            }
+            old->execute(QStringLiteral("UPDATE logbook_revision SET value = 5"));
+            old->setUserVersion(6);
+        }
+        UserDataDatabase file(dir.path());
+        test::LogCapture logs;
+        Database& app = *test::runTask(file.database());
+        EXPECT_EQ(app.userVersion(), 7);
+        EXPECT_EQ(logs.contains(QStringLiteral("UserDataCache: Migrated to version 7 (logbook revision bumped once per import)")), upgraded);
+        std::unique_ptr<Database> worker = Database::open(path);
+        const auto revision = [&app] { return app.queryOne(QStringLiteral("SELECT value FROM logbook_revision"))->integer(QStringLiteral("value")); };
+        qint64 expected = revision();
+
+        const struct {
+            const char* sql;
+            Database* on;
+        } writes[] = {
+            {"INSERT INTO logbook_cache (id, data_json, updated_at, owner_id) VALUES ('a', '{}', 1, 'user_a')", &app},
+            {"INSERT INTO logbook_cache (id, data_json, updated_at, owner_id) VALUES ('b', '{}', 1, 'user_a')", worker.get()},
+            {"UPDATE logbook_cache SET data_json = '{\"x\":1}'", worker.get()},
+            {"INSERT OR REPLACE INTO logbook_cache (id, data_json, updated_at) VALUES ('a', '{}', 2)", &app},
+            {"DELETE FROM logbook_cache WHERE id = 'b'", worker.get()},
+        };
+        for (const auto& w : writes) {
+            SCOPED_TRACE(w.sql);
+            w.on->execute(QString::fromLatin1(w.sql));
+            EXPECT_GT(revision(), expected);
+            expected = revision();
+        }
+
+        std::vector<LogbookStore::ImportedRow> rows;
+        for (int i = 0; i < 250; ++i) {
+            rows.push_back({QStringLiteral("import_%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral(R"({"n":%1})").arg(i)});
+        }
+        LogbookStore::insertImportedRows(*worker, QStringLiteral("user_a"), rows, 9, LogbookStore::ImportedIds::fresh);
+        EXPECT_EQ(revision(), expected + 1);
+        EXPECT_EQ(app.queryOne(QStringLiteral("SELECT count(*) AS n FROM logbook_cache WHERE id LIKE 'import_%'"))->integer(QStringLiteral("n")), 250);
+        // An import that fails (an id already stored) leaves no hold behind: the next write moves
+        // the revision again.
+        EXPECT_THROW(LogbookStore::insertImportedRows(*worker, QStringLiteral("user_a"), {rows.front()}, 9, LogbookStore::ImportedIds::fresh),
+                     DatabaseError);
+        EXPECT_EQ(revision(), expected + 1);
+        app.execute(QStringLiteral("DELETE FROM logbook_cache WHERE id = 'import_000'"));
+        EXPECT_EQ(revision(), expected + 2);
     }
 }
 

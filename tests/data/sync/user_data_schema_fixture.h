@@ -14,7 +14,7 @@ inline const QStringList kUserDataTables = {
     QStringLiteral("preferences_cache"),     QStringLiteral("scratchpad_cache"),   QStringLiteral("weight_balance_cache"),
     QStringLiteral("logbook_cache"),         QStringLiteral("scratchpads_cache"),  QStringLiteral("user_waypoints_cache"),
     QStringLiteral("current_route_cache"),   QStringLiteral("sync_queue"),         QStringLiteral("fuel_price_corrections_cache"),
-    QStringLiteral("logbook_revision"),
+    QStringLiteral("logbook_revision"),      QStringLiteral("logbook_revision_hold"),
 };
 inline const QStringList kUserDataIndexes = {
     QStringLiteral("idx_aircraft_sync_state"),       QStringLiteral("idx_flight_plans_sync_state"),
