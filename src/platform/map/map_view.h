@@ -80,6 +80,9 @@ public:
     // Frames drawn while the map turns or zooms sample images nearest; this long after the last of them,
     // the view draws itself again at rest.
     static constexpr qint64 settleMs = 120;
+    // Whether the last frame was a moving one (the camera moved within settleMs of it): its
+    // bottom layers may come from a picture of the zoom before, scaled.
+    bool isMoving() const { return m_moving || m_settlingTurn; }
 
     TileLoader& tileLoader() const { return *m_tiles; }
     const ShapeLayerCache& shapeCache() const { return *m_shapeCache; }
