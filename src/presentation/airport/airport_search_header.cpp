@@ -79,7 +79,13 @@ void AirportSearchHeader::showAirport(const std::optional<Airport>& airport, con
 {
     QLayout* layout = m_barHost->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
+        // The bar's own back button may be the one whose click got us here: it is deleted once
+        // that click is over, and taken out of the screen at once.
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
         delete item;
     }
     m_barHost->setVisible(airport.has_value());

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QPointer>
 #include <QTest>
 
 namespace qm {
@@ -455,8 +456,12 @@ TEST_F(PlatesScreenTest, TheSameRouteHandOffSelectsOnce)
     PlatesScreen& screen = m_rig.open(QStringLiteral("KSEA"));
     ASSERT_TRUE(waitUntil([&] { return screen.airportBloc().state().selectedAirport.has_value(); }));
     EXPECT_EQ(find<QLineEdit>("plates_search_field")->text(), QStringLiteral("KSEA"));
-    QTest::mouseClick(find<QWidget>("plates_back"), Qt::LeftButton);
+    // The back button's click takes its own bar away: the button outlives the click.
+    QPointer<QWidget> back = find<QWidget>("plates_back");
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_TRUE(back) << "the button was deleted while its click was handled";
     EXPECT_FALSE(screen.airportBloc().state().selectedAirport);
+    EXPECT_EQ(find<QWidget>("plates_back"), nullptr) << "and it is gone from the screen";
     screen.setRouteAirport(QStringLiteral("KSEA"));
     QTest::qWait(20);
     EXPECT_EQ(m_rig.world->byIdCalls, 1);
