@@ -18,6 +18,7 @@
 #include "presentation/common/message_area.h"
 #include "presentation/common/pop_or_go.h"
 #include "presentation/preferences/preferences_bloc.h"
+#include "presentation/common/layout_items.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -311,10 +312,7 @@ QWidget* AircraftEditScreen::buildEquipmentRow()
 
 void AircraftEditScreen::rebuildProfiles()
 {
-    while (QLayoutItem* item = m_profileRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutItems::clear(m_profileRows);
     for (int i = 0; i < static_cast<int>(m_profiles.size()); ++i) {
         const PerformanceProfile& p = m_profiles[static_cast<std::size_t>(i)];
         auto* row = new QWidget;
@@ -380,10 +378,7 @@ QCoro::Task<void> AircraftEditScreen::editProfile(std::optional<int> index)
 
 void AircraftEditScreen::rebuildCalculatedCard()
 {
-    while (QLayoutItem* item = m_cardHost->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutItems::clear(m_cardHost);
     const double c = editScreenNumber(field(Field::cruise)->text()).value_or(0);
     const double b = editScreenNumber(field(Field::burn)->text()).value_or(0);
     const double u = editScreenNumber(field(Field::usable)->text()).value_or(0);

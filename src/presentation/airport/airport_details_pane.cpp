@@ -1,4 +1,5 @@
 #include "presentation/airport/airport_details_pane.h"
+#include "presentation/common/layout_items.h"
 
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -48,10 +49,7 @@ AirportDetailsPane::AirportDetailsPane(QWidget* parent) : QWidget(parent)
 
 void AirportDetailsPane::setHeader(QWidget* header)
 {
-    while (QLayoutItem* item = m_headerSlot->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutItems::clear(m_headerSlot);
     if (header) {
         m_headerSlot->addWidget(header);
     }

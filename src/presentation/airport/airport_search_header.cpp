@@ -3,6 +3,7 @@
 #include "presentation/airport/airport_selected_bar.h"
 #include "presentation/common/circular_progress_indicator.h"
 #include "presentation/common/material_icons.h"
+#include "presentation/common/layout_items.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,16 +79,8 @@ void AirportSearchHeader::showSearching(bool searching)
 void AirportSearchHeader::showAirport(const std::optional<Airport>& airport, const QString& displayId)
 {
     QLayout* layout = m_barHost->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        // The bar's own back button may be the one whose click got us here: it is deleted once
-        // that click is over, and taken out of the screen at once.
-        if (QWidget* old = item->widget()) {
-            old->hide();
-            old->setParent(nullptr);
-            old->deleteLater();
-        }
-        delete item;
-    }
+    // The bar's own back button may be the one whose click got us here.
+    LayoutItems::clear(layout);
     m_barHost->setVisible(airport.has_value());
     if (airport) {
         layout->addWidget(new AirportSelectedBar(*airport, displayId, [this] { Q_EMIT backRequested(); }));

@@ -9,6 +9,7 @@
 #include "presentation/common/route_table.h"
 #include "presentation/common/tab_shell.h"
 #include "presentation/flight_plan/flight_plan_bloc.h"
+#include "presentation/common/layout_items.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -127,14 +128,8 @@ void AppScaffold::rebuildNavigation()
 {
     // Every item sits in one of the two layouts; clearing them deletes the items.
     m_items.clear();
-    while (QLayoutItem* item = m_railLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    while (QLayoutItem* item = m_topBarLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutItems::clear(m_railLayout);
+    LayoutItems::clear(m_topBarLayout);
     // Seven items fit a compact bar only with the narrower padding.
     QuickAccessNavButton::Look look;
     look.iconSize = m_compact ? 20 : 24;

@@ -5,6 +5,7 @@
 #include "presentation/common/confirm_dialog.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/downloads/data_bloc.h"
+#include "presentation/common/layout_items.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -128,11 +129,7 @@ void DataUpdateBanner::rebuild()
     const DataState& s = m_bloc->state();
     const QDateTime now = m_bloc->clock().now();
     m_kind = choose(s, now);
-    QLayoutItem* item;
-    while ((item = m_actions->layout()->takeAt(0)) != nullptr) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutItems::clear(m_actions->layout());
     auto* actions = static_cast<QHBoxLayout*>(m_actions->layout());
     QString iconName;
     m_detail->show();

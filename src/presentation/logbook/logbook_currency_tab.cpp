@@ -6,6 +6,7 @@
 #include "presentation/common/app_theme.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/preferences/preferences_bloc.h"
+#include "presentation/common/layout_items.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -204,10 +205,7 @@ void LogbookCurrencyTab::rebuild()
     m_validity->setCurrentIndex(m_validity->findData(shown));
 
     m_dashboard = CurrencyCalculator::compute(m_entries, m_clock.now(), pilot);
-    while (QLayoutItem* item = m_checks->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutItems::clear(m_checks);
     for (const CurrencyCheck& check : m_dashboard.checks) {
         QRgb color = AppTheme::error;
         QString icon = QStringLiteral("cancel");

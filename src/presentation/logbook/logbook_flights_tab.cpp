@@ -6,6 +6,7 @@
 #include "presentation/logbook/logbook_entry_card_delegate.h"
 #include "presentation/logbook/logbook_list_model.h"
 #include "presentation/logbook/logbook_rows_model.h"
+#include "presentation/common/layout_items.h"
 
 #include <QAction>
 
@@ -213,10 +214,7 @@ void LogbookFlightsTab::resetFilters()
 void LogbookFlightsTab::rebuildChips(const std::vector<int>& years)
 {
     m_shownYears = years;
-    while (QLayoutItem* item = m_chipLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutItems::clear(m_chipLayout);
     if (m_year && std::find(years.begin(), years.end(), *m_year) == years.end()) {
         m_year.reset();
     }

@@ -2,6 +2,7 @@
 
 #include "domain/common/decimal_format.h"
 #include "presentation/common/app_theme.h"
+#include "presentation/common/layout_items.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -78,10 +79,7 @@ void LogbookTotalsTab::setTotals(const LogbookTotals& t)
     }
     m_built = true;
     m_totals = t;
-    while (QLayoutItem* item = m_column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutItems::clear(m_column);
     const auto n = [](qint64 v) { return QString::number(v); };
     m_column->addWidget(totalsSection(QStringLiteral("Flight Time"), {{QStringLiteral("Total Time"), totalsHours(t.totalTime)},
                                                                       {QStringLiteral("PIC"), totalsHours(t.picTime)},

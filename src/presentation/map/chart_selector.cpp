@@ -2,6 +2,7 @@
 
 #include "data/charts/chart_type.h"
 #include "presentation/common/material_icons.h"
+#include "presentation/common/layout_items.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,10 +33,7 @@ ChartSelector::ChartSelector(QWidget* parent) : QWidget(parent)
 
 void ChartSelector::setState(const QString& selectedKey, const QStringList& availableIds)
 {
-    while (QLayoutItem* item = m_options->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutItems::clear(m_options);
     m_options->addWidget(option(QStringLiteral("base_map"), QStringLiteral("Base Map"), true,
         selectedKey == QLatin1String("base_map")));
     for (const ChartType& chart : ChartType::values()) {

@@ -9,6 +9,7 @@
 #include "presentation/common/material_icons.h"
 #include "presentation/preferences/preferences_bloc.h"
 #include "presentation/route/route_panel_kit.h"
+#include "presentation/common/layout_items.h"
 
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -247,10 +248,7 @@ QCoro::Task<> AltitudeInput::showPicker()
             };
             segment(vfr, !isIfr);
             segment(ifr, isIfr);
-            while (QLayoutItem* item = rows->takeAt(0)) {
-                delete item->widget();
-                delete item;
-            }
+            LayoutItems::clear(rows);
             for (const int altitude : cruiseAltitudes(rule, isIfr)) {
                 QPushButton* row = altitudeMenuRow(QStringLiteral("altitude_%1").arg(altitude), list);
                 auto* line = new QHBoxLayout(row);

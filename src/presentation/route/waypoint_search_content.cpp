@@ -8,6 +8,7 @@
 #include "presentation/common/circular_progress_indicator.h"
 #include "presentation/common/material_icons.h"
 #include "presentation/route/waypoint_result_tile.h"
+#include "presentation/common/layout_items.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -321,10 +322,7 @@ void WaypointSearchContent::refreshChips()
 void WaypointSearchContent::refreshResults()
 {
     // The list is rebuilt from the hits shown: at most 50 cards.
-    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutItems::clear(m_listLayout);
     if (m_isSearching) {
         m_area->setCurrentWidget(m_progress);
         return;

@@ -6,6 +6,7 @@
 #include "presentation/common/material_icons.h"
 #include "presentation/waypoints/save_waypoint_dialog.h"
 #include "presentation/waypoints/waypoint_dialog_frame.h"
+#include "presentation/common/layout_items.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -138,10 +139,7 @@ void AcceptWaypointDialog::changed()
 
 void AcceptWaypointDialog::render()
 {
-    while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutItems::clear(m_rowsLayout);
     const auto addRow = [this](const QString& icon, QRgb color, const QString& first, const QString& second, const QString& key) {
         auto* row = new QWidget;
         row->setObjectName(key);

@@ -13,6 +13,7 @@
 #include "presentation/common/pop_or_go.h"
 #include "presentation/weight_balance/wb_envelope_chart.h"
 #include "presentation/weight_balance/weight_balance_bloc.h"
+#include "presentation/common/layout_items.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -224,10 +225,7 @@ void WBCalculatorScreen::render()
     m_body->setCurrentIndex(2);
     const WeightBalanceProfile& profile = *state.profile;
 
-    while (QLayoutItem* item = m_summaryHost->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    LayoutItems::clear(m_summaryHost);
     if (state.result) {
         m_summaryHost->addWidget(buildSummaryCard(*state.result, profile));
     }

@@ -12,6 +12,7 @@
 #include "presentation/weight_balance/wb_envelope_chart.h"
 #include "presentation/weight_balance/wb_station_dialog.h"
 #include "presentation/weight_balance/weight_balance_bloc.h"
+#include "presentation/common/layout_items.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -48,14 +49,6 @@ QWidget* wbMiniStat(const QString& label, const QString& value)
     v->setObjectName(QStringLiteral("wb_mini_") + label.toLower());
     row->addWidget(v);
     return box;
-}
-
-void wbClearLayout(QVBoxLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
 }
 
 // A card's title with an add button at its right.
@@ -232,7 +225,7 @@ void WBProfileScreen::markChanged()
 
 void WBProfileScreen::rebuildStations()
 {
-    wbClearLayout(m_stationRows);
+    LayoutItems::clear(m_stationRows);
     if (m_stations.empty()) {
         QLabel* none = Kit::label(QStringLiteral("No stations defined. Add loading stations like Front Seats, Rear Seats, Baggage, Fuel."), Kit::grey, 13);
         none->setObjectName(QStringLiteral("wb_no_stations"));
@@ -283,7 +276,7 @@ void WBProfileScreen::rebuildStations()
 
 void WBProfileScreen::rebuildEnvelope()
 {
-    wbClearLayout(m_pointRows);
+    LayoutItems::clear(m_pointRows);
     m_preview->setEnvelope(m_envelope);
     m_preview->setLoadedPoint(std::nullopt, std::nullopt, true);
     if (m_envelope.empty()) {
