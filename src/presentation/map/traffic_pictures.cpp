@@ -49,15 +49,18 @@ template <typename Paint>
 void drawTrafficPiece(QPainter& painter, LruCache<QString, TrafficPiece>& cache, const QString& key, const QRectF& bounds, const Paint& paintDirect)
 {
     const std::optional<PainterPixels> target = PainterPixels::of(painter);
-    if (!target || target->opaque || target->deviceTransform.type() > QTransform::TxScale || painter.opacity() != 1.0
-        || painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    // At a fractional density (125 %) a text's copy lands a little off its direct paint: painted
+    // directly there.
+    const auto whole = [](qreal scale) { return scale >= 1.0 && scale == std::round(scale); };
+    if (!target || target->opaque || target->deviceTransform.type() > QTransform::TxScale || !whole(target->deviceTransform.m11())
+        || !whole(target->deviceTransform.m22()) || painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
         paintDirect(painter);
         return;
     }
     const QTransform& toDevice = target->deviceTransform;
     const QRectF device = toDevice.mapRect(bounds);
-    const QPoint whole(static_cast<int>(std::floor(device.left())), static_cast<int>(std::floor(device.top())));
-    const QPointF within = device.topLeft() - QPointF(whole);
+    const QPoint corner(static_cast<int>(std::floor(device.left())), static_cast<int>(std::floor(device.top())));
+    const QPointF within = device.topLeft() - QPointF(corner);
     // Offsets within a pixel told apart to 1/256 pixel: nothing a pilot could see.
     const QString fullKey = key
         + QStringLiteral("|%1,%2|%3,%4|%5")
@@ -74,7 +77,7 @@ void drawTrafficPiece(QPainter& painter, LruCache<QString, TrafficPiece>& cache,
         made.image.fill(Qt::transparent);
         QPainter p(&made.image);
         p.setRenderHints(painter.renderHints());
-        p.setTransform(toDevice * QTransform::fromTranslate(-whole.x(), -whole.y()));
+        p.setTransform(toDevice * QTransform::fromTranslate(-corner.x(), -corner.y()));
         paintDirect(p);
         p.end();
         made.opaque = SpriteBlit::opaqueBounds(made.image);
@@ -82,7 +85,7 @@ void drawTrafficPiece(QPainter& painter, LruCache<QString, TrafficPiece>& cache,
         cache.put(fullKey, std::move(made));
         piece = cache.get(fullKey);
     }
-    const QPoint at = whole - target->bounds.topLeft();
+    const QPoint at = corner - target->bounds.topLeft();
     const SpriteBlit::Placed placed = SpriteBlit::place(piece->image, piece->opaque, QTransform::fromTranslate(at.x(), at.y()));
     const QRect view(QPoint(), target->bounds.size());
     if (target->systemClip.isEmpty()) {
