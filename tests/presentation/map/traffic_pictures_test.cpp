@@ -18,9 +18,9 @@ Traffic pictureTarget(double track, TrafficAlertStatus status = TrafficAlertStat
     return t;
 }
 
-// A marker's box at `ratio` device pixels a pixel, drawn as the marker layer draws it. A painter
-// that clips can't have its pixels written by the pieces' copies, so `direct` paints every piece
-// anew (the clip holds the whole picture and changes nothing).
+// A marker's box at `ratio` device pixels a pixel, drawn as the marker layer draws it: from the
+// pieces' pictures, or (`direct`) painted here piece by piece as a marker was painted before
+// there were pictures.
 QImage drawMarker(const Traffic& target, const std::optional<QString>& tag, const std::optional<QString>& label,
     const TrafficLabels& layout, qreal ratio, bool direct)
 {
@@ -36,10 +36,35 @@ QImage drawMarker(const Traffic& target, const std::optional<QString>& tag, cons
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    if (direct) {
-        painter.setClipRect(QRectF(QPointF(), box.size()));
+    const QPointF centre = -box.topLeft();
+    if (!direct) {
+        TrafficMarker::paint(painter, centre, target, tag, label, layout);
+        painter.end();
+        return image;
     }
-    TrafficMarker::paint(painter, -box.topLeft(), target, tag, label, layout);
+    const QColor alert = TrafficMarker::color(target.alertStatus);
+    painter.save();
+    painter.translate(centre);
+    painter.rotate(TrafficPictures::headingBucket(target.track));
+    const double size = TrafficMarker::kSymbolSize;
+    TrafficMarker::paintArrowhead(painter, QRectF(-size / 2, -size / 2, size, size), alert, target.onGround);
+    painter.restore();
+    const auto plate = [&](const QString& text, TrafficPictures::Font font, const QColor& color, const QColor& border, const QRectF& at) {
+        painter.setFont(TrafficPictures::font(font));
+        painter.setPen(border.alpha() > 0 ? QPen(border, 0.5) : Qt::NoPen);
+        painter.setBrush(QColor(15, 23, 42, 204));
+        painter.drawRoundedRect(at, 4, 4);
+        painter.setPen(color);
+        painter.drawText(at, Qt::AlignCenter, text);
+    };
+    if (tagBox) {
+        QColor border = alert;
+        border.setAlphaF(0.5);
+        plate(*tag, TrafficPictures::Font::tag, alert, border, tagBox->translated(centre));
+    }
+    if (labelBox) {
+        plate(*label, TrafficPictures::Font::label, QColor::fromRgba(0xFFCBD5E1), Qt::transparent, labelBox->translated(centre));
+    }
     painter.end();
     return image;
 }
