@@ -1,8 +1,8 @@
 #include "presentation/map/traffic_marker.h"
 
 #include "presentation/common/label_placer.h"
+#include "presentation/map/traffic_pictures.h"
 
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -12,42 +12,6 @@
 
 namespace qm {
 namespace {
-
-QFont trafficMonoFont(int pixelSize, bool bold)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
-QFont trafficTagFont()
-{
-    return trafficMonoFont(10, true);
-}
-
-QFont trafficLabelFont()
-{
-    return trafficMonoFont(9, false);
-}
-
-QSizeF trafficPlateSize(const QString& text, const QFont& font)
-{
-    const QFontMetricsF metrics(font);
-    return {metrics.horizontalAdvance(text) + 8, metrics.height() + 2};
-}
-
-// A text on a dark rounded plate.
-void paintTrafficPlate(QPainter& painter, const QString& text, const QFont& font, const QColor& textColor, const QColor& border,
-    const QRectF& box)
-{
-    painter.setFont(font);
-    painter.setPen(border.alpha() > 0 ? QPen(border, 0.5) : Qt::NoPen);
-    painter.setBrush(QColor(15, 23, 42, 204));
-    painter.drawRoundedRect(box, 4, 4);
-    painter.setPen(textColor);
-    painter.drawText(box, Qt::AlignCenter, text);
-}
 
 // The marker's box around the arrowhead's centre: the 80 x 60 of old, grown to hold the plates.
 QRectF trafficBox(const std::pair<std::optional<QRectF>, std::optional<QRectF>>& plates)
@@ -70,7 +34,7 @@ std::pair<std::optional<QRectF>, std::optional<QRectF>> TrafficMarker::plateBoxe
     const double top = -kHeight / 2;
     const double gap = 18;
     if (tag && layout.tag) {
-        const QSizeF size = trafficPlateSize(*tag, trafficTagFont());
+        const QSizeF size = TrafficPictures::plateSize(*tag, TrafficPictures::Font::tag);
         switch (layout.side) {
         case TrafficLabels::Side::aboveBelow: boxes.first = QRectF(QPointF(-size.width() / 2, top), size); break;
         case TrafficLabels::Side::right: boxes.first = QRectF(QPointF(gap, -size.height() - 1), size); break;
@@ -78,7 +42,7 @@ std::pair<std::optional<QRectF>, std::optional<QRectF>> TrafficMarker::plateBoxe
         }
     }
     if (label && layout.label) {
-        const QSizeF size = trafficPlateSize(*label, trafficLabelFont());
+        const QSizeF size = TrafficPictures::plateSize(*label, TrafficPictures::Font::label);
         switch (layout.side) {
         case TrafficLabels::Side::aboveBelow: boxes.second = QRectF(QPointF(-size.width() / 2, -top - size.height()), size); break;
         case TrafficLabels::Side::right: boxes.second = QRectF(QPointF(gap, 1), size); break;
@@ -189,7 +153,7 @@ MapMarker TrafficMarker::marker(const Traffic& target, std::optional<double> own
     // Everything the symbol shows: a target whose track, tag, label and their places hold from
     // one traffic state to the next keeps its picture.
     marker.look = QStringLiteral("traffic|%1|%2|%3|%4|%5|%6%7%8")
-                      .arg(target.track, 0, 'g', 17)
+                      .arg(TrafficPictures::headingBucket(target.track), 0, 'g', 17)
                       .arg(static_cast<int>(target.alertStatus))
                       .arg(target.onGround ? 1 : 0)
                       .arg(tag ? QStringLiteral("t") + *tag : QString(), text ? QStringLiteral("l") + *text : QString())
@@ -207,19 +171,17 @@ void TrafficMarker::paint(QPainter& painter, QPointF c, const Traffic& target, c
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor alert = color(target.alertStatus);
-    painter.save();
-    painter.translate(c);
-    painter.rotate(target.track);
-    paintArrowhead(painter, QRectF(-kSymbolSize / 2, -kSymbolSize / 2, kSymbolSize, kSymbolSize), alert, target.onGround);
-    painter.restore();
+    // The pieces come from pictures painted once (a traffic update moves and re-places them).
+    TrafficPictures::drawArrowhead(painter, c, TrafficPictures::headingBucket(target.track), alert, target.onGround);
     const auto [tagBox, labelBox] = plateBoxes(tag, text, layout);
     if (tagBox) {
         QColor border = alert;
         border.setAlphaF(0.5);
-        paintTrafficPlate(painter, *tag, trafficTagFont(), alert, border, tagBox->translated(c));
+        TrafficPictures::drawPlate(painter, *tag, TrafficPictures::Font::tag, alert, border, tagBox->translated(c));
     }
     if (labelBox) {
-        paintTrafficPlate(painter, *text, trafficLabelFont(), QColor::fromRgba(0xFFCBD5E1), Qt::transparent, labelBox->translated(c));
+        TrafficPictures::drawPlate(painter, *text, TrafficPictures::Font::label, QColor::fromRgba(0xFFCBD5E1), Qt::transparent,
+            labelBox->translated(c));
     }
     painter.restore();
 }

@@ -62,7 +62,8 @@ public:
     // The map marker, keyed "traffic_" + ICAO address.
     static MapMarker marker(const Traffic& target, std::optional<double> ownAltitudeFt,
         const std::optional<QString>& tail, std::function<void()> onTap, const TrafficLabels& layout = {});
-    // Draws into a box whose arrowhead centre is at `centre`.
+    // Draws into a box whose arrowhead centre is at `centre`, the arrowhead turned to the
+    // whole degree of its track.
     static void paint(QPainter& painter, QPointF centre, const Traffic& target, const std::optional<QString>& tag,
         const std::optional<QString>& label, const TrafficLabels& layout);
     static void paintArrowhead(QPainter& painter, const QRectF& box, const QColor& color, bool hollow);
