@@ -200,6 +200,40 @@ QStringList platesBenchFreshCopies(int count)
     return paths;
 }
 
+// Opens `path` in a 1920 x 1080 view through `workers` and adds the milliseconds until it is
+// readable and until it is sharp; false (the state told why) when either never comes.
+bool platesBenchOpenTimed(benchmark::State& state, PdfRenderWorkers& workers, const QString& path, std::vector<double>& readable,
+                          std::vector<double>& sharp)
+{
+    PdfPageView view;
+    view.resize(1920, 1080);
+    view.setRenderWorkers(&workers);
+    view.show();
+    QElapsedTimer timer;
+    timer.start();
+    view.setDocument(path);
+    if (!platesBenchWait([&view] { return view.hasPageImage(); })) {
+        state.SkipWithError("the page did not load");
+        return false;
+    }
+    readable.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    if (!platesBenchWait([&view] { return view.isSharp(); })) {
+        state.SkipWithError("the page did not become sharp");
+        return false;
+    }
+    sharp.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    return true;
+}
+
+// The median, p99 and max of the times as the state's counters `name`_med_ms and so on.
+void platesBenchReport(benchmark::State& state, std::vector<double> times, const std::string& name)
+{
+    std::sort(times.begin(), times.end());
+    state.counters[name + "_med_ms"] = times[times.size() / 2];
+    state.counters[name + "_p99_ms"] = times[std::min(times.size() - 1, static_cast<std::size_t>(0.99 * static_cast<double>(times.size())))];
+    state.counters[name + "_max_ms"] = times.back();
+}
+
 // A plate opened in a 1920 x 1080 view, from setDocument: when it is first readable (a render
 // of the page shown) and when it is sharp (the whole-page render the zoom draws from), through
 // the helpers a machine of arg 0's cores runs (1: in process). Arg 1: 0, a plate never drawn
@@ -228,30 +262,11 @@ void BM_PlateOpenReadableThenSharp(benchmark::State& state)
             first.setDocument(path);
             platesBenchWait([&first] { return first.isSharp(); });
         }
-        PdfPageView view;
-        view.resize(1920, 1080);
-        view.setRenderWorkers(&workers);
-        view.show();
-        QElapsedTimer timer;
-        timer.start();
-        view.setDocument(path);
-        if (!platesBenchWait([&view] { return view.hasPageImage(); })) {
-            state.SkipWithError("the page did not load");
+        if (!platesBenchOpenTimed(state, workers, path, readable, sharp)) {
             return;
         }
-        readable.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        if (!platesBenchWait([&view] { return view.isSharp(); })) {
-            state.SkipWithError("the page did not become sharp");
-            return;
-        }
-        sharp.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
-    const auto report = [&state](std::vector<double> v, const std::string& name) {
-        std::sort(v.begin(), v.end());
-        state.counters[name + "_med_ms"] = v[v.size() / 2];
-        state.counters[name + "_p99_ms"] = v[std::min(v.size() - 1, static_cast<std::size_t>(0.99 * static_cast<double>(v.size())))];
-        state.counters[name + "_max_ms"] = v.back();
-    };
+    const auto report = [&state](std::vector<double> v, const std::string& name) { platesBenchReport(state, std::move(v), name); };
     report(readable, "readable");
     report(sharp, "sharp");
     state.SetLabel(QStringLiteral("%1 helpers, %2").arg(workers.liveProcesses()).arg(again ? "opened again" : "first opening").toStdString());
@@ -317,32 +332,13 @@ void BM_PlateOpenAfterListShown(benchmark::State& state)
         }
         // The pilot opens a plate.
         prerender.stop();
-        PdfPageView view;
-        view.resize(1920, 1080);
-        view.setRenderWorkers(&workers);
-        view.show();
-        QElapsedTimer timer;
-        timer.start();
-        view.setDocument(paths[opened]);
-        if (!platesBenchWait([&view] { return view.hasPageImage(); })) {
-            state.SkipWithError("the page did not load");
+        if (!platesBenchOpenTimed(state, workers, paths[opened], readable, sharp)) {
             return;
         }
-        readable.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        if (!platesBenchWait([&view] { return view.isSharp(); })) {
-            state.SkipWithError("the page did not become sharp");
-            return;
-        }
-        sharp.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         // The picture still being drawn ahead ends before the next opening.
         platesBenchWait([&prerender] { return prerender.isIdle(); });
     }
-    const auto report = [&state](std::vector<double> v, const std::string& name) {
-        std::sort(v.begin(), v.end());
-        state.counters[name + "_med_ms"] = v[v.size() / 2];
-        state.counters[name + "_p99_ms"] = v[std::min(v.size() - 1, static_cast<std::size_t>(0.99 * static_cast<double>(v.size())))];
-        state.counters[name + "_max_ms"] = v.back();
-    };
+    const auto report = [&state](std::vector<double> v, const std::string& name) { platesBenchReport(state, std::move(v), name); };
     report(readable, "readable");
     report(sharp, "sharp");
     report(turns, "loop_turn");

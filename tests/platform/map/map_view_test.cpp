@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -59,6 +60,32 @@ bool near(const QColor& a, const QColor& b, int tolerance = 8)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
         && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// How many of the `counted` pixels of `expected` find their colour nowhere within a pixel of
+// their place in `drawn` (nearest sampling of a scaled or turned picture moves edges by that).
+struct PixelMatch {
+    int counted = 0;
+    int differing = 0;
+};
+PixelMatch matchWithinAPixel(const QImage& drawn, const QImage& expected, const std::function<bool(const QColor&)>& counted)
+{
+    PixelMatch match;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QColor want = expected.pixelColor(x, y);
+            match.counted += counted(want) ? 1 : 0;
+            bool matched = false;
+            for (int dy = -1; dy <= 1 && !matched; ++dy) {
+                for (int dx = -1; dx <= 1 && !matched; ++dx) {
+                    const QPoint at(x + dx, y + dy);
+                    matched = drawn.rect().contains(at) && near(drawn.pixelColor(at), want, 40);
+                }
+            }
+            match.differing += matched ? 0 : 1;
+        }
+    }
+    return match;
 }
 
 // "/tiles/z/x/y.png" -> {z, x, y}
@@ -751,25 +778,11 @@ TEST_F(MapViewTest, TurningFramesSampleOneNorthUpPictureAndMatchADirectDrawing)
         fresh->setLayers({layers[0], layers[1], layers[2], std::make_shared<CentreDotLayer>()});
         const QImage expected = fresh->grab().toImage(); // drawn straight
         ASSERT_EQ(turned.size(), expected.size());
-        int differing = 0;
-        int coloured = 0;
-        for (int y = 0; y < expected.height(); ++y) {
-            for (int x = 0; x < expected.width(); ++x) {
-                const QColor want = expected.pixelColor(x, y);
-                coloured += near(want, kRed) || near(want, kGreen) || near(want, kBlue) ? 1 : 0;
-                // Nearest sampling may shift an edge by up to a pixel.
-                bool matched = false;
-                for (int dy = -1; dy <= 1 && !matched; ++dy) {
-                    for (int dx = -1; dx <= 1 && !matched; ++dx) {
-                        const QPoint at(x + dx, y + dy);
-                        matched = turned.rect().contains(at) && near(turned.pixelColor(at), want, 40);
-                    }
-                }
-                differing += matched ? 0 : 1;
-            }
-        }
-        EXPECT_GT(coloured, 1000) << "the shapes are in view";
-        EXPECT_LT(differing, coloured / 10) << "edges may move by a pixel, nothing more";
+        const PixelMatch match = matchWithinAPixel(turned, expected, [](const QColor& c) {
+            return near(c, kRed) || near(c, kGreen) || near(c, kBlue);
+        });
+        EXPECT_GT(match.counted, 1000) << "the shapes are in view";
+        EXPECT_LT(match.differing, match.counted / 10) << "edges may move by a pixel, nothing more";
         EXPECT_TRUE(near(turned.pixelColor(256, 256), kBlue)) << "the layer above the picture is drawn on top";
     }
     EXPECT_EQ(view->turningComposite().renders(), 1) << "turns and small pans only sample the picture";
@@ -1208,26 +1221,11 @@ void expectLikeAFreshDrawing(MapView& view, const std::vector<std::shared_ptr<Ma
     fresh.setLayers(layers);
     const QImage expected = fresh.grab().toImage(); // its first frame: drawn straight
     ASSERT_EQ(drawn.size(), expected.size());
-    int differing = 0;
-    int coloured = 0;
-    for (int y = 0; y < expected.height(); ++y) {
-        for (int x = 0; x < expected.width(); ++x) {
-            const QColor want = expected.pixelColor(x, y);
-            coloured += near(want, kRed) || near(want, kGreen) ? 1 : 0;
-            bool matched = false;
-            for (int dy = -1; dy <= 1 && !matched; ++dy) {
-                for (int dx = -1; dx <= 1 && !matched; ++dx) {
-                    const QPoint at(x + dx, y + dy);
-                    matched = drawn.rect().contains(at) && near(drawn.pixelColor(at), want, 40);
-                }
-            }
-            differing += matched ? 0 : 1;
-        }
-    }
-    EXPECT_GT(coloured, 1000) << "the shapes are in view";
+    const PixelMatch match = matchWithinAPixel(drawn, expected, [](const QColor& c) { return near(c, kRed) || near(c, kGreen); });
+    EXPECT_GT(match.counted, 1000) << "the shapes are in view";
     // A picture drawn scaled widens its line by the zoom's factor and has no smoothed edge pixels
     // of its own: those may differ, the rest not.
-    EXPECT_LT(differing, coloured / 5) << "edges may move by a pixel, nothing more";
+    EXPECT_LT(match.differing, match.counted / 5) << "edges may move by a pixel, nothing more";
     // And the shapes lie where they belong: the middle of each colour within a pixel.
     for (const QColor& colour : {kRed, kGreen}) {
         const auto middle = [&](const QImage& image) {

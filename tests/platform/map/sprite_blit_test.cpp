@@ -183,6 +183,21 @@ std::vector<MapMarker> spriteTestMarkers(const MapCamera& camera)
     return markers;
 }
 
+// A frame of the layer over the background (its device pixel ratio kept): through QPainter
+// (a clip leaves the drawing to it), or written into the pixels as the map draws it.
+QImage drawMarkerFrame(const MarkerLayer& layer, const MapPaintContext& context, const QImage& background, bool viaQPainter)
+{
+    QImage frame = background.copy();
+    frame.setDevicePixelRatio(background.devicePixelRatio());
+    QPainter painter(&frame);
+    if (viaQPainter) {
+        painter.setClipRect(QRectF(QPointF(0, 0), context.camera.size()));
+    }
+    painter.setTransform(context.camera.localToScreenTransform());
+    layer.paint(painter, context);
+    return frame;
+}
+
 TEST(MarkerLayerTurned, TurningFramesDrawMarkersAsQPainterDoesWhereverTheyAre)
 {
     for (const qreal ratio : {1.0, 2.0}) {
@@ -199,19 +214,8 @@ TEST(MarkerLayerTurned, TurningFramesDrawMarkersAsQPainterDoesWhereverTheyAre)
             // its neighbour's picture pixel then shows what the neighbour shows.
             background.fill(QColor(0x1E, 0x29, 0x3B));
             background.setDevicePixelRatio(ratio);
-            const auto draw = [&](bool viaQPainter) {
-                QImage frame = background.copy();
-                frame.setDevicePixelRatio(ratio);
-                QPainter painter(&frame);
-                if (viaQPainter) {
-                    painter.setClipRect(QRectF(0, 0, 301, 203)); // a clip leaves the drawing to QPainter
-                }
-                painter.setTransform(camera.localToScreenTransform());
-                layer.paint(painter, context);
-                return frame;
-            };
-            const QImage expected = draw(true);
-            const QImage turned = draw(false);
+            const QImage expected = drawMarkerFrame(layer, context, background, true);
+            const QImage turned = drawMarkerFrame(layer, context, background, false);
             int markerPixels = 0;
             int differing = 0;
             int unexplained = 0;
@@ -258,18 +262,8 @@ TEST(MarkerLayerStraight, FramesOnWholePixelsDrawMarkersAsQPainterDoes)
             const MapPaintContext context{camera, QRectF(camera.screenToLocal({0, 0}), QSizeF(301, 203)), 1.0, nullptr, moving};
             QImage background(QSize(301, 203), QImage::Format_ARGB32_Premultiplied);
             background.fill(QColor(0x1E, 0x29, 0x3B));
-            const auto draw = [&](bool viaQPainter) {
-                QImage frame = background.copy();
-                QPainter painter(&frame);
-                if (viaQPainter) {
-                    painter.setClipRect(QRectF(0, 0, 301, 203)); // a clip leaves the drawing to QPainter
-                }
-                painter.setTransform(camera.localToScreenTransform());
-                layer.paint(painter, context);
-                return frame;
-            };
-            const QImage expected = draw(true);
-            const QImage written = draw(false);
+            const QImage expected = drawMarkerFrame(layer, context, background, true);
+            const QImage written = drawMarkerFrame(layer, context, background, false);
             int markerPixels = 0;
             int differing = 0;
             for (int y = 0; y < expected.height(); ++y) {
