@@ -609,7 +609,8 @@ TEST_F(MapViewTest, AWideViewOfTheWholeWorldShowsEveryCopyAndAsksForEachTileOnce
     EXPECT_TRUE(near(frame.pixelColor(680, 128), kGreen)) << "the copy to the east";
 }
 
-TEST_F(MapViewTest, APanMovesTheShapePictureAndShowsWhatAFreshDrawingShows)
+// A red line and a green area round (0, 0), as the shape picture holds them.
+std::vector<std::shared_ptr<MapLayer>> pictureShapes()
 {
     MapPolyline line;
     line.points = {{1, -3}, {-1, 0}, {2, 3}};
@@ -618,9 +619,13 @@ TEST_F(MapViewTest, APanMovesTheShapePictureAndShowsWhatAFreshDrawingShows)
     MapPolygon area;
     area.points = {{-2, -2}, {-2, 2}, {-3, 0}};
     area.fillColor = kGreen;
-    const auto layers = std::vector<std::shared_ptr<MapLayer>>{
-        std::make_shared<PolygonLayer>(QStringLiteral("area"), std::vector<MapPolygon>{area}),
+    return {std::make_shared<PolygonLayer>(QStringLiteral("area"), std::vector<MapPolygon>{area}),
         std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{line})};
+}
+
+TEST_F(MapViewTest, APanMovesTheShapePictureAndShowsWhatAFreshDrawingShows)
+{
+    const auto layers = pictureShapes();
     // North up, and turned as in track-up mode.
     for (const double rotation : {0.0, 30.0}) {
         SCOPED_TRACE(testing::Message() << "rotation " << rotation);
@@ -1244,19 +1249,6 @@ void expectLikeAFreshDrawing(MapView& view, const std::vector<std::shared_ptr<Ma
         const QPointF offset = middle(drawn) - middle(expected);
         EXPECT_LE(std::hypot(offset.x(), offset.y()), 1.0) << "colour " << colour.name().toStdString();
     }
-}
-
-std::vector<std::shared_ptr<MapLayer>> pictureShapes()
-{
-    MapPolyline line;
-    line.points = {{1, -3}, {-1, 0}, {2, 3}};
-    line.color = kRed;
-    line.width = 5;
-    MapPolygon area;
-    area.points = {{-2, -2}, {-2, 2}, {-3, 0}};
-    area.fillColor = kGreen;
-    return {std::make_shared<PolygonLayer>(QStringLiteral("area"), std::vector<MapPolygon>{area}),
-        std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{line})};
 }
 
 TEST_F(MapViewTest, PansAndPinchesDrawThePictureMadeAtRestWhereAFreshDrawingPutsTheShapes)
