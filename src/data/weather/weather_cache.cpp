@@ -1,11 +1,10 @@
 #include "data/weather/weather_cache.h"
 
-#include "core/log/app_logger.h"
+#include "core/database/database.h"
 #include "core/database/insert_or_replace.h"
+#include "core/log/app_logger.h"
 #include "core/utils/iso_date_time.h"
-#include "data/aviation/database_helper.h"
 #include "domain/common/record_list.h"
-
 
 namespace qm {
 
@@ -50,15 +49,7 @@ std::vector<T> readRows(const std::vector<Row>& rows, Read&& read, const QString
 
 } // namespace
 
-WeatherCache::WeatherCache(DatabaseHelper& database, Clock& clock) : m_database(&database), m_clock(&clock) {}
-
-QCoro::Task<Database*> WeatherCache::openDatabase() const
-{
-    if (!m_database) {
-        throw DatabaseError(QStringLiteral("the aviation database is closed"));
-    }
-    return m_database->database();
-}
+WeatherCache::WeatherCache(DatabaseHelper& database, Clock& clock) : m_database(database), m_clock(&clock) {}
 
 QCoro::Task<> WeatherCache::saveMetars(std::vector<Metar> metars)
 {
@@ -66,7 +57,7 @@ QCoro::Task<> WeatherCache::saveMetars(std::vector<Metar> metars)
         co_return;
     }
     const QDateTime cachedAt = m_clock->now().toLocalTime();
-    auto opening = openDatabase();
+    auto opening = m_database.database();
     Database* db = co_await std::move(opening);
     db->transaction([&] {
         for (const Metar& metar : metars) {
@@ -78,7 +69,7 @@ QCoro::Task<> WeatherCache::saveMetars(std::vector<Metar> metars)
 QCoro::Task<std::optional<Metar>> WeatherCache::getMetar(QString stationId)
 {
     const QString since = IsoDateTime::format(m_clock->now().addMSecs(-kMetarMaxAgeMs));
-    auto opening = openDatabase();
+    auto opening = m_database.database();
     Database* db = co_await std::move(opening);
     const std::optional<Row> row = db->queryOne(
         QStringLiteral("SELECT * FROM metars_cache WHERE station_id = ? AND observation_time > ? LIMIT 1"), {stationId.toUpper(), since});
@@ -91,7 +82,7 @@ QCoro::Task<std::optional<Metar>> WeatherCache::getMetar(QString stationId)
 QCoro::Task<std::vector<Metar>> WeatherCache::getMetarsInBounds(LatLngBounds bounds)
 {
     const QString since = IsoDateTime::format(m_clock->now().addMSecs(-kMetarMaxAgeMs));
-    auto opening = openDatabase();
+    auto opening = m_database.database();
     Database* db = co_await std::move(opening);
     const std::vector<Row> rows = db->query(
         QStringLiteral("SELECT * FROM metars_cache WHERE ") + kInBox + QStringLiteral(" AND observation_time > ?"),
@@ -102,7 +93,7 @@ QCoro::Task<std::vector<Metar>> WeatherCache::getMetarsInBounds(LatLngBounds bou
 QCoro::Task<std::vector<Metar>> WeatherCache::getAllCachedMetars()
 {
     const QString since = IsoDateTime::format(m_clock->now().addMSecs(-kAllMetarsMaxAgeMs));
-    auto opening = openDatabase();
+    auto opening = m_database.database();
     Database* db = co_await std::move(opening);
     const std::vector<Row> rows = db->query(QStringLiteral("SELECT * FROM metars_cache WHERE observation_time > ?"), {since});
     co_return readRows<Metar>(rows, Metar::fromMap, kMetarsTable);
@@ -113,7 +104,7 @@ QCoro::Task<> WeatherCache::saveWindsAloft(std::vector<WindsAloftForecast> forec
     if (forecasts.empty()) {
         co_return;
     }
-    auto opening = openDatabase();
+    auto opening = m_database.database();
     Database* db = co_await std::move(opening);
     for (const QString& statement : kWindsSchema) {
         db->execute(statement);
@@ -129,7 +120,7 @@ QCoro::Task<> WeatherCache::saveWindsAloft(std::vector<WindsAloftForecast> forec
 QCoro::Task<std::vector<WindsAloftForecast>> WeatherCache::getWindsAloftInBounds(LatLngBounds bounds)
 {
     const QString since = IsoDateTime::format(m_clock->now().toLocalTime().addMSecs(-kWindsMaxAgeMs));
-    auto opening = openDatabase();
+    auto opening = m_database.database();
     Database* db = co_await std::move(opening);
     std::vector<Row> rows;
     try {

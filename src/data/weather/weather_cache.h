@@ -2,6 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "core/utils/lat_lng_bounds.h"
+#include "data/aviation/aviation_database_ref.h"
 #include "domain/weather/metar.h"
 #include "domain/weather/winds_aloft_forecast.h"
 
@@ -9,14 +10,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <QPointer>
-
 #include <optional>
 #include <vector>
 
 namespace qm {
 
-class Database;
 class DatabaseHelper;
 
 // The last METARs and winds-aloft forecasts the weather API delivered, kept in the tables
@@ -56,12 +54,10 @@ public:
     QCoro::Task<std::vector<WindsAloftForecast>> getWindsAloftInBounds(LatLngBounds bounds);
 
 private:
-    // The helper's connection; fails with "the aviation database is closed" once the helper is
-    // gone. The repository's state, this among it, outlives the helper when a call that was
-    // waiting for the network ends after the app was torn down.
-    QCoro::Task<Database*> openDatabase() const;
-
-    QPointer<DatabaseHelper> m_database;
+    // Fails with "the aviation database is closed" once the helper is gone: the repository's
+    // state, this among it, outlives the helper when a call that was waiting for the network ends
+    // after the app was torn down.
+    AviationDatabaseRef m_database;
     Clock* m_clock;
 };
 

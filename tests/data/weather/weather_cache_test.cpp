@@ -186,6 +186,10 @@ TEST(WeatherCacheClosingTest, EveryReadAndWriteAfterTheDatabaseIsGoneFailsAsClos
     metar.stationId = QStringLiteral("KDEN");
     metar.observationTime = clock.now();
     EXPECT_TRUE(closed(cache.saveMetars({metar})));
+    WindsAloftForecast winds;
+    winds.stationId = QStringLiteral("DEN");
+    winds.levels = {WindsAloftLevel{}};
+    EXPECT_TRUE(closed(cache.saveWindsAloft({winds})));
 }
 
 } // namespace
