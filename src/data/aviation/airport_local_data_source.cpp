@@ -102,7 +102,7 @@ QCoro::Task<QList<AirportModel>> AirportLocalDataSourceImpl::searchAirports(QStr
             }
         }
     }
-    auto search = TextSearchIndex::search(m_helper.helper(), table, columns,
+    auto search = TextSearchIndex::search(m_helper, table, columns,
         {QStringLiteral("id"), QStringLiteral("icao_id"), QStringLiteral("UPPER(name)"), QStringLiteral("UPPER(city)")}, text);
     const std::vector<Row> rows = co_await std::move(search);
     co_return RowModels::of<AirportModel>(rows);

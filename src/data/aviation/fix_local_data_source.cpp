@@ -25,7 +25,7 @@ QCoro::Task<QList<FixModel>> FixLocalDataSourceImpl::getFixesNearby(LatLng centr
 QCoro::Task<QList<FixModel>> FixLocalDataSourceImpl::searchFixes(QString query)
 {
     auto search = TextSearchIndex::search(
-        m_helper.helper(), QStringLiteral("fixes"), {QStringLiteral("id")}, {QStringLiteral("id")}, query.toUpper());
+        m_helper, QStringLiteral("fixes"), {QStringLiteral("id")}, {QStringLiteral("id")}, query.toUpper());
     const std::vector<Row> rows = co_await std::move(search);
     co_return RowModels::of<FixModel>(rows);
 }

@@ -29,7 +29,7 @@ QCoro::Task<QList<NavaidModel>> NavaidLocalDataSourceImpl::getNavaidsNearby(LatL
 
 QCoro::Task<QList<NavaidModel>> NavaidLocalDataSourceImpl::searchNavaids(QString query)
 {
-    auto search = TextSearchIndex::search(m_helper.helper(), QStringLiteral("navaids"), {QStringLiteral("id"), QStringLiteral("name")},
+    auto search = TextSearchIndex::search(m_helper, QStringLiteral("navaids"), {QStringLiteral("id"), QStringLiteral("name")},
         {QStringLiteral("id"), QStringLiteral("UPPER(name)")}, query.toUpper());
     const std::vector<Row> rows = co_await std::move(search);
     co_return RowModels::of<NavaidModel>(rows);

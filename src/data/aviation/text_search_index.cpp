@@ -5,7 +5,6 @@
 #include "core/database/sql_like.h"
 #include "data/aviation/database_helper.h"
 
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -237,13 +236,13 @@ std::vector<qint64> TextSearchIndex::scan(const QByteArray& needle, int limit) c
 }
 
 QCoro::Task<std::optional<std::vector<Row>>> TextSearchIndex::findRows(
-    DatabaseHelper& helper, QString table, QStringList columns, QString text, int limit)
+    AviationDatabaseRef database, QString table, QStringList columns, QString text, int limit)
 {
-    co_await helper.database();
-    const quint64 generation = helper.connectionGeneration();
+    co_await database.database();
+    const quint64 generation = database.helper().connectionGeneration();
     // Built on a worker when the file was opened or imported; a search made before it is ready
     // (or for a table it could not index) runs in SQL instead of waiting for it.
-    const auto cached = helper.searchIndex(derivedKey(table, columns));
+    const auto cached = database.helper().searchIndex(derivedKey(table, columns));
     if (!cached || !*cached) {
         co_return std::nullopt;
     }
@@ -251,8 +250,8 @@ QCoro::Task<std::optional<std::vector<Row>>> TextSearchIndex::findRows(
     if (!rowids) {
         co_return std::nullopt;
     }
-    Database* db = co_await helper.database();
-    if (helper.connectionGeneration() != generation) {
+    Database* db = co_await database.database();
+    if (database.helper().connectionGeneration() != generation) {
         // The file was replaced meanwhile: these rows are the old file's.
         co_return std::nullopt;
     }
@@ -270,15 +269,15 @@ QCoro::Task<std::optional<std::vector<Row>>> TextSearchIndex::findRows(
 }
 
 QCoro::Task<std::vector<Row>> TextSearchIndex::search(
-    DatabaseHelper& helper, QString table, QStringList columns, QStringList likeExpressions, QString text)
+    AviationDatabaseRef database, QString table, QStringList columns, QStringList likeExpressions, QString text)
 {
     constexpr int kLimit = kSearchLimit;
-    auto indexed = findRows(helper, table, columns, text, kLimit);
+    auto indexed = findRows(database, table, columns, text, kLimit);
     std::optional<std::vector<Row>> rows = co_await std::move(indexed);
     if (rows) {
         co_return std::move(*rows);
     }
-    Database* db = co_await helper.database();
+    Database* db = co_await database.database();
     QStringList conditions;
     for (const QString& expression : likeExpressions) {
         conditions.append(expression + QStringLiteral(" LIKE ?1") + SqlLike::escapeClause());

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "core/database/row.h"
+#include "data/aviation/aviation_database_ref.h"
 
 #include <memory>
 #include <optional>
@@ -15,7 +16,6 @@
 namespace qm {
 
 class Database;
-class DatabaseHelper;
 
 // An in-memory copy of the searched columns of a table, in the table's `id` order, with every
 // position of that text sorted by the text that follows it within its column. A "contains"
@@ -63,13 +63,15 @@ public:
     // the index cannot answer (not built yet, or the text cannot be searched there) and the
     // caller must search in SQL.
     static QCoro::Task<std::optional<std::vector<Row>>> findRows(
-        DatabaseHelper& helper, QString table, QStringList columns, QString text, int limit);
+        AviationDatabaseRef database, QString table, QStringList columns, QString text, int limit);
 
     // The text searches of the data sources: the first 50 rows of `table` (all columns, id order)
     // where one of `columns` contains `text`, through the index when it can answer, else by
-    // `likeExpressions` (the same columns as SQL reads them) LIKE the escaped pattern.
+    // `likeExpressions` (the same columns as SQL reads them) LIKE the escaped pattern. The helper
+    // is held as the data sources hold it, a copy in the search's own frame, and asked for again
+    // after every wait.
     static QCoro::Task<std::vector<Row>> search(
-        DatabaseHelper& helper, QString table, QStringList columns, QStringList likeExpressions, QString text);
+        AviationDatabaseRef database, QString table, QStringList columns, QStringList likeExpressions, QString text);
 
     qsizetype rowCount() const { return static_cast<qsizetype>(m_rowids.size()); }
 
