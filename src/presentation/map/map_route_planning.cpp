@@ -7,6 +7,7 @@
 #include "data/flight_plan/route_string_resolver.h"
 #include "data/flight_plan/waypoint_search_service.h"
 #include "data/procedures/procedure_local_data_source.h"
+#include "domain/weather/weather_repository.h"
 #include "platform/map/map_view.h"
 #include "presentation/aircraft/aircraft_bloc.h"
 #include "presentation/common/adaptive_sheet.h"

@@ -4,7 +4,6 @@
 #include "data/auth/authenticated_http_client.h"
 #include "data/registry/registry_local_data_source_impl.h"
 #include "data/terrain/terrain_tile_provider.h"
-#include "domain/common/geodesy.h"
 #include "platform/map/map_view.h"
 #include "platform/system/motion_preference.h"
 #include "presentation/aircraft/aircraft_bloc.h"
@@ -22,6 +21,7 @@
 #include "presentation/map/map_layer_controller.h"
 #include "presentation/map/map_layer_feeds.h"
 #include "presentation/map/map_layer_stack.h"
+#include "presentation/map/map_location_feed.h"
 #include "presentation/map/map_route_args_handler.h"
 #include "presentation/map/map_status_bar.h"
 #include "presentation/map/map_tap_handler.h"
@@ -43,7 +43,7 @@
 namespace qm {
 
 MapScreen::MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* parent)
-    : QWidget(parent), m_services(std::move(services)), m_track(&Geodesy::distanceMeters),
+    : QWidget(parent), m_services(std::move(services)),
       m_registry(std::make_unique<RegistryLocalDataSourceImpl>(m_services.dataDirectory))
 {
     setObjectName(QStringLiteral("map_screen"));
@@ -62,6 +62,11 @@ MapScreen::MapScreen(MapScreenServices services, MapRouteArgs args, QWidget* par
     m_routeArgs = std::make_unique<MapRouteArgsHandler>(std::move(args), *m_map, *m_camera, m_feeds->airports(), this);
     connect(m_routeArgs.get(), &MapRouteArgsHandler::airportAdded, this, &MapScreen::addAirportRequested);
     connect(m_routeArgs.get(), &MapRouteArgsHandler::planningModeRequested, this, &MapScreen::planningModeRequested);
+    m_location = std::make_unique<MapLocationFeed>(*m_camera, m_services.clock, [this] {
+        const MapRouteArgs& args = m_routeArgs->args();
+        return args.initialLatitude || args.initialLongitude;
+    });
+    connect(m_location.get(), &MapLocationFeed::moved, this, &MapScreen::onLocation);
     connect(m_feeds, &MapLayerFeeds::holdersChanged, this, [this] {
         rebuildLayers();
         refreshErrorChip();
@@ -158,9 +163,7 @@ MapScreen::~MapScreen()
     if (m_activeNavigation) {
         m_activeNavigation->close();
     }
-    if (m_location) {
-        disconnect(m_location, nullptr, this, nullptr);
-    }
+    m_location->detach();
     if (m_inputs.terrain) {
         m_inputs.terrain->clearCache();
     }
@@ -209,7 +212,6 @@ void MapScreen::startUp()
         return;
     }
     m_started = true;
-    m_location = HolderScope::find<LocationBloc>(this);
     m_preferences = HolderScope::find<PreferencesBloc>(this);
     SyncBloc* sync = HolderScope::find<SyncBloc>(this);
     m_chrome->addStatusBar(sync);
@@ -221,10 +223,7 @@ void MapScreen::startUp()
             rebuildLayers();
         });
     }
-    if (m_location) {
-        m_location->add(StartLocationTracking{});
-        connect(m_location, &BlocBase::stateChanged, this, &MapScreen::onLocation);
-    }
+    m_location->attach(HolderScope::find<LocationBloc>(this));
     m_layers->restore();
     // Loads that failed while the session was invalid are asked again once it is back.
     connect(&AuthenticatedHttpClient::sessionRevision(), &RevisionCounter::changed, this, [this] { m_layers->onAuthSessionRecovered(); });
@@ -245,9 +244,7 @@ void MapScreen::startUp()
         m_camera->restoreSaved(kDefaultZoom);
     }
     firstFrame();
-    if (m_location) {
-        onLocation();
-    }
+    m_location->update();
     m_chrome->place();
     refreshChrome();
     Q_EMIT started();
@@ -265,8 +262,8 @@ void MapScreen::firstFrame()
         AppLogger::debug(QStringLiteral("MapScreen"), QStringLiteral("AircraftBloc not available"));
     }
     m_routeArgs->start(m_flightPlans);
-    if (m_flightPlans && m_location) {
-        m_activeNavigation = std::make_unique<ActiveNavigationBloc>(*m_flightPlans, *m_location, m_services.clock);
+    if (m_flightPlans && m_location->holder()) {
+        m_activeNavigation = std::make_unique<ActiveNavigationBloc>(*m_flightPlans, *m_location->holder(), m_services.clock);
         m_infoBar->follow(*m_activeNavigation);
     }
 }
@@ -326,19 +323,9 @@ void MapScreen::onCameraChanged(const MapCamera& camera)
     Q_EMIT marksMoved();
 }
 
-void MapScreen::onLocation()
+void MapScreen::onLocation(const LocationState& state)
 {
-    if (!m_location) {
-        return;
-    }
-    const LocationState& state = m_location->state();
-    if (state.position) {
-        m_track.record(*state.position, m_services.clock.now().toLocalTime());
-    }
-    const MapRouteArgs& args = m_routeArgs->args();
-    m_camera->onLocation(state, args.initialLatitude || args.initialLongitude, kDefaultZoom);
     m_inputs.location = state;
-    m_inputs.track = &m_track;
     rebuildLayers();
     refreshInfoBar();
     refreshButtons();
@@ -349,20 +336,14 @@ void MapScreen::onLocation()
 
 void MapScreen::toggleFollow()
 {
-    const LocationState state = m_location ? m_location->state() : LocationState{};
-    // Without a fix, ask for the position (and the permission) again.
-    if (!m_camera->toggleFollow(state)) {
-        if (m_location) {
-            m_location->add(StartLocationTracking{});
-        }
-        return;
+    if (m_location->toggleFollow()) {
+        refreshButtons();
     }
-    refreshButtons();
 }
 
 void MapScreen::cycleOrientation()
 {
-    m_camera->cycleOrientation(m_location ? m_location->state() : LocationState{});
+    m_location->cycleOrientation();
     refreshButtons();
 }
 
@@ -485,7 +466,7 @@ void MapScreen::rebuildLayers()
 {
     m_inputs.camera = m_map->camera();
     m_inputs.nowUtc = m_services.clock.now();
-    m_inputs.track = &m_track;
+    m_inputs.track = &m_location->track();
     m_map->setLayers(m_stack->build(m_inputs));
     m_chrome->placeErrorChip();
     Q_EMIT marksMoved();
@@ -544,7 +525,7 @@ void MapScreen::refreshErrorChip()
 
 void MapScreen::refreshButtons()
 {
-    const LocationState state = m_location ? m_location->state() : LocationState{};
+    const LocationState state = m_location->state();
     MapButtonLook look;
     look.chartsOpen = m_chartsOpen;
     look.layersOpen = m_layersOpen;

@@ -2,7 +2,6 @@
 
 #include "core/config/endpoints.h"
 #include "core/utils/clock.h"
-#include "core/utils/track_history.h"
 #include "domain/preferences/info_box_config.h"
 #include "domain/weather/metar.h"
 #include "presentation/common/map_route_args.h"
@@ -35,11 +34,11 @@ class MapInfoBarFeed;
 class MapLayerController;
 class MapLayerFeeds;
 class MapLayersPanel;
+class MapLocationFeed;
 class MapRouteArgsHandler;
 class MapTapHandler;
 class ShareService;
 class FlightPlanBloc;
-class LocationBloc;
 class MapChartController;
 class MapLayerStack;
 class MapView;
@@ -78,8 +77,8 @@ struct MapScreenServices {
 
 // The moving map, first tab of the application ("/map"): the map view under its chrome (info bar,
 // buttons, layer error chip, flight recording chip, status bar, chart selector, layers panel,
-// loading veil). It follows the aircraft from the session's location holder, keeps the camera
-// where the pilot left it, and builds its layers from one MapLayerInputs value.
+// loading veil). It follows the aircraft from the session's location holder (MapLocationFeed),
+// keeps the camera where the pilot left it, and builds its layers from one MapLayerInputs value.
 //
 // Holders are found through the holder scopes above it once it sits in the window: the location
 // holder (sent StartLocationTracking), the sync holder for the status bar and the preferences
@@ -186,7 +185,7 @@ private:
     void firstFrame();
     void onMapReady();
     void onCameraChanged(const MapCamera& camera);
-    void onLocation();
+    void onLocation(const LocationState& state);
     void toggleFollow();
     void cycleOrientation();
     void toggleLayersPanel();
@@ -202,12 +201,10 @@ private:
 
     MapScreenServices m_services;
     MapLayerInputs m_inputs;
-    TrackHistory m_track;
     std::unique_ptr<MapLayerStack> m_stack;
     std::unique_ptr<RegistryLocalDataSourceImpl> m_registry;
     RegistryTailLookup* m_tails = nullptr;
     MapChartController* m_charts = nullptr;
-    QPointer<LocationBloc> m_location;
     QPointer<PreferencesBloc> m_preferences;
     QPointer<FlightPlanBloc> m_flightPlans;
     QPointer<AircraftBloc> m_aircraft;
@@ -224,6 +221,9 @@ private:
 
     MapView* m_map = nullptr;
     std::unique_ptr<MapCameraKeeper> m_camera;
+    // The session's location holder, the track flown and following; the layers read its track
+    // until the screen is gone.
+    std::unique_ptr<MapLocationFeed> m_location;
     // The "/map" query; it moves the camera, so it goes before it.
     std::unique_ptr<MapRouteArgsHandler> m_routeArgs;
     std::unique_ptr<MapChrome> m_chrome;
