@@ -166,6 +166,27 @@ TEST_F(MapScreenTest, FollowBringsTheCameraBackAfterADrag)
     EXPECT_DOUBLE_EQ(camera().zoom(), 11) << "at the zoom the pilot chose";
 }
 
+// The own aircraft's feed: a follow pressed without a fix asks the platform for positions again
+// and follows nothing; the fixes that come are kept as the track the layers draw.
+TEST_F(MapScreenTest, FollowWithoutAFixAsksForPositionsAgainAndTheFixesFlownBecomeTheTrack)
+{
+    open(at(47.5, -122.3, 9));
+    // The permission probe gets no answer in time: nothing was refused, so tracking starts.
+    m_clock.advance(LocationService::kPermissionProbeTimeoutMs + 1'000);
+    ASSERT_TRUE(test::waitUntil([this] { return m_location->state().status == LocationStatus::tracking; }));
+    ASSERT_TRUE(m_source);
+    const int starts = m_source->starts;
+    QTest::mouseClick(m_screen->findChild<QToolButton*>(QStringLiteral("map_follow_button")), Qt::LeftButton);
+    EXPECT_FALSE(m_screen->isFollowing());
+    EXPECT_TRUE(test::waitUntil([&] { return m_source->starts > starts; })) << "the position was asked for again";
+
+    publish({47.0, -122.0});
+    m_clock.advance(TrackHistory::minIntervalMs);
+    publish({47.01, -122.0});
+    ASSERT_TRUE(m_screen->inputs().track);
+    EXPECT_EQ(m_screen->inputs().track->positions(), (std::vector<LatLng>{{47.0, -122.0}, {47.01, -122.0}}));
+}
+
 TEST_F(MapScreenTest, AFollowedAircraftStaysOnTheOpenGroundWhenPanelsCoverTheCentre)
 {
     // A narrow window: the route panel and its figures hang over the map's centre.
