@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QString>
 
 #include <exception>
 #include <functional>
@@ -73,6 +74,19 @@ std::optional<E> exceptionOf(QCoro::Task<T>&& task)
         co_return std::nullopt;
     };
     return QCoro::waitFor(guarded(std::move(task)));
+}
+
+// Awaits a task started elsewhere and records how it ended: "answered", or the message() of the
+// E it threw. For requests left waiting while the test turns the loop itself.
+template <typename E, typename T>
+QCoro::Task<> recordOutcome(QCoro::Task<T> task, QString* outcome)
+{
+    try {
+        co_await std::move(task);
+        *outcome = QStringLiteral("answered");
+    } catch (const E& error) {
+        *outcome = error.message();
+    }
 }
 
 // Processes events until the condition holds or timeoutMs passes; returns the condition. The

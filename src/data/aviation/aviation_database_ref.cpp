@@ -1,6 +1,7 @@
 #include "data/aviation/aviation_database_ref.h"
 
 #include "core/database/database.h"
+#include "data/aviation/database_connection_coordinator.h"
 #include "data/aviation/database_helper.h"
 
 namespace qm {
@@ -10,7 +11,7 @@ AviationDatabaseRef::AviationDatabaseRef(DatabaseHelper& helper) : m_helper(&hel
 DatabaseHelper& AviationDatabaseRef::helper() const
 {
     if (!m_helper) {
-        throw DatabaseError(QStringLiteral("the aviation database is closed"));
+        throw DatabaseError(DatabaseConnectionCoordinator::closedMessage());
     }
     return *m_helper;
 }

@@ -3,13 +3,12 @@
 #include "core/database/database.h"
 #include "core/utils/run_in_worker.h"
 
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
+#include <coroutine>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,9 +25,16 @@ namespace qm {
 // then receive the new connection; worker reads have connections of their own, and an exclusive
 // section can wait for them to finish. Closed connections are kept so that a pointer handed out
 // earlier raises "database is closed" instead of touching freed memory.
+//
+// Torn down while requests wait on it (an import or a clear running, workers a section waits
+// for), it wakes each of them from the event loop once it is gone, and they fail with
+// DatabaseError closedMessage().
 class DatabaseConnectionCoordinator : public QObject {
     Q_OBJECT
 public:
+    // "the aviation database is closed": what a request fails with once the database's owner is gone.
+    static QString closedMessage();
+
     using Opener = std::function<std::unique_ptr<Database>()>;
 
     // `open` makes the shared connection (on the UI thread); `openReader` a read-only
@@ -77,13 +83,9 @@ public:
         }
     }
 
-Q_SIGNALS:
-    // Wake-ups for requests waiting on an exclusive section, and on workers; not for other use.
-    void exclusiveFinished();
-    void workersFinished();
-
 private:
     class WorkerLease;
+    struct WaitState;
 
     QCoro::Task<> waitWhileExclusive();
 
@@ -94,46 +96,58 @@ private:
     std::vector<std::unique_ptr<Database>> m_retired;
     std::map<QString, std::shared_ptr<const void>> m_derived;
     quint64 m_generation = 0;
-    bool m_exclusive = false;
-    int m_activeWorkers = 0;
+    std::shared_ptr<WaitState> m_state;
+};
+
+// What the coordinator shares with the requests waiting on it. It outlives the coordinator, so
+// that a waiter resumed after the coordinator is gone finds it closed and touches nothing else.
+struct DatabaseConnectionCoordinator::WaitState {
+    bool closed = false;
+    bool exclusive = false;
+    int activeWorkers = 0;
+    // Suspended frames: a QCoro task is never destroyed before it ends, so they stay valid.
+    std::vector<std::coroutine_handle<>> exclusiveWaiters;
+    std::vector<std::coroutine_handle<>> workerWaiters;
+
+    // Resumes the waiters of the list (emptied) from the event loop, never from inside the caller:
+    // the guard's or the coordinator's end.
+    static void wake(const std::shared_ptr<WaitState>& state, std::vector<std::coroutine_handle<>>& waiters);
 };
 
 // Both live in coroutine frames, which a worker's end or a reply may resume after the
-// coordinator's owner has been torn down: they touch the coordinator only while it exists.
+// coordinator's owner has been torn down: they touch only the shared wait state.
 class DatabaseConnectionCoordinator::ExclusiveGuard {
 public:
-    explicit ExclusiveGuard(DatabaseConnectionCoordinator& coordinator) : m_coordinator(&coordinator) {}
+    explicit ExclusiveGuard(DatabaseConnectionCoordinator& coordinator) : m_state(coordinator.m_state) {}
     ~ExclusiveGuard()
     {
-        if (m_coordinator) {
-            m_coordinator->m_exclusive = false;
-            Q_EMIT m_coordinator->exclusiveFinished();
+        // Once closed, the coordinator's end has woken the waiters already.
+        if (!m_state->closed) {
+            m_state->exclusive = false;
+            WaitState::wake(m_state, m_state->exclusiveWaiters);
         }
     }
     ExclusiveGuard(const ExclusiveGuard&) = delete;
     ExclusiveGuard& operator=(const ExclusiveGuard&) = delete;
 
 private:
-    QPointer<DatabaseConnectionCoordinator> m_coordinator;
+    std::shared_ptr<WaitState> m_state;
 };
 
 class DatabaseConnectionCoordinator::WorkerLease {
 public:
-    explicit WorkerLease(DatabaseConnectionCoordinator* coordinator) : m_coordinator(coordinator)
-    {
-        ++m_coordinator->m_activeWorkers;
-    }
+    explicit WorkerLease(const std::shared_ptr<WaitState>& state) : m_state(state) { ++m_state->activeWorkers; }
     ~WorkerLease()
     {
-        if (m_coordinator && --m_coordinator->m_activeWorkers == 0) {
-            Q_EMIT m_coordinator->workersFinished();
+        if (--m_state->activeWorkers == 0 && !m_state->closed) {
+            WaitState::wake(m_state, m_state->workerWaiters);
         }
     }
     WorkerLease(const WorkerLease&) = delete;
     WorkerLease& operator=(const WorkerLease&) = delete;
 
 private:
-    QPointer<DatabaseConnectionCoordinator> m_coordinator;
+    std::shared_ptr<WaitState> m_state;
 };
 
 template <typename Fn>
@@ -141,7 +155,7 @@ auto DatabaseConnectionCoordinator::readOnWorker(Fn fn) -> QCoro::Task<std::invo
 {
     // Opens (or creates) the file first and waits for a running exclusive section.
     co_await database();
-    WorkerLease lease(this);
+    WorkerLease lease(m_state);
     auto read = [open = m_openReader, fn = std::move(fn)]() mutable {
         std::unique_ptr<Database> db = open();
         return fn(*db);

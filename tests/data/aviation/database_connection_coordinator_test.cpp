@@ -6,6 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <memory>
+#include <vector>
+
 namespace qm {
 namespace {
 
@@ -23,6 +31,14 @@ QCoro::Task<> replaceWhileExclusive(DatabaseConnectionCoordinator* connections, 
     connections->retire();
     connections->adopt(Database::open(path));
     *done = true;
+}
+
+// An exclusive section that waits for the worker reads, as an import does before it lets the file go.
+QCoro::Task<> exclusiveWaitingForWorkers(DatabaseConnectionCoordinator* connections)
+{
+    co_await connections->acquireExclusive();
+    DatabaseConnectionCoordinator::ExclusiveGuard guard(*connections);
+    co_await connections->waitForWorkers();
 }
 
 class DatabaseConnectionCoordinatorTest : public ::testing::Test {
@@ -119,6 +135,43 @@ TEST_F(DatabaseConnectionCoordinatorTest, WorkerReadsUseReaderConnectionsAndPass
     EXPECT_THROW(runTask(connections.readOnWorker([](Database& db) { return db.execute(QStringLiteral("DELETE FROM t")); })),
         DatabaseError);
     runTask(connections.waitForWorkers());
+}
+
+// The coordinator torn down with its owner while requests wait on it (for an exclusive section,
+// for the worker reads): once the loop turns, each of them fails as closed instead of waiting for
+// ever, and the worker read's end touches nothing of the coordinator.
+TEST_F(DatabaseConnectionCoordinatorTest, WaitersWhenTheCoordinatorIsGoneFailAsClosed)
+{
+    auto connections = std::make_unique<DatabaseConnectionCoordinator>(opener(), readerOpener());
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    QCoro::Task<qint64> reading = connections->readOnWorker([release](Database& db) {
+        while (!release->load()) {
+            QThread::msleep(1);
+        }
+        return db.queryOne(QStringLiteral("SELECT n FROM t"))->integer(QStringLiteral("n"));
+    });
+
+    const char* const waiters[] = {
+        "an exclusive section waiting for the workers",
+        "a request for the connection",
+        "a second exclusive section",
+        "a worker read",
+    };
+    QString outcomes[std::size(waiters)];
+    std::vector<QCoro::Task<>> waiting;
+    waiting.push_back(test::recordOutcome<DatabaseError>(exclusiveWaitingForWorkers(connections.get()), &outcomes[0]));
+    waiting.push_back(test::recordOutcome<DatabaseError>(connections->database(), &outcomes[1]));
+    waiting.push_back(test::recordOutcome<DatabaseError>(connections->acquireExclusive(), &outcomes[2]));
+    waiting.push_back(test::recordOutcome<DatabaseError>(connections->readOnWorker([](Database&) { return 0; }), &outcomes[3]));
+    connections.reset();
+    release->store(true);
+
+    EXPECT_EQ(runTask(std::move(reading)), 1);
+    EXPECT_TRUE(test::waitUntil([&] { return std::ranges::none_of(outcomes, &QString::isEmpty); }, 10'000));
+    for (std::size_t i = 0; i < std::size(waiters); ++i) {
+        SCOPED_TRACE(waiters[i]);
+        EXPECT_EQ(outcomes[i], QStringLiteral("the aviation database is closed"));
+    }
 }
 
 } // namespace

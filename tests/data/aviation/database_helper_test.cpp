@@ -1,5 +1,7 @@
 #include "data/aviation/database_helper.h"
 
+#include "data/aviation/airport_local_data_source.h"
+
 #include "support/run_task.h"
 #include "support/sqlite_fixture.h"
 #include "support/temp_dir.h"
@@ -269,6 +271,30 @@ TEST_F(DatabaseHelperTest, WorkEndingAfterTheHelperIsGoneTouchesNothingOfIt)
     release->store(true);
     EXPECT_EQ(runTask(std::move(reading)), 1);
     EXPECT_THROW(runTask(std::move(importing)), DatabaseError);
+}
+
+// A search and a request made while an import runs, when the helper is torn down with the app
+// before the import ends: once the loop turns they fail as closed instead of waiting for ever.
+TEST_F(DatabaseHelperTest, RequestsWaitingForAnImportWhenTheHelperIsGoneFailAsClosed)
+{
+    test::TempDir downloads;
+    const QString source = downloadedFile(downloads, QStringLiteral("aviation.db"), QStringLiteral("DEN"));
+    auto helper = std::make_unique<DatabaseHelper>(m_dataDir);
+    runTask(helper->database());
+    AirportLocalDataSourceImpl airports(*helper);
+
+    QString imported;
+    QString searched;
+    QString requested;
+    auto importing = test::recordOutcome<DatabaseError>(helper->importDatabase(source), &imported);
+    auto searching = test::recordOutcome<DatabaseError>(airports.searchAirports(QStringLiteral("DEN")), &searched);
+    auto requesting = test::recordOutcome<DatabaseError>(helper->database(), &requested);
+    helper.reset();
+
+    EXPECT_TRUE(test::waitUntil([&] { return !imported.isEmpty() && !searched.isEmpty() && !requested.isEmpty(); }, 10'000));
+    EXPECT_NE(imported, QStringLiteral("answered"));
+    EXPECT_EQ(searched, QStringLiteral("the aviation database is closed"));
+    EXPECT_EQ(requested, QStringLiteral("the aviation database is closed"));
 }
 
 } // namespace
