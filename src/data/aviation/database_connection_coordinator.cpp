@@ -25,7 +25,7 @@ void DatabaseConnectionCoordinator::WaitState::wake(
     if (waiters.empty() || !app) {
         return;
     }
-    // The state rides along: the last waiter may hold the last reference.
+    // The state stays alive while the frames run, whoever else lets it go meanwhile.
     QMetaObject::invokeMethod(
         app,
         [state, waiting = std::exchange(waiters, {})] {
