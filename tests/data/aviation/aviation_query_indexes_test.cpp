@@ -236,7 +236,8 @@ TEST_F(AviationQueryIndexesTest, SortedPositionsAndScanFindTheSameRows)
 {
     for (const TextSearchIndex::Searched& searched : TextSearchIndex::searchedTables()) {
         const auto index = TextSearchIndex::build(*m_bare, searched.table, searched.columns);
-        for (const QString& text : {"A", "E", "K", "KA", "AB", "Q", "ZZ", "AIRPORT", "1", "R ", "Ø"}) {
+        for (const char* const raw : {"A", "E", "K", "KA", "AB", "Q", "ZZ", "AIRPORT", "1", "R ", "Ø"}) {
+            const QString text = QString::fromUtf8(raw);
             for (const int limit : {1, 50, 100'000}) {
                 EXPECT_EQ(index->firstMatches(text, limit), index->firstMatchesByScan(text, limit))
                     << searched.table.toStdString() << " " << text.toStdString() << " " << limit;

@@ -264,7 +264,7 @@ TEST_F(DataRepositoryImplTest, ActivationWaitsForTheEffectiveDay)
 
 TEST_F(DataRepositoryImplTest, CleanupDeletesOnlyVersionsNothingNames)
 {
-    for (const QString v : {QStringLiteral("2413"), QStringLiteral("2501"), QStringLiteral("2502")}) {
+    for (const QString& v : {QStringLiteral("2413"), QStringLiteral("2501"), QStringLiteral("2502")}) {
         downloads.getVersionedDataDirectory(v);
     }
     InstalledData data;

@@ -184,10 +184,10 @@ TEST_F(AirportBlocTest, NearbyKeepsTheTwentyBestRankedNotTheNearest)
         ids << airport.id;
     }
     ASSERT_EQ(ids.size(), 20);
-    for (const QString id : {QStringLiteral("T21"), QStringLiteral("T22"), QStringLiteral("P18")}) {
+    for (const QString& id : {QStringLiteral("T21"), QStringLiteral("T22"), QStringLiteral("P18")}) {
         EXPECT_TRUE(ids.contains(id)) << id.toStdString();
     }
-    for (const QString id : {QStringLiteral("P19"), QStringLiteral("P20"), QStringLiteral("T23")}) {
+    for (const QString& id : {QStringLiteral("P19"), QStringLiteral("P20"), QStringLiteral("T23")}) {
         EXPECT_FALSE(ids.contains(id)) << id.toStdString();
     }
     EXPECT_EQ(bloc.state().artccId, QStringLiteral("ZSE"));
