@@ -4,7 +4,7 @@
 #include "core/utils/run_in_worker.h"
 #include "data/plates/pdf_render_workers.h"
 #include "data/plates/plate_picture_cache.h"
-#include "presentation/plates/pdf_page_view.h"
+#include "presentation/plates/plate_page_sizes.h"
 
 #include <qcoro/qcorofuture.h>
 
@@ -104,7 +104,7 @@ void PlatePrerenderer::start(const std::vector<Plate>& plates)
 
 void PlatePrerenderer::start(const std::vector<Plate>& plates, const QWidget* window)
 {
-    if (const std::optional<std::pair<QSize, qreal>> last = PdfPageView::lastViewSize()) {
+    if (const std::optional<std::pair<QSize, qreal>> last = PlatePageSizes::lastViewSize()) {
         setViewSize(last->first, last->second);
     } else if (window) {
         setViewSize(window->size() - QSize(0, kViewerBarHeight), window->devicePixelRatioF());
@@ -181,7 +181,7 @@ QCoro::Task<void> PlatePrerenderer::draw(Job job)
         QSizeF points;
         try {
             const QString path = job.path;
-            auto reading = runInWorker([path] { return PdfPageView::readPageSizes(path); });
+            auto reading = runInWorker([path] { return PlatePageSizes::readPageSizes(path); });
             const std::vector<QSizeF> sizes = co_await std::move(reading);
             points = sizes.empty() ? QSizeF() : sizes.front();
         } catch (const std::exception& error) {
@@ -196,14 +196,14 @@ QCoro::Task<void> PlatePrerenderer::draw(Job job)
     if (points.isEmpty() || !m_workers) {
         co_return;
     }
-    const QSize whole = PdfPageView::wholePageSize(points);
-    const std::optional<QSize> readable = PdfPageView::readableSize(points, m_viewSize, m_ratio);
+    const QSize whole = PlatePageSizes::wholePageSize(points);
+    const std::optional<QSize> readable = PlatePageSizes::readableSize(points, m_viewSize, m_ratio);
     if (!job.whole && !readable) {
         co_return;
     }
     const QSize size = job.whole ? whole : *readable;
     const bool held = job.whole ? pictures.find(identity, 0, whole).has_value()
-                                : (pictures.find(identity, 0, whole) || pictures.findClosest(identity, 0, size, PdfPageView::kReadableSizeTolerance));
+                                : (pictures.find(identity, 0, whole) || pictures.findClosest(identity, 0, size, PlatePageSizes::kReadableSizeTolerance));
     if (held || pictureUnderWay(identity, 0, size, 0)) {
         co_return;
     }

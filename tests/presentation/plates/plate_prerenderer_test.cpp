@@ -3,6 +3,7 @@
 #include "data/plates/pdf_render_workers.h"
 #include "data/plates/plate_picture_cache.h"
 #include "presentation/plates/pdf_page_view.h"
+#include "presentation/plates/plate_page_sizes.h"
 #include "presentation/plates/plate_prerenderer.h"
 #include "support/plate_pdf_fixture.h"
 #include "support/run_task.h"
@@ -37,11 +38,11 @@ Plate prerenderPlate(const QString& id, PlateType type, const QString& path)
 // The page sizes the view draws a letter plate at in kView.
 QSize readableLetter()
 {
-    return *PdfPageView::readableSize({612, 792}, kView, 1.0);
+    return *PlatePageSizes::readableSize({612, 792}, kView, 1.0);
 }
 QSize wholeLetter()
 {
-    return PdfPageView::wholePageSize({612, 792});
+    return PlatePageSizes::wholePageSize({612, 792});
 }
 
 class PlatePrerendererTest : public ::testing::Test {
@@ -165,7 +166,7 @@ TEST_F(PlatePrerendererTest, AViewTakesAFirstPictureDrawnForANearSizeButNotOneFa
     };
     for (const Case& c : {Case{{500, 440}, true}, Case{{500, 560}, false}}) {
         PlatePictureCache::shared().clear();
-        const QSize drawn = *PdfPageView::readableSize({612, 792}, c.drawnFor, 1.0);
+        const QSize drawn = *PlatePageSizes::readableSize({612, 792}, c.drawnFor, 1.0);
         PlatePictureCache::shared().insert(PlatePictureCache::fileIdentity(m_paths[2]), 0,
                                            PdfRegionRenderer::render(m_paths[2], 0, drawn, QRect(QPoint(0, 0), drawn)));
         OpenedView view(m_paths[2]);
