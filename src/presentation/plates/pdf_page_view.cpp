@@ -5,6 +5,7 @@
 #include "data/plates/pdf_region_renderer.h"
 #include "data/plates/pdf_render_workers.h"
 #include "data/plates/plate_picture_cache.h"
+#include "data/plates/plate_picture_store.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/common/circular_progress_indicator.h"
 #include "presentation/plates/plate_page_sizes.h"
@@ -279,6 +280,28 @@ QCoro::Task<void> PdfPageView::renderBase()
         }
     }
     QPointer<PdfPageView> self(this);
+    // A plate drawn in an earlier session: from the pictures kept on disk.
+    const std::shared_ptr<PlatePictureStore> store = sizes.empty() ? nullptr : PlatePictureStore::shared();
+    QString key;
+    if (store) {
+        // The largest first: a whole page found is all the view needs.
+        std::vector<std::pair<QSize, double>> wanted;
+        for (auto it = sizes.rbegin(); it != sizes.rend(); ++it) {
+            wanted.emplace_back(*it, *it == full ? 0.0 : PlatePageSizes::kReadableSizeTolerance);
+        }
+        auto looking = runInWorker([store, path, page, wanted] { return PlatePictureStore::findFirst(*store, path, page, wanted); });
+        PlatePictureStore::Found found = co_await std::move(looking);
+        if (!self || serial != m_baseSerial || page != m_page) {
+            co_return;
+        }
+        key = found.key;
+        if (found.image) {
+            const bool whole = found.image->size() == full;
+            pictures.insert(identity, page, *found.image, whole);
+            showBase(std::move(*found.image), page, whole);
+            sizes.erase(sizes.begin(), whole ? sizes.end() : sizes.begin() + 1);
+        }
+    }
     for (const QSize size : sizes) {
         const bool whole = size == full;
         const double tolerance = whole ? 0.0 : PlatePageSizes::kReadableSizeTolerance;
@@ -309,6 +332,9 @@ QCoro::Task<void> PdfPageView::renderBase()
         }
         // Kept even when the view has closed or moved on: the pilot may come back to this page.
         pictures.insert(identity, page, image, whole);
+        if (store) {
+            PlatePictureStore::keepLater(store, key, page, image);
+        }
         if (!self || serial != m_baseSerial || page != m_page) {
             co_return;
         }

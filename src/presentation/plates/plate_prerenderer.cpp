@@ -4,6 +4,7 @@
 #include "core/utils/run_in_worker.h"
 #include "data/plates/pdf_render_workers.h"
 #include "data/plates/plate_picture_cache.h"
+#include "data/plates/plate_picture_store.h"
 #include "presentation/plates/plate_page_sizes.h"
 
 #include <qcoro/qcorofuture.h>
@@ -212,20 +213,37 @@ QCoro::Task<void> PlatePrerenderer::draw(Job job)
     underWay().push_back(UnderWay{identity, 0, size, promise.future()});
     const auto entry = std::prev(underWay().end());
     QImage image;
-    try {
-        auto work = m_workers->render(job.path, 0, size, QRect(QPoint(0, 0), size));
-        image = co_await std::move(work);
-    } catch (const std::exception& error) {
-        AppLogger::debug(kPrerenderLog, QStringLiteral("a plate was not drawn ahead: ") + QString::fromUtf8(error.what()));
+    bool fromDisk = false;
+    // A plate drawn in an earlier session is read back rather than drawn.
+    const std::shared_ptr<PlatePictureStore> store = PlatePictureStore::shared();
+    PlatePictureStore::Found found;
+    if (store) {
+        const QString path = job.path;
+        const std::vector<std::pair<QSize, double>> wanted{{size, job.whole ? 0.0 : PlatePageSizes::kReadableSizeTolerance}};
+        auto looking = runInWorker([store, path, wanted] { return PlatePictureStore::findFirst(*store, path, 0, wanted); });
+        found = co_await std::move(looking);
+        fromDisk = found.image.has_value();
+        image = found.image.value_or(QImage());
+    }
+    if (!fromDisk && self && m_workers) {
+        try {
+            auto work = m_workers->render(job.path, 0, size, QRect(QPoint(0, 0), size));
+            image = co_await std::move(work);
+        } catch (const std::exception& error) {
+            AppLogger::debug(kPrerenderLog, QStringLiteral("a plate was not drawn ahead: ") + QString::fromUtf8(error.what()));
+        }
     }
     // Kept even when the list has gone: the pilot is opening one of these plates. Filed under the
     // identity read before the render, so a file replaced meanwhile is drawn anew when opened.
     if (!image.isNull()) {
         pictures.insert(identity, 0, image, job.whole);
+        if (store && !fromDisk) {
+            PlatePictureStore::keepLater(store, found.key, 0, image);
+        }
     }
     underWay().erase(entry);
     promise.finish();
-    if (self && !image.isNull()) {
+    if (self && !image.isNull() && !fromDisk) {
         ++m_drawn;
         m_drawnBytes += image.sizeInBytes();
     }
