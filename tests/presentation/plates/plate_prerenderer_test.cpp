@@ -2,6 +2,7 @@
 #include "data/plates/pdf_region_renderer.h"
 #include "data/plates/pdf_render_workers.h"
 #include "data/plates/plate_picture_cache.h"
+#include "data/plates/plate_picture_store.h"
 #include "presentation/plates/pdf_page_view.h"
 #include "presentation/plates/plate_page_sizes.h"
 #include "presentation/plates/plate_prerenderer.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <memory>
 #include <vector>
@@ -154,6 +156,38 @@ TEST_F(PlatePrerendererTest, ThePlatesDrawnAheadAreTheViewersPixelsAndTheDiagram
     OpenedView rnav(m_paths[2]);
     ASSERT_TRUE(test::waitUntil([&] { return rnav.view.isSharp(); }));
     EXPECT_EQ(rnav.sharpWhenShown, (std::vector<bool>{false, true})) << "readable from the picture ahead, then drawn whole";
+}
+
+// The plates drawn ahead in an earlier session are read back from disk, not drawn again: a
+// prerenderer whose helpers cannot draw still fills the cache with the very pictures kept.
+TEST_F(PlatePrerendererTest, ThePlatesDrawnAheadInAnEarlierSessionAreReadBackFromDisk)
+{
+    PlatePictureStore::openShared(m_dir.filePath(QStringLiteral("pictures")));
+    struct Closed {
+        ~Closed() { PlatePictureStore::closeShared(); }
+    } closed;
+    PdfRenderWorkers background(kRenderHelper, 2, nullptr, PdfRenderWorkers::Role::Background);
+    PlatePrerenderer earlier(&background);
+    earlier.setViewSize(kView, 1.0);
+    earlier.start(m_plates);
+    ASSERT_TRUE(test::waitUntil([&] { return earlier.isIdle(); }));
+    EXPECT_EQ(earlier.drawn(), 5);
+    const QImage diagram = *held(0, wholeLetter());
+    const QImage rnav = *held(2, readableLetter());
+    QThreadPool::globalInstance()->waitForDone();
+
+    PlatePictureCache::shared().clear();
+    PdfRenderWorkers broken(m_dir.filePath(QStringLiteral("no-such-helper")), 2, nullptr, PdfRenderWorkers::Role::Background);
+    PlatePrerenderer later(&broken);
+    later.setViewSize(kView, 1.0);
+    later.start(m_plates);
+    ASSERT_TRUE(test::waitUntil([&] { return later.isIdle(); }));
+    EXPECT_EQ(later.drawn(), 0);
+    ASSERT_TRUE(held(0, wholeLetter()));
+    EXPECT_EQ(*held(0, wholeLetter()), diagram);
+    ASSERT_TRUE(held(1, wholeLetter()));
+    ASSERT_TRUE(held(2, readableLetter()));
+    EXPECT_EQ(*held(2, readableLetter()), rnav);
 }
 
 // A view of another size (a banner, another window) takes a first-pass picture drawn for a size
