@@ -267,7 +267,8 @@ void BM_PlateOpenReadableThenSharp(benchmark::State& state)
         const QString path = again ? bench::plateLikePdfFile() : fresh[round % fresh.size()];
         ++round;
         if (again && round == 1) {
-            // The opening before, whose pictures the timed ones find.
+            // The opening before, whose pictures the timed ones find (drawn, not found in memory).
+            PlatePictureCache::shared().clear();
             PdfPageView first;
             first.resize(1920, 1080);
             first.setRenderWorkers(&workers);
