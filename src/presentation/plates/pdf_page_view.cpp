@@ -333,7 +333,7 @@ QCoro::Task<void> PdfPageView::renderBase()
         // Kept even when the view has closed or moved on: the pilot may come back to this page.
         pictures.insert(identity, page, image, whole);
         if (store) {
-            PlatePictureStore::keepLater(store, key, page, image);
+            PlatePictureStore::keepLater(store, key, page, image, whole);
         }
         if (!self || serial != m_baseSerial || page != m_page) {
             co_return;

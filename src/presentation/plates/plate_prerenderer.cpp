@@ -219,7 +219,11 @@ QCoro::Task<void> PlatePrerenderer::draw(Job job)
     PlatePictureStore::Found found;
     if (store) {
         const QString path = job.path;
-        const std::vector<std::pair<QSize, double>> wanted{{size, job.whole ? 0.0 : PlatePageSizes::kReadableSizeTolerance}};
+        // The whole page serves a view-size job too, as it does in memory.
+        std::vector<std::pair<QSize, double>> wanted{{whole, 0.0}};
+        if (!job.whole) {
+            wanted.emplace_back(size, PlatePageSizes::kReadableSizeTolerance);
+        }
         auto looking = runInWorker([store, path, wanted] { return PlatePictureStore::findFirst(*store, path, 0, wanted); });
         found = co_await std::move(looking);
         fromDisk = found.image.has_value();
@@ -236,9 +240,10 @@ QCoro::Task<void> PlatePrerenderer::draw(Job job)
     // Kept even when the list has gone: the pilot is opening one of these plates. Filed under the
     // identity read before the render, so a file replaced meanwhile is drawn anew when opened.
     if (!image.isNull()) {
-        pictures.insert(identity, 0, image, job.whole);
+        const bool wholePage = image.size() == whole;
+        pictures.insert(identity, 0, image, wholePage);
         if (store && !fromDisk) {
-            PlatePictureStore::keepLater(store, found.key, 0, image);
+            PlatePictureStore::keepLater(store, found.key, 0, image, wholePage);
         }
     }
     underWay().erase(entry);

@@ -202,9 +202,13 @@ TEST(PdfPageViewTest, APlateDrawnInAnEarlierSessionIsSharpAtOnceFromDiskUnlessIt
     std::vector<bool> firstShown;
     QImage firstFrame = pdfViewFrame(*open(firstShown));
     EXPECT_EQ(firstShown, (std::vector<bool>{false, true}));
-    ASSERT_TRUE(test::waitUntil([&] { return kept().size() == 2; })) << "the view-size and whole-page pictures";
     const QSize whole = PlatePageSizes::wholePageSize({612, 792});
-    const PlatePictureStore::Found found = PlatePictureStore::findFirst(*PlatePictureStore::shared(), path, 0, {{whole, 0.0}});
+    const auto wholeKept = [&] {
+        return PlatePictureStore::findFirst(*PlatePictureStore::shared(), path, 0, {{whole, 0.0}});
+    };
+    // The whole page took the view-size picture's place, as in memory.
+    ASSERT_TRUE(test::waitUntil([&] { return kept().size() == 1 && wholeKept().image; }));
+    const PlatePictureStore::Found found = wholeKept();
     ASSERT_TRUE(found.image);
     EXPECT_EQ(*found.image, PdfPageView::renderRegion(path, 0, whole, QRect(QPoint(0, 0), whole))) << "the pixels of a direct render";
 
@@ -220,7 +224,7 @@ TEST(PdfPageViewTest, APlateDrawnInAnEarlierSessionIsSharpAtOnceFromDiskUnlessIt
     std::vector<bool> damagedShown;
     EXPECT_EQ(test::largestChannelDifference(pdfViewFrame(*open(damagedShown)), firstFrame), 0);
     EXPECT_EQ(damagedShown, (std::vector<bool>{false, true})) << "drawn anew";
-    ASSERT_TRUE(test::waitUntil([&] { return kept().size() == 2; })) << "and kept anew";
+    ASSERT_TRUE(test::waitUntil([&] { return kept().size() == 1 && wholeKept().image; })) << "and kept anew";
 
     test::writeMarkedPlatePdf(path, {{306, 396}});
     QFile file(path);

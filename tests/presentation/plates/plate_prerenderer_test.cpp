@@ -11,6 +11,7 @@
 #include "support/temp_dir.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
@@ -175,6 +176,8 @@ TEST_F(PlatePrerendererTest, ThePlatesDrawnAheadInAnEarlierSessionAreReadBackFro
     const QImage diagram = *held(0, wholeLetter());
     const QImage rnav = *held(2, readableLetter());
     QThreadPool::globalInstance()->waitForDone();
+    // On disk as in memory, a whole page took the place of its view-size picture.
+    EXPECT_EQ(QDir(m_dir.filePath(QStringLiteral("pictures"))).entryList({QStringLiteral("*.picture")}, QDir::Files).size(), 3);
 
     PlatePictureCache::shared().clear();
     PdfRenderWorkers broken(m_dir.filePath(QStringLiteral("no-such-helper")), 2, nullptr, PdfRenderWorkers::Role::Background);
@@ -188,6 +191,7 @@ TEST_F(PlatePrerendererTest, ThePlatesDrawnAheadInAnEarlierSessionAreReadBackFro
     ASSERT_TRUE(held(1, wholeLetter()));
     ASSERT_TRUE(held(2, readableLetter()));
     EXPECT_EQ(*held(2, readableLetter()), rnav);
+    EXPECT_FALSE(held(0, readableLetter())) << "the whole page found serves the view-size job";
 }
 
 // A view of another size (a banner, another window) takes a first-pass picture drawn for a size
