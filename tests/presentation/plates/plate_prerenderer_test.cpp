@@ -280,8 +280,14 @@ TEST_F(PlatePrerendererTest, ABackgroundHelperThatHangsOrDiesLosesNoPlate)
 // plate is being drawn ahead: nothing is left waiting and nothing touches what has gone.
 TEST_F(PlatePrerendererTest, ClosingTheListOrTheApplicationWhileDrawingAheadIsClean)
 {
-    for (const bool workersFirst : {false, true}) {
+    // Also with the pictures kept on disk, the store closed as the application quits.
+    for (const auto& [workersFirst, onDisk] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(onDisk ? "pictures kept on disk" : "in memory only");
         PlatePictureCache::shared().clear();
+        if (onDisk) {
+            // A folder of its own: nothing found there ends the picture under way at once.
+            PlatePictureStore::openShared(m_dir.filePath(workersFirst ? QStringLiteral("pictures-1") : QStringLiteral("pictures-2")));
+        }
         auto background = std::make_unique<PdfRenderWorkers>(kRenderHelper, 2, nullptr, PdfRenderWorkers::Role::Background);
         auto prerender = std::make_unique<PlatePrerenderer>(background.get());
         prerender->setViewSize(kView, 1.0);
@@ -296,6 +302,7 @@ TEST_F(PlatePrerendererTest, ClosingTheListOrTheApplicationWhileDrawingAheadIsCl
             prerender.reset();
             background.reset();
         }
+        PlatePictureStore::closeShared();
         ASSERT_TRUE(test::waitUntil([&] { return underWay.isFinished(); })) << workersFirst;
         EXPECT_FALSE(PlatePrerenderer::pictureUnderWay(identity, 0, readableLetter(), 0)) << workersFirst;
     }
