@@ -306,8 +306,9 @@ QCoro::Task<void> PdfPageView::renderBase()
         const bool whole = size == full;
         const double tolerance = whole ? 0.0 : PlatePageSizes::kReadableSizeTolerance;
         // A picture being drawn ahead for this view is waited for rather than drawn again: it is
-        // further along, and the machine is otherwise idle while the view waits.
-        if (std::optional<QFuture<void>> ahead = PlatePrerenderer::pictureUnderWay(identity, page, size, tolerance)) {
+        // further along, and the machine is otherwise idle while the view waits. Its helpers
+        // leave idle priority meanwhile, so other programs' work does not hold it back.
+        if (std::optional<QFuture<void>> ahead = PlatePrerenderer::pictureUnderWay(identity, page, size, tolerance, true)) {
             auto waiting = PlatePrerenderer::waitAtMost(*ahead, kAheadWaitMs);
             co_await std::move(waiting);
             if (!self || serial != m_baseSerial || page != m_page) {

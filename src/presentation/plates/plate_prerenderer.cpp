@@ -29,6 +29,7 @@ struct UnderWay {
     int page = 0;
     QSize size;
     QFuture<void> done;
+    QPointer<PdfRenderWorkers> workers;
 };
 
 // Process-wide, as the cache is.
@@ -57,12 +58,16 @@ QStringList PlatePrerenderer::likelyFirst(const std::vector<Plate>& plates)
     return paths;
 }
 
-std::optional<QFuture<void>> PlatePrerenderer::pictureUnderWay(const QString& identity, int page, QSize size, double tolerance)
+std::optional<QFuture<void>> PlatePrerenderer::pictureUnderWay(const QString& identity, int page, QSize size, double tolerance,
+                                                              bool hurry)
 {
-    for (const UnderWay& picture : underWay()) {
+    for (UnderWay& picture : underWay()) {
         const bool close = std::abs(picture.size.width() - size.width()) <= tolerance * size.width() &&
                            std::abs(picture.size.height() - size.height()) <= tolerance * size.height();
         if (!identity.isEmpty() && picture.identity == identity && picture.page == page && close) {
+            if (hurry && picture.workers) {
+                picture.workers->hurry();
+            }
             return picture.done;
         }
     }
@@ -210,7 +215,7 @@ QCoro::Task<void> PlatePrerenderer::draw(Job job)
     }
     QPromise<void> promise;
     promise.start();
-    underWay().push_back(UnderWay{identity, 0, size, promise.future()});
+    underWay().push_back(UnderWay{identity, 0, size, promise.future(), m_workers});
     const auto entry = std::prev(underWay().end());
     QImage image;
     bool fromDisk = false;
