@@ -4,8 +4,11 @@
 // panning at 4x from cached renders, how long the page takes to be sharp again after a zoom
 // settles, and how long a plate takes to be readable and sharp when it is opened for the first
 // time and again, also after its airport's plates list was shown for a while (the likely plates
-// drawn ahead meanwhile), with the longest stall of the event loop while they are drawn.
+// drawn ahead meanwhile) or in an earlier session, with the longest stall of the event loop while
+// they are drawn.
 #include "data/plates/pdf_render_workers.h"
+#include "data/plates/plate_picture_cache.h"
+#include "data/plates/plate_picture_store.h"
 #include "presentation/plates/pdf_page_view.h"
 #include "presentation/plates/plate_prerenderer.h"
 #include "support/plate_like_pdf_generator.h"
@@ -18,6 +21,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <map>
@@ -237,12 +241,21 @@ void platesBenchReport(benchmark::State& state, std::vector<double> times, const
 // A plate opened in a 1920 x 1080 view, from setDocument: when it is first readable (a render
 // of the page shown) and when it is sharp (the whole-page render the zoom draws from), through
 // the helpers a machine of arg 0's cores runs (1: in process). Arg 1: 0, a plate never drawn
-// before; 1, the plate opened again (the pictures kept from its last opening). Reports the
-// median, p99 and max of each in milliseconds.
+// before; 1, the plate opened again (the pictures kept from its last opening); 2, the plate drawn
+// in an earlier session (the pictures in memory gone, those on disk kept; the files in the
+// system's file cache). Reports the median, p99 and max of each in milliseconds.
 void BM_PlateOpenReadableThenSharp(benchmark::State& state)
 {
     const int cores = int(state.range(0));
-    const bool again = state.range(1) == 1;
+    const bool earlierSession = state.range(1) == 2;
+    const bool again = state.range(1) >= 1;
+    QTemporaryDir storeFolder;
+    if (earlierSession) {
+        PlatePictureStore::openShared(storeFolder.path());
+    }
+    struct Closed {
+        ~Closed() { PlatePictureStore::closeShared(); }
+    } closed;
     PdfRenderWorkers& workers = platesBenchWorkers(cores);
     std::vector<double> readable;
     std::vector<double> sharp;
@@ -254,13 +267,19 @@ void BM_PlateOpenReadableThenSharp(benchmark::State& state)
         const QString path = again ? bench::plateLikePdfFile() : fresh[round % fresh.size()];
         ++round;
         if (again && round == 1) {
-            // The opening before, whose pictures the timed ones find.
+            // The opening before, whose pictures the timed ones find (drawn, not found in memory).
+            PlatePictureCache::shared().clear();
             PdfPageView first;
             first.resize(1920, 1080);
             first.setRenderWorkers(&workers);
             first.show();
             first.setDocument(path);
             platesBenchWait([&first] { return first.isSharp(); });
+            // Its pictures reach the disk.
+            QThreadPool::globalInstance()->waitForDone();
+        }
+        if (earlierSession) {
+            PlatePictureCache::shared().clear();
         }
         if (!platesBenchOpenTimed(state, workers, path, readable, sharp)) {
             return;
@@ -269,10 +288,13 @@ void BM_PlateOpenReadableThenSharp(benchmark::State& state)
     const auto report = [&state](std::vector<double> v, const std::string& name) { platesBenchReport(state, std::move(v), name); };
     report(readable, "readable");
     report(sharp, "sharp");
-    state.SetLabel(QStringLiteral("%1 helpers, %2").arg(workers.liveProcesses()).arg(again ? "opened again" : "first opening").toStdString());
+    state.SetLabel(QStringLiteral("%1 helpers, %2")
+                       .arg(workers.liveProcesses())
+                       .arg(earlierSession ? "drawn in an earlier session" : again ? "opened again" : "first opening")
+                       .toStdString());
 }
 BENCHMARK(BM_PlateOpenReadableThenSharp)
-    ->ArgsProduct({{1, 2, 9}, {0, 1}})
+    ->ArgsProduct({{1, 2, 9}, {0, 1, 2}})
     ->ArgNames({"cores", "again"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(12);

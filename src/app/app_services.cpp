@@ -29,6 +29,7 @@
 #include "platform/map/tile_image_cache.h"
 #include "platform/map/tile_network.h"
 #include "data/weather_tiles/tile_disk_cache.h"
+#include "data/plates/plate_picture_store.h"
 #include "platform/network/host_resolver.h"
 #include "platform/network/qt_network_interface_monitor.h"
 #include "platform/wake_lock/system_wake_lock.h"
@@ -87,6 +88,9 @@ AppServices::AppServices(Endpoints endpoints, QString dataDirectory, Clock& cloc
         build(m_tileImageCache, QStringLiteral("TileImageCache"), std::make_unique<TileImageCache>());
         const QString cacheDirectory = platform.cacheDirectory ? platform.cacheDirectory() : QDir(m_dataDirectory).filePath(QStringLiteral("cache"));
         build(m_weatherTileCache, QStringLiteral("TileDiskCache"), std::make_unique<TileDiskCache>(cacheDirectory, clock));
+        // Plates drawn in an earlier session open at once.
+        PlatePictureStore::openShared(QDir(cacheDirectory).filePath(QStringLiteral("plate_pictures")));
+        m_teardown.push_back([] { PlatePictureStore::closeShared(); });
         build(m_charts, QStringLiteral("ChartTileManager"), std::make_unique<ChartTileManager>(m_dataDirectory));
         build(m_wakeLock, QStringLiteral("WakeLock"), platform.wakeLock());
         build(m_locationService, QStringLiteral("LocationService"),

@@ -2,6 +2,7 @@
 
 #include "core/log/app_logger.h"
 #include "core/utils/run_in_worker.h"
+#include "data/plates/helper_priority.h"
 #include "data/plates/pdf_region_renderer.h"
 #include "data/plates/pdf_render_helper.h"
 
@@ -392,6 +393,18 @@ void PdfRenderWorkers::helperStopped(size_t index)
     }
 }
 
+void PdfRenderWorkers::hurry()
+{
+    if (m_role != Role::Background || m_hurried || m_bands.empty()) {
+        return;
+    }
+    for (const Helper& helper : m_helpers) {
+        if (!helper.stopped && helper.process && setHelperIdlePriority(helper.process->processId(), false)) {
+            m_hurried = true;
+        }
+    }
+}
+
 void PdfRenderWorkers::bandDone(quint64 band, const QString& error, QImage image, bool inCanvas, bool redo)
 {
     const auto found = m_bands.find(band);
@@ -401,6 +414,15 @@ void PdfRenderWorkers::bandDone(quint64 band, const QString& error, QImage image
     const std::shared_ptr<Job> job = found->second.first;
     const size_t index = size_t(found->second.second);
     m_bands.erase(found);
+    if (m_hurried && m_bands.empty()) {
+        // Nobody waits any more: back to the time nothing else wants.
+        m_hurried = false;
+        for (const Helper& helper : m_helpers) {
+            if (!helper.stopped && helper.process) {
+                setHelperIdlePriority(helper.process->processId(), true);
+            }
+        }
+    }
     if (redo || (inCanvas && !job->canvas)) {
         job->redo[index] = true;
     } else if (!error.isEmpty()) {

@@ -83,6 +83,13 @@ public:
     // The memory the canvases hold now.
     qint64 canvasBytes() const;
 
+    // Background helpers: they draw at the system's normal priority until the renders under way
+    // end, because a pilot waits for one of them; where the system does not allow it, they keep
+    // drawing at idle priority.
+    void hurry();
+    // The helpers are drawing at normal priority for hurry().
+    bool isHurried() const { return m_hurried; }
+
     // PdfRegionRenderer::render's contract, awaited: the page scaled to fullSize, clip of it, on
     // white; throws std::runtime_error with the renderer's reason.
     QCoro::Task<QImage> render(QString path, int pageIndex, QSize fullSize, QRect clip);
@@ -118,6 +125,7 @@ private:
     QTimer* m_canvasRelease = nullptr;
     // The job and the band's index in it, by band id.
     std::map<quint64, std::pair<std::shared_ptr<Job>, int>> m_bands;
+    bool m_hurried = false;
 };
 
 } // namespace qm

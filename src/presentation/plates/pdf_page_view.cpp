@@ -5,8 +5,10 @@
 #include "data/plates/pdf_region_renderer.h"
 #include "data/plates/pdf_render_workers.h"
 #include "data/plates/plate_picture_cache.h"
+#include "data/plates/plate_picture_store.h"
 #include "presentation/common/app_theme.h"
 #include "presentation/common/circular_progress_indicator.h"
+#include "presentation/plates/plate_page_sizes.h"
 #include "presentation/plates/plate_prerenderer.h"
 
 #include <QGestureEvent>
@@ -14,7 +16,6 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QPinchGesture>
 #include <QPointer>
 #include <QWheelEvent>
@@ -28,68 +29,7 @@ namespace {
 
 const QString kPdfViewLog = QStringLiteral("PdfPageView");
 
-std::optional<std::pair<QSize, qreal>>& lastLaidOut()
-{
-    static std::optional<std::pair<QSize, qreal>> size;
-    return size;
-}
-
 } // namespace
-
-std::vector<QSizeF> PdfPageView::readPageSizes(const QString& path)
-{
-    QPdfDocument document;
-    const QPdfDocument::Error error = document.load(path);
-    if (error != QPdfDocument::Error::None) {
-        switch (error) {
-        case QPdfDocument::Error::FileNotFound:
-            throw std::runtime_error("file not found");
-        case QPdfDocument::Error::InvalidFileFormat:
-            throw std::runtime_error("not a PDF file");
-        case QPdfDocument::Error::IncorrectPassword:
-            throw std::runtime_error("the file is protected by a password");
-        case QPdfDocument::Error::UnsupportedSecurityScheme:
-            throw std::runtime_error("the file's protection is not supported");
-        default:
-            throw std::runtime_error("the file cannot be read");
-        }
-    }
-    std::vector<QSizeF> sizes;
-    for (int i = 0; i < document.pageCount(); ++i) {
-        sizes.push_back(document.pagePointSize(i));
-    }
-    document.close();
-    return sizes;
-}
-
-QSize PdfPageView::wholePageSize(QSizeF points)
-{
-    const double longSide = std::max(points.width(), points.height());
-    const double scale = longSide > 0 ? kBaseLongSide / longSide : 1.0;
-    return QSize(std::max(1, int(points.width() * scale)), std::max(1, int(points.height() * scale)));
-}
-
-std::optional<QSize> PdfPageView::readableSize(QSizeF points, QSizeF viewSize, qreal ratio)
-{
-    if (points.isEmpty() || viewSize.isEmpty()) {
-        return std::nullopt;
-    }
-    const double scale = std::min(viewSize.width() / points.width(), viewSize.height() / points.height());
-    const QSizeF fitted = points * scale * ratio;
-    const QSize screen(std::max(1, int(std::lround(fitted.width()))), std::max(1, int(std::lround(fitted.height()))));
-    const int screenLongSide = std::max(screen.width(), screen.height());
-    const QSize whole = wholePageSize(points);
-    // The engine's time follows the pixels: a first pass nearly the whole page's size only delays it.
-    if (screenLongSide < 64 || screenLongSide * 4 >= std::max(whole.width(), whole.height()) * 3) {
-        return std::nullopt;
-    }
-    return screen;
-}
-
-std::optional<std::pair<QSize, qreal>> PdfPageView::lastViewSize()
-{
-    return lastLaidOut();
-}
 
 PdfPageView::PdfPageView(QWidget* parent) : QWidget(parent), m_spinner(new CircularProgressIndicator(QColor::fromRgba(0xFFD946EF), this))
 {
@@ -138,7 +78,7 @@ QCoro::Task<void> PdfPageView::load(QString path)
     QPointer<PdfPageView> self(this);
     std::vector<QSizeF> pageSizes;
     try {
-        auto work = runInWorker([path] { return readPageSizes(path); });
+        auto work = runInWorker([path] { return PlatePageSizes::readPageSizes(path); });
         pageSizes = co_await std::move(work);
     } catch (const std::exception& error) {
         if (!self || serial != m_loadSerial) {
@@ -318,10 +258,10 @@ QCoro::Task<void> PdfPageView::renderBase()
     }
     const quint64 serial = ++m_baseSerial;
     const QSizeF points = pagePoints();
-    const QSize full = wholePageSize(points);
+    const QSize full = PlatePageSizes::wholePageSize(points);
     // First the page at the view's own resolution, which the engine draws in a fraction of the
     // time, so that the pilot reads the plate at once; then the whole-page render for zooming.
-    const std::optional<QSize> screen = m_base.isNull() ? readableSize(points, size(), devicePixelRatioF()) : std::nullopt;
+    const std::optional<QSize> screen = m_base.isNull() ? PlatePageSizes::readableSize(points, size(), devicePixelRatioF()) : std::nullopt;
     const QString path = m_path;
     const int page = m_page;
     // A plate opened again, or drawn while the pilot read the list, is shown at once from the
@@ -333,19 +273,42 @@ QCoro::Task<void> PdfPageView::renderBase()
         showBase(std::move(*kept), page, true);
         sizes.clear();
     } else if (screen) {
-        if (std::optional<QImage> first = pictures.findClosest(identity, page, *screen, kReadableSizeTolerance)) {
+        if (std::optional<QImage> first = pictures.findClosest(identity, page, *screen, PlatePageSizes::kReadableSizeTolerance)) {
             showBase(std::move(*first), page, false);
         } else {
             sizes.insert(sizes.begin(), *screen);
         }
     }
     QPointer<PdfPageView> self(this);
+    // A plate drawn in an earlier session: from the pictures kept on disk.
+    const std::shared_ptr<PlatePictureStore> store = sizes.empty() ? nullptr : PlatePictureStore::shared();
+    QString key;
+    if (store) {
+        // The largest first: a whole page found is all the view needs.
+        std::vector<std::pair<QSize, double>> wanted;
+        for (auto it = sizes.rbegin(); it != sizes.rend(); ++it) {
+            wanted.emplace_back(*it, *it == full ? 0.0 : PlatePageSizes::kReadableSizeTolerance);
+        }
+        auto looking = runInWorker([store, path, page, wanted] { return PlatePictureStore::findFirst(*store, path, page, wanted); });
+        PlatePictureStore::Found found = co_await std::move(looking);
+        if (!self || serial != m_baseSerial || page != m_page) {
+            co_return;
+        }
+        key = found.key;
+        if (found.image) {
+            const bool whole = found.image->size() == full;
+            pictures.insert(identity, page, *found.image, whole);
+            showBase(std::move(*found.image), page, whole);
+            sizes.erase(sizes.begin(), whole ? sizes.end() : sizes.begin() + 1);
+        }
+    }
     for (const QSize size : sizes) {
         const bool whole = size == full;
-        const double tolerance = whole ? 0.0 : kReadableSizeTolerance;
+        const double tolerance = whole ? 0.0 : PlatePageSizes::kReadableSizeTolerance;
         // A picture being drawn ahead for this view is waited for rather than drawn again: it is
-        // further along, and the machine is otherwise idle while the view waits.
-        if (std::optional<QFuture<void>> ahead = PlatePrerenderer::pictureUnderWay(identity, page, size, tolerance)) {
+        // further along, and the machine is otherwise idle while the view waits. Its helpers
+        // leave idle priority meanwhile, so other programs' work does not hold it back.
+        if (std::optional<QFuture<void>> ahead = PlatePrerenderer::pictureUnderWay(identity, page, size, tolerance, true)) {
             auto waiting = PlatePrerenderer::waitAtMost(*ahead, kAheadWaitMs);
             co_await std::move(waiting);
             if (!self || serial != m_baseSerial || page != m_page) {
@@ -370,6 +333,9 @@ QCoro::Task<void> PdfPageView::renderBase()
         }
         // Kept even when the view has closed or moved on: the pilot may come back to this page.
         pictures.insert(identity, page, image, whole);
+        if (store) {
+            PlatePictureStore::keepLater(store, key, page, image, whole);
+        }
         if (!self || serial != m_baseSerial || page != m_page) {
             co_return;
         }
@@ -492,9 +458,7 @@ void PdfPageView::paintEvent(QPaintEvent*)
 void PdfPageView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (!size().isEmpty()) {
-        lastLaidOut() = std::pair(size(), devicePixelRatioF());
-    }
+    PlatePageSizes::noteViewSize(size(), devicePixelRatioF());
     m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
     m_sharp = SharpPart{};
     clampPan();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/plates/plate_page_sizes.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <QImage>
@@ -38,7 +40,7 @@ public:
     // The sharp render reaches this fraction of the view's width and height past each edge.
     static constexpr double kSharpMargin = 0.0625;
     // The whole-page render's long side at most, in device pixels.
-    static constexpr int kBaseLongSide = 2400;
+    static constexpr int kBaseLongSide = PlatePageSizes::kBaseLongSide;
     // How much of the inverted page's white a night view keeps out (of 255).
     static constexpr int kNightVeilAlpha = 64;
 
@@ -83,22 +85,6 @@ public:
     // Draws the view's current frame (the paint event's work; benchmarks call it directly).
     void paintFrame(QPainter& painter) const;
 
-    // The whole-page render's size for a page of those points: kBaseLongSide on the long side.
-    static QSize wholePageSize(QSizeF points);
-    // The first, quick pass's size for a page of those points in a view of that size and pixel
-    // ratio: the page fitted to the view in device pixels; nullopt where the view draws the whole
-    // page at once (too small a view, or one nearly as large as the whole-page render).
-    static std::optional<QSize> readableSize(QSizeF points, QSizeF viewSize, qreal ratio);
-    // The size and pixel ratio of the last view laid out, for the plates drawn before they are
-    // opened; nullopt before any.
-    static std::optional<std::pair<QSize, qreal>> lastViewSize();
-    // Each page's size in points; throws std::runtime_error with the reason the file cannot be
-    // read. On the calling thread.
-    static std::vector<QSizeF> readPageSizes(const QString& path);
-    // A first-pass picture drawn for a view of another size is shown in place of the view's own
-    // when its sides are within this fraction of the view's: readable at once, and the whole-page
-    // render follows as usual.
-    static constexpr double kReadableSizeTolerance = 0.2;
     // How long a view waits for its picture being drawn ahead before drawing it itself: about
     // what the rest of a whole-page render takes on two cores; only a stuck helper takes longer.
     static constexpr int kAheadWaitMs = 1000;

@@ -4,7 +4,8 @@
 #include "core/utils/run_in_worker.h"
 #include "data/plates/pdf_render_workers.h"
 #include "data/plates/plate_picture_cache.h"
-#include "presentation/plates/pdf_page_view.h"
+#include "data/plates/plate_picture_store.h"
+#include "presentation/plates/plate_page_sizes.h"
 
 #include <qcoro/qcorofuture.h>
 
@@ -28,6 +29,7 @@ struct UnderWay {
     int page = 0;
     QSize size;
     QFuture<void> done;
+    QPointer<PdfRenderWorkers> workers;
 };
 
 // Process-wide, as the cache is.
@@ -56,12 +58,16 @@ QStringList PlatePrerenderer::likelyFirst(const std::vector<Plate>& plates)
     return paths;
 }
 
-std::optional<QFuture<void>> PlatePrerenderer::pictureUnderWay(const QString& identity, int page, QSize size, double tolerance)
+std::optional<QFuture<void>> PlatePrerenderer::pictureUnderWay(const QString& identity, int page, QSize size, double tolerance,
+                                                              bool hurry)
 {
-    for (const UnderWay& picture : underWay()) {
+    for (UnderWay& picture : underWay()) {
         const bool close = std::abs(picture.size.width() - size.width()) <= tolerance * size.width() &&
                            std::abs(picture.size.height() - size.height()) <= tolerance * size.height();
         if (!identity.isEmpty() && picture.identity == identity && picture.page == page && close) {
+            if (hurry && picture.workers) {
+                picture.workers->hurry();
+            }
             return picture.done;
         }
     }
@@ -104,7 +110,7 @@ void PlatePrerenderer::start(const std::vector<Plate>& plates)
 
 void PlatePrerenderer::start(const std::vector<Plate>& plates, const QWidget* window)
 {
-    if (const std::optional<std::pair<QSize, qreal>> last = PdfPageView::lastViewSize()) {
+    if (const std::optional<std::pair<QSize, qreal>> last = PlatePageSizes::lastViewSize()) {
         setViewSize(last->first, last->second);
     } else if (window) {
         setViewSize(window->size() - QSize(0, kViewerBarHeight), window->devicePixelRatioF());
@@ -181,7 +187,7 @@ QCoro::Task<void> PlatePrerenderer::draw(Job job)
         QSizeF points;
         try {
             const QString path = job.path;
-            auto reading = runInWorker([path] { return PdfPageView::readPageSizes(path); });
+            auto reading = runInWorker([path] { return PlatePageSizes::readPageSizes(path); });
             const std::vector<QSizeF> sizes = co_await std::move(reading);
             points = sizes.empty() ? QSizeF() : sizes.front();
         } catch (const std::exception& error) {
@@ -196,36 +202,58 @@ QCoro::Task<void> PlatePrerenderer::draw(Job job)
     if (points.isEmpty() || !m_workers) {
         co_return;
     }
-    const QSize whole = PdfPageView::wholePageSize(points);
-    const std::optional<QSize> readable = PdfPageView::readableSize(points, m_viewSize, m_ratio);
+    const QSize whole = PlatePageSizes::wholePageSize(points);
+    const std::optional<QSize> readable = PlatePageSizes::readableSize(points, m_viewSize, m_ratio);
     if (!job.whole && !readable) {
         co_return;
     }
     const QSize size = job.whole ? whole : *readable;
     const bool held = job.whole ? pictures.find(identity, 0, whole).has_value()
-                                : (pictures.find(identity, 0, whole) || pictures.findClosest(identity, 0, size, PdfPageView::kReadableSizeTolerance));
+                                : (pictures.find(identity, 0, whole) || pictures.findClosest(identity, 0, size, PlatePageSizes::kReadableSizeTolerance));
     if (held || pictureUnderWay(identity, 0, size, 0)) {
         co_return;
     }
     QPromise<void> promise;
     promise.start();
-    underWay().push_back(UnderWay{identity, 0, size, promise.future()});
+    underWay().push_back(UnderWay{identity, 0, size, promise.future(), m_workers});
     const auto entry = std::prev(underWay().end());
     QImage image;
-    try {
-        auto work = m_workers->render(job.path, 0, size, QRect(QPoint(0, 0), size));
-        image = co_await std::move(work);
-    } catch (const std::exception& error) {
-        AppLogger::debug(kPrerenderLog, QStringLiteral("a plate was not drawn ahead: ") + QString::fromUtf8(error.what()));
+    bool fromDisk = false;
+    // A plate drawn in an earlier session is read back rather than drawn.
+    const std::shared_ptr<PlatePictureStore> store = PlatePictureStore::shared();
+    PlatePictureStore::Found found;
+    if (store) {
+        const QString path = job.path;
+        // The whole page serves a view-size job too, as it does in memory.
+        std::vector<std::pair<QSize, double>> wanted{{whole, 0.0}};
+        if (!job.whole) {
+            wanted.emplace_back(size, PlatePageSizes::kReadableSizeTolerance);
+        }
+        auto looking = runInWorker([store, path, wanted] { return PlatePictureStore::findFirst(*store, path, 0, wanted); });
+        found = co_await std::move(looking);
+        fromDisk = found.image.has_value();
+        image = found.image.value_or(QImage());
+    }
+    if (!fromDisk && self && m_workers) {
+        try {
+            auto work = m_workers->render(job.path, 0, size, QRect(QPoint(0, 0), size));
+            image = co_await std::move(work);
+        } catch (const std::exception& error) {
+            AppLogger::debug(kPrerenderLog, QStringLiteral("a plate was not drawn ahead: ") + QString::fromUtf8(error.what()));
+        }
     }
     // Kept even when the list has gone: the pilot is opening one of these plates. Filed under the
     // identity read before the render, so a file replaced meanwhile is drawn anew when opened.
     if (!image.isNull()) {
-        pictures.insert(identity, 0, image, job.whole);
+        const bool wholePage = image.size() == whole;
+        pictures.insert(identity, 0, image, wholePage);
+        if (store && !fromDisk) {
+            PlatePictureStore::keepLater(store, found.key, 0, image, wholePage);
+        }
     }
     underWay().erase(entry);
     promise.finish();
-    if (self && !image.isNull()) {
+    if (self && !image.isNull() && !fromDisk) {
         ++m_drawn;
         m_drawnBytes += image.sizeInBytes();
     }

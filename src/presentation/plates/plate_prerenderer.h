@@ -68,8 +68,9 @@ public:
 
     // A picture being drawn now of that file (its PlatePictureCache identity) and page, whose
     // sides are within tolerance of size's: the future finishes once it is in the cache or has
-    // failed.
-    static std::optional<QFuture<void>> pictureUnderWay(const QString& identity, int page, QSize size, double tolerance);
+    // failed. hurry: a view waits for it, so its helpers leave idle priority until it is drawn.
+    static std::optional<QFuture<void>> pictureUnderWay(const QString& identity, int page, QSize size, double tolerance,
+                                                        bool hurry = false);
     // Resumes once done finishes or after ms, whichever comes first; needs no object alive.
     static QCoro::Task<void> waitAtMost(QFuture<void> done, int ms);
 

@@ -46,6 +46,27 @@ protected:
     QString m_path;
 };
 
+#ifdef Q_OS_LINUX
+// How many children of this process have that scheduling policy: field 41 of a process's stat.
+int childrenScheduledAs(int policy)
+{
+    int children = 0;
+    for (const QFileInfo& entry : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(entry.filePath() + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        // Fields from the state on: ppid is the 4th of the stat, the policy the 41st.
+        if (fields.size() > 38 && fields[1].toLongLong() == QCoreApplication::applicationPid() && fields[38].toInt() == policy) {
+            ++children;
+        }
+    }
+    return children;
+}
+#endif
+
 } // namespace
 
 TEST(PdfRenderWorkersCountTest, OneHelperPerCoreBeyondTheUisTwoOnTwoCoresNoneOnOne)
@@ -140,27 +161,40 @@ TEST_F(PdfRenderWorkersTest, BackgroundHelpersDrawAtIdlePriorityAndNeverInProces
     EXPECT_EQ(one.liveProcesses(), 1);
     EXPECT_LE(test::largestChannelDifference(image, PdfRegionRenderer::render(m_path, 0, full, clip)), test::kPdfEngineRounding);
 #ifdef Q_OS_LINUX
-    // The helper is this process's only child; field 41 of its stat is its scheduling policy.
-    int idleChildren = 0;
-    for (const QFileInfo& entry : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(entry.filePath() + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        // Fields from the state on: ppid is the 4th of the stat, the policy the 41st.
-        if (fields.size() > 38 && fields[1].toLongLong() == QCoreApplication::applicationPid() && fields[38].toInt() == SCHED_IDLE) {
-            ++idleChildren;
-        }
-    }
-    EXPECT_EQ(idleChildren, 1);
+    // The helper is this process's only child.
+    EXPECT_EQ(childrenScheduledAs(SCHED_IDLE), 1);
 #endif
     for (const QString& program : {m_dir.filePath(QStringLiteral("no-such-helper")), QStringLiteral("/bin/true")}) {
         PdfRenderWorkers background(program, 2, nullptr, PdfRenderWorkers::Role::Background);
         EXPECT_TRUE(renderFailure(background.render(m_path, 0, full, clip)).has_value()) << program.toStdString();
         EXPECT_EQ(background.liveProcesses(), 0) << program.toStdString();
     }
+}
+
+// A render a pilot waits for is hurried: the background helpers draw at normal priority until the
+// renders under way end, then go back to idle priority; the render is the one drawn unhurried.
+TEST_F(PdfRenderWorkersTest, HurriedBackgroundHelpersDrawAtNormalPriorityUntilTheirRendersEnd)
+{
+    const QSize full(1854, 2400);
+    const QRect clip(QPoint(0, 0), full);
+    PdfRenderWorkers background(kRenderHelper, 2, nullptr, PdfRenderWorkers::Role::Background);
+    const QImage unhurried = test::runTask(background.render(m_path, 0, full, clip));
+    background.hurry();
+    EXPECT_FALSE(background.isHurried()) << "nothing under way";
+    auto rendering = background.render(m_path, 0, full, clip);
+    background.hurry();
+    if (!background.isHurried()) {
+        GTEST_SKIP() << "the system does not let a process raise its helpers' priority";
+    }
+#ifdef Q_OS_LINUX
+    EXPECT_EQ(childrenScheduledAs(SCHED_OTHER), 2);
+#endif
+    const QImage hurried = test::runTask(std::move(rendering));
+    EXPECT_FALSE(background.isHurried());
+#ifdef Q_OS_LINUX
+    EXPECT_EQ(childrenScheduledAs(SCHED_IDLE), 2);
+#endif
+    EXPECT_EQ(hurried, unhurried);
 }
 
 TEST_F(PdfRenderWorkersTest, AFileReplacedUnderTheSamePathIsDrawnAnewAndAnUnreadableOneFailsAsInProcess)

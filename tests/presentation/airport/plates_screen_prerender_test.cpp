@@ -6,6 +6,7 @@
 #include "presentation/airport/plates_screen.h"
 #include "presentation/airport/plates_screen_rig.h"
 #include "presentation/plates/pdf_page_view.h"
+#include "presentation/plates/plate_page_sizes.h"
 #include "presentation/plates/plate_prerenderer.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
@@ -68,7 +69,7 @@ protected:
     bool wholeHeld(int plate) const
     {
         return PlatePictureCache::shared()
-            .find(PlatePictureCache::fileIdentity(*m_rig.world->plates[size_t(plate)].pdfPath), 0, PdfPageView::wholePageSize({612, 792}))
+            .find(PlatePictureCache::fileIdentity(*m_rig.world->plates[size_t(plate)].pdfPath), 0, PlatePageSizes::wholePageSize({612, 792}))
             .has_value();
     }
     // A picture of the plate smaller than the whole page is held (the view's, whatever its size).
@@ -133,11 +134,11 @@ TEST_F(PlatesScreenPrerenderTest, ClosingTheScreenWhileDrawingAheadIsClean)
     showTab(AirportDetailsPane::plates);
     const QString identity = PlatePictureCache::fileIdentity(*m_rig.world->plates[1].pdfPath);
     ASSERT_TRUE(waitUntil([&] {
-        return PlatePrerenderer::pictureUnderWay(identity, 0, PdfPageView::wholePageSize({612, 792}), 1.0).has_value();
+        return PlatePrerenderer::pictureUnderWay(identity, 0, PlatePageSizes::wholePageSize({612, 792}), 1.0).has_value();
     }));
     delete &screen;
     m_rig.screen = nullptr;
-    EXPECT_TRUE(waitUntil([&] { return !PlatePrerenderer::pictureUnderWay(identity, 0, PdfPageView::wholePageSize({612, 792}), 1.0); }));
+    EXPECT_TRUE(waitUntil([&] { return !PlatePrerenderer::pictureUnderWay(identity, 0, PlatePageSizes::wholePageSize({612, 792}), 1.0); }));
 }
 
 } // namespace qm

@@ -1,6 +1,7 @@
 #include "bench/support/plate_like_pdf_generator.h"
 #include "data/plates/pdf_render_workers.h"
 #include "data/plates/plate_picture_cache.h"
+#include "data/plates/plate_picture_store.h"
 #include "presentation/plates/pdf_page_view.h"
 #include "support/plate_pdf_fixture.h"
 #include "support/run_task.h"
@@ -8,6 +9,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 
@@ -167,6 +169,75 @@ TEST(PdfPageViewTest, APlateOpenedAgainIsSharpAtOnceAndOneReplacedUnderTheSamePa
     ASSERT_TRUE(mark) << "the new plate's mark";
     EXPECT_NEAR(mark->x(), replaced->pageRectOnScreen().center().x(), 2.0);
     EXPECT_NEAR(mark->y(), replaced->pageRectOnScreen().center().y(), 2.0);
+}
+
+// A plate drawn in an earlier session (the pictures in memory gone) is shown sharp at once from
+// the pictures kept on disk, the very pixels of a direct render; one whose kept pictures are
+// damaged, or that was replaced under the same path, is drawn anew.
+TEST(PdfPageViewTest, APlateDrawnInAnEarlierSessionIsSharpAtOnceFromDiskUnlessItsPicturesAreDamagedOrItWasReplaced)
+{
+    PlatePictureCache::shared().clear();
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("plate.pdf"));
+    bench::writePlateLikePdf(path, 300, 40);
+    PlatePictureStore::openShared(dir.filePath(QStringLiteral("pictures")));
+    struct Closed {
+        ~Closed() { PlatePictureStore::closeShared(); }
+    } closed;
+    const QDir pictures(dir.filePath(QStringLiteral("pictures")));
+    const auto kept = [&pictures] { return pictures.entryList({QStringLiteral("*.picture")}, QDir::Files); };
+    const auto open = [&path](std::vector<bool>& sharpWhenShown) {
+        // A new session: nothing in memory.
+        PlatePictureCache::shared().clear();
+        auto view = std::make_unique<PdfPageView>();
+        view->resize(500, 400);
+        view->show();
+        QObject::connect(view.get(), &PdfPageView::rendered, view.get(), [&sharpWhenShown, v = view.get()] {
+            sharpWhenShown.push_back(v->isSharp());
+        });
+        view->setDocument(path);
+        EXPECT_TRUE(test::waitUntil([&] { return view->isSharp(); }));
+        return view;
+    };
+    std::vector<bool> firstShown;
+    QImage firstFrame = pdfViewFrame(*open(firstShown));
+    EXPECT_EQ(firstShown, (std::vector<bool>{false, true}));
+    const QSize whole = PlatePageSizes::wholePageSize({612, 792});
+    const auto wholeKept = [&] {
+        return PlatePictureStore::findFirst(*PlatePictureStore::shared(), path, 0, {{whole, 0.0}});
+    };
+    // The whole page took the view-size picture's place, as in memory.
+    ASSERT_TRUE(test::waitUntil([&] { return kept().size() == 1 && wholeKept().image; }));
+    const PlatePictureStore::Found found = wholeKept();
+    ASSERT_TRUE(found.image);
+    EXPECT_EQ(*found.image, PdfPageView::renderRegion(path, 0, whole, QRect(QPoint(0, 0), whole))) << "the pixels of a direct render";
+
+    std::vector<bool> againShown;
+    EXPECT_EQ(test::largestChannelDifference(pdfViewFrame(*open(againShown)), firstFrame), 0);
+    EXPECT_EQ(againShown, (std::vector<bool>{true})) << "from disk";
+
+    for (const QString& name : kept()) {
+        QFile file(pictures.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.resize(file.size() / 2);
+    }
+    std::vector<bool> damagedShown;
+    EXPECT_EQ(test::largestChannelDifference(pdfViewFrame(*open(damagedShown)), firstFrame), 0);
+    EXPECT_EQ(damagedShown, (std::vector<bool>{false, true})) << "drawn anew";
+    ASSERT_TRUE(test::waitUntil([&] { return kept().size() == 1 && wholeKept().image; })) << "and kept anew";
+
+    test::writeMarkedPlatePdf(path, {{306, 396}});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime);
+    file.close();
+    std::vector<bool> replacedShown;
+    const auto replaced = open(replacedShown);
+    EXPECT_EQ(replacedShown, (std::vector<bool>{false, true})) << "drawn anew";
+    const QImage frame = pdfViewFrame(*replaced);
+    const std::optional<QPointF> mark = test::redMarkCentre(frame, frame.rect());
+    ASSERT_TRUE(mark) << "the new plate's mark";
+    EXPECT_NEAR(mark->x(), replaced->pageRectOnScreen().center().x(), 2.0);
 }
 
 } // namespace qm

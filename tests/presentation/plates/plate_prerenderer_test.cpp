@@ -2,16 +2,20 @@
 #include "data/plates/pdf_region_renderer.h"
 #include "data/plates/pdf_render_workers.h"
 #include "data/plates/plate_picture_cache.h"
+#include "data/plates/plate_picture_store.h"
 #include "presentation/plates/pdf_page_view.h"
+#include "presentation/plates/plate_page_sizes.h"
 #include "presentation/plates/plate_prerenderer.h"
 #include "support/plate_pdf_fixture.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <memory>
 #include <vector>
@@ -37,11 +41,11 @@ Plate prerenderPlate(const QString& id, PlateType type, const QString& path)
 // The page sizes the view draws a letter plate at in kView.
 QSize readableLetter()
 {
-    return *PdfPageView::readableSize({612, 792}, kView, 1.0);
+    return *PlatePageSizes::readableSize({612, 792}, kView, 1.0);
 }
 QSize wholeLetter()
 {
-    return PdfPageView::wholePageSize({612, 792});
+    return PlatePageSizes::wholePageSize({612, 792});
 }
 
 class PlatePrerendererTest : public ::testing::Test {
@@ -155,6 +159,41 @@ TEST_F(PlatePrerendererTest, ThePlatesDrawnAheadAreTheViewersPixelsAndTheDiagram
     EXPECT_EQ(rnav.sharpWhenShown, (std::vector<bool>{false, true})) << "readable from the picture ahead, then drawn whole";
 }
 
+// The plates drawn ahead in an earlier session are read back from disk, not drawn again: a
+// prerenderer whose helpers cannot draw still fills the cache with the very pictures kept.
+TEST_F(PlatePrerendererTest, ThePlatesDrawnAheadInAnEarlierSessionAreReadBackFromDisk)
+{
+    PlatePictureStore::openShared(m_dir.filePath(QStringLiteral("pictures")));
+    struct Closed {
+        ~Closed() { PlatePictureStore::closeShared(); }
+    } closed;
+    PdfRenderWorkers background(kRenderHelper, 2, nullptr, PdfRenderWorkers::Role::Background);
+    PlatePrerenderer earlier(&background);
+    earlier.setViewSize(kView, 1.0);
+    earlier.start(m_plates);
+    ASSERT_TRUE(test::waitUntil([&] { return earlier.isIdle(); }));
+    EXPECT_EQ(earlier.drawn(), 5);
+    const QImage diagram = *held(0, wholeLetter());
+    const QImage rnav = *held(2, readableLetter());
+    QThreadPool::globalInstance()->waitForDone();
+    // On disk as in memory, a whole page took the place of its view-size picture.
+    EXPECT_EQ(QDir(m_dir.filePath(QStringLiteral("pictures"))).entryList({QStringLiteral("*.picture")}, QDir::Files).size(), 3);
+
+    PlatePictureCache::shared().clear();
+    PdfRenderWorkers broken(m_dir.filePath(QStringLiteral("no-such-helper")), 2, nullptr, PdfRenderWorkers::Role::Background);
+    PlatePrerenderer later(&broken);
+    later.setViewSize(kView, 1.0);
+    later.start(m_plates);
+    ASSERT_TRUE(test::waitUntil([&] { return later.isIdle(); }));
+    EXPECT_EQ(later.drawn(), 0);
+    ASSERT_TRUE(held(0, wholeLetter()));
+    EXPECT_EQ(*held(0, wholeLetter()), diagram);
+    ASSERT_TRUE(held(1, wholeLetter()));
+    ASSERT_TRUE(held(2, readableLetter()));
+    EXPECT_EQ(*held(2, readableLetter()), rnav);
+    EXPECT_FALSE(held(0, readableLetter())) << "the whole page found serves the view-size job";
+}
+
 // A view of another size (a banner, another window) takes a first-pass picture drawn for a size
 // within the tolerance rather than drawing its own; one too far off is not taken.
 TEST_F(PlatePrerendererTest, AViewTakesAFirstPictureDrawnForANearSizeButNotOneFarOff)
@@ -165,7 +204,7 @@ TEST_F(PlatePrerendererTest, AViewTakesAFirstPictureDrawnForANearSizeButNotOneFa
     };
     for (const Case& c : {Case{{500, 440}, true}, Case{{500, 560}, false}}) {
         PlatePictureCache::shared().clear();
-        const QSize drawn = *PdfPageView::readableSize({612, 792}, c.drawnFor, 1.0);
+        const QSize drawn = *PlatePageSizes::readableSize({612, 792}, c.drawnFor, 1.0);
         PlatePictureCache::shared().insert(PlatePictureCache::fileIdentity(m_paths[2]), 0,
                                            PdfRegionRenderer::render(m_paths[2], 0, drawn, QRect(QPoint(0, 0), drawn)));
         OpenedView view(m_paths[2]);
@@ -241,8 +280,14 @@ TEST_F(PlatePrerendererTest, ABackgroundHelperThatHangsOrDiesLosesNoPlate)
 // plate is being drawn ahead: nothing is left waiting and nothing touches what has gone.
 TEST_F(PlatePrerendererTest, ClosingTheListOrTheApplicationWhileDrawingAheadIsClean)
 {
-    for (const bool workersFirst : {false, true}) {
+    // Also with the pictures kept on disk, the store closed as the application quits.
+    for (const auto& [workersFirst, onDisk] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(onDisk ? "pictures kept on disk" : "in memory only");
         PlatePictureCache::shared().clear();
+        if (onDisk) {
+            // A folder of its own: nothing found there ends the picture under way at once.
+            PlatePictureStore::openShared(m_dir.filePath(workersFirst ? QStringLiteral("pictures-1") : QStringLiteral("pictures-2")));
+        }
         auto background = std::make_unique<PdfRenderWorkers>(kRenderHelper, 2, nullptr, PdfRenderWorkers::Role::Background);
         auto prerender = std::make_unique<PlatePrerenderer>(background.get());
         prerender->setViewSize(kView, 1.0);
@@ -257,6 +302,7 @@ TEST_F(PlatePrerendererTest, ClosingTheListOrTheApplicationWhileDrawingAheadIsCl
             prerender.reset();
             background.reset();
         }
+        PlatePictureStore::closeShared();
         ASSERT_TRUE(test::waitUntil([&] { return underWay.isFinished(); })) << workersFirst;
         EXPECT_FALSE(PlatePrerenderer::pictureUnderWay(identity, 0, readableLetter(), 0)) << workersFirst;
     }
