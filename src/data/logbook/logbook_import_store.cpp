@@ -311,6 +311,8 @@ LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owne
     return db.transaction(
         [&] {
             QSet<QString> keys = storedKeys(db, owner, nowMs);
+            // Room for every key of the file at once, rather than growing as they are added.
+            keys.reserve(keys.size() + static_cast<qsizetype>(flights.size()));
             Written written = writing.result();
             std::vector<LogbookStore::ImportedRow> rows;
             rows.reserve(flights.size());
