@@ -15,19 +15,21 @@ constexpr std::size_t kStatementCacheSize = 64;
 
 QString sqliteMessage(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
-// Binds one parameter (1-based index); SQLite's result code.
-int bindSqlParam(sqlite3_stmt* handle, int index, const SqlValue& v)
+// Binds one parameter (1-based index); SQLite's result code. Texts and blobs are bound in place
+// (SQLite copies none of them): a blob from the parameter, which the caller keeps for the whole
+// run, and a text from its UTF-8 form, kept in texts until the run's bindings are cleared.
+int bindSqlParam(sqlite3_stmt* handle, int index, const SqlValue& v, std::vector<QByteArray>& texts)
 {
     switch (v.storageClass()) {
     case StorageClass::null: return sqlite3_bind_null(handle, index);
     case StorageClass::integer: return sqlite3_bind_int64(handle, index, static_cast<sqlite3_int64>(v.integer()));
     case StorageClass::real: return sqlite3_bind_double(handle, index, v.real());
     case StorageClass::text: {
-        const QByteArray utf8 = v.text().toUtf8();
-        return sqlite3_bind_text(handle, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        const QByteArray& utf8 = texts.emplace_back(v.text().toUtf8());
+        return sqlite3_bind_text(handle, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_STATIC);
     }
     case StorageClass::blob:
-        return sqlite3_bind_blob(handle, index, v.blob().constData(), static_cast<int>(v.blob().size()), SQLITE_TRANSIENT);
+        return sqlite3_bind_blob(handle, index, v.blob().constData(), static_cast<int>(v.blob().size()), SQLITE_STATIC);
     }
     return SQLITE_MISUSE;
 }
@@ -118,6 +120,16 @@ public:
     sqlite3_stmt* handle() const { return m_handle; }
     // Being stepped by forEachRow, whose callback may run other statements.
     bool busy = false;
+    // The UTF-8 forms of the texts bound for this run, which SQLite reads in place.
+    std::vector<QByteArray> boundTexts;
+    // Ends a run: resets the statement (letting go of its locks) and clears its bindings, so
+    // that it never keeps pointers into values its caller has since let go of.
+    void endRun()
+    {
+        sqlite3_reset(m_handle);
+        sqlite3_clear_bindings(m_handle);
+        boundTexts.clear();
+    }
     [[noreturn]] void fail() const { throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
     void check(int code) const
     {
@@ -256,9 +268,8 @@ Database::Prepared Database::prepare(const QString& sql)
         m_cache->order.splice(m_cache->order.begin(), m_cache->order, it->second.position);
         Statement& statement = *it->second.statement;
         // sqlite3_reset answers the error of the statement's last run; that error was reported
-        // then, and must not fail this new run.
+        // then, and must not fail this new run. Its bindings were cleared as it ended.
         sqlite3_reset(statement.handle());
-        sqlite3_clear_bindings(statement.handle());
         return {it->second.statement, &it->second};
     }
     sqlite3* db = connection().getHandle();
@@ -292,10 +303,24 @@ Database::Prepared Database::prepare(const QString& sql)
 
 void Database::bindAll(Statement& statement, const SqlParams& params)
 {
+    statement.boundTexts.reserve(params.size());
     for (std::size_t i = 0; i < params.size(); ++i) {
-        statement.check(bindSqlParam(statement.handle(), static_cast<int>(i) + 1, params[i]));
+        statement.check(bindSqlParam(statement.handle(), static_cast<int>(i) + 1, params[i], statement.boundTexts));
     }
 }
+
+// Ends the statement's run however the run ends (done, an error, an exception from a callback).
+struct Database::Run {
+    Statement& statement;
+    explicit Run(Statement& s) : statement(s) { statement.busy = true; }
+    ~Run()
+    {
+        statement.endRun();
+        statement.busy = false;
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+};
 
 RowCursor::RowCursor(sqlite3_stmt* statement, const std::shared_ptr<const RowColumns>& columns)
     : m_statement(statement)
@@ -410,19 +435,8 @@ void Database::forEachRow(const QString& sql, const SqlParams& params, const std
 {
     const Prepared prepared = prepare(sql);
     Statement& statement = *prepared.statement;
-    // Ends the run however it ends (done, an error, an exception from fn): the statement lets go
-    // of its read lock and is free for the next run.
-    struct Run {
-        Statement& statement;
-        explicit Run(Statement& s) : statement(s) { statement.busy = true; }
-        ~Run()
-        {
-            sqlite3_reset(statement.handle());
-            statement.busy = false;
-        }
-        Run(const Run&) = delete;
-        Run& operator=(const Run&) = delete;
-    } run(statement);
+    // The statement lets go of its read lock and is free for the next run however this one ends.
+    const Run run(statement);
     bindAll(statement, params);
     // Kept here: the callback's own statements may drop the cache's entry.
     std::shared_ptr<const RowColumns> columns;
@@ -446,6 +460,7 @@ std::vector<Row> Database::query(const QString& sql, const SqlParams& params)
     // A statement of this run alone keeps its column names here.
     Cache::Entry ownEntry;
     Cache::Entry& entry = prepared.entry ? *prepared.entry : ownEntry;
+    const Run run(statement);
     bindAll(statement, params);
     sqlite3_stmt* handle = statement.handle();
     std::vector<Row> rows;
@@ -455,7 +470,6 @@ std::vector<Row> Database::query(const QString& sql, const SqlParams& params)
         cursor.nextRow();
         rows.push_back(cursor.row());
     }
-    sqlite3_reset(handle);
     return rows;
 }
 
@@ -472,10 +486,12 @@ int Database::execute(const QString& sql, const SqlParams& params)
 {
     const Prepared prepared = prepare(sql);
     Statement& statement = *prepared.statement;
-    bindAll(statement, params);
-    while (statement.step()) {
+    {
+        const Run run(statement);
+        bindAll(statement, params);
+        while (statement.step()) {
+        }
     }
-    sqlite3_reset(statement.handle());
     return connection().getChanges();
 }
 

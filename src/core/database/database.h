@@ -153,6 +153,7 @@ private:
     Database(std::unique_ptr<SQLite::Database> db, QString path, bool readOnly);
     class Statement;
     struct Prepared;
+    struct Run;
     // The cached statement of the SQL, reset and unbound; or, while that one is being stepped by
     // forEachRow, a statement of its own for this run.
     Prepared prepare(const QString& sql);

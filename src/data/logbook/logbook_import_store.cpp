@@ -280,13 +280,15 @@ LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owne
     // Every flight of the file gets an id, its key and its text on another thread while this one
     // reads the stored keys: neither needs the other, and each is a third of the import. The ids
     // of the flights found stored are dropped, and those kept are still in ascending order.
-    const QStringList ids = newImportIds(static_cast<qsizetype>(flights.size()));
     struct Written {
+        QStringList ids;
         std::vector<QString> keys;
         std::vector<QString> texts;
     };
-    QFuture<Written> writing = QtConcurrent::run([&flights, &ids, nowMs] {
+    QFuture<Written> writing = QtConcurrent::run([&flights, nowMs] {
         Written written;
+        written.ids = newImportIds(static_cast<qsizetype>(flights.size()));
+        const QStringList& ids = written.ids;
         written.keys.reserve(flights.size());
         written.texts.reserve(flights.size());
         for (std::size_t i = 0; i < flights.size(); ++i) {
@@ -296,8 +298,12 @@ LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owne
         }
         return written;
     });
-    // It reads the flights and ids of this frame: waited for however this one ends.
+    // It reads the flights of this frame: waited for however this one ends.
     const auto waitForWriting = qScopeGuard([&writing] { writing.waitForFinished(); });
+    // The transaction's pages kept in memory until its commit (the connection is the import's
+    // own): with SQLite's usual 2 MB a 10,000-flight import spills pages into the file midway,
+    // each spill syncing the journal first, and writes many of them twice.
+    db.executeScript(QStringLiteral("PRAGMA cache_size = -65536"));
 
     // The keys are read in the transaction that stores, so no write comes between the duplicate
     // check and the insert; immediate, so that the read lock never has to become a write lock
@@ -305,6 +311,8 @@ LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owne
     return db.transaction(
         [&] {
             QSet<QString> keys = storedKeys(db, owner, nowMs);
+            // Room for every key of the file at once, rather than growing as they are added.
+            keys.reserve(keys.size() + static_cast<qsizetype>(flights.size()));
             Written written = writing.result();
             std::vector<LogbookStore::ImportedRow> rows;
             rows.reserve(flights.size());
@@ -315,7 +323,7 @@ LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owne
                     continue;
                 }
                 keys.insert(std::move(written.keys[i]));
-                rows.push_back({ids[static_cast<qsizetype>(i)], std::move(written.texts[i])});
+                rows.push_back({written.ids[static_cast<qsizetype>(i)], std::move(written.texts[i])});
             }
             if (!rows.empty()) {
                 LogbookStore::insertImportedRows(db, owner, rows, nowMs, LogbookStore::ImportedIds::fresh);

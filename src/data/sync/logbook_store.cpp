@@ -24,8 +24,8 @@ namespace {
 // An id JSON writes as it is, between quotes.
 bool plainJsonId(const QString& id)
 {
-    return std::all_of(id.begin(), id.end(), [](QChar c) {
-        const char16_t u = c.unicode();
+    const auto* const chars = reinterpret_cast<const char16_t*>(id.constData());
+    return std::all_of(chars, chars + id.size(), [](char16_t u) {
         return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
     });
 }

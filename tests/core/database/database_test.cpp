@@ -76,6 +76,41 @@ TEST(DatabaseTest, TransactionRollsBackOnThrowAndVersionsPersist)
 }
 
 // A statement that failed once runs again cleanly: its old error is not reported a second time.
+// Texts and blobs are read by SQLite where they lie, without a copy: each stored as it was given
+// (an empty text stays text, not null), and a later run of the same statement with fewer values
+// reads null for the rest, never the earlier run's values, whose memory is gone by then.
+TEST(DatabaseTest, BoundTextsAndBlobsAreStoredAsGivenAndForgottenAfterTheirRun)
+{
+    auto db = Database::openInMemory();
+    const QString select = QStringLiteral("SELECT ?1 AS a, ?2 AS b, typeof(?2) AS kind");
+    struct Case {
+        SqlValue value;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {SqlValue(QStringLiteral("Zürich — 2° \"wind\"")), "text"},
+        {SqlValue(QString()), "text"},
+        {SqlValue(QString(QStringLiteral("a")) + QChar(u'\0') + QStringLiteral("b")), "text"},
+        {SqlValue(QByteArray("\x00\xff\x01", 3)), "blob"},
+        {SqlValue(QByteArray()), "blob"},
+    };
+    for (const Case& c : cases) {
+        std::optional<Row> row;
+        {
+            // The values live only as long as the run that binds them.
+            const SqlParams params{QStringLiteral("first"), c.value};
+            row = db->queryOne(select, params);
+        }
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->value(QStringLiteral("b")), c.value) << c.kind;
+        EXPECT_EQ(row->text(QStringLiteral("kind")), QLatin1String(c.kind));
+        const std::optional<Row> shorter = db->queryOne(select, {QStringLiteral("again")});
+        ASSERT_TRUE(shorter);
+        EXPECT_EQ(shorter->text(QStringLiteral("a")), QStringLiteral("again"));
+        EXPECT_TRUE(shorter->value(QStringLiteral("b")).isNull());
+    }
+}
+
 TEST(DatabaseTest, AStatementThatFailedRunsCleanlyTheNextTime)
 {
     auto db = Database::openInMemory();
