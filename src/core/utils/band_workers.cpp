@@ -22,10 +22,10 @@ constexpr int kBandWorkersBandsPerThread = 4;
 int BandWorkers::defaultThreads()
 {
     // The cores this process may run on (hardware_concurrency counts the machine's, even when the
-    // process is held to two of them). Two cores are the UI thread's and everything else's: a
-    // worker there would only wait its turn.
+    // process is held to two of them). On two, the frame takes both: the other work there (the
+    // map's pictures) gives way to it. Beyond, one core is left to the rest of the program.
     const int cores = QThread::idealThreadCount();
-    return cores <= 2 ? 1 : std::min(kBandWorkersMaxThreads, cores - 1);
+    return cores <= 2 ? cores : std::min(kBandWorkersMaxThreads, cores - 1);
 }
 
 BandWorkers& BandWorkers::forFrames()

@@ -76,7 +76,7 @@ TEST(BandWorkersTest, ThreadsFollowTheCoresTheProcessMayRunOn)
     if (cores.size() < 4) {
         GTEST_SKIP() << "needs four cores to hold the test to fewer";
     }
-    for (const auto& [held, threads] : {std::pair{2, 1}, std::pair{4, 3}}) {
+    for (const auto& [held, threads] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{4, 3}}) {
         cpu_set_t few;
         CPU_ZERO(&few);
         for (int i = 0; i < held; ++i) {
