@@ -166,7 +166,8 @@ void MarkerLayer::paintMissing(const std::vector<std::pair<std::size_t, QRectF>>
     // pieces per thread); the layer's stores are filled afterwards, on this one.
     BandWorkers& workers = BandWorkers::forFrames();
     constexpr std::size_t kPerShare = 8;
-    const int count = missing.size() < 2 * kPerShare
+    // On two cores the one worker is the turning picture's too: the frame paints its own.
+    const int count = missing.size() < 2 * kPerShare || workers.threads() <= 2
         ? 1
         : static_cast<int>(std::min<std::size_t>((missing.size() + kPerShare - 1) / kPerShare, 4 * static_cast<std::size_t>(workers.threads())));
     const auto paintShare = [&](int share) {
