@@ -124,10 +124,18 @@ void BM_MapGestureFrames(benchmark::State& state)
     const MapCamera start = *view.camera();
     std::vector<double> frames;
     frames.reserve(kGestureFrames);
+    // What each frame did, to name the slowest ones.
+    struct FrameNote {
+        bool traffic = false;
+        bool fromPicture = false;
+        int straightRuns = 0;
+    };
+    std::vector<FrameNote> notes;
     // QM_GESTURE_FRAMES shortens a gesture (a quick look while working); the goal is for 600.
     const int frameLimit = qEnvironmentVariableIntValue("QM_GESTURE_FRAMES");
     for (auto _ : state) {
         frames.clear();
+        notes.clear();
         for (int step = 0; step < (frameLimit > 0 ? frameLimit : kGestureFrames); ++step) {
             QElapsedTimer pace;
             pace.start();
@@ -136,11 +144,15 @@ void BM_MapGestureFrames(benchmark::State& state)
                 scene->inputs.traffic.interpolatedActiveTraffic = states[static_cast<std::size_t>(step / 6 % 16)];
                 scene->rebuild();
             }
+            const int sampledBefore = view.turningComposite().sampledFrames();
+            const int straightBefore = view.shapeCache().straightDraws();
             QElapsedTimer timer;
             timer.start();
             moveFor(gesture, view, start, step);
             view.render(&frame);
             frames.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            notes.push_back({step % 6 == 0, view.turningComposite().sampledFrames() > sampledBefore,
+                view.shapeCache().straightDraws() - straightBefore});
             benchmark::DoNotOptimize(frame.constBits());
             // The rest of the frame's 16.7 ms: the event loop, as between real frames.
             do {
@@ -172,6 +184,22 @@ void BM_MapGestureFrames(benchmark::State& state)
                 " (%d shape pictures, %d tile composites, %d turning pictures made off the frame, %d runs drawn straight)\n",
                 gestureName(gesture), kGoalP99Ms, kGoalMaxMs, median, p99, worst, met ? "met" : "OVER", view.shapeCache().renders(),
                 view.tileLoader().painter().compositesMade(), view.turningComposite().renders(), view.shapeCache().straightDraws());
+    // The slowest frames, by what they did: a frame that could not draw from the turning picture
+    // draws every layer; one with a traffic state draws the new markers.
+    std::vector<std::size_t> order(frames.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    const std::size_t named = std::min<std::size_t>(5, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(named), order.end(),
+        [&](std::size_t a, std::size_t b) { return frames[a] > frames[b]; });
+    std::printf("  slowest %s frames:", gestureName(gesture));
+    for (std::size_t i = 0; i < named; ++i) {
+        const FrameNote& note = notes[order[i]];
+        std::printf(" #%zu %.1f ms (%s%s%s)", order[i], frames[order[i]], note.fromPicture ? "picture" : "layers",
+            note.traffic ? ", traffic" : "", note.straightRuns > 0 ? ", runs drawn straight" : "");
+    }
+    std::printf("\n");
     std::fflush(stdout);
     if (!met) {
         state.SkipWithError("a frame over the goal (p99 <= 8 ms, max <= 16 ms)");

@@ -1,5 +1,7 @@
 #include "core/utils/band_workers.h"
 
+#include <QThread>
+
 #include <algorithm>
 
 namespace qm {
@@ -19,9 +21,11 @@ constexpr int kBandWorkersBandsPerThread = 4;
 
 int BandWorkers::defaultThreads()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    // Two cores are the UI thread's and everything else's: a worker there would only wait its turn.
-    return cores <= 2 ? 1 : std::min<int>(kBandWorkersMaxThreads, static_cast<int>(cores) - 1);
+    // The cores this process may run on (hardware_concurrency counts the machine's, even when the
+    // process is held to two of them). On two, the frame takes both: the other work there (the
+    // map's pictures) gives way to it. Beyond, one core is left to the rest of the program.
+    const int cores = QThread::idealThreadCount();
+    return cores <= 2 ? cores : std::min(kBandWorkersMaxThreads, cores - 1);
 }
 
 BandWorkers& BandWorkers::forFrames()

@@ -14,8 +14,8 @@ namespace qm {
 // particles): the bands are handed out one at a time to the calling thread and the workers alike,
 // and run() returns once every band is done, before the frame is presented. A worker the system
 // is slow to run leaves its bands to the others. The threads start at the first run that needs
-// them and wait between frames; the destructor joins them. On a machine of one or two cores there
-// are no workers and every band is the caller's, in turn.
+// them and wait between frames; the destructor joins them. On a machine of one core there are no
+// workers and every band is the caller's, in turn.
 class BandWorkers {
 public:
     // The threads (the caller's among them) that share a frame on this machine.

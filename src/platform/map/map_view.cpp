@@ -252,6 +252,9 @@ void MapView::paintEvent(QPaintEvent*)
     const MapPaintContext context{m_camera, localViewport, devicePixelRatioF(), &m_tiles->painter(), turning || m_scaledLately};
     const QTransform toScreen = m_camera.localToScreenTransform();
     painter.setTransform(toScreen);
+    // The pan's speed with this frame's camera (a zoom or a turn starts it again from rest): the
+    // next pictures are made where it takes the view.
+    notePan();
     // While moving, the bottom of the stack comes moved, scaled and turned from one north-up
     // picture, with the background beneath it; at rest that picture is only kept ready.
     std::size_t first = paintTurningBase(painter, context, m_moving);
@@ -266,7 +269,6 @@ void MapView::paintEvent(QPaintEvent*)
             painter.restore();
         }
     }
-    notePan();
     // Consecutive line, polygon and marker layers are drawn together through the shape cache,
     // but for one replaced lately (traffic, the own ship): drawn straight, it leaves the picture
     // of those around it as it is.
@@ -333,7 +335,7 @@ std::size_t MapView::paintTurningBase(QPainter& painter, const MapPaintContext& 
         m_turningComposite->prepare(context, base, revisions, m_options.backgroundColor);
         return 0;
     }
-    return m_turningComposite->paint(painter, context, base, revisions, m_options.backgroundColor) ? base.size() : 0;
+    return m_turningComposite->paint(painter, context, base, revisions, m_options.backgroundColor, m_panVelocity) ? base.size() : 0;
 }
 
 // --- Pointer and touch input: see MapInteraction ----------------------------------------------

@@ -38,7 +38,7 @@ QRectF MarkerLayer::localBox(const MapCamera& camera, const MapMarker& marker) c
         marker.size.width(), marker.size.height());
 }
 
-MarkerLayer::Picture MarkerLayer::picture(std::size_t index, qreal ratio) const
+std::optional<MarkerLayer::Picture> MarkerLayer::held(std::size_t index, qreal ratio) const
 {
     const std::lock_guard lock(m_renderedLock);
     if (m_renderedRatio != ratio) {
@@ -56,6 +56,15 @@ MarkerLayer::Picture MarkerLayer::picture(std::size_t index, qreal ratio) const
             return picture;
         }
     }
+    if (!marker.paint && marker.image.isNull()) {
+        return picture;
+    }
+    return std::nullopt;
+}
+
+MarkerLayer::Picture MarkerLayer::painted(const MapMarker& marker, qreal ratio)
+{
+    Picture picture;
     if (marker.paint) {
         const QSize pixels(std::max(1, static_cast<int>(std::ceil(marker.size.width() * ratio))),
             std::max(1, static_cast<int>(std::ceil(marker.size.height() * ratio))));
@@ -73,10 +82,28 @@ MarkerLayer::Picture MarkerLayer::picture(std::size_t index, qreal ratio) const
         return picture;
     }
     picture.opaque = SpriteBlit::opaqueBounds(picture.image);
-    if (marker.paint && !marker.look.isEmpty()) {
+    return picture;
+}
+
+MarkerLayer::Picture MarkerLayer::keep(std::size_t index, qreal ratio, Picture picture) const
+{
+    const std::lock_guard lock(m_renderedLock);
+    const MapMarker& marker = m_markers[index];
+    if (marker.paint && !marker.look.isEmpty() && !picture.image.isNull()) {
         markerLooks<Picture>().put(markerLookKey(marker, ratio), picture);
     }
+    if (m_renderedRatio == ratio) {
+        m_rendered[index] = picture;
+    }
     return picture;
+}
+
+MarkerLayer::Picture MarkerLayer::picture(std::size_t index, qreal ratio) const
+{
+    if (std::optional<Picture> ready = held(index, ratio)) {
+        return *std::move(ready);
+    }
+    return keep(index, ratio, painted(m_markers[index], ratio));
 }
 
 void MarkerLayer::paint(QPainter& painter, const MapPaintContext& context) const
@@ -129,6 +156,37 @@ void MarkerLayer::paint(QPainter& painter, const MapPaintContext& context) const
     painter.restore();
 }
 
+void MarkerLayer::paintMissing(const std::vector<std::pair<std::size_t, QRectF>>& shown, std::vector<Picture>& pictures,
+    const std::vector<std::size_t>& missing, qreal ratio) const
+{
+    if (missing.empty()) {
+        return;
+    }
+    // A band paints a share of the pictures on its own thread (a marker's paint keeps its own
+    // pieces per thread); the layer's stores are filled afterwards, on this one.
+    BandWorkers& workers = BandWorkers::forFrames();
+    constexpr std::size_t kPerShare = 8;
+    // On two cores the one worker is the turning picture's too: the frame paints its own.
+    const int count = missing.size() < 2 * kPerShare || workers.threads() <= 2
+        ? 1
+        : static_cast<int>(std::min<std::size_t>((missing.size() + kPerShare - 1) / kPerShare, 4 * static_cast<std::size_t>(workers.threads())));
+    const auto paintShare = [&](int share) {
+        const std::size_t from = missing.size() * static_cast<std::size_t>(share) / static_cast<std::size_t>(count);
+        const std::size_t to = missing.size() * static_cast<std::size_t>(share + 1) / static_cast<std::size_t>(count);
+        for (std::size_t m = from; m < to; ++m) {
+            pictures[missing[m]] = painted(m_markers[shown[missing[m]].first], ratio);
+        }
+    };
+    if (count == 1) {
+        paintShare(0);
+    } else {
+        workers.run(count, paintShare);
+    }
+    for (const std::size_t m : missing) {
+        pictures[m] = keep(shown[m].first, ratio, std::move(pictures[m]));
+    }
+}
+
 bool MarkerLayer::paintTurned(QPainter& painter, const MapPaintContext& context) const
 {
     // Symbols over the frame, as QPainter draws them without smoothing, written
@@ -140,22 +198,34 @@ bool MarkerLayer::paintTurned(QPainter& painter, const MapPaintContext& context)
     }
     const QTransform toImage = target->deviceTransform * QTransform::fromTranslate(-target->bounds.left(), -target->bounds.top());
     const bool oneToOne = toImage.type() <= QTransform::TxTranslate && context.devicePixelRatio == 1.0;
-    std::vector<SpriteBlit::Placed> sprites;
-    sprites.reserve(m_markers.size());
-    std::vector<Picture> held; // the pictures the sprites point at, for the frame's length
-    held.reserve(m_markers.size());
-    QRect reach;
+    const qreal ratio = context.devicePixelRatio;
+    // The markers in view and their pictures; those not yet painted (a zoom re-places the traffic
+    // plates, an update turns the arrowheads) are painted in the frame's bands.
+    std::vector<std::pair<std::size_t, QRectF>> shown;
+    std::vector<Picture> pictures;
+    std::vector<std::size_t> missing; // indices into shown
     for (std::size_t i = 0; i < m_markers.size(); ++i) {
         const QRectF box = localBox(context.camera, m_markers[i]);
         if (!box.intersects(context.localViewport)) {
             continue;
         }
-        Picture copy = picture(i, context.devicePixelRatio);
-        if (copy.image.isNull() || copy.opaque.isEmpty()) {
+        std::optional<Picture> ready = held(i, ratio);
+        if (!ready) {
+            missing.push_back(shown.size());
+        }
+        shown.emplace_back(i, box);
+        pictures.push_back(ready ? *std::move(ready) : Picture());
+    }
+    paintMissing(shown, pictures, missing, ratio);
+    std::vector<SpriteBlit::Placed> sprites;
+    sprites.reserve(shown.size());
+    QRect reach;
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        const QRectF& box = shown[k].second;
+        const Picture& drawn = pictures[k];
+        if (drawn.image.isNull() || drawn.opaque.isEmpty()) {
             continue;
         }
-        held.push_back(std::move(copy));
-        const Picture& drawn = held.back();
         const QSizeF pixels = drawn.image.size();
         const QTransform boxToImage(box.width() / pixels.width(), 0, 0, box.height() / pixels.height(), box.left(), box.top());
         // Unturned at one device pixel a pixel, the picture at its own size on whole pixels, as

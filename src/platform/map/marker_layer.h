@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -54,6 +56,16 @@ private:
     // when it has none. A copy (the pixels are shared): a picture of the map made on a worker may
     // draw the layer while a frame does.
     Picture picture(std::size_t index, qreal ratio) const;
+    // The marker's picture when it is painted already or has none (null); nullopt when it is yet
+    // to be painted.
+    std::optional<Picture> held(std::size_t index, qreal ratio) const;
+    // Paints the marker's picture; touches nothing of the layer, so any thread may.
+    static Picture painted(const MapMarker& marker, qreal ratio);
+    // Keeps a painted picture for the marker and the markers of its look; returns it.
+    Picture keep(std::size_t index, qreal ratio, Picture picture) const;
+    // Paints the pictures of shown[missing[...]] into pictures, shared among the band workers.
+    void paintMissing(const std::vector<std::pair<std::size_t, QRectF>>& shown, std::vector<Picture>& pictures,
+        const std::vector<std::size_t>& missing, qreal ratio) const;
     // Draws the markers of a turning frame into the painter's pixels; false when it can't.
     bool paintTurned(QPainter& painter, const MapPaintContext& context) const;
 

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -14,18 +15,46 @@
 #include <cmath>
 #include <typeinfo>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace qm {
 
+namespace {
+
+// A machine of two cores (or a process held to two) runs the frames and everything else on them:
+// pictures for the frames to come must not take the core a frame is drawn on.
+bool shapeWorkersOnFewCores() { return QThread::idealThreadCount() <= 2; }
+
+} // namespace
+
 // Two, so that a view's runs and a second view share them without keeping the machine's other
-// work waiting.
+// work waiting; one on a machine of two cores, where a second would take the UI thread's.
 QThreadPool& ShapeLayerCache::workers()
 {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool(QCoreApplication::instance());
-        p->setMaxThreadCount(2);
+        p->setMaxThreadCount(shapeWorkersOnFewCores() ? 1 : 2);
+        if (shapeWorkersOnFewCores()) {
+            p->setThreadPriority(QThread::LowPriority);
+        }
         return p;
     }();
     return *pool;
+}
+
+void ShapeLayerCache::onWorker()
+{
+#ifdef __linux__
+    // Linux gives threads of the normal policy no priority of their own but their niceness (what
+    // the pool's low priority does elsewhere): a picture then waits while a frame is drawn.
+    thread_local const bool lowered = [] {
+        return shapeWorkersOnFewCores() && setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10) == 0;
+    }();
+    (void)lowered;
+#endif
 }
 
 ShapeLayerCache::ShapeLayerCache(QObject* context, std::function<void()> pictureReady)
@@ -188,6 +217,7 @@ void ShapeLayerCache::prepare(Entry& entry, const Key& key, const MapCamera& cam
     job->ready = m_pictureReady;
     std::atomic<int>* renders = &m_renders;
     job->future = QtConcurrent::run(&workers(), [job, renders] {
+        onWorker();
         render(job->result, job->key, job->camera, job->key.ratio, job->layers, &job->cancelled);
         if (!job->cancelled) {
             ++*renders;

@@ -45,6 +45,9 @@ public:
     // The threads that make the map's pictures (the shape pictures, tile composites, the turning
     // picture).
     static QThreadPool& workers();
+    // Called first by every job run on workers(): on a machine of few cores, lowers the thread's
+    // priority below the UI thread's.
+    static void onWorker();
 
     // Paints the run of layers; the painter's transform maps local coordinates to the widget.
     // runIndex tells runs of the same frame apart; panVelocity is the view's pan in screen pixels

@@ -86,7 +86,55 @@ __attribute__((target("avx2"))) int spriteBlitRowAvx2(QRgb* line, int width, qin
     }
     return whole;
 }
+
+// A row of a picture moved by whole pixels: eight source pixels read in one load where the
+// general row gathers them one by one. The same sum per lane as the row above.
+__attribute__((target("avx2"))) int spriteBlitCopyRowAvx2(QRgb* line, const QRgb* source, int width)
+{
+    const int whole = width & ~7;
+    const __m256i lowBytes = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i half = _mm256_set1_epi16(0x80);
+    const __m256i all = _mm256_set1_epi32(-1);
+    for (int i = 0; i < whole; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+        if (_mm256_testz_si256(s, s)) {
+            continue;
+        }
+        auto* at = reinterpret_cast<__m256i*>(line + i);
+        const __m256i d = _mm256_loadu_si256(at);
+        const __m256i alpha = _mm256_srli_epi32(_mm256_xor_si256(s, all), 24);
+        const __m256i alphas = _mm256_or_si256(alpha, _mm256_slli_epi32(alpha, 16));
+        __m256i ag = _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), alphas);
+        __m256i rb = _mm256_mullo_epi16(_mm256_and_si256(d, lowBytes), alphas);
+        ag = _mm256_andnot_si256(lowBytes, _mm256_add_epi16(_mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8)), half));
+        rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8)), half), 8);
+        _mm256_storeu_si256(at, _mm256_add_epi32(s, _mm256_or_si256(ag, rb)));
+    }
+    return whole;
+}
 #endif
+
+inline void spriteBlitPixel(QRgb& d, QRgb s)
+{
+    if (s >= 0xff000000u) {
+        d = s;
+    } else if (s != 0) {
+        d = s + spriteBlitByteMul(d, qAlpha(~s));
+    }
+}
+
+// Whether the target's pixel (x, y) takes the image's (x + dx, y + dy): a move by whole pixels,
+// where each pixel centre falls in the middle of an image pixel.
+bool spriteBlitWholeMove(const QTransform& toImage, int& dx, int& dy)
+{
+    if (toImage.type() > QTransform::TxTranslate || std::abs(toImage.dx()) > 1e6 || std::abs(toImage.dy()) > 1e6
+        || toImage.dx() != std::floor(toImage.dx()) || toImage.dy() != std::floor(toImage.dy())) {
+        return false;
+    }
+    dx = static_cast<int>(toImage.dx());
+    dy = static_cast<int>(toImage.dy());
+    return true;
+}
 
 } // namespace
 
@@ -149,6 +197,24 @@ void SpriteBlit::draw(uchar* bits, qsizetype stride, const QRect& rect, const Pl
     const qint64 top = sprite.opaque.top(), bottom = sprite.opaque.bottom();
     const uchar* source = sprite.image->constBits();
     const qsizetype sourceStride = sprite.image->bytesPerLine();
+    if (int dx = 0, dy = 0; spriteBlitWholeMove(t, dx, dy)) {
+        // Markers on whole pixels (every frame but a turning one): row by row of the opaque box.
+        const QRect rows = area & sprite.opaque.translated(-dx, -dy);
+        for (int y = rows.top(); y <= rows.bottom(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(bits + y * stride) + rows.left();
+            const auto* from = reinterpret_cast<const QRgb*>(source + (y + dy) * sourceStride) + rows.left() + dx;
+            int x = 0;
+#ifdef QM_SPRITE_BLIT_AVX2
+            if (spriteBlitHasAvx2()) {
+                x = spriteBlitCopyRowAvx2(line, from, rows.width());
+            }
+#endif
+            for (; x < rows.width(); ++x) {
+                spriteBlitPixel(line[x], from[x]);
+            }
+        }
+        return;
+    }
 #ifdef QM_SPRITE_BLIT_AVX2
     // Places along a row, which starts within a pixel or two of the image, fit 16.16 in 32 bits.
     const bool fast = sprite.image->width() < 8192 && sprite.image->height() < 8192 && std::abs(t.m11()) < 64
@@ -203,12 +269,7 @@ void SpriteBlit::draw(uchar* bits, qsizetype stride, const QRect& rect, const Pl
             if (pu < left || pu > right || pv < top || pv > bottom) {
                 continue;
             }
-            const QRgb s = reinterpret_cast<const QRgb*>(source + pv * sourceStride)[pu];
-            if (s >= 0xff000000u) {
-                line[x] = s;
-            } else if (s != 0) {
-                line[x] = s + spriteBlitByteMul(line[x], qAlpha(~s));
-            }
+            spriteBlitPixel(line[x], reinterpret_cast<const QRgb*>(source + pv * sourceStride)[pu]);
         }
     }
 }

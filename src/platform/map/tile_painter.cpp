@@ -435,6 +435,7 @@ void TilePainter::startComposite(Frames& frames, const TileRange& built, int cel
     QPointer<QObject> context = m_context;
     std::function<void()> ready = m_compositeReady;
     job->future = QtConcurrent::run(&ShapeLayerCache::workers(), [job, context = std::move(context), ready = std::move(ready)]() mutable {
+        ShapeLayerCache::onWorker();
         if (job->cancelled) {
             job->done = true;
             return;

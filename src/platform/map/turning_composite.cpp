@@ -10,12 +10,15 @@
 #include "platform/map/shape_layer_cache.h"
 #include "platform/map/tile_layer.h"
 #include "platform/map/tile_range.h"
+#include "platform/map/web_mercator.h"
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QRegion>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <typeinfo>
 
@@ -28,6 +31,13 @@ int halfSide(const QSizeF& view)
 }
 
 int devicePixels(double logical, qreal ratio) { return static_cast<int>(std::ceil(logical * ratio)); }
+
+// `like` with its centre at the world pixel `centre`.
+MapCamera cameraAt(const MapCamera& like, QPointF centre)
+{
+    centre.setY(std::clamp(centre.y(), 0.0, like.worldSize()));
+    return MapCamera(WebMercator::unproject(centre, like.zoom()), like.zoom(), like.rotation(), like.size());
+}
 
 } // namespace
 
@@ -103,13 +113,13 @@ QTransform TurningComposite::screenToPicture(const MapCamera& camera, qreal rati
 
 bool TurningComposite::covers(const MapCamera& camera, qreal ratio, int inset) const
 {
-    if (m_tiled.isNull()) {
+    if (!m_tiled || m_tiled->isNull()) {
         return false;
     }
     const QTransform toPicture = screenToPicture(camera, ratio);
     // A pixel inside all round, so that nearest sampling at the view's edge stays in the picture.
     const double in = 1 + inset * ratio;
-    const QRectF inside = QRectF(QPointF(), QSizeF(m_tiled.size())).adjusted(in, in, -in, -in);
+    const QRectF inside = QRectF(QPointF(), QSizeF(m_tiled->size())).adjusted(in, in, -in, -in);
     const QSizeF size = camera.size();
     for (const QPointF corner : {QPointF(0, 0), QPointF(size.width(), 0), QPointF(0, size.height()), QPointF(size.width(), size.height())}) {
         if (!inside.contains(toPicture.map(corner))) {
@@ -133,7 +143,7 @@ void TurningComposite::clear()
         waitForPicture();
         m_job.reset();
     }
-    m_tiled.clear();
+    m_tiled.reset();
     m_spare.clear();
 }
 
@@ -145,9 +155,25 @@ void TurningComposite::waitForPicture() const
     }
 }
 
+void TurningComposite::paintParts(QPainter& painter, const Job& job, const MapCamera& upright, const QRectF& localViewport)
+{
+    const MapPaintContext wide{upright, localViewport, job.key.devicePixelRatio, nullptr, false};
+    for (const Part& part : job.parts) {
+        if (job.cancelled) {
+            break;
+        }
+        painter.save();
+        if (part.tiles) {
+            part.tiles->paint(painter, upright, true);
+        } else {
+            part.layer->paint(painter, wide);
+        }
+        painter.restore();
+    }
+}
+
 void TurningComposite::render(Job& job)
 {
-    const MapCamera& camera = job.camera;
     const qreal ratio = job.key.devicePixelRatio;
     const int half = job.side / 2;
     const int pixels = devicePixels(job.side, ratio);
@@ -155,23 +181,34 @@ void TurningComposite::render(Job& job)
     // there), then put into tiles in place.
     QImage rows = job.tiled.paintRows(QSize(pixels, pixels));
     rows.setDevicePixelRatio(ratio);
-    rows.fill(job.key.background.rgb());
-    const MapCamera upright = camera.withRotation(0.0).withSize(QSizeF(job.side, job.side));
-    {
+    const MapCamera upright = job.camera.withRotation(0.0).withSize(QSizeF(job.side, job.side));
+    if (!job.from) {
+        rows.fill(job.key.background.rgb());
         QPainter painter(&rows);
         painter.setTransform(upright.localToScreenTransform());
-        const MapPaintContext wide{upright, QRectF(-half, -half, job.side, job.side), ratio, nullptr, false};
-        for (const Part& part : job.parts) {
+        paintParts(painter, job, upright, QRectF(-half, -half, job.side, job.side));
+    } else {
+        // Moved by whole logical pixels: what the pictures share is copied, pixel for pixel, and
+        // each strip the old one lacked is painted on its own, as it would be painted in the whole.
+        const QRect all(0, 0, pixels, pixels);
+        const QRect kept = all & all.translated(-job.shift);
+        job.from->sampleInto(rows.bits(), rows.bytesPerLine(), kept, QTransform::fromTranslate(job.shift.x(), job.shift.y()));
+        for (const QRect& strip : QRegion(all).subtracted(kept)) {
             if (job.cancelled) {
                 break;
             }
-            painter.save();
-            if (part.tiles) {
-                part.tiles->paint(painter, upright, true);
-            } else {
-                part.layer->paint(painter, wide);
+            QImage part(strip.size(), rows.format());
+            part.setDevicePixelRatio(ratio);
+            part.fill(job.key.background.rgb());
+            const QPointF corner = QPointF(strip.topLeft()) / ratio;
+            {
+                QPainter painter(&part);
+                painter.setTransform(upright.localToScreenTransform() * QTransform::fromTranslate(-corner.x(), -corner.y()));
+                paintParts(painter, job, upright, QRectF(corner - QPointF(half, half), QSizeF(strip.size()) / ratio));
             }
-            painter.restore();
+            for (int y = 0; y < strip.height(); ++y) {
+                std::memcpy(rows.scanLine(strip.top() + y) + strip.left() * 4, part.constScanLine(y), static_cast<std::size_t>(strip.width()) * 4);
+            }
         }
     }
     rows = QImage();
@@ -180,16 +217,31 @@ void TurningComposite::render(Job& job)
     job.tiled.tileRows(alone);
 }
 
-void TurningComposite::start(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers, Key key)
+void TurningComposite::start(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers, Key key,
+    QPointF ahead, bool moved)
 {
     if (m_job) {
         m_job->cancelled = true; // its picture would be dropped
     }
     auto job = std::make_shared<Job>();
     job->key = std::move(key);
-    job->camera = context.camera;
     job->side = 2 * halfSide(context.camera.size());
-    const MapCamera upright = context.camera.withRotation(0.0).withSize(QSizeF(job->side, job->side));
+    const qreal ratio = job->key.devicePixelRatio;
+    QPointF centre = context.camera.centerWorld() + ahead;
+    if (moved && ratio == std::round(ratio)) {
+        // Whole logical pixels from the picture shown, so that its pixels land on the new one's.
+        const QPointF by = centre - m_originWorld;
+        const QPoint whole(static_cast<int>(std::lround(by.x())), static_cast<int>(std::lround(by.y())));
+        // Worth it while most of the picture is kept.
+        if (std::abs(whole.x()) < job->side / 2 && std::abs(whole.y()) < job->side / 2) {
+            centre = m_originWorld + QPointF(whole);
+            job->from = m_tiled;
+            job->shift = whole * static_cast<int>(ratio);
+        }
+    }
+    job->originWorld = centre;
+    job->camera = cameraAt(context.camera, centre);
+    const MapCamera upright = job->camera.withRotation(0.0).withSize(QSizeF(job->side, job->side));
     for (const auto& layer : layers) {
         Part part{layer, nullptr};
         if (const auto* tiles = dynamic_cast<const TileLayer*>(layer.get())) {
@@ -212,14 +264,20 @@ void TurningComposite::start(const MapPaintContext& context, const std::vector<s
     job->context = m_context;
     job->ready = m_pictureReady;
     std::atomic<int>* renders = &m_renders;
-    job->future = QtConcurrent::run(&ShapeLayerCache::workers(), [job, renders] {
+    std::atomic<int>* movedRenders = &m_movedRenders;
+    job->future = QtConcurrent::run(&ShapeLayerCache::workers(), [job, renders, movedRenders] {
+        ShapeLayerCache::onWorker();
         if (!job->cancelled) {
             render(*job);
         }
         if (!job->cancelled) {
             ++*renders;
+            if (job->from) {
+                ++*movedRenders;
+            }
         }
         job->parts.clear(); // the layers and tiles go back to their owners alone
+        job->from.reset();
         job->done = true;
         if (job->ready) {
             QMetaObject::invokeMethod(QCoreApplication::instance(), [job] {
@@ -285,7 +343,7 @@ bool TurningComposite::sameTiles(const MapPaintContext& context, const std::vect
 }
 
 bool TurningComposite::prepare(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
-    const std::vector<quint64>& revisions, const QColor& background, bool moving)
+    const std::vector<quint64>& revisions, const QColor& background, bool moving, QPointF panVelocity)
 {
     const MapCamera& camera = context.camera;
     const qreal ratio = context.devicePixelRatio;
@@ -304,18 +362,23 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
         // A picture of other layers, or for another view size, is dropped: it is never shown for
         // this one. One for another zoom stands in, drawn to the camera, until the next is made.
         if (!job->cancelled && sameContent(job->key, key) && job->side == side) {
-            std::swap(m_tiled, job->tiled);
+            std::shared_ptr<TiledPixels> before = std::exchange(m_tiled, std::make_shared<TiledPixels>(std::move(job->tiled)));
             m_key = job->key;
             m_tileMarks = std::move(job->tileMarks);
             m_side = job->side;
-            m_originWorld = job->camera.centerWorld();
+            m_originWorld = job->originWorld;
+            // Its memory serves the next picture, unless a job still reads it (one cancelled).
+            if (before && before.use_count() == 1) {
+                m_spare = std::move(*before);
+            }
+        } else {
+            m_spare = std::move(job->tiled);
         }
-        m_spare = std::move(job->tiled);
     }
     // A picture lacking tiles that came in since is not shown: the layers are drawn as usual
     // until the next one is ready. Tiles of the source that came or went elsewhere (another level,
     // out of the picture) leave it as it was.
-    bool shown = !m_tiled.isNull() && sameContent(m_key, key) && m_side == side;
+    bool shown = m_tiled && !m_tiled->isNull() && sameContent(m_key, key) && m_side == side;
     if (shown && m_key.revisions != key.revisions) {
         shown = sameTiles(context, layers);
         if (shown) {
@@ -333,18 +396,28 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
     if (moving && std::abs(m_key.zoom - key.zoom) <= pinchSlack) {
         near.zoom = key.zoom;
     }
-    const bool current = shown && near == key && covers(camera, ratio, margin / 2);
+    // Where the pan takes the view while the next picture is made: the content's motion on the
+    // screen turned into the camera's in world pixels, no further than the picture's room to
+    // move, so that the view now stays well inside the next one too.
+    QPointF ahead = -(camera.screenToLocal(panVelocity * leadMs) - camera.screenToLocal(QPointF()));
+    const double reach = std::hypot(ahead.x(), ahead.y());
+    if (reach > 0.75 * margin) {
+        ahead *= 0.75 * margin / reach;
+    }
+    const bool stillAhead = ahead.isNull()
+        || covers(cameraAt(camera, camera.centerWorld() + ahead), ratio);
+    const bool current = shown && near == key && covers(camera, ratio, margin / 2) && stillAhead;
     const bool onItsWay = m_job && sameContent(m_job->key, key) && m_job->side == side;
     if (!current && !onItsWay) {
-        start(context, layers, key);
+        start(context, layers, key, ahead, shown && m_key == key);
     }
     return usable;
 }
 
 bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
-    const std::vector<quint64>& revisions, const QColor& background)
+    const std::vector<quint64>& revisions, const QColor& background, QPointF panVelocity)
 {
-    if (!prepare(context, layers, revisions, background, true)) {
+    if (!prepare(context, layers, revisions, background, true, panVelocity)) {
         return false;
     }
     const MapCamera& camera = context.camera;
@@ -362,7 +435,7 @@ bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, 
         const QTransform fromImage = toImage.inverted() * viewToPicture;
         const QRect view = toImage.mapRect(QRectF(QPointF(), size)).toAlignedRect() & QRect(QPoint(), target->bounds.size());
         const QRegion clip = target->systemClip.isEmpty() ? QRegion(view) : target->systemClip.translated(-target->bounds.topLeft()) & view;
-        m_tiled.sampleInto(target->bits, target->stride, std::vector<QRect>(clip.begin(), clip.end()), fromImage, BandWorkers::forFrames());
+        m_tiled->sampleInto(target->bits, target->stride, std::vector<QRect>(clip.begin(), clip.end()), fromImage, BandWorkers::forFrames());
     } else {
         const QSize frame(devicePixels(size.width(), ratio), devicePixels(size.height(), ratio));
         if (m_frame.size() != frame || m_frame.devicePixelRatio() != ratio) {
@@ -370,7 +443,7 @@ bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, 
             m_frame.setDevicePixelRatio(ratio);
         }
         const QTransform fromFrame = QTransform::fromScale(1.0 / ratio, 1.0 / ratio) * viewToPicture;
-        m_tiled.sampleInto(m_frame.bits(), m_frame.bytesPerLine(), std::vector<QRect>{m_frame.rect()}, fromFrame, BandWorkers::forFrames());
+        m_tiled->sampleInto(m_frame.bits(), m_frame.bytesPerLine(), std::vector<QRect>{m_frame.rect()}, fromFrame, BandWorkers::forFrames());
         painter.drawImage(QPointF(), m_frame);
     }
     painter.restore();

@@ -71,14 +71,16 @@ public:
     // `revisions` changes whenever what a layer draws changes without a new layer (tiles
     // arriving). False when it could not, the picture not being ready yet (the caller then paints
     // them as usual).
+    // `panVelocity`: the content's motion on the screen, in pixels a millisecond: the next
+    // picture is made ahead of the view, where the pan takes it.
     bool paint(QPainter& painter, const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
-        const std::vector<quint64>& revisions, const QColor& background);
+        const std::vector<quint64>& revisions, const QColor& background, QPointF panVelocity = {});
     // What paint() does but the drawing: takes in a picture made meanwhile and has the next one
     // made when this one is not the layers' now. A view at rest calls it so that the first frame
     // of a gesture finds a picture. Whether a picture there is could be drawn for the camera.
     // `moving`: for a frame that draws from the picture (paint() does), not one at rest.
     bool prepare(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
-        const std::vector<quint64>& revisions, const QColor& background, bool moving = false);
+        const std::vector<quint64>& revisions, const QColor& background, bool moving = false, QPointF panVelocity = {});
     void clear();
     // Whether a picture is being made.
     bool preparing() const { return m_job && !m_job->done; }
@@ -89,6 +91,11 @@ public:
     int renders() const { return m_renders.load(); }
     // How many frames were drawn from the picture (for tests).
     int sampledFrames() const { return m_sampledFrames; }
+    // How many pictures were made moved from the one before, painting only what it lacked.
+    int movedRenders() const { return m_movedRenders.load(); }
+
+    // How far ahead of a pan the next picture is made: about the time one takes.
+    static constexpr double leadMs = 150.0;
 
 private:
     struct Key {
@@ -113,6 +120,12 @@ private:
     struct Job {
         Key key;
         MapCamera camera;
+        QPointF originWorld; // the world pixel at the picture's centre
+        // The picture shown when the job started, for the same layers and zoom: its pixels are
+        // taken where the two overlap, at `shift` device pixels (the new picture's pixel p is
+        // the old one's p + shift), and only the rest is painted.
+        std::shared_ptr<const TiledPixels> from;
+        QPoint shift;
         std::vector<Part> parts;
         std::vector<TilesMark> tileMarks; // per tile layer, in order
         TiledPixels tiled;
@@ -127,7 +140,12 @@ private:
         const std::vector<quint64>& revisions, const QColor& background);
     // The same layers, density and background: the pictures differ in zoom and tiles at most.
     static bool sameContent(const Key& a, const Key& b);
-    void start(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers, Key key);
+    // `ahead`: how far (world pixels) the pan will have taken the view when the picture is ready.
+    // `moved`: the picture shown holds these very layers at this zoom, and the next one takes
+    // what it can of it.
+    void start(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers, Key key, QPointF ahead,
+        bool moved);
+    static void paintParts(QPainter& painter, const Job& job, const MapCamera& upright, const QRectF& localViewport);
     static void render(Job& job);
     // Device pixels of the screen to device pixels of the picture, for the camera now.
     QTransform screenToPicture(const MapCamera& camera, qreal ratio) const;
@@ -141,11 +159,13 @@ private:
 
     Key m_key;
     std::vector<TilesMark> m_tileMarks; // of the picture shown
-    TiledPixels m_tiled;   // the picture: opaque, device pixels, square
+    // The picture: opaque, device pixels, square; shared with the job making the next one from it.
+    std::shared_ptr<TiledPixels> m_tiled;
     QPointF m_originWorld; // the world pixel at the picture's centre
     int m_side = 0;        // logical pixels, square
     QImage m_frame;        // the sampled frame where the painter's pixels can't be written
     std::atomic<int> m_renders{0};
+    std::atomic<int> m_movedRenders{0};
     int m_sampledFrames = 0;
     QPointer<QObject> m_context;
     std::function<void()> m_pictureReady;

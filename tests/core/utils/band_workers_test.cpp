@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -54,6 +58,37 @@ TEST(BandWorkersTest, EveryBandRunsOnceAndRowsSplitWithoutGapsOrOverlap)
         EXPECT_EQ(BandWorkers::defaultThreads(), 1) << "no workers beside the UI thread on two cores";
     }
 }
+
+#ifdef __linux__
+TEST(BandWorkersTest, ThreadsFollowTheCoresTheProcessMayRunOn)
+{
+    // A process held to a few cores (a small machine's share, or `taskset`) takes workers for
+    // those, not for every core of the machine.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    std::vector<int> cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            cores.push_back(cpu);
+        }
+    }
+    if (cores.size() < 4) {
+        GTEST_SKIP() << "needs four cores to hold the test to fewer";
+    }
+    for (const auto& [held, threads] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{4, 3}}) {
+        cpu_set_t few;
+        CPU_ZERO(&few);
+        for (int i = 0; i < held; ++i) {
+            CPU_SET(cores[static_cast<std::size_t>(i)], &few);
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof(few), &few), 0);
+        const int got = BandWorkers::defaultThreads();
+        ASSERT_EQ(sched_setaffinity(0, sizeof(allowed), &allowed), 0);
+        EXPECT_EQ(got, threads) << "held to " << held << " cores";
+    }
+}
+#endif
 
 TEST(BandWorkersTest, BandsMayRunBandsOfTheirOwn)
 {

@@ -1280,6 +1280,49 @@ TEST_F(MapViewTest, PansAndPinchesDrawThePictureMadeAtRestWhereAFreshDrawingPuts
     }
 }
 
+TEST_F(MapViewTest, APanBeyondThePictureMovesItAndWhatItKeptLandsWhereADirectDrawingPutsIt)
+{
+    // Lines and areas all over the picture's reach, so that what a moved picture kept of the one
+    // before and what it painted anew both show in the view.
+    std::vector<MapPolyline> lines;
+    for (int i = -12; i <= 12; ++i) {
+        MapPolyline across;
+        across.points = {{i * 1.7, -40}, {i * 1.7 + 3, 40}};
+        across.color = kRed;
+        across.width = 5;
+        lines.push_back(across);
+    }
+    std::vector<MapPolygon> areas;
+    for (int i = -6; i <= 6; ++i) {
+        MapPolygon area;
+        area.points = {{-30, i * 6.0}, {30, i * 6.0 + 1.5}, {30, i * 6.0 + 3}};
+        area.fillColor = kGreen;
+        areas.push_back(area);
+    }
+    const auto layers = std::vector<std::shared_ptr<MapLayer>>{std::make_shared<PolygonLayer>(QStringLiteral("areas"), areas),
+        std::make_shared<PolylineLayer>(QStringLiteral("lines"), lines)};
+    auto view = makeView({0, 0}, 5);
+    view->setLayers(layers);
+    view->grab();
+    view->turningComposite().waitForPicture();
+    // Pans of 170 pixels, each past half the picture's room to move, some turning as they go.
+    const std::vector<std::pair<double, QPointF>> steps{{0, {170, 0}}, {0, {170, 40}}, {-20, {-60, 170}}, {30, {-170, -170}}};
+    for (const auto& [rotation, pan] : steps) {
+        const MapCamera moved = view->camera()->panned(pan);
+        view->move(moved.center(), moved.zoom());
+        view->rotate(rotation);
+        view->grab(); // has the next picture made
+        view->turningComposite().waitForPicture();
+        const int sampled = view->turningComposite().sampledFrames();
+        auto fresh = makeView(view->camera()->center(), 5);
+        fresh->rotate(rotation);
+        const std::string what = "a pan by " + std::to_string(pan.x()) + "," + std::to_string(pan.y());
+        expectLikeAFreshDrawing(*view, layers, *fresh, what.c_str());
+        EXPECT_EQ(view->turningComposite().sampledFrames(), sampled + 1) << what << ": drawn from the moved picture";
+    }
+    EXPECT_GE(view->turningComposite().movedRenders(), 3) << "the pictures were moved, not painted whole";
+}
+
 TEST_F(MapViewTest, APictureFinishedForACameraLeftBehindIsDrawnForTheCameraNow)
 {
     // The picture is made for where the view was; the view has moved and zoomed by the time it

@@ -100,6 +100,9 @@ TEST_P(SpriteBlitTest, EachPixelTakesTheNearestImagePixelAndNothingOutsideIsTouc
 
 INSTANTIATE_TEST_SUITE_P(Turns, SpriteBlitTest,
     testing::Values(SpriteCase{"upright", 0.0, 1.0, {20.4, 30.7}, QRect(0, 0, 90, 80)},
+        // Moved by whole pixels, as markers are on every frame but a turning one.
+        SpriteCase{"onWholePixels", 0.0, 1.0, {20.0, 30.0}, QRect(0, 0, 90, 80)},
+        SpriteCase{"onWholePixelsAcrossTheEdges", 0.0, 1.0, {-9.0, 61.0}, QRect(2, 3, 80, 70)},
         SpriteCase{"turned", 25.0, 1.0, {40.0, 10.0}, QRect(0, 0, 90, 80)},
         SpriteCase{"turnedBackHighDensity", -71.5, 2.0, {20.0, 75.0}, QRect(0, 0, 90, 80)},
         SpriteCase{"upsideDown", 180.0, 1.0, {60.3, 50.2}, QRect(0, 0, 90, 80)},

@@ -1,7 +1,13 @@
 #include "presentation/map/traffic_marker.h"
 #include "presentation/map/traffic_pictures.h"
+#include "platform/map/map_camera.h"
+#include "platform/map/marker_layer.h"
 
 #include <QPainter>
+
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +183,76 @@ TEST(TrafficPicturesTest, ThePiecesHeldStayBoundedAndTheDroppedArePaintedAgain)
     const int paintedAfter = TrafficPictures::picturesPainted();
     EXPECT_LE(largestDifference(draw(0, false), draw(0, true)), kRounding);
     EXPECT_GT(TrafficPictures::picturesPainted(), paintedAfter) << "the first marker's label was dropped and painted again";
+}
+
+TEST(TrafficPicturesTest, MarkerPicturesPaintedInTheFramesBandsDrawWhatThisThreadPaints)
+{
+    // A screen of targets none of whose pictures is painted yet (a zoom re-places every plate):
+    // the layer paints them in the frame's bands, each band's thread with its own pieces.
+    const MapCamera camera(LatLng{47.0, 8.0}, 9.0, 0.0, QSizeF(640, 480));
+    std::vector<MapMarker> markers;
+    std::mutex lock;
+    std::set<std::thread::id> painters;
+    int paints = 0;
+    for (int i = 0; i < 60; ++i) {
+        Traffic t = pictureTarget(i * 47.3, i % 7 == 0 ? TrafficAlertStatus::trafficAdvisory : TrafficAlertStatus::noAlert);
+        t.icaoAddress = QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0'));
+        t.callsign = QStringLiteral("N%1Q").arg(100 + i * 7);
+        t.altitude = 3000 + i * 130;
+        t.position = camera.screenToLatLng(QPointF(40 + (i % 10) * 61.3, 40 + (i / 10) * 73.7));
+        const Side side = i % 3 == 0 ? Side::aboveBelow : i % 3 == 1 ? Side::right : Side::left;
+        MapMarker marker = TrafficMarker::marker(t, 4000.0, std::nullopt, {}, {side, true, i % 2 == 0});
+        marker.paint = [paint = marker.paint, &lock, &painters, &paints](QPainter& painter, const QSizeF& size) {
+            {
+                const std::lock_guard held(lock);
+                painters.insert(std::this_thread::get_id());
+                ++paints;
+            }
+            paint(painter, size);
+        };
+        markers.push_back(std::move(marker));
+    }
+    // What the layer draws straight: each marker's picture painted here, on whole pixels.
+    QImage expected(640, 480, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        QPainter painter(&expected);
+        for (const MapMarker& marker : markers) {
+            QImage picture(static_cast<int>(std::ceil(marker.size.width())), static_cast<int>(std::ceil(marker.size.height())),
+                QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+            marker.paint(p, marker.size);
+            p.end();
+            const QPointF at = camera.latLngToScreen(marker.position)
+                - QPointF(marker.anchor.x() * marker.size.width(), marker.anchor.y() * marker.size.height());
+            painter.drawImage(QPointF(std::round(at.x()), std::round(at.y())), picture);
+        }
+    }
+    painters.clear();
+    paints = 0;
+    // Looks of their own, so no picture is taken from the markers above.
+    for (MapMarker& marker : markers) {
+        marker.look += QStringLiteral("|banded");
+    }
+    const MarkerLayer layer(QStringLiteral("traffic"), markers);
+    const QRectF viewport(camera.screenToLocal(QPointF()), camera.size());
+    QImage drawn(640, 480, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        painter.setTransform(camera.localToScreenTransform());
+        layer.paint(painter, MapPaintContext{camera, viewport});
+    }
+    EXPECT_LE(largestDifference(drawn, expected), kRounding);
+    QImage blank(drawn.size(), drawn.format());
+    blank.fill(Qt::transparent);
+    EXPECT_NE(largestDifference(drawn, blank), 0);
+    // Every picture painted once, on one thread or several.
+    EXPECT_EQ(paints, 60);
+    EXPECT_FALSE(painters.empty());
 }
 
 } // namespace
