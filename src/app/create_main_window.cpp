@@ -13,6 +13,8 @@
 #include "presentation/plates/map_plate_overlay.h"
 #include "presentation/plates/plate_overlay_service.h"
 #include "presentation/plates/plate_viewer_route.h"
+#include "presentation/plates/route_plate_prerenderer.h"
+#include "presentation/airport/airport_plates_lookup.h"
 #include "app/app_services.h"
 #include "core/preferences/preferences_store.h"
 #include "core/config/app_info.h"
@@ -249,6 +251,15 @@ void registerPlatesAndApproaches(MainWindow& window, AppServices& services)
     });
 }
 
+// An airport's plates for the route's prerenderer; a free function, so that the coroutine holds
+// its own copies rather than a caller's lambda.
+QCoro::Task<std::vector<Plate>> routePlates(std::shared_ptr<PlatesLocalDataSource> source, QString airportId)
+{
+    auto finding = AirportPlatesLookup::find(std::move(source), std::move(airportId), std::nullopt);
+    AirportPlatesLookup::Result found = co_await std::move(finding);
+    co_return std::move(found.plates);
+}
+
 // The Airports tab ("/plates") and the map's own airport, airspace and obstacle holders.
 void registerAirportScreens(MainWindow& window, AppServices& services)
 {
@@ -271,6 +282,23 @@ void registerAirportScreens(MainWindow& window, AppServices& services)
     // the helpers start with the first list.
     airports.backgroundRenders = new PdfRenderWorkers(pdfRenderHelperProgram(), PdfRenderWorkers::backgroundProcessesFor(QThread::idealThreadCount()),
                                                       &window, PdfRenderWorkers::Role::Background);
+    // The route's departure and destination plates are drawn ahead by the same helpers, after the
+    // list's, so that they open at once without the list having been shown.
+    window.whenMapScreen([&services, &window, background = QPointer<PdfRenderWorkers>(airports.backgroundRenders)](MapScreen& map) {
+        FlightPlanBloc* plans = HolderScope::find<FlightPlanBloc>(&map);
+        if (!plans || !background) {
+            return;
+        }
+        auto source = std::make_shared<PlatesLocalDataSourceImpl>(services.dataDirectory());
+        auto* route = new RoutePlatePrerenderer(background, [source](QString airportId) { return routePlates(source, std::move(airportId)); },
+                                                &window, &map);
+        const auto follow = [route, plans] {
+            const std::optional<EditingFlightPlan>& editing = plans->state().editingFlightPlan;
+            route->setRoute(editing ? editing->departure : QString(), editing ? editing->destination : QString());
+        };
+        QObject::connect(plans, &BlocBase::stateChanged, route, follow);
+        follow();
+    });
     registerPlatesRoute(*window.router(), std::move(airports));
     window.whenMapScreen([&services](MapScreen& map) { new MapAirportHolders(map, services.database(), services.clock()); });
 }

@@ -39,11 +39,47 @@ std::list<UnderWay>& underWay()
     return pictures;
 }
 
+// Every prerenderer alive, so that a route's gives way to the lists'.
+std::vector<PlatePrerenderer*>& instances()
+{
+    static std::vector<PlatePrerenderer*> all;
+    return all;
+}
+
 } // namespace
 
-PlatePrerenderer::PlatePrerenderer(PdfRenderWorkers* background, QObject* parent) : QObject(parent), m_workers(background) {}
+PlatePrerenderer::PlatePrerenderer(PdfRenderWorkers* background, QObject* parent, Role role)
+    : QObject(parent), m_workers(background), m_role(role)
+{
+    instances().push_back(this);
+}
 
-PlatePrerenderer::~PlatePrerenderer() = default;
+PlatePrerenderer::~PlatePrerenderer()
+{
+    std::erase(instances(), this);
+}
+
+bool PlatePrerenderer::anyListBusy()
+{
+    return std::any_of(instances().begin(), instances().end(),
+                       [](const PlatePrerenderer* other) { return other->m_role == Role::list && other->m_running; });
+}
+
+void PlatePrerenderer::resumeRoutes()
+{
+    // Copied: a run may end (and its owner go) before this loop does.
+    std::vector<QPointer<PlatePrerenderer>> routes;
+    for (PlatePrerenderer* other : instances()) {
+        if (other->m_role == Role::route && !other->m_queue.empty()) {
+            routes.emplace_back(other);
+        }
+    }
+    for (const QPointer<PlatePrerenderer>& route : routes) {
+        if (route && !anyListBusy()) {
+            route->run();
+        }
+    }
+}
 
 QStringList PlatePrerenderer::likelyFirst(const std::vector<Plate>& plates)
 {
@@ -163,6 +199,11 @@ QCoro::Task<void> PlatePrerenderer::run()
     m_running = true;
     QPointer<PlatePrerenderer> self(this);
     while (self && !m_queue.empty()) {
+        if (m_role == Role::route && anyListBusy()) {
+            // Taken up again by resumeRoutes once the lists are idle.
+            m_running = false;
+            co_return;
+        }
         const Job job = m_queue.front();
         m_queue.pop_front();
         auto drawing = draw(job);
@@ -170,7 +211,12 @@ QCoro::Task<void> PlatePrerenderer::run()
     }
     if (self) {
         m_running = false;
-        Q_EMIT idle();
+        if (m_role == Role::list) {
+            resumeRoutes();
+        }
+        if (self) {
+            Q_EMIT idle();
+        }
     }
 }
 

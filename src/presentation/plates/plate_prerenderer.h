@@ -35,14 +35,19 @@ class PdfRenderWorkers;
 // being drawn is finished and kept, and a view opening that very picture waits for it
 // (pictureUnderWay) rather than drawing it again. A picture that cannot be drawn is skipped: the
 // viewer draws it when it is opened. Call from the UI thread only.
+//
+// A route's prerenderer (Role::route) gives way to the lists': it starts no picture while one of
+// theirs is drawing and takes up what waits once they are idle.
 class PlatePrerenderer : public QObject {
     Q_OBJECT
 public:
+    enum class Role { list, route };
+
     static constexpr int kMaxPlates = 3;
     static constexpr int kMaxWholePages = 2;
     static constexpr double kBudgetShare = 0.5;
 
-    explicit PlatePrerenderer(PdfRenderWorkers* background, QObject* parent = nullptr);
+    explicit PlatePrerenderer(PdfRenderWorkers* background, QObject* parent = nullptr, Role role = Role::list);
     ~PlatePrerenderer() override;
 
     // The PDF files of the plates to draw, most likely first: diagrams, then approaches.
@@ -62,7 +67,7 @@ public:
     // The pilot opened a plate or left the list.
     void stop();
 
-    bool isIdle() const { return !m_running; }
+    bool isIdle() const { return !m_running && m_queue.empty(); }
     // Pictures drawn and kept since this object was made.
     int drawn() const { return m_drawn; }
 
@@ -85,10 +90,14 @@ private:
     };
 
     void enqueue(const QStringList& paths);
+    // A list's prerenderer is drawing: a route's waits.
+    static bool anyListBusy();
+    static void resumeRoutes();
     QCoro::Task<void> run();
     QCoro::Task<void> draw(Job job);
 
     QPointer<PdfRenderWorkers> m_workers;
+    Role m_role = Role::list;
     QSize m_viewSize;
     qreal m_ratio = 1.0;
     std::deque<Job> m_queue;

@@ -6,6 +6,7 @@
 #include "presentation/plates/pdf_page_view.h"
 #include "presentation/plates/plate_page_sizes.h"
 #include "presentation/plates/plate_prerenderer.h"
+#include "presentation/plates/route_plate_prerenderer.h"
 #include "support/plate_pdf_fixture.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QThreadPool>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -94,6 +96,25 @@ struct OpenedView {
     QElapsedTimer timer;
     std::vector<bool> sharpWhenShown;
     qint64 readableAfterMs = -1;
+};
+
+// An index of airports' plates, as the plates data source would give them; counts its reads.
+struct FakePlatesIndex {
+    std::map<QString, std::vector<Plate>> airports;
+    std::shared_ptr<int> reads = std::make_shared<int>(0);
+
+    static QCoro::Task<std::vector<Plate>> read(std::vector<Plate> plates, std::shared_ptr<int> reads)
+    {
+        ++*reads;
+        co_return plates;
+    }
+    RoutePlatePrerenderer::PlatesFor platesFor() const
+    {
+        return [airports = airports, reads = reads](QString id) {
+            const auto it = airports.find(id);
+            return read(it == airports.end() ? std::vector<Plate>{} : it->second, reads);
+        };
+    }
 };
 
 } // namespace
@@ -303,6 +324,94 @@ TEST_F(PlatePrerendererTest, ClosingTheListOrTheApplicationWhileDrawingAheadIsCl
             background.reset();
         }
         PlatePictureStore::closeShared();
+        ASSERT_TRUE(test::waitUntil([&] { return underWay.isFinished(); })) << workersFirst;
+        EXPECT_FALSE(PlatePrerenderer::pictureUnderWay(identity, 0, readableLetter(), 0)) << workersFirst;
+    }
+}
+
+// The route's destination and departure plates are drawn ahead without the list: the
+// destination's diagram then opens sharp at once, from the cache. A changed route drops what the
+// old one left waiting (only the picture under way is finished); the same airports again read
+// nothing anew.
+TEST_F(PlatePrerendererTest, ARoutesPlatesAreDrawnAheadAndAChangedRouteDropsTheOldQueue)
+{
+    FakePlatesIndex index;
+    index.airports[QStringLiteral("KDST")] = {m_plates[0], m_plates[2]}; // ILS, diagram
+    index.airports[QStringLiteral("KNEW")] = {prerenderPlate("NEWAD", PlateType::airportDiagram, m_paths[3])};
+    PdfRenderWorkers background(kRenderHelper, 2, nullptr, PdfRenderWorkers::Role::Background);
+    RoutePlatePrerenderer route(&background, index.platesFor(), nullptr);
+    route.prerenderer().setViewSize(kView, 1.0);
+    PlatePageSizes::noteViewSize(kView, 1.0);
+
+    route.setRoute(QStringLiteral("kdep "), QStringLiteral("KDST"));
+    ASSERT_TRUE(test::waitUntil([&] { return route.prerenderer().isIdle(); }));
+    EXPECT_EQ(*index.reads, 2);
+    ASSERT_TRUE(held(0, wholeLetter())) << "the destination's diagram";
+    ASSERT_TRUE(held(1, wholeLetter())) << "its approach";
+    route.setRoute(QStringLiteral("KDEP"), QStringLiteral("kdst"));
+    EXPECT_EQ(*index.reads, 2);
+    OpenedView diagram(m_paths[0]);
+    ASSERT_TRUE(test::waitUntil([&] { return diagram.view.isSharp(); }));
+    EXPECT_EQ(diagram.sharpWhenShown, (std::vector<bool>{true}));
+
+    PlatePictureCache::shared().clear();
+    route.setRoute(QStringLiteral("KDEP"), QStringLiteral("KDST2"));
+    route.setRoute(QStringLiteral("KDEP"), QStringLiteral("KDST"));
+    ASSERT_TRUE(test::waitUntil([&] { return PlatePrerenderer::pictureUnderWay(PlatePictureCache::fileIdentity(m_paths[0]), 0,
+                                                                               readableLetter(), 0)
+                                                 .has_value(); }));
+    route.setRoute(QStringLiteral("KDEP"), QStringLiteral("KNEW"));
+    ASSERT_TRUE(test::waitUntil([&] { return route.prerenderer().isIdle(); }));
+    ASSERT_TRUE(held(3, wholeLetter())) << "the new destination's diagram";
+    EXPECT_FALSE(held(1, readableLetter()) || held(1, wholeLetter())) << "the old destination's approach was dropped";
+    EXPECT_FALSE(held(0, wholeLetter())) << "the old diagram's whole page was dropped";
+}
+
+// A list shown while a route's plates wait goes first: the route's prerenderer starts no picture
+// until the list's is idle, then draws its own.
+TEST_F(PlatePrerendererTest, AListShownGoesBeforeTheRoutesPlates)
+{
+    FakePlatesIndex index;
+    index.airports[QStringLiteral("KDST")] = {prerenderPlate("AD", PlateType::airportDiagram, m_paths[3])};
+    PdfRenderWorkers background(kRenderHelper, 2, nullptr, PdfRenderWorkers::Role::Background);
+    PlatePrerenderer list(&background);
+    list.setViewSize(kView, 1.0);
+    RoutePlatePrerenderer route(&background, index.platesFor(), nullptr);
+    route.prerenderer().setViewSize(kView, 1.0);
+    PlatePageSizes::noteViewSize(kView, 1.0);
+    bool routeDrewFirst = true;
+    QObject::connect(&list, &PlatePrerenderer::idle, &list, [&] { routeDrewFirst = held(3, readableLetter()) || held(3, wholeLetter()); });
+    list.start({m_plates[3]});
+    route.setRoute(QString(), QStringLiteral("KDST"));
+    ASSERT_TRUE(test::waitUntil([&] { return list.isIdle() && route.prerenderer().isIdle(); }));
+    EXPECT_FALSE(routeDrewFirst);
+    EXPECT_TRUE(held(2, wholeLetter())) << "the list's plate";
+    EXPECT_TRUE(held(3, wholeLetter())) << "then the route's";
+}
+
+// The application closed while a route's plate is being drawn (the map and its prerenderer gone,
+// the workers before or after): nothing is left waiting and nothing touches what has gone.
+TEST_F(PlatePrerendererTest, ClosingTheApplicationWhileARoutesPlatesAreDrawnIsClean)
+{
+    for (const bool workersFirst : {false, true}) {
+        PlatePictureCache::shared().clear();
+        FakePlatesIndex index;
+        index.airports[QStringLiteral("KDST")] = {m_plates[2], m_plates[0]};
+        auto background = std::make_unique<PdfRenderWorkers>(kRenderHelper, 2, nullptr, PdfRenderWorkers::Role::Background);
+        auto route = std::make_unique<RoutePlatePrerenderer>(background.get(), index.platesFor(), nullptr);
+        route->prerenderer().setViewSize(kView, 1.0);
+        PlatePageSizes::noteViewSize(kView, 1.0);
+        route->setRoute(QStringLiteral("KDEP"), QStringLiteral("KDST"));
+        const QString identity = PlatePictureCache::fileIdentity(m_paths[0]);
+        ASSERT_TRUE(test::waitUntil([&] { return PlatePrerenderer::pictureUnderWay(identity, 0, readableLetter(), 0).has_value(); }));
+        const QFuture<void> underWay = *PlatePrerenderer::pictureUnderWay(identity, 0, readableLetter(), 0);
+        if (workersFirst) {
+            background.reset();
+            route.reset();
+        } else {
+            route.reset();
+            background.reset();
+        }
         ASSERT_TRUE(test::waitUntil([&] { return underWay.isFinished(); })) << workersFirst;
         EXPECT_FALSE(PlatePrerenderer::pictureUnderWay(identity, 0, readableLetter(), 0)) << workersFirst;
     }
