@@ -26,7 +26,7 @@ QByteArray json(const QJsonObject& object) { return QJsonDocument(object).toJson
 
 FakeClerkFrontendApi::FakeClerkFrontendApi(FakeHttpServer& server) : m_server(server)
 {
-    for (const QByteArray method : {QByteArray("GET"), QByteArray("POST"), QByteArray("DELETE")}) {
+    for (const QByteArray& method : {QByteArray("GET"), QByteArray("POST"), QByteArray("DELETE")}) {
         m_server.onRequest(method, QStringLiteral("/v1/*"), [this](const FakeHttpServer::Request& r) { return handle(r); });
     }
 }

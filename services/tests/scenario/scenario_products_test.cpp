@@ -79,7 +79,7 @@ TEST_F(ScenarioProductsTest, MetarsComeForTheStationsAskedAndAroundAPosition)
 
 TEST_F(ScenarioProductsTest, QuestionsThatMakeNoSenseGetAPlainError)
 {
-    for (const QByteArray target : {QByteArrayLiteral("/api/v1/metar/nearest?lat=north&lon=-122"), QByteArrayLiteral("/api/v1/metar/nearest?lat=95&lon=-122"),
+    for (const QByteArray& target : {QByteArrayLiteral("/api/v1/metar/nearest?lat=north&lon=-122"), QByteArrayLiteral("/api/v1/metar/nearest?lat=95&lon=-122"),
              QByteArrayLiteral("/api/v1/wind-grid?bbox=1,2,3&level=10m"), QByteArrayLiteral("/api/v1/wind-grid?bbox=-123,37,-121,39&level=999mb"),
              QByteArrayLiteral("/api/v1/wms-tiles/rain?LAYERS=refd_0060&BBOX=0,0,1,1&WIDTH=100000&HEIGHT=256"),
              QByteArrayLiteral("/api/v1/pireps?min_lat=x")}) {
@@ -112,7 +112,7 @@ TEST_F(ScenarioProductsTest, GridsAndTilesComeInTheFormatsTheAppDecodes)
     const qm::CloudVisGrid cloudVis = qm::decodeCloudVisGridNpz(archive.body, QString::fromLatin1(cycle), 2);
     EXPECT_TRUE(cloudVis.pointValues(37.62, -122.37).visibilitySm);
 
-    for (const QByteArray target : {QByteArrayLiteral("/api/v1/radar/composite/7/20/49.png"),
+    for (const QByteArray& target : {QByteArrayLiteral("/api/v1/radar/composite/7/20/49.png"),
              QByteArrayLiteral("/api/v1/wms-tiles/rain?SERVICE=WMS&LAYERS=refd_0360&BBOX=-13692328,4383204,-13536785,4538747&WIDTH=256&HEIGHT=256"),
              QByteArrayLiteral("/api/v1/cloud-vis-tiles/ceiling/7/20/49.png?forecastHour=1"),
              QByteArrayLiteral("/api/v1/wms-tiles/satellite_ir?LAYERS=goes_conus_ir&BBOX=-13692328,4383204,-13536785,4538747&WIDTH=256&HEIGHT=256")}) {
