@@ -35,6 +35,21 @@ bool spriteBlitHasAvx2()
     return has;
 }
 
+// Eight premultiplied pixels s drawn over d: s + d * (255 - alpha of s) / 255, rounded.
+__attribute__((target("avx2"))) inline __m256i blendOverAvx2(__m256i s, __m256i d)
+{
+    const __m256i lowBytes = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i half = _mm256_set1_epi16(0x80);
+    // 255 - alpha of s, in both 16-bit halves of each pixel.
+    const __m256i alpha = _mm256_srli_epi32(_mm256_xor_si256(s, _mm256_set1_epi32(-1)), 24);
+    const __m256i alphas = _mm256_or_si256(alpha, _mm256_slli_epi32(alpha, 16));
+    __m256i ag = _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), alphas);
+    __m256i rb = _mm256_mullo_epi16(_mm256_and_si256(d, lowBytes), alphas);
+    ag = _mm256_andnot_si256(lowBytes, _mm256_add_epi16(_mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8)), half));
+    rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8)), half), 8);
+    return _mm256_add_epi32(s, _mm256_or_si256(ag, rb));
+}
+
 // Eight pixels at a time of a row; answers how many it did (a multiple of eight). Each pixel as
 // the scalar loop does it: a pixel whose place falls outside the opaque box takes nothing (a
 // transparent source pixel, which leaves it as it is), and d * 255 / 255 rounds back to d, so
@@ -54,9 +69,6 @@ __attribute__((target("avx2"))) int spriteBlitRowAvx2(QRgb* line, int width, qin
     const __m256i belowTop = _mm256_set1_epi32(opaque.top() - 1);
     const __m256i aboveBottom = _mm256_set1_epi32(opaque.bottom() + 1);
     const __m256i perRow = _mm256_set1_epi32(static_cast<int>(sourceStride / 4));
-    const __m256i lowBytes = _mm256_set1_epi32(0x00ff00ff);
-    const __m256i half = _mm256_set1_epi16(0x80);
-    const __m256i all = _mm256_set1_epi32(-1);
     const auto* pixels = reinterpret_cast<const int*>(source);
     for (int i = 0; i < whole; i += 8) {
         const __m256i pu = _mm256_srai_epi32(us, 16);
@@ -74,15 +86,7 @@ __attribute__((target("avx2"))) int spriteBlitRowAvx2(QRgb* line, int width, qin
             continue;
         }
         auto* at = reinterpret_cast<__m256i*>(line + i);
-        const __m256i d = _mm256_loadu_si256(at);
-        // 255 - alpha of s, in both 16-bit halves of each pixel.
-        const __m256i alpha = _mm256_srli_epi32(_mm256_xor_si256(s, all), 24);
-        const __m256i alphas = _mm256_or_si256(alpha, _mm256_slli_epi32(alpha, 16));
-        __m256i ag = _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), alphas);
-        __m256i rb = _mm256_mullo_epi16(_mm256_and_si256(d, lowBytes), alphas);
-        ag = _mm256_andnot_si256(lowBytes, _mm256_add_epi16(_mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8)), half));
-        rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8)), half), 8);
-        _mm256_storeu_si256(at, _mm256_add_epi32(s, _mm256_or_si256(ag, rb)));
+        _mm256_storeu_si256(at, blendOverAvx2(s, _mm256_loadu_si256(at)));
     }
     return whole;
 }
@@ -92,23 +96,13 @@ __attribute__((target("avx2"))) int spriteBlitRowAvx2(QRgb* line, int width, qin
 __attribute__((target("avx2"))) int spriteBlitCopyRowAvx2(QRgb* line, const QRgb* source, int width)
 {
     const int whole = width & ~7;
-    const __m256i lowBytes = _mm256_set1_epi32(0x00ff00ff);
-    const __m256i half = _mm256_set1_epi16(0x80);
-    const __m256i all = _mm256_set1_epi32(-1);
     for (int i = 0; i < whole; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
         if (_mm256_testz_si256(s, s)) {
             continue;
         }
         auto* at = reinterpret_cast<__m256i*>(line + i);
-        const __m256i d = _mm256_loadu_si256(at);
-        const __m256i alpha = _mm256_srli_epi32(_mm256_xor_si256(s, all), 24);
-        const __m256i alphas = _mm256_or_si256(alpha, _mm256_slli_epi32(alpha, 16));
-        __m256i ag = _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), alphas);
-        __m256i rb = _mm256_mullo_epi16(_mm256_and_si256(d, lowBytes), alphas);
-        ag = _mm256_andnot_si256(lowBytes, _mm256_add_epi16(_mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8)), half));
-        rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8)), half), 8);
-        _mm256_storeu_si256(at, _mm256_add_epi32(s, _mm256_or_si256(ag, rb)));
+        _mm256_storeu_si256(at, blendOverAvx2(s, _mm256_loadu_si256(at)));
     }
     return whole;
 }

@@ -30,6 +30,26 @@ QImage pdfViewFrame(const PdfPageView& view)
     return frame;
 }
 
+// Replaces the plate at path by one marked at the page's centre, newer on disk: the view
+// opened next is not sharp at once (drawn anew) and shows the new mark where it belongs.
+template <typename Open>
+void expectAReplacedPlateIsDrawnAnew(const QString& path, const Open& open)
+{
+    test::writeMarkedPlatePdf(path, {{306, 396}});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime);
+    file.close();
+    std::vector<bool> replacedShown;
+    const auto replaced = open(replacedShown);
+    EXPECT_EQ(replacedShown, (std::vector<bool>{false, true})) << "drawn anew";
+    const QImage frame = pdfViewFrame(*replaced);
+    const std::optional<QPointF> mark = test::redMarkCentre(frame, frame.rect());
+    ASSERT_TRUE(mark) << "the new plate's mark";
+    EXPECT_NEAR(mark->x(), replaced->pageRectOnScreen().center().x(), 2.0);
+    EXPECT_NEAR(mark->y(), replaced->pageRectOnScreen().center().y(), 2.0);
+}
+
 } // namespace
 
 TEST(PdfPageViewTest, ThroughTheHelpersTheViewShowsWhatItShowsDrawingInProcessAtRestAndZoomed)
@@ -156,19 +176,7 @@ TEST(PdfPageViewTest, APlateOpenedAgainIsSharpAtOnceAndOneReplacedUnderTheSamePa
     EXPECT_EQ(test::largestChannelDifference(pdfViewFrame(*again), firstFrame), 0);
     EXPECT_FALSE(test::redMarkCentre(firstFrame, firstFrame.rect()));
 
-    test::writeMarkedPlatePdf(path, {{306, 396}});
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime);
-    file.close();
-    std::vector<bool> replacedShown;
-    const auto replaced = open(replacedShown);
-    EXPECT_EQ(replacedShown, (std::vector<bool>{false, true})) << "drawn anew";
-    const QImage frame = pdfViewFrame(*replaced);
-    const std::optional<QPointF> mark = test::redMarkCentre(frame, frame.rect());
-    ASSERT_TRUE(mark) << "the new plate's mark";
-    EXPECT_NEAR(mark->x(), replaced->pageRectOnScreen().center().x(), 2.0);
-    EXPECT_NEAR(mark->y(), replaced->pageRectOnScreen().center().y(), 2.0);
+    expectAReplacedPlateIsDrawnAnew(path, open);
 }
 
 // A plate drawn in an earlier session (the pictures in memory gone) is shown sharp at once from
@@ -226,18 +234,7 @@ TEST(PdfPageViewTest, APlateDrawnInAnEarlierSessionIsSharpAtOnceFromDiskUnlessIt
     EXPECT_EQ(damagedShown, (std::vector<bool>{false, true})) << "drawn anew";
     ASSERT_TRUE(test::waitUntil([&] { return kept().size() == 1 && wholeKept().image; })) << "and kept anew";
 
-    test::writeMarkedPlatePdf(path, {{306, 396}});
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime);
-    file.close();
-    std::vector<bool> replacedShown;
-    const auto replaced = open(replacedShown);
-    EXPECT_EQ(replacedShown, (std::vector<bool>{false, true})) << "drawn anew";
-    const QImage frame = pdfViewFrame(*replaced);
-    const std::optional<QPointF> mark = test::redMarkCentre(frame, frame.rect());
-    ASSERT_TRUE(mark) << "the new plate's mark";
-    EXPECT_NEAR(mark->x(), replaced->pageRectOnScreen().center().x(), 2.0);
+    expectAReplacedPlateIsDrawnAnew(path, open);
 }
 
 } // namespace qm
