@@ -51,8 +51,9 @@ TEST(ReceivedTrafficTest, EveryFieldOfEveryTargetRoundTripsThroughTheAppsDecoder
             EXPECT_NEAR(t.altitude, *sent.pressureAltitudeFt, 12.5);
             EXPECT_NEAR(t.groundSpeed, *sent.groundSpeedKt, 0.5);
             EXPECT_NEAR(t.verticalRate, sent.verticalSpeedFpm.value_or(0), 32);
-            if (*sent.groundSpeedKt > 0)
+            if (*sent.groundSpeedKt > 0) {
                 EXPECT_LE(std::abs(std::remainder(t.track - sent.trackDeg, 360.0)), 360.0 / 512 + 1e-9);
+            }
             EXPECT_EQ(t.alertStatus == TrafficAlertStatus::trafficAdvisory, sent.alert);
             EXPECT_EQ(int(t.category), sent.emitterCategory);
             EXPECT_EQ(t.onGround, !sent.airborne);
