@@ -30,6 +30,21 @@ QImage pdfViewFrame(const PdfPageView& view)
     return frame;
 }
 
+// A 500x400 view of the plate at path, shown and waited for until it is sharp; whether it was
+// sharp as each picture came goes into sharpWhenShown.
+std::unique_ptr<PdfPageView> openUntilSharp(const QString& path, std::vector<bool>& sharpWhenShown)
+{
+    auto view = std::make_unique<PdfPageView>();
+    view->resize(500, 400);
+    view->show();
+    QObject::connect(view.get(), &PdfPageView::rendered, view.get(), [&sharpWhenShown, v = view.get()] {
+        sharpWhenShown.push_back(v->isSharp());
+    });
+    view->setDocument(path);
+    EXPECT_TRUE(test::waitUntil([&] { return view->isSharp(); }));
+    return view;
+}
+
 // Replaces the plate at path by one marked at the page's centre, newer on disk: the view
 // opened next is not sharp at once (drawn anew) and shows the new mark where it belongs.
 template <typename Open>
@@ -153,15 +168,7 @@ TEST(PdfPageViewTest, APlateOpenedAgainIsSharpAtOnceAndOneReplacedUnderTheSamePa
     const QString path = dir.filePath(QStringLiteral("plate.pdf"));
     bench::writePlateLikePdf(path, 300, 40);
     const auto open = [&path](std::vector<bool>& sharpWhenShown) {
-        auto view = std::make_unique<PdfPageView>();
-        view->resize(500, 400);
-        view->show();
-        QObject::connect(view.get(), &PdfPageView::rendered, view.get(), [&sharpWhenShown, v = view.get()] {
-            sharpWhenShown.push_back(v->isSharp());
-        });
-        view->setDocument(path);
-        EXPECT_TRUE(test::waitUntil([&] { return view->isSharp(); }));
-        return view;
+        return openUntilSharp(path, sharpWhenShown);
     };
     std::vector<bool> firstShown;
     QImage firstFrame;
@@ -197,15 +204,7 @@ TEST(PdfPageViewTest, APlateDrawnInAnEarlierSessionIsSharpAtOnceFromDiskUnlessIt
     const auto open = [&path](std::vector<bool>& sharpWhenShown) {
         // A new session: nothing in memory.
         PlatePictureCache::shared().clear();
-        auto view = std::make_unique<PdfPageView>();
-        view->resize(500, 400);
-        view->show();
-        QObject::connect(view.get(), &PdfPageView::rendered, view.get(), [&sharpWhenShown, v = view.get()] {
-            sharpWhenShown.push_back(v->isSharp());
-        });
-        view->setDocument(path);
-        EXPECT_TRUE(test::waitUntil([&] { return view->isSharp(); }));
-        return view;
+        return openUntilSharp(path, sharpWhenShown);
     };
     std::vector<bool> firstShown;
     QImage firstFrame = pdfViewFrame(*open(firstShown));
