@@ -251,11 +251,12 @@ void registerPlatesAndApproaches(MainWindow& window, AppServices& services)
     });
 }
 
-// An airport's plates for the route's prerenderer; a free function, so that the coroutine holds
-// its own copies rather than a caller's lambda.
+// An airport's plates for the route's prerenderer, without their georeferences, which drawing
+// ahead does not need; a free function, so that the coroutine holds its own copies rather than a
+// caller's lambda.
 QCoro::Task<std::vector<Plate>> routePlates(std::shared_ptr<PlatesLocalDataSource> source, QString airportId)
 {
-    auto finding = AirportPlatesLookup::find(std::move(source), std::move(airportId), std::nullopt);
+    auto finding = AirportPlatesLookup::find(std::move(source), std::move(airportId), std::nullopt, AirportPlatesLookup::Georefs::skip);
     AirportPlatesLookup::Result found = co_await std::move(finding);
     co_return std::move(found.plates);
 }

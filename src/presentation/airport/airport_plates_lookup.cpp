@@ -47,7 +47,7 @@ QStringList AirportPlatesLookup::candidates(const QString& airportId, const std:
 }
 
 QCoro::Task<AirportPlatesLookup::Result> AirportPlatesLookup::find(std::shared_ptr<PlatesLocalDataSource> source, QString airportId,
-                                                                   std::optional<QString> icaoId)
+                                                                   std::optional<QString> icaoId, Georefs georefs)
 {
     AppLogger::debug(kPlatesLookupLog, QStringLiteral("Loading plates for airport: ") + airportId + QStringLiteral(" (icao: ") +
                                            icaoId.value_or(QString()) + QStringLiteral(")"));
@@ -71,10 +71,12 @@ QCoro::Task<AirportPlatesLookup::Result> AirportPlatesLookup::find(std::shared_p
             auto listing = source->getPlatesForAirport(*match);
             result.plates = co_await std::move(listing);
             AppLogger::debug(kPlatesLookupLog, QStringLiteral("Found %1 plates for %2").arg(result.plates.size()).arg(*match));
-            for (const Plate& plate : result.plates) {
-                auto lookup = source->getGeorefForPlate(platesLookupStem(plate.pdfName));
-                if (co_await std::move(lookup)) {
-                    result.georeferenced.insert(plate.id);
+            if (georefs == Georefs::read) {
+                for (const Plate& plate : result.plates) {
+                    auto lookup = source->getGeorefForPlate(platesLookupStem(plate.pdfName));
+                    if (co_await std::move(lookup)) {
+                        result.georeferenced.insert(plate.id);
+                    }
                 }
             }
             AppLogger::debug(kPlatesLookupLog, QStringLiteral("Found %1 georeferenced plates").arg(result.georeferenced.size()));
