@@ -26,6 +26,10 @@ function(qm_add_test_suite target folder)
   qm_register_tests(${target})
 endfunction()
 
+# Tests whose plates are drawn by helpers at the system's idle priority: beside the other tests
+# those helpers may get no processor time at all, so these run while nothing else does.
+set(QM_ALONE_TESTS "PlatePrerendererTest.*:PlatesScreenPrerenderTest.*:PdfRenderWorkersTest.Background*:PdfRenderWorkersTest.Hurried*")
+
 # Registers a GoogleTest executable's tests with CTest, offscreen and with the sanitizers'
 # options; the local stack's programs register theirs the same way. TIMEOUT (seconds) per test;
 # TIME_LIMIT (seconds) replaces the tests' own 60 s limit (QM_TEST_TIME_LIMIT_S).
@@ -47,9 +51,18 @@ function(qm_register_tests target)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    TEST_FILTER "-${QM_ALONE_TESTS}"
     PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       TIMEOUT ${ARG_TIMEOUT})
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    TEST_FILTER "${QM_ALONE_TESTS}"
+    PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      TIMEOUT ${ARG_TIMEOUT}
+      RUN_SERIAL TRUE)
 endfunction()
 
 # Keeps the given files (relative to the calling folder) out of the batched compilation.
