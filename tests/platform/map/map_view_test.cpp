@@ -1354,6 +1354,69 @@ TEST_F(MapViewTest, APictureFinishedForACameraLeftBehindIsDrawnForTheCameraNow)
     EXPECT_EQ(view->turningComposite().sampledFrames(), 1) << "a picture of other layers is never shown";
 }
 
+TEST_F(MapViewTest, APinchHasThePictureForTheZoomItHeadsToMadeAheadAndDrawsItWhereItBelongsAcrossTheZoom)
+{
+    // Frames 16 ms apart, each a fiftieth of a level further, about a point off the centre: the
+    // next picture is made for the zoom the pinch will be at when it is ready, and every frame
+    // drawn from a picture for another zoom puts the shapes where a direct drawing does. The
+    // shapes are broad, as a magnified picture's edges may move by a pixel.
+    MapPolyline line;
+    line.points = {{2, -6}, {-2, 0}, {4, 6}};
+    line.color = kRed;
+    line.width = 12;
+    MapPolygon area;
+    area.points = {{-4, -4}, {-4, 4}, {-10, 0}};
+    area.fillColor = kGreen;
+    const std::vector<std::shared_ptr<MapLayer>> layers{std::make_shared<PolygonLayer>(QStringLiteral("area"), std::vector<MapPolygon>{area}),
+        std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{line})};
+    ManualClock clock;
+    auto view = makeView({0, 0}, 5, {512, 512}, &clock);
+    view->setLayers(layers);
+    view->grab();
+    view->turningComposite().waitForPicture();
+    const MapCamera start = *view->camera();
+    struct Pinch {
+        const char* what;
+        double step; // levels a frame
+    };
+    for (const Pinch& pinch : {Pinch{"a pinch out", -0.02}, Pinch{"a pinch in", 0.02}}) {
+        SCOPED_TRACE(pinch.what);
+        view->move(start.center(), start.zoom());
+        clock.advance(1000); // at rest
+        view->grab();
+        view->turningComposite().waitForPicture();
+        double zoom = start.zoom();
+        const int made = view->turningComposite().renders();
+        const auto frame = [&] {
+            clock.advance(16);
+            zoom += pinch.step;
+            const MapCamera moved = start.zoomedAround(QPointF(380, 140), zoom);
+            view->move(moved.center(), moved.zoom());
+            view->grab();
+        };
+        // The picture at rest holds the view for a while; then the next one is asked for.
+        while (view->turningComposite().renders() == made && !view->turningComposite().preparing() && std::abs(zoom - 5) < 1) {
+            frame();
+        }
+        const double asked = zoom;
+        view->turningComposite().waitForPicture();
+        frame();
+        const double ahead = view->turningComposite().pictureZoom() - asked;
+        EXPECT_GE(ahead * (pinch.step > 0 ? 1 : -1), 0.1) << "made for where the pinch heads, " << ahead << " levels from the zoom it was asked at";
+        for (int i = 0; i < 3; ++i) {
+            const int sampled = view->turningComposite().sampledFrames();
+            const std::string what = std::string(pinch.what) + " at zoom " + std::to_string(zoom) + ", the picture's "
+                + std::to_string(view->turningComposite().pictureZoom());
+            const MapCamera moved = *view->camera();
+            expectLikeAFreshDrawing(*view, layers, *makeView(moved.center(), moved.zoom()), what.c_str());
+            EXPECT_EQ(view->turningComposite().sampledFrames(), sampled + 1) << what << ": drawn from the picture";
+            for (int k = 0; k < 4; ++k) {
+                frame();
+            }
+        }
+    }
+}
+
 TEST_F(MapViewTest, APanKeepsItsPictureThroughTilesElsewhereAndNotThroughOneItShows)
 {
     server.onRequest("GET", "/tiles/*", [](const FakeHttpServer::Request&) { return pngResponse(kRed); });
