@@ -32,6 +32,18 @@ int halfSide(const QSizeF& view)
 
 int devicePixels(double logical, qreal ratio) { return static_cast<int>(std::ceil(logical * ratio)); }
 
+// The fewest logical pixels, up to 8, that make whole device pixels at `ratio`; 0 when none do.
+int wholeDeviceStep(qreal ratio)
+{
+    for (int step = 1; step <= 8; ++step) {
+        const double device = step * ratio;
+        if (std::abs(device - std::round(device)) < 1e-9) {
+            return step;
+        }
+    }
+    return 0;
+}
+
 // `like` with its centre at the world pixel `centre`.
 MapCamera cameraAt(const MapCamera& like, QPointF centre)
 {
@@ -238,15 +250,18 @@ void TurningComposite::start(const MapPaintContext& context, const std::vector<s
     job->key = std::move(key);
     job->side = 2 * halfSide(context.camera.size());
     const qreal ratio = job->key.devicePixelRatio;
-    if (moved && ratio == std::round(ratio)) {
-        // Whole logical pixels from the picture shown, so that its pixels land on the new one's.
-        const QPointF by = centre - m_originWorld;
-        const QPoint whole(static_cast<int>(std::lround(by.x())), static_cast<int>(std::lround(by.y())));
+    const int step = wholeDeviceStep(ratio);
+    if (moved && step > 0) {
+        // Moved by whole device pixels from the picture shown, so that its pixels land on the
+        // new one's: by whole logical pixels at a whole ratio, by steps of a few at a fractional
+        // one (4 at 125 %, 5 device pixels).
+        const QPointF by = (centre - m_originWorld) / step;
+        const QPoint whole = QPoint(static_cast<int>(std::lround(by.x())), static_cast<int>(std::lround(by.y()))) * step;
         // Worth it while most of the picture is kept.
         if (std::abs(whole.x()) < job->side / 2 && std::abs(whole.y()) < job->side / 2) {
             centre = m_originWorld + QPointF(whole);
             job->from = m_tiled;
-            job->shift = whole * static_cast<int>(ratio);
+            job->shift = QPoint(static_cast<int>(std::lround(whole.x() * ratio)), static_cast<int>(std::lround(whole.y() * ratio)));
         }
     }
     job->originWorld = centre;
