@@ -5,6 +5,8 @@
 // between frames is when pictures made on workers are swapped in. Each gesture reports its median,
 // 99th percentile and slowest frame and prints its goal line (99th percentile at most 8 ms, no
 // frame over 16 ms); a gesture over its goal stops with an error and the program exits with 1.
+// QT_SCALE_FACTOR=1.25 runs it at a fractional display scale (125 %, common on laptops): the
+// same 1920 x 1080 device pixels, the view 1536 x 864.
 #include "platform/map/map_view.h"
 #include "platform/map/shape_layer_cache.h"
 #include "platform/map/tile_loader.h"
@@ -106,6 +108,7 @@ void BM_MapGestureFrames(benchmark::State& state)
     auto scene = bench::buildMapStackScene(gesture == Gesture::trackUpTurn ? 25.0 : 0.0, true);
     MapView& view = *scene->view;
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(view.devicePixelRatioF());
     std::vector<std::vector<Traffic>> states;
     for (int i = 0; i < 16; ++i) {
         states.push_back(scene->traffic(i));
@@ -180,9 +183,9 @@ void BM_MapGestureFrames(benchmark::State& state)
     state.counters["turn_pictures"] = view.turningComposite().renders();
     const bool met = p99 <= kGoalP99Ms && worst <= kGoalMaxMs;
     state.counters["tile_composites"] = view.tileLoader().painter().compositesMade();
-    std::printf("goal %-13s p99 <= %.0f ms, max <= %.0f ms: median %.2f ms, p99 %.2f ms, max %.2f ms: %s"
+    std::printf("goal %-13s at %3.0f %%: p99 <= %.0f ms, max <= %.0f ms: median %.2f ms, p99 %.2f ms, max %.2f ms: %s"
                 " (%d shape pictures, %d tile composites, %d turning pictures made off the frame, %d runs drawn straight)\n",
-                gestureName(gesture), kGoalP99Ms, kGoalMaxMs, median, p99, worst, met ? "met" : "OVER", view.shapeCache().renders(),
+                gestureName(gesture), 100.0 * view.devicePixelRatioF(), kGoalP99Ms, kGoalMaxMs, median, p99, worst, met ? "met" : "OVER", view.shapeCache().renders(),
                 view.tileLoader().painter().compositesMade(), view.turningComposite().renders(), view.shapeCache().straightDraws());
     // The slowest frames, by what they did: a frame that could not draw from the turning picture
     // draws every layer; one with a traffic state draws the new markers.

@@ -128,7 +128,10 @@ std::unique_ptr<MapStackScene> buildMapStackScene(double rotation, bool fullStac
     options.initialZoom = kStackBenchZoom;
     options.initialRotation = rotation;
     scene->view = std::make_unique<MapView>(options, nullptr, scene->network, scene->cache, Clock::system());
-    scene->view->resize(1920, 1080);
+    // 1920 x 1080 device pixels at the display scale the program runs at (QT_SCALE_FACTOR=1.25
+    // for a laptop at 125 %).
+    const qreal scale = scene->view->devicePixelRatioF();
+    scene->view->resize(qRound(1920 / scale), qRound(1080 / scale));
     scene->view->show();
     QApplication::processEvents();
 

@@ -297,23 +297,38 @@ void MapView::paintEvent(QPaintEvent*)
 void MapView::notePan()
 {
     // The content's motion on the screen, in pixels a millisecond, smoothed over a few frames; a
-    // zoom, a turn or a pause starts it again from rest.
+    // zoom, a turn or a pause starts it again from rest. The zoom's speed and the centre's drift
+    // across it (a pinch about a point off the centre) are measured alike, through zoom changes.
     const qint64 now = m_clock.nowMs();
-    const PanSample sample{now, m_camera.centerWorld(), m_camera.zoom(), m_camera.rotation()};
+    const PanSample sample{now, m_camera.centerWorld(), m_camera.zoom(), m_camera.rotation(), m_camera.centerWorld() / m_camera.worldSize()};
     QPointF velocity;
-    if (m_lastPan && m_lastPan->zoom == sample.zoom && m_lastPan->rotation == sample.rotation) {
+    double zoomVelocity = 0.0;
+    QPointF drift;
+    if (m_lastPan && m_lastPan->rotation == sample.rotation) {
         const qint64 dt = now - m_lastPan->ms;
+        if (dt < 250 && m_lastPan->zoom == sample.zoom && m_lastPan->centerWorld == sample.centerWorld) {
+            return; // drawn again for the same camera (a tile came, a picture was made): the next move measures
+        }
+        const bool sameZoom = m_lastPan->zoom == sample.zoom;
         const QPointF moved = m_camera.localToScreen(m_lastPan->centerWorld - sample.centerWorld) - m_camera.localToScreen({0, 0});
         if (dt <= 0) {
-            velocity = m_panVelocity;
-            if (!moved.isNull()) {
+            velocity = sameZoom ? m_panVelocity : QPointF();
+            zoomVelocity = m_zoomVelocity;
+            drift = m_driftVelocity;
+            if (!moved.isNull() || !sameZoom) {
                 return; // two frames in one millisecond: the next one measures
             }
         } else if (dt < 250) {
-            velocity = 0.5 * m_panVelocity + 0.5 * moved / static_cast<double>(dt);
+            if (sameZoom) {
+                velocity = 0.5 * m_panVelocity + 0.5 * moved / static_cast<double>(dt);
+            }
+            zoomVelocity = 0.5 * m_zoomVelocity + 0.5 * (sample.zoom - m_lastPan->zoom) / static_cast<double>(dt);
+            drift = 0.5 * m_driftVelocity + 0.5 * (sample.centerShare - m_lastPan->centerShare) / static_cast<double>(dt);
         }
     }
     m_panVelocity = velocity;
+    m_zoomVelocity = zoomVelocity;
+    m_driftVelocity = drift;
     m_lastPan = sample;
 }
 
@@ -335,7 +350,7 @@ std::size_t MapView::paintTurningBase(QPainter& painter, const MapPaintContext& 
         m_turningComposite->prepare(context, base, revisions, m_options.backgroundColor);
         return 0;
     }
-    return m_turningComposite->paint(painter, context, base, revisions, m_options.backgroundColor, m_panVelocity) ? base.size() : 0;
+    return m_turningComposite->paint(painter, context, base, revisions, m_options.backgroundColor, {m_panVelocity, m_zoomVelocity, m_driftVelocity}) ? base.size() : 0;
 }
 
 // --- Pointer and touch input: see MapInteraction ----------------------------------------------

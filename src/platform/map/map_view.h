@@ -143,10 +143,13 @@ private:
         QPointF centerWorld;
         double zoom = 0.0;
         double rotation = 0.0;
+        QPointF centerShare; // the centre in world widths, the same at every zoom
     };
     void notePan();
     std::optional<PanSample> m_lastPan;
     QPointF m_panVelocity; // screen pixels a millisecond
+    double m_zoomVelocity = 0.0; // levels a millisecond
+    QPointF m_driftVelocity; // the centre across a zoom, world widths a millisecond
     std::optional<Clock::TimerId> m_settleTimer;
     MapInteraction m_interaction{*this};
 };

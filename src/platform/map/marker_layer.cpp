@@ -113,8 +113,10 @@ void MarkerLayer::paint(QPainter& painter, const MapPaintContext& context) const
     // Turned while the map turns, or one to one on whole pixels: the pictures are written straight
     // into the painter's pixels, in the frame's bands (QPainter draws them one after another on
     // one thread, five hundred traffic plates a frame).
-    const bool oneToOne = toDevice.type() <= QTransform::TxTranslate && ratio == 1.0;
-    if ((oneToOne || (context.turning && toDevice.type() > QTransform::TxTranslate)) && painter.opacity() * opacity() == 1.0
+    // Unturned at another display scale (125 %), the pictures, made at that scale, go in as they
+    // are on whole device pixels too: QPainter would resample each one to its fractional place.
+    const bool unturned = toDevice.type() <= QTransform::TxTranslate;
+    if ((unturned || (context.turning && toDevice.type() > QTransform::TxTranslate)) && painter.opacity() * opacity() == 1.0
         && painter.compositionMode() == QPainter::CompositionMode_SourceOver && paintTurned(painter, context)) {
         return;
     }
@@ -197,8 +199,13 @@ bool MarkerLayer::paintTurned(QPainter& painter, const MapPaintContext& context)
         return false;
     }
     const QTransform toImage = target->deviceTransform * QTransform::fromTranslate(-target->bounds.left(), -target->bounds.top());
-    const bool oneToOne = toImage.type() <= QTransform::TxTranslate && context.devicePixelRatio == 1.0;
     const qreal ratio = context.devicePixelRatio;
+    const bool oneToOne = toImage.type() <= QTransform::TxTranslate && ratio == 1.0;
+    // Unturned at another scale: the device pixels are the local ones times the ratio.
+    const bool scaledOnly = !oneToOne && toImage.type() <= QTransform::TxScale && toImage.m11() == ratio && toImage.m22() == ratio;
+    if (!oneToOne && !scaledOnly && !context.turning) {
+        return false;
+    }
     // The markers in view and their pictures; those not yet painted (a zoom re-places the traffic
     // plates, an update turns the arrowheads) are painted in the frame's bands.
     std::vector<std::pair<std::size_t, QRectF>> shown;
@@ -230,9 +237,18 @@ bool MarkerLayer::paintTurned(QPainter& painter, const MapPaintContext& context)
         const QTransform boxToImage(box.width() / pixels.width(), 0, 0, box.height() / pixels.height(), box.left(), box.top());
         // Unturned at one device pixel a pixel, the picture at its own size on whole pixels, as
         // a straight frame puts its symbols: crisp, a plain copy.
-        const QTransform toTarget = oneToOne
-            ? QTransform::fromTranslate(std::round(box.left() + toImage.dx()), std::round(box.top() + toImage.dy()))
-            : boxToImage * toImage;
+        QTransform toTarget = boxToImage * toImage;
+        if (oneToOne) {
+            toTarget = QTransform::fromTranslate(std::round(box.left() + toImage.dx()), std::round(box.top() + toImage.dy()));
+        } else if (scaledOnly) {
+            // A picture made at the display's scale goes in at its own size, its corner on the
+            // nearest device pixel; one of another scale (an image marker) is left to QPainter.
+            if (drawn.image.devicePixelRatio() != ratio) {
+                return false;
+            }
+            const QPointF corner = toImage.map(box.topLeft());
+            toTarget = QTransform::fromTranslate(std::round(corner.x()), std::round(corner.y()));
+        }
         sprites.push_back(SpriteBlit::place(drawn.image, drawn.opaque, toTarget));
         reach |= sprites.back().bounds;
     }

@@ -32,6 +32,18 @@ int halfSide(const QSizeF& view)
 
 int devicePixels(double logical, qreal ratio) { return static_cast<int>(std::ceil(logical * ratio)); }
 
+// The fewest logical pixels, up to 8, that make whole device pixels at `ratio`; 0 when none do.
+int wholeDeviceStep(qreal ratio)
+{
+    for (int step = 1; step <= 8; ++step) {
+        const double device = step * ratio;
+        if (std::abs(device - std::round(device)) < 1e-9) {
+            return step;
+        }
+    }
+    return 0;
+}
+
 // `like` with its centre at the world pixel `centre`.
 MapCamera cameraAt(const MapCamera& like, QPointF centre)
 {
@@ -136,6 +148,15 @@ TurningComposite::TurningComposite(QObject* context, std::function<void()> pictu
 
 TurningComposite::~TurningComposite() { clear(); }
 
+void TurningComposite::swapWithPrevious()
+{
+    std::swap(m_key, m_previous.key);
+    std::swap(m_tileMarks, m_previous.tileMarks);
+    std::swap(m_tiled, m_previous.tiled);
+    std::swap(m_originWorld, m_previous.originWorld);
+    std::swap(m_side, m_previous.side);
+}
+
 void TurningComposite::clear()
 {
     if (m_job) {
@@ -144,6 +165,7 @@ void TurningComposite::clear()
         m_job.reset();
     }
     m_tiled.reset();
+    m_previous = Picture();
     m_spare.clear();
 }
 
@@ -218,29 +240,32 @@ void TurningComposite::render(Job& job)
 }
 
 void TurningComposite::start(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers, Key key,
-    QPointF ahead, bool moved)
+    QPointF centre, bool moved)
 {
     if (m_job) {
         m_job->cancelled = true; // its picture would be dropped
     }
     auto job = std::make_shared<Job>();
+    job->asked.start();
     job->key = std::move(key);
     job->side = 2 * halfSide(context.camera.size());
     const qreal ratio = job->key.devicePixelRatio;
-    QPointF centre = context.camera.centerWorld() + ahead;
-    if (moved && ratio == std::round(ratio)) {
-        // Whole logical pixels from the picture shown, so that its pixels land on the new one's.
-        const QPointF by = centre - m_originWorld;
-        const QPoint whole(static_cast<int>(std::lround(by.x())), static_cast<int>(std::lround(by.y())));
+    const int step = wholeDeviceStep(ratio);
+    if (moved && step > 0) {
+        // Moved by whole device pixels from the picture shown, so that its pixels land on the
+        // new one's: by whole logical pixels at a whole ratio, by steps of a few at a fractional
+        // one (4 at 125 %, 5 device pixels).
+        const QPointF by = (centre - m_originWorld) / step;
+        const QPoint whole = QPoint(static_cast<int>(std::lround(by.x())), static_cast<int>(std::lround(by.y()))) * step;
         // Worth it while most of the picture is kept.
         if (std::abs(whole.x()) < job->side / 2 && std::abs(whole.y()) < job->side / 2) {
             centre = m_originWorld + QPointF(whole);
             job->from = m_tiled;
-            job->shift = whole * static_cast<int>(ratio);
+            job->shift = QPoint(static_cast<int>(std::lround(whole.x() * ratio)), static_cast<int>(std::lround(whole.y() * ratio)));
         }
     }
     job->originWorld = centre;
-    job->camera = cameraAt(context.camera, centre);
+    job->camera = cameraAt(context.camera.withZoom(job->key.zoom), centre);
     const MapCamera upright = job->camera.withRotation(0.0).withSize(QSizeF(job->side, job->side));
     for (const auto& layer : layers) {
         Part part{layer, nullptr};
@@ -343,7 +368,7 @@ bool TurningComposite::sameTiles(const MapPaintContext& context, const std::vect
 }
 
 bool TurningComposite::prepare(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
-    const std::vector<quint64>& revisions, const QColor& background, bool moving, QPointF panVelocity)
+    const std::vector<quint64>& revisions, const QColor& background, bool moving, const ViewMotion& motion)
 {
     const MapCamera& camera = context.camera;
     const qreal ratio = context.devicePixelRatio;
@@ -362,12 +387,18 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
         // A picture of other layers, or for another view size, is dropped: it is never shown for
         // this one. One for another zoom stands in, drawn to the camera, until the next is made.
         if (!job->cancelled && sameContent(job->key, key) && job->side == side) {
-            std::shared_ptr<TiledPixels> before = std::exchange(m_tiled, std::make_shared<TiledPixels>(std::move(job->tiled)));
+            if (!job->from) {
+                m_pictureMs = 0.5 * (m_pictureMs + static_cast<double>(job->asked.elapsed()));
+            }
+            // The one shown stands by; the one before it gives its memory to the next picture,
+            // unless a job still reads it (one cancelled).
+            std::shared_ptr<TiledPixels> before = std::move(m_previous.tiled);
+            swapWithPrevious();
+            m_tiled = std::make_shared<TiledPixels>(std::move(job->tiled));
             m_key = job->key;
             m_tileMarks = std::move(job->tileMarks);
             m_side = job->side;
             m_originWorld = job->originWorld;
-            // Its memory serves the next picture, unless a job still reads it (one cancelled).
             if (before && before.use_count() == 1) {
                 m_spare = std::move(*before);
             }
@@ -378,46 +409,73 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
     // A picture lacking tiles that came in since is not shown: the layers are drawn as usual
     // until the next one is ready. Tiles of the source that came or went elsewhere (another level,
     // out of the picture) leave it as it was.
-    bool shown = m_tiled && !m_tiled->isNull() && sameContent(m_key, key) && m_side == side;
-    if (shown && m_key.revisions != key.revisions) {
-        shown = sameTiles(context, layers);
-        if (shown) {
-            m_key.revisions = key.revisions;
+    const auto showable = [&] {
+        bool can = m_tiled && !m_tiled->isNull() && sameContent(m_key, key) && m_side == side;
+        if (can && m_key.revisions != key.revisions) {
+            can = sameTiles(context, layers);
+            if (can) {
+                m_key.revisions = key.revisions;
+            }
         }
-    }
-    const bool usable = shown && covers(camera, ratio);
-    // Past half the room to move, at another zoom, or lacking tiles that came in since: the next
-    // picture is made around where the view is now, while this one stands in. One on its way for
-    // these layers is let finish (a pinch takes the newest when it is done).
-    // While the zoom goes on (a pinch), one within pinchSlack levels of it will do: a picture
-    // for every step of the pinch would keep the workers busy for pictures the next frame drops.
-    // At rest, only one for this very zoom.
-    Key near = m_key;
-    if (moving && std::abs(m_key.zoom - key.zoom) <= pinchSlack) {
-        near.zoom = key.zoom;
+        return can;
+    };
+    bool shown = showable();
+    bool usable = shown && covers(camera, ratio);
+    // While moving, the picture before stands in for one that cannot be shown, if it can.
+    if (!usable && moving && m_previous.tiled) {
+        swapWithPrevious();
+        const bool before = showable();
+        if (before && covers(camera, ratio)) {
+            shown = usable = true;
+        } else {
+            swapWithPrevious();
+        }
     }
     // Where the pan takes the view while the next picture is made: the content's motion on the
     // screen turned into the camera's in world pixels, no further than the picture's room to
     // move, so that the view now stays well inside the next one too.
-    QPointF ahead = -(camera.screenToLocal(panVelocity * leadMs) - camera.screenToLocal(QPointF()));
-    const double reach = std::hypot(ahead.x(), ahead.y());
-    if (reach > 0.75 * margin) {
-        ahead *= 0.75 * margin / reach;
+    const auto capped = [](QPointF by) {
+        const double reach = std::hypot(by.x(), by.y());
+        return reach > 0.75 * margin ? by * (0.75 * margin / reach) : by;
+    };
+    const QPointF ahead = capped(-(camera.screenToLocal(motion.panVelocity * leadMs) - camera.screenToLocal(QPointF())));
+    // A pinch: where it heads by its zoom's speed, over about the time a picture takes (and some
+    // more, as pictures come late under load). The picture shown is kept while it holds the view
+    // there; the next one is made for that zoom and place before it runs out.
+    const bool zooming = moving && std::abs(motion.zoomVelocity) > 1e-5;
+    MapCamera heading = cameraAt(camera, camera.centerWorld() + ahead);
+    if (zooming) {
+        const double lead = std::clamp(1.5 * m_pictureMs, leadMs, 4 * leadMs);
+        const double zoom = camera.zoom() + std::clamp(motion.zoomVelocity * lead, -zoomOutAhead, zoomInAhead);
+        const MapCamera there = camera.withZoom(zoom);
+        const QPointF drift = capped(motion.driftVelocity * lead * there.worldSize());
+        heading = cameraAt(there, camera.centerWorld() * (there.worldSize() / camera.worldSize()) + drift);
     }
-    const bool stillAhead = ahead.isNull()
-        || covers(cameraAt(camera, camera.centerWorld() + ahead), ratio);
-    const bool current = shown && near == key && covers(camera, ratio, margin / 2) && stillAhead;
+    const bool stillAhead = zooming ? covers(heading, ratio) : ahead.isNull() || covers(heading, ratio);
+    // Past half the room to move, at another zoom, or lacking tiles that came in since: the next
+    // picture is made around where the view is heading, while this one stands in. One on its way
+    // for these layers is let finish (a pinch takes the newest when it is done).
+    // While the zoom goes on (a pinch), one within a few tenths of a level of it will do: a picture
+    // for every step of the pinch would keep the workers busy for pictures the next frame drops.
+    // At rest, only one for this very zoom.
+    Key near = m_key;
+    if (moving && std::abs(m_key.zoom - key.zoom) <= (zooming ? zoomingSlack : pinchSlack)) {
+        near.zoom = key.zoom;
+    }
+    const bool current = shown && near == key && covers(camera, ratio, zooming ? margin / 4 : margin / 2) && stillAhead;
     const bool onItsWay = m_job && sameContent(m_job->key, key) && m_job->side == side;
     if (!current && !onItsWay) {
-        start(context, layers, key, ahead, shown && m_key == key);
+        Key next = key;
+        next.zoom = heading.zoom();
+        start(context, layers, next, heading.centerWorld(), shown && m_key == key);
     }
     return usable;
 }
 
 bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
-    const std::vector<quint64>& revisions, const QColor& background, QPointF panVelocity)
+    const std::vector<quint64>& revisions, const QColor& background, const ViewMotion& motion)
 {
-    if (!prepare(context, layers, revisions, background, true, panVelocity)) {
+    if (!prepare(context, layers, revisions, background, true, motion)) {
         return false;
     }
     const MapCamera& camera = context.camera;

@@ -5,6 +5,7 @@
 #include "platform/map/tiled_pixels.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QHash>
 #include <QImage>
@@ -22,6 +23,13 @@ class QObject;
 namespace qm {
 
 class TilePainter;
+
+// How the view moves, for making its next picture ahead of it.
+struct ViewMotion {
+    QPointF panVelocity;       // the content's motion on the screen, in pixels a millisecond
+    double zoomVelocity = 0.0; // zoom levels a millisecond
+    QPointF driftVelocity;     // the centre's motion across a zoom, in world widths a millisecond
+};
 
 // While the map turns, the bottom of its layer stack (the tile layers and the shapes drawn over
 // them, up to the first layer that draws itself anew each frame or was replaced lately) is painted once north-up into
@@ -50,6 +58,14 @@ public:
     static constexpr qint64 maxPixels = 4096LL * 4096LL;
     // How many zoom levels a picture drawn scaled during a pinch may be off before the next is made.
     static constexpr double pinchSlack = 0.15;
+    // While the zoom goes on, the picture for the zoom the pinch is heading to is made before the
+    // one shown runs out, and the one shown stays in use while it holds the view and is no more
+    // than this many levels off (a pinch in magnifies it).
+    static constexpr double zoomingSlack = 0.35;
+    // How far ahead of a pinch the next picture is made, in levels: out, its picture takes in
+    // more of the map and lasts; in, it still holds the view at the zoom it is made from.
+    static constexpr double zoomOutAhead = 0.6;
+    static constexpr double zoomInAhead = 0.3;
 
     // The layers that may go into the picture: tile layers, and the shape, marker and image
     // layers the shape cache keeps (same frames for the same camera).
@@ -71,16 +87,16 @@ public:
     // `revisions` changes whenever what a layer draws changes without a new layer (tiles
     // arriving). False when it could not, the picture not being ready yet (the caller then paints
     // them as usual).
-    // `panVelocity`: the content's motion on the screen, in pixels a millisecond: the next
-    // picture is made ahead of the view, where the pan takes it.
+    // `motion`: how the view moves: the next picture is made ahead of it, where the pan or the
+    // pinch takes it.
     bool paint(QPainter& painter, const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
-        const std::vector<quint64>& revisions, const QColor& background, QPointF panVelocity = {});
+        const std::vector<quint64>& revisions, const QColor& background, const ViewMotion& motion = {});
     // What paint() does but the drawing: takes in a picture made meanwhile and has the next one
     // made when this one is not the layers' now. A view at rest calls it so that the first frame
     // of a gesture finds a picture. Whether a picture there is could be drawn for the camera.
     // `moving`: for a frame that draws from the picture (paint() does), not one at rest.
     bool prepare(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
-        const std::vector<quint64>& revisions, const QColor& background, bool moving = false, QPointF panVelocity = {});
+        const std::vector<quint64>& revisions, const QColor& background, bool moving = false, const ViewMotion& motion = {});
     void clear();
     // Whether a picture is being made.
     bool preparing() const { return m_job && !m_job->done; }
@@ -91,11 +107,16 @@ public:
     int renders() const { return m_renders.load(); }
     // How many frames were drawn from the picture (for tests).
     int sampledFrames() const { return m_sampledFrames; }
+    // The zoom the picture shown was made for (for tests).
+    double pictureZoom() const { return m_key.zoom; }
     // How many pictures were made moved from the one before, painting only what it lacked.
     int movedRenders() const { return m_movedRenders.load(); }
 
     // How far ahead of a pan the next picture is made: about the time one takes.
     static constexpr double leadMs = 150.0;
+    // How long the pictures made lately took, from asking to taking in (milliseconds): a pinch
+    // looks ahead by about that.
+    double pictureMs() const { return m_pictureMs; }
 
 private:
     struct Key {
@@ -135,15 +156,16 @@ private:
         QPointer<QObject> context;
         std::function<void()> ready;
         QFuture<void> future;
+        QElapsedTimer asked;
     };
     static Key keyFor(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
         const std::vector<quint64>& revisions, const QColor& background);
     // The same layers, density and background: the pictures differ in zoom and tiles at most.
     static bool sameContent(const Key& a, const Key& b);
-    // `ahead`: how far (world pixels) the pan will have taken the view when the picture is ready.
-    // `moved`: the picture shown holds these very layers at this zoom, and the next one takes
-    // what it can of it.
-    void start(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers, Key key, QPointF ahead,
+    // `centre`: the world pixel (at the key's zoom) the picture is made around, where the view
+    // will be when it is ready. `moved`: the picture shown holds these very layers at this zoom,
+    // and the next one takes what it can of it.
+    void start(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers, Key key, QPointF centre,
         bool moved);
     static void paintParts(QPainter& painter, const Job& job, const MapCamera& upright, const QRectF& localViewport);
     static void render(Job& job);
@@ -167,10 +189,23 @@ private:
     std::atomic<int> m_renders{0};
     std::atomic<int> m_movedRenders{0};
     int m_sampledFrames = 0;
+    double m_pictureMs = leadMs;
     QPointer<QObject> m_context;
     std::function<void()> m_pictureReady;
     std::shared_ptr<Job> m_job;
     TiledPixels m_spare; // the last picture's memory, for the next one
+    // The picture shown before the present one, kept while moving: when tiles come into the
+    // present one (a pinch crossing to a level whose tiles come later), this one, whose tiles
+    // are as they were, stands in until the next is made, rather than every layer being drawn.
+    struct Picture {
+        Key key;
+        std::vector<TilesMark> tileMarks;
+        std::shared_ptr<TiledPixels> tiled;
+        QPointF originWorld;
+        int side = 0;
+    };
+    Picture m_previous;
+    void swapWithPrevious();
     // What a layer draws, as far as the picture goes: its serial, or its source for tile layers.
     static quint64 contentMark(const MapLayer& layer);
     struct Seen {

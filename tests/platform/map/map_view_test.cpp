@@ -1216,15 +1216,11 @@ TEST_F(MapViewTest, ATurningPictureMadeForAnotherZoomIsDrawnScaledWhereItBelongs
     EXPECT_EQ(view->turningComposite().renders(), made + 1);
 }
 
-// The frame drawn by `view` against one a fresh view draws straight for the same camera: every
-// pixel finds its colour within a pixel (nearest sampling of a scaled picture moves edges by that).
-void expectLikeAFreshDrawing(MapView& view, const std::vector<std::shared_ptr<MapLayer>>& layers, MapView& fresh, const char* what)
+// A frame drawn from a picture against one drawn straight for the same camera: every pixel finds
+// its colour within a pixel (nearest sampling of a scaled picture moves edges by that), and the
+// shapes lie within a logical pixel (`ratio` device pixels) of where they belong.
+void expectSameShapesWithinAPixel(const QImage& drawn, const QImage& expected, qreal ratio = 1.0)
 {
-    SCOPED_TRACE(what);
-    const QImage drawn = view.grab().toImage();
-    ASSERT_EQ(fresh.camera()->zoom(), view.camera()->zoom());
-    fresh.setLayers(layers);
-    const QImage expected = fresh.grab().toImage(); // its first frame: drawn straight
     ASSERT_EQ(drawn.size(), expected.size());
     const PixelMatch match = matchWithinAPixel(drawn, expected, [](const QColor& c) { return near(c, kRed) || near(c, kGreen); });
     EXPECT_GT(match.counted, 1000) << "the shapes are in view";
@@ -1247,8 +1243,19 @@ void expectLikeAFreshDrawing(MapView& view, const std::vector<std::shared_ptr<Ma
             return count > 0 ? sum / count : QPointF(-1000, -1000);
         };
         const QPointF offset = middle(drawn) - middle(expected);
-        EXPECT_LE(std::hypot(offset.x(), offset.y()), 1.0) << "colour " << colour.name().toStdString();
+        EXPECT_LE(std::hypot(offset.x(), offset.y()), ratio) << "colour " << colour.name().toStdString();
     }
+}
+
+// The frame drawn by `view` against one a fresh view draws straight for the same camera.
+void expectLikeAFreshDrawing(MapView& view, const std::vector<std::shared_ptr<MapLayer>>& layers, MapView& fresh, const char* what)
+{
+    SCOPED_TRACE(what);
+    const QImage drawn = view.grab().toImage();
+    ASSERT_EQ(fresh.camera()->zoom(), view.camera()->zoom());
+    fresh.setLayers(layers);
+    const QImage expected = fresh.grab().toImage(); // its first frame: drawn straight
+    expectSameShapesWithinAPixel(drawn, expected);
 }
 
 TEST_F(MapViewTest, PansAndPinchesDrawThePictureMadeAtRestWhereAFreshDrawingPutsTheShapes)
@@ -1352,6 +1359,141 @@ TEST_F(MapViewTest, APictureFinishedForACameraLeftBehindIsDrawnForTheCameraNow)
     view->setLayers(there);
     expectLikeAFreshDrawing(*view, there, *makeView(far.center(), far.zoom()), "other layers, past the picture's edge");
     EXPECT_EQ(view->turningComposite().sampledFrames(), 1) << "a picture of other layers is never shown";
+}
+
+TEST_F(MapViewTest, APinchHasThePictureForTheZoomItHeadsToMadeAheadAndDrawsItWhereItBelongsAcrossTheZoom)
+{
+    // Frames 16 ms apart, each a fiftieth of a level further, about a point off the centre: the
+    // next picture is made for the zoom the pinch will be at when it is ready, and every frame
+    // drawn from a picture for another zoom puts the shapes where a direct drawing does. The
+    // shapes are broad, as a magnified picture's edges may move by a pixel.
+    MapPolyline line;
+    line.points = {{2, -6}, {-2, 0}, {4, 6}};
+    line.color = kRed;
+    line.width = 12;
+    MapPolygon area;
+    area.points = {{-4, -4}, {-4, 4}, {-10, 0}};
+    area.fillColor = kGreen;
+    const std::vector<std::shared_ptr<MapLayer>> layers{std::make_shared<PolygonLayer>(QStringLiteral("area"), std::vector<MapPolygon>{area}),
+        std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{line})};
+    ManualClock clock;
+    auto view = makeView({0, 0}, 5, {512, 512}, &clock);
+    view->setLayers(layers);
+    view->grab();
+    view->turningComposite().waitForPicture();
+    const MapCamera start = *view->camera();
+    struct Pinch {
+        const char* what;
+        double step; // levels a frame
+    };
+    for (const Pinch& pinch : {Pinch{"a pinch out", -0.02}, Pinch{"a pinch in", 0.02}}) {
+        SCOPED_TRACE(pinch.what);
+        view->move(start.center(), start.zoom());
+        clock.advance(1000); // at rest
+        view->grab();
+        view->turningComposite().waitForPicture();
+        double zoom = start.zoom();
+        const int made = view->turningComposite().renders();
+        const auto frame = [&] {
+            clock.advance(16);
+            zoom += pinch.step;
+            const MapCamera moved = start.zoomedAround(QPointF(380, 140), zoom);
+            view->move(moved.center(), moved.zoom());
+            view->grab();
+        };
+        // The picture at rest holds the view for a while; then the next one is asked for.
+        while (view->turningComposite().renders() == made && !view->turningComposite().preparing() && std::abs(zoom - 5) < 1) {
+            frame();
+        }
+        const double asked = zoom;
+        view->turningComposite().waitForPicture();
+        frame();
+        const double ahead = view->turningComposite().pictureZoom() - asked;
+        EXPECT_GE(ahead * (pinch.step > 0 ? 1 : -1), 0.1) << "made for where the pinch heads, " << ahead << " levels from the zoom it was asked at";
+        for (int i = 0; i < 3; ++i) {
+            const int sampled = view->turningComposite().sampledFrames();
+            const std::string what = std::string(pinch.what) + " at zoom " + std::to_string(zoom) + ", the picture's "
+                + std::to_string(view->turningComposite().pictureZoom());
+            const MapCamera moved = *view->camera();
+            expectLikeAFreshDrawing(*view, layers, *makeView(moved.center(), moved.zoom()), what.c_str());
+            EXPECT_EQ(view->turningComposite().sampledFrames(), sampled + 1) << what << ": drawn from the picture";
+            for (int k = 0; k < 4; ++k) {
+                frame();
+            }
+        }
+    }
+}
+
+TEST_F(MapViewTest, AtAFractionalDisplayScaleMovedPicturesLandWhereADirectDrawingPutsTheShapes)
+{
+    // At 125 % a logical pixel is not a whole device pixel: the picture is moved by steps of a few
+    // logical pixels that are, so that what it keeps of the one before lands on whole pixels, and
+    // every frame drawn from it matches the shapes drawn straight.
+    constexpr qreal ratio = 1.25;
+    std::vector<MapPolyline> lines;
+    for (int i = -12; i <= 12; ++i) {
+        MapPolyline across;
+        across.points = {{i * 1.7, -40}, {i * 1.7 + 3, 40}};
+        across.color = kRed;
+        across.width = 5;
+        lines.push_back(across);
+    }
+    std::vector<MapPolygon> areas;
+    for (int i = -6; i <= 6; ++i) {
+        MapPolygon area;
+        area.points = {{-30, i * 6.0}, {30, i * 6.0 + 1.5}, {30, i * 6.0 + 3}};
+        area.fillColor = kGreen;
+        areas.push_back(area);
+    }
+    const std::vector<std::shared_ptr<const MapLayer>> layers{std::make_shared<PolygonLayer>(QStringLiteral("areas"), areas),
+        std::make_shared<PolylineLayer>(QStringLiteral("lines"), lines)};
+    const std::vector<quint64> revisions(layers.size(), 0);
+    const auto viewportOf = [](const MapCamera& camera) {
+        const QSizeF size = camera.size();
+        return QPolygonF({camera.screenToLocal({0, 0}), camera.screenToLocal({size.width(), 0}),
+                   camera.screenToLocal({size.width(), size.height()}), camera.screenToLocal({0, size.height()})})
+            .boundingRect();
+    };
+    const auto image = [] {
+        QImage frame(640, 640, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(ratio);
+        frame.fill(kBackground);
+        return frame;
+    };
+    TurningComposite composite;
+    MapCamera camera({0, 0}, 5, 0, QSizeF(512, 512));
+    composite.prepare({camera, viewportOf(camera), ratio, nullptr, false}, layers, revisions, kBackground);
+    composite.waitForPicture();
+    // Pans of 250 pixels, each past half the picture's room to move, by whole and odd pixels.
+    for (const QPointF pan : {QPointF(250, 0), QPointF(251, 43), QPointF(-61, 250), QPointF(-250, -253)}) {
+        camera = camera.panned(pan);
+        const MapPaintContext context{camera, viewportOf(camera), ratio, nullptr, true};
+        composite.prepare(context, layers, revisions, kBackground, true); // has the next picture made
+        composite.waitForPicture();
+        const std::string what = "a pan by " + std::to_string(pan.x()) + "," + std::to_string(pan.y());
+        SCOPED_TRACE(what);
+        QImage drawn = image();
+        {
+            QPainter painter(&drawn);
+            painter.setTransform(camera.localToScreenTransform());
+            const int sampled = composite.sampledFrames();
+            ASSERT_TRUE(composite.paint(painter, context, layers, revisions, kBackground)) << "drawn from the picture";
+            EXPECT_EQ(composite.sampledFrames(), sampled + 1);
+        }
+        QImage expected = image();
+        {
+            QPainter painter(&expected);
+            painter.setTransform(camera.localToScreenTransform());
+            const MapPaintContext straight{camera, viewportOf(camera), ratio, nullptr, false};
+            for (const auto& layer : layers) {
+                painter.save();
+                layer->paint(painter, straight);
+                painter.restore();
+            }
+        }
+        expectSameShapesWithinAPixel(drawn, expected, ratio);
+    }
+    EXPECT_GE(composite.movedRenders(), 3) << "the pictures were moved, not painted whole";
 }
 
 TEST_F(MapViewTest, APanKeepsItsPictureThroughTilesElsewhereAndNotThroughOneItShows)

@@ -281,5 +281,71 @@ TEST(MarkerLayerStraight, FramesOnWholePixelsDrawMarkersAsQPainterDoes)
     }
 }
 
+TEST(MarkerLayerStraight, AtAFractionalScaleMarkersGoInOnWholeDevicePixelsWhereQPainterPutsThem)
+{
+    // At 125 % or 150 % QPainter resamples each symbol to its fractional place and squeezes its
+    // whole-pixel picture into a box of a fractional width; written in, each picture (made at that
+    // scale) goes in as it is, its corner on the nearest device pixel: the same symbols, within a
+    // device pixel of QPainter's smooth drawing (the frame at rest; moving frames write them the
+    // same way).
+    for (const qreal ratio : {1.25, 1.5}) {
+        for (const QPointF pan : {QPointF(0, 0), QPointF(0.4, -0.3), QPointF(17.5, 3.25)}) {
+            SCOPED_TRACE(testing::Message() << "ratio " << ratio << ", pan " << pan.x() << "," << pan.y());
+            const MapCamera camera = MapCamera({39.5, -98.5}, 9.0, 0.0, QSizeF(301, 203)).panned(pan);
+            const MarkerLayer layer(QStringLiteral("traffic"), spriteTestMarkers(camera));
+            const MapPaintContext context{camera, QRectF(camera.screenToLocal({0, 0}), QSizeF(301, 203)), ratio, nullptr, false};
+            QImage background(QSize(std::ceil(301 * ratio), std::ceil(203 * ratio)), QImage::Format_ARGB32_Premultiplied);
+            background.fill(QColor(0x1E, 0x29, 0x3B));
+            background.setDevicePixelRatio(ratio);
+            const QImage expected = drawMarkerFrame(layer, context, background, true);
+            const QImage written = drawMarkerFrame(layer, context, background, false);
+            // Where the symbols lie: the middle of every pixel they change, weighted by how much.
+            const auto middle = [&](const QImage& image, int& count) {
+                QPointF sum;
+                double weight = 0;
+                count = 0;
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < image.width(); ++x) {
+                        const QColor got = image.pixelColor(x, y);
+                        const QColor under = background.pixelColor(x, y);
+                        const double w = std::abs(got.red() - under.red()) + std::abs(got.green() - under.green()) + std::abs(got.blue() - under.blue());
+                        sum += w * QPointF(x, y);
+                        weight += w;
+                        count += w > 0 ? 1 : 0;
+                    }
+                }
+                return weight > 0 ? sum / weight : QPointF();
+            };
+            int expectedPixels = 0;
+            int writtenPixels = 0;
+            const QPointF offset = middle(written, writtenPixels) - middle(expected, expectedPixels);
+            EXPECT_GT(expectedPixels, 2500) << "the markers are in view";
+            EXPECT_LE(std::hypot(offset.x(), offset.y()), 1.0);
+            // Nearly every symbol pixel written finds a like one within a device pixel in
+            // QPainter's (resampled, its edges blend what lies beside them).
+            int unmatched = 0;
+            for (int y = 0; y < written.height(); ++y) {
+                for (int x = 0; x < written.width(); ++x) {
+                    const QRgb got = written.pixel(x, y);
+                    if (got == background.pixel(x, y)) {
+                        continue;
+                    }
+                    bool like = false;
+                    for (int dy = -1; dy <= 1 && !like; ++dy) {
+                        for (int dx = -1; dx <= 1 && !like; ++dx) {
+                            if (expected.rect().contains(x + dx, y + dy)) {
+                                const QRgb want = expected.pixel(x + dx, y + dy);
+                                like = std::abs(qRed(want) - qRed(got)) + std::abs(qGreen(want) - qGreen(got)) + std::abs(qBlue(want) - qBlue(got)) <= 90;
+                            }
+                        }
+                    }
+                    unmatched += like ? 0 : 1;
+                }
+            }
+            EXPECT_LE(unmatched, writtenPixels / 20);
+        }
+    }
+}
+
 } // namespace
 } // namespace qm
