@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -33,15 +34,21 @@
 namespace qm {
 namespace {
 
+// Turns the event loop as the program's does, asleep between events (a loop spinning instead
+// would take one of a small machine's cores from the helpers), with a tick every millisecond to
+// look at done; false after timeoutMs.
 bool platesBenchWait(const std::function<bool()>& done, int timeoutMs = 20'000)
 {
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.start(1);
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
         if (timer.elapsed() > timeoutMs) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -356,8 +363,12 @@ void BM_PlateOpenAfterListShown(benchmark::State& state)
         QElapsedTimer shown;
         shown.start();
         qint64 last = shown.nsecsElapsed();
+        // A turn at least every millisecond, asleep between events as platesBenchWait's.
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.start(1);
         while (shown.elapsed() < shownMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             const qint64 now = shown.nsecsElapsed();
             turns.push_back(double(now - last) / 1e6);
             last = now;
