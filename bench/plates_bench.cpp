@@ -289,7 +289,7 @@ void BM_PlateOpenReadableThenSharp(benchmark::State& state)
             first.setRenderWorkers(&workers);
             first.show();
             first.setDocument(path);
-            platesBenchWait([&first] { return first.isSharp(); });
+            platesBenchWait([&first] { return first.isSharp() && first.hasWholePage(); });
             // Its pictures reach the disk.
             QThreadPool::globalInstance()->waitForDone();
         }
