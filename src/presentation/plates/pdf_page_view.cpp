@@ -103,6 +103,8 @@ QCoro::Task<void> PdfPageView::load(QString path)
         Q_EMIT loadFailed(QStringLiteral("the document has no pages"));
         co_return;
     }
+    // The page's corner on a whole pixel, as after every pan.
+    clampPan();
     Q_EMIT documentLoaded(m_pageCount, m_firstPageSize.value_or(QSizeF()));
     Q_EMIT matrixChanged();
     renderBase();
@@ -120,6 +122,7 @@ void PdfPageView::setPage(int page)
     m_sharp = SharpPart{};
     m_zoom = 1.0;
     m_pan = {};
+    clampPan();
     m_spinner->show();
     renderBase();
     Q_EMIT pageChanged(currentPage());
@@ -464,14 +467,17 @@ void PdfPageView::paintFrame(QPainter& painter) const
     if (m_base.isNull() || m_basePage != m_page) {
         return;
     }
-    const QRectF page = pageRectOnScreen();
+    // At rest the page is the picture drawn at the view's own pixels, placed on them as it is (the
+    // pixels of a direct render at that scale): its corner on a whole pixel, its size the picture's.
+    const bool atRest = m_zoom <= 1.0 + 1e-9 && fitIsExact();
+    const QRectF onScreen = pageRectOnScreen();
+    const QRectF page = atRest ? QRectF(QPointF(std::round(onScreen.x()), std::round(onScreen.y())), QSizeF(m_fit.size()) / m_fit.devicePixelRatio())
+                               : onScreen;
     const bool exact = !m_sharp.image.isNull() && m_sharp.page == m_page && std::abs(m_sharp.zoom - m_zoom) <= 1e-9;
     const QRectF sharpRect = exact ? m_sharp.screenRect.translated(m_pan - m_sharp.pan) : QRectF();
     const QRectF visible = page.intersected(QRectF(rect()));
-    if (m_zoom <= 1.0 + 1e-9 && fitIsExact()) {
-        // At rest the page is the picture drawn at the view's own pixels, placed on them as it is:
-        // the pixels of a direct render at that scale. The page's corner is on a whole pixel.
-        painter.drawImage(QPointF(std::round(page.x()), std::round(page.y())), m_fit);
+    if (atRest) {
+        painter.drawImage(page.topLeft(), m_fit);
     } else if (!exact || !sharpRect.contains(visible)) {
         // The whole-page render, drawn only where it shows; smooth only at rest.
         painter.save();

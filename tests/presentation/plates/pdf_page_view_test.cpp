@@ -177,6 +177,36 @@ TEST(PdfPageViewTest, AtRestAndZoomedTheViewShowsADirectRenderAtTheScaleShown)
     }
 }
 
+// At night every pixel of the page is inverted and veiled, to its last row and column, at rest
+// and zoomed: no white is left, even where the fitted page's corner falls between pixels.
+TEST(PdfPageViewTest, AtNightNoWhiteOfThePageIsLeft)
+{
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("plate.pdf"));
+    // Fitted to 500 x 401, the page is 357.5 high at 21.75 from the top.
+    test::writeMarkedPlatePdf(path, {{500, 357}}, QSizeF(1000, 715));
+    PdfPageView view;
+    view.resize(500, 401);
+    view.show();
+    view.setNightView(true);
+    view.setDocument(path);
+    for (const double zoom : {1.0, 2.0}) {
+        if (zoom > 1.0) {
+            view.zoomAbout(zoom, QPointF(180, 150));
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return view.isSharp(); })) << zoom;
+        const QImage frame = pdfViewFrame(view);
+        int brightest = 0;
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                const QRgb pixel = frame.pixel(x, y);
+                brightest = std::max({brightest, qRed(pixel), qGreen(pixel), qBlue(pixel)});
+            }
+        }
+        EXPECT_LE(brightest, 255 - PdfPageView::kNightVeilAlpha + 1) << zoom;
+    }
+}
+
 // A plate opened again is shown sharp at once from the picture of its last opening (no first
 // pass at the view's size); one replaced under the same path by a new cycle's is drawn anew.
 TEST(PdfPageViewTest, APlateOpenedAgainIsSharpAtOnceAndOneReplacedUnderTheSamePathIsDrawnAnew)
