@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -33,15 +34,21 @@
 namespace qm {
 namespace {
 
+// Turns the event loop as the program's does, asleep between events (a loop spinning instead
+// would take one of a small machine's cores from the helpers), with a tick every millisecond to
+// look at done; false after timeoutMs.
 bool platesBenchWait(const std::function<bool()>& done, int timeoutMs = 20'000)
 {
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.start(1);
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
         if (timer.elapsed() > timeoutMs) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -205,9 +212,10 @@ QStringList platesBenchFreshCopies(int count)
 }
 
 // Opens `path` in a 1920 x 1080 view through `workers` and adds the milliseconds until it is
-// readable and until it is sharp; false (the state told why) when either never comes.
+// readable, until it is sharp (drawn at the view's own pixels) and until the whole-page render the
+// zoom's frames are drawn from is there; false (the state told why) when one never comes.
 bool platesBenchOpenTimed(benchmark::State& state, PdfRenderWorkers& workers, const QString& path, std::vector<double>& readable,
-                          std::vector<double>& sharp)
+                          std::vector<double>& sharp, std::vector<double>& whole)
 {
     PdfPageView view;
     view.resize(1920, 1080);
@@ -226,6 +234,11 @@ bool platesBenchOpenTimed(benchmark::State& state, PdfRenderWorkers& workers, co
         return false;
     }
     sharp.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    if (!platesBenchWait([&view] { return view.hasWholePage(); })) {
+        state.SkipWithError("the whole page was not drawn");
+        return false;
+    }
+    whole.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     return true;
 }
 
@@ -239,8 +252,9 @@ void platesBenchReport(benchmark::State& state, std::vector<double> times, const
 }
 
 // A plate opened in a 1920 x 1080 view, from setDocument: when it is first readable (a render
-// of the page shown) and when it is sharp (the whole-page render the zoom draws from), through
-// the helpers a machine of arg 0's cores runs (1: in process). Arg 1: 0, a plate never drawn
+// of the page shown), when it is sharp (drawn at the view's own pixels) and when the whole-page
+// render the zoom draws from is there, through the helpers a machine of arg 0's cores runs (1: in
+// process). Arg 1: 0, a plate never drawn
 // before; 1, the plate opened again (the pictures kept from its last opening); 2, the plate drawn
 // in an earlier session (the pictures in memory gone, those on disk kept; the files in the
 // system's file cache). Reports the median, p99 and max of each in milliseconds.
@@ -259,6 +273,7 @@ void BM_PlateOpenReadableThenSharp(benchmark::State& state)
     PdfRenderWorkers& workers = platesBenchWorkers(cores);
     std::vector<double> readable;
     std::vector<double> sharp;
+    std::vector<double> whole;
     // Started before the timed opens.
     platesBenchRender(bench::plateLikePdfFile(), QSize(64, 83), workers);
     const QStringList fresh = platesBenchFreshCopies(int(state.max_iterations));
@@ -274,27 +289,28 @@ void BM_PlateOpenReadableThenSharp(benchmark::State& state)
             first.setRenderWorkers(&workers);
             first.show();
             first.setDocument(path);
-            platesBenchWait([&first] { return first.isSharp(); });
+            platesBenchWait([&first] { return first.isSharp() && first.hasWholePage(); });
             // Its pictures reach the disk.
             QThreadPool::globalInstance()->waitForDone();
         }
         if (earlierSession) {
             PlatePictureCache::shared().clear();
         }
-        if (!platesBenchOpenTimed(state, workers, path, readable, sharp)) {
+        if (!platesBenchOpenTimed(state, workers, path, readable, sharp, whole)) {
             return;
         }
     }
     const auto report = [&state](std::vector<double> v, const std::string& name) { platesBenchReport(state, std::move(v), name); };
     report(readable, "readable");
     report(sharp, "sharp");
+    report(whole, "whole");
     state.SetLabel(QStringLiteral("%1 helpers, %2")
                        .arg(workers.liveProcesses())
                        .arg(earlierSession ? "drawn in an earlier session" : again ? "opened again" : "first opening")
                        .toStdString());
 }
 BENCHMARK(BM_PlateOpenReadableThenSharp)
-    ->ArgsProduct({{1, 2, 9}, {0, 1, 2}})
+    ->ArgsProduct({{1, 2, 8, 9}, {0, 1, 2}})
     ->ArgNames({"cores", "again"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(12);
@@ -314,7 +330,7 @@ PdfRenderWorkers& platesBenchBackground(int cores)
 // The airport diagram opened in a 1920 x 1080 view after its airport's plates list (the diagram
 // and two approaches, never drawn before) was shown for arg 1's milliseconds while the likely
 // plates were drawn ahead (arg 2 = 1; 0: nothing drawn ahead, as before), through the helpers a
-// machine of arg 0's cores runs. Reports readable and sharp as BM_PlateOpenReadableThenSharp
+// machine of arg 0's cores runs. Reports readable, sharp and whole as BM_PlateOpenReadableThenSharp
 // does, and the event loop's turns while the list is shown (the longest wait between two turns,
 // the median and the 99th percentile): with arg 2 = 0 what the machine's other work costs alone.
 // Arg 3: the plate opened, 0 the diagram, 2 the second approach (not drawn ahead yet at 500 ms:
@@ -331,6 +347,7 @@ void BM_PlateOpenAfterListShown(benchmark::State& state)
     platesBenchRender(bench::plateLikePdfFile(), QSize(64, 83), background);
     std::vector<double> readable;
     std::vector<double> sharp;
+    std::vector<double> whole;
     std::vector<double> turns;
     for (auto _ : state) {
         const QStringList paths = platesBenchFreshCopies(3);
@@ -346,15 +363,19 @@ void BM_PlateOpenAfterListShown(benchmark::State& state)
         QElapsedTimer shown;
         shown.start();
         qint64 last = shown.nsecsElapsed();
+        // A turn at least every millisecond, asleep between events as platesBenchWait's.
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.start(1);
         while (shown.elapsed() < shownMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             const qint64 now = shown.nsecsElapsed();
             turns.push_back(double(now - last) / 1e6);
             last = now;
         }
         // The pilot opens a plate.
         prerender.stop();
-        if (!platesBenchOpenTimed(state, workers, paths[opened], readable, sharp)) {
+        if (!platesBenchOpenTimed(state, workers, paths[opened], readable, sharp, whole)) {
             return;
         }
         // The picture still being drawn ahead ends before the next opening.
@@ -363,6 +384,7 @@ void BM_PlateOpenAfterListShown(benchmark::State& state)
     const auto report = [&state](std::vector<double> v, const std::string& name) { platesBenchReport(state, std::move(v), name); };
     report(readable, "readable");
     report(sharp, "sharp");
+    report(whole, "whole");
     report(turns, "loop_turn");
     state.SetLabel(QStringLiteral("%1 + %2 background helpers, list shown %3 ms, %4 opened")
                        .arg(workers.liveProcesses())
@@ -372,8 +394,9 @@ void BM_PlateOpenAfterListShown(benchmark::State& state)
                        .toStdString());
 }
 BENCHMARK(BM_PlateOpenAfterListShown)
-    ->ArgsProduct({{2, 9}, {500, 1000}, {0, 1}, {0}})
+    ->ArgsProduct({{2, 8, 9}, {500, 1000}, {0, 1}, {0}})
     ->Args({2, 500, 1, 2})
+    ->Args({8, 500, 1, 2})
     ->Args({9, 500, 1, 2})
     ->ArgNames({"cores", "list_ms", "ahead", "opens"})
     ->Unit(benchmark::kMillisecond)

@@ -60,6 +60,7 @@ void PdfPageView::setDocument(const QString& path)
     m_firstPageSize.reset();
     m_base = QImage();
     m_basePage = -1;
+    m_fit = QImage();
     m_sharp = SharpPart{};
     m_zoom = 1.0;
     m_pan = {};
@@ -102,6 +103,8 @@ QCoro::Task<void> PdfPageView::load(QString path)
         Q_EMIT loadFailed(QStringLiteral("the document has no pages"));
         co_return;
     }
+    // The page's corner on a whole pixel, as after every pan.
+    clampPan();
     Q_EMIT documentLoaded(m_pageCount, m_firstPageSize.value_or(QSizeF()));
     Q_EMIT matrixChanged();
     renderBase();
@@ -115,9 +118,11 @@ void PdfPageView::setPage(int page)
     }
     m_page = index;
     m_base = QImage();
+    m_fit = QImage();
     m_sharp = SharpPart{};
     m_zoom = 1.0;
     m_pan = {};
+    clampPan();
     m_spinner->show();
     renderBase();
     Q_EMIT pageChanged(currentPage());
@@ -218,10 +223,20 @@ void PdfPageView::viewChanged()
     }
 }
 
+QSize PdfPageView::fitPixels() const
+{
+    return PlatePageSizes::viewPageSize(pagePoints(), size(), devicePixelRatioF());
+}
+
+bool PdfPageView::fitIsExact() const
+{
+    return !m_fit.isNull() && m_fitPage == m_page && m_fit.size() == fitPixels() && m_fit.devicePixelRatio() == devicePixelRatioF();
+}
+
 bool PdfPageView::isSharp() const
 {
     if (m_zoom <= 1.0 + 1e-9) {
-        return !m_base.isNull() && m_baseIsFull;
+        return fitIsExact() || (!m_base.isNull() && m_baseIsFull);
     }
     if (m_sharp.image.isNull() || m_sharp.page != m_page || std::abs(m_sharp.zoom - m_zoom) > 1e-9) {
         return false;
@@ -269,15 +284,24 @@ QCoro::Task<void> PdfPageView::renderBase()
     const QString identity = PlatePictureCache::fileIdentity(path);
     PlatePictureCache& pictures = PlatePictureCache::shared();
     std::vector<QSize> sizes{full};
-    if (std::optional<QImage> kept = pictures.find(identity, page, full)) {
-        showBase(std::move(*kept), page, true);
+    const std::optional<QImage> keptWhole = pictures.find(identity, page, full);
+    const std::optional<QImage> keptFit = screen ? pictures.find(identity, page, *screen) : std::nullopt;
+    if (keptWhole) {
+        takeBase(*keptWhole, page, true);
         sizes.clear();
-    } else if (screen) {
+    }
+    if (keptFit) {
+        takeBase(*keptFit, page, false);
+    } else if (screen && !keptWhole) {
         if (std::optional<QImage> first = pictures.findClosest(identity, page, *screen, PlatePageSizes::kReadableSizeTolerance)) {
-            showBase(std::move(*first), page, false);
+            takeBase(std::move(*first), page, false);
         } else {
             sizes.insert(sizes.begin(), *screen);
         }
+    }
+    if (!m_base.isNull()) {
+        // The kept pictures shown as one.
+        showBase();
     }
     QPointer<PdfPageView> self(this);
     // A plate drawn in an earlier session: from the pictures kept on disk.
@@ -289,16 +313,30 @@ QCoro::Task<void> PdfPageView::renderBase()
         for (auto it = sizes.rbegin(); it != sizes.rend(); ++it) {
             wanted.emplace_back(*it, *it == full ? 0.0 : PlatePageSizes::kReadableSizeTolerance);
         }
-        auto looking = runInWorker([store, path, page, wanted] { return PlatePictureStore::findFirst(*store, path, page, wanted); });
-        PlatePictureStore::Found found = co_await std::move(looking);
+        // With a whole page found, the view-size picture the view draws exactly is looked for too.
+        const std::optional<QSize> fit = sizes.size() > 1 ? screen : std::nullopt;
+        auto looking = runInWorker([store, path, page, wanted, fit] {
+            PlatePictureStore::Found found = PlatePictureStore::findFirst(*store, path, page, wanted);
+            std::optional<QImage> fitFound;
+            if (fit && found.image && found.image->size() != *fit && !found.key.isEmpty()) {
+                fitFound = store->find(found.key, page, *fit);
+            }
+            return std::pair(std::move(found), std::move(fitFound));
+        });
+        auto [found, fitFound] = co_await std::move(looking);
         if (!self || serial != m_baseSerial || page != m_page) {
             co_return;
         }
         key = found.key;
         if (found.image) {
             const bool whole = found.image->size() == full;
-            pictures.insert(identity, page, *found.image, whole);
-            showBase(std::move(*found.image), page, whole);
+            pictures.insert(identity, page, *found.image);
+            takeBase(*found.image, page, whole);
+            if (fitFound) {
+                pictures.insert(identity, page, *fitFound);
+                takeBase(*fitFound, page, false);
+            }
+            showBase();
             sizes.erase(sizes.begin(), whole ? sizes.end() : sizes.begin() + 1);
         }
     }
@@ -315,7 +353,8 @@ QCoro::Task<void> PdfPageView::renderBase()
                 co_return;
             }
             if (std::optional<QImage> drawn = pictures.findClosest(identity, page, size, tolerance)) {
-                showBase(std::move(*drawn), page, whole);
+                takeBase(std::move(*drawn), page, whole);
+                showBase();
                 continue;
             }
         }
@@ -332,27 +371,41 @@ QCoro::Task<void> PdfPageView::renderBase()
             co_return;
         }
         // Kept even when the view has closed or moved on: the pilot may come back to this page.
-        pictures.insert(identity, page, image, whole);
+        // The view-size picture stays beside the whole page: it is what the view shows at rest.
+        pictures.insert(identity, page, image);
         if (store) {
-            PlatePictureStore::keepLater(store, key, page, image, whole);
+            PlatePictureStore::keepLater(store, key, page, image);
         }
         if (!self || serial != m_baseSerial || page != m_page) {
             co_return;
         }
         // The next pass starts only once this one is shown: the whole-page bands queued behind
         // the first pass's in the helpers slowed its last ones on a busy machine.
-        showBase(std::move(image), page, whole);
+        takeBase(std::move(image), page, whole);
+        showBase();
     }
     if (m_zoom > 1.0) {
         m_settle.start();
     }
 }
 
-void PdfPageView::showBase(QImage image, int page, bool full)
+void PdfPageView::takeBase(QImage image, int page, bool full)
 {
-    m_base = std::move(image);
-    m_basePage = page;
-    m_baseIsFull = full;
+    if (image.size() == fitPixels()) {
+        m_fit = image;
+        m_fit.setDevicePixelRatio(devicePixelRatioF());
+        m_fitPage = page;
+    }
+    // A smaller picture does not replace the whole page the zoom's frames are drawn from.
+    if (full || m_base.isNull() || m_basePage != page || !m_baseIsFull) {
+        m_base = std::move(image);
+        m_basePage = page;
+        m_baseIsFull = full;
+    }
+}
+
+void PdfPageView::showBase()
+{
     m_spinner->hide();
     update();
     Q_EMIT rendered();
@@ -414,11 +467,18 @@ void PdfPageView::paintFrame(QPainter& painter) const
     if (m_base.isNull() || m_basePage != m_page) {
         return;
     }
-    const QRectF page = pageRectOnScreen();
+    // At rest the page is the picture drawn at the view's own pixels, placed on them as it is (the
+    // pixels of a direct render at that scale): its corner on a whole pixel, its size the picture's.
+    const bool atRest = m_zoom <= 1.0 + 1e-9 && fitIsExact();
+    const QRectF onScreen = pageRectOnScreen();
+    const QRectF page = atRest ? QRectF(QPointF(std::round(onScreen.x()), std::round(onScreen.y())), QSizeF(m_fit.size()) / m_fit.devicePixelRatio())
+                               : onScreen;
     const bool exact = !m_sharp.image.isNull() && m_sharp.page == m_page && std::abs(m_sharp.zoom - m_zoom) <= 1e-9;
     const QRectF sharpRect = exact ? m_sharp.screenRect.translated(m_pan - m_sharp.pan) : QRectF();
     const QRectF visible = page.intersected(QRectF(rect()));
-    if (!exact || !sharpRect.contains(visible)) {
+    if (atRest) {
+        painter.drawImage(page.topLeft(), m_fit);
+    } else if (!exact || !sharpRect.contains(visible)) {
         // The whole-page render, drawn only where it shows; smooth only at rest.
         painter.save();
         painter.setClipRect(visible);

@@ -22,10 +22,12 @@ class CircularProgressIndicator;
 class PdfRenderWorkers;
 
 // One page of a PDF file at a time, rendered on worker threads and panned and zoomed by drag,
-// wheel, pinch and keys (+, -, 0, Page Up, Page Down). At zoom 1 the page is fitted and centred.
-// A render of the whole page serves every frame at once; when a zoom or pan settles, the visible
-// part is rendered again at the shown scale so the page is sharp. The whole-page renders are kept
-// in PlatePictureCache::shared(), so a plate opened again is shown without the engine.
+// wheel, pinch and keys (+, -, 0, Page Up, Page Down). At zoom 1 the page is fitted and centred,
+// and drawn first at the view's own pixels: sharp at rest, and the quickest picture the engine
+// draws. A render of the whole page at kBaseLongSide follows and serves the frames of a zoom or
+// pan; when one settles, the visible part is rendered again at the shown scale so the page is
+// sharp. The renders are kept in PlatePictureCache::shared(), so a plate opened again is shown
+// without the engine.
 //
 // matrix() maps the layout area with the page stretched over it (the plate overlay's frame:
 // u = x / W · width, v = (1 − y / H) · height) to the widget, so a point of the page lands where
@@ -71,10 +73,14 @@ public:
     // The page's rectangle on the widget now.
     QRectF pageRectOnScreen() const;
     // A render of the whole page exists for the page shown: at first at the view's resolution,
-    // then at kBaseLongSide.
+    // then at kBaseLongSide, which the frames of a zoom or pan are drawn from.
     bool hasPageImage() const { return !m_base.isNull(); }
     QSize pageImageSize() const { return m_base.size(); }
-    // The sharp render covers what is shown at the current zoom.
+    // The whole-page render at kBaseLongSide is there.
+    bool hasWholePage() const { return !m_base.isNull() && m_baseIsFull && m_basePage == m_page; }
+    // What is shown at the current zoom is drawn at the pixels it is shown at: at rest, the page
+    // drawn at the view's own pixels (or, where none is, the whole-page render); zoomed, the
+    // sharp render of the part shown.
     bool isSharp() const;
 
     // Night view: the page drawn with its colours inverted and dimmed, so a white plate does not
@@ -126,7 +132,14 @@ private:
     QCoro::Task<void> load(QString path);
     QCoro::Task<void> renderBase();
     QCoro::Task<void> renderSharp();
-    void showBase(QImage image, int page, bool full);
+    // Takes a picture of the page: the whole-page render (full), or a first one, which is also
+    // the one drawn at rest when it is the page at the view's own pixels (fitPixels()).
+    void takeBase(QImage image, int page, bool full);
+    // The pictures taken are on screen.
+    void showBase();
+    QSize fitPixels() const;
+    // The picture at the view's own pixels is there for the page shown and the view's size now.
+    bool fitIsExact() const;
     QCoro::Task<QImage> drawPart(QString path, int pageIndex, QSize fullSize, QRect clip);
     QRectF fitRect() const;
     QSizeF pagePoints() const;
@@ -143,6 +156,9 @@ private:
     QImage m_base;
     int m_basePage = -1;
     bool m_baseIsFull = false;
+    // The page at the view's own pixels, kept beside a whole-page base: drawn at rest.
+    QImage m_fit;
+    int m_fitPage = -1;
     bool m_night = false;
     SharpPart m_sharp;
     quint64 m_loadSerial = 0;

@@ -55,9 +55,7 @@ std::optional<QSize> PlatePageSizes::readableSize(QSizeF points, QSizeF viewSize
     if (points.isEmpty() || viewSize.isEmpty()) {
         return std::nullopt;
     }
-    const double scale = std::min(viewSize.width() / points.width(), viewSize.height() / points.height());
-    const QSizeF fitted = points * scale * ratio;
-    const QSize screen(std::max(1, int(std::lround(fitted.width()))), std::max(1, int(std::lround(fitted.height()))));
+    const QSize screen = viewPageSize(points, viewSize, ratio);
     const int screenLongSide = std::max(screen.width(), screen.height());
     const QSize whole = wholePageSize(points);
     // The engine's time follows the pixels: a first pass nearly the whole page's size only delays it.
@@ -65,6 +63,16 @@ std::optional<QSize> PlatePageSizes::readableSize(QSizeF points, QSizeF viewSize
         return std::nullopt;
     }
     return screen;
+}
+
+QSize PlatePageSizes::viewPageSize(QSizeF points, QSizeF viewSize, qreal ratio)
+{
+    if (points.isEmpty() || viewSize.isEmpty()) {
+        return {};
+    }
+    const double scale = std::min(viewSize.width() / points.width(), viewSize.height() / points.height());
+    const QSizeF fitted = points * scale * ratio;
+    return QSize(std::max(1, int(std::lround(fitted.width()))), std::max(1, int(std::lround(fitted.height()))));
 }
 
 std::optional<std::pair<QSize, qreal>> PlatePageSizes::lastViewSize()

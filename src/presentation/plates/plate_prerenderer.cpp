@@ -270,10 +270,11 @@ QCoro::Task<void> PlatePrerenderer::draw(Job job)
     PlatePictureStore::Found found;
     if (store) {
         const QString path = job.path;
-        // The whole page serves a view-size job too, as it does in memory.
+        // A view-size job takes its own picture first, which the view draws exactly at rest; the
+        // whole page serves it too.
         std::vector<std::pair<QSize, double>> wanted{{whole, 0.0}};
         if (!job.whole) {
-            wanted.emplace_back(size, PlatePageSizes::kReadableSizeTolerance);
+            wanted.insert(wanted.begin(), {size, PlatePageSizes::kReadableSizeTolerance});
         }
         auto looking = runInWorker([store, path, wanted] { return PlatePictureStore::findFirst(*store, path, 0, wanted); });
         found = co_await std::move(looking);
@@ -290,11 +291,11 @@ QCoro::Task<void> PlatePrerenderer::draw(Job job)
     }
     // Kept even when the list has gone: the pilot is opening one of these plates. Filed under the
     // identity read before the render, so a file replaced meanwhile is drawn anew when opened.
+    // The view-size picture stays beside the whole page: the view shows it at rest.
     if (!image.isNull()) {
-        const bool wholePage = image.size() == whole;
-        pictures.insert(identity, 0, image, wholePage);
+        pictures.insert(identity, 0, image);
         if (store && !fromDisk) {
-            PlatePictureStore::keepLater(store, found.key, 0, image, wholePage);
+            PlatePictureStore::keepLater(store, found.key, 0, image);
         }
     }
     underWay().erase(entry);

@@ -30,8 +30,8 @@ QImage pdfViewFrame(const PdfPageView& view)
     return frame;
 }
 
-// A 500x400 view of the plate at path, shown and waited for until it is sharp; whether it was
-// sharp as each picture came goes into sharpWhenShown.
+// A 500x400 view of the plate at path, shown and waited for until it is sharp and its whole page
+// (the zoom's) is there; whether it was sharp as each picture came goes into sharpWhenShown.
 std::unique_ptr<PdfPageView> openUntilSharp(const QString& path, std::vector<bool>& sharpWhenShown)
 {
     auto view = std::make_unique<PdfPageView>();
@@ -41,7 +41,7 @@ std::unique_ptr<PdfPageView> openUntilSharp(const QString& path, std::vector<boo
         sharpWhenShown.push_back(v->isSharp());
     });
     view->setDocument(path);
-    EXPECT_TRUE(test::waitUntil([&] { return view->isSharp(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return view->isSharp() && view->hasWholePage(); }));
     return view;
 }
 
@@ -57,7 +57,7 @@ void expectAReplacedPlateIsDrawnAnew(const QString& path, const Open& open)
     file.close();
     std::vector<bool> replacedShown;
     const auto replaced = open(replacedShown);
-    EXPECT_EQ(replacedShown, (std::vector<bool>{false, true})) << "drawn anew";
+    EXPECT_EQ(replacedShown, (std::vector<bool>{true, true})) << "drawn anew";
     const QImage frame = pdfViewFrame(*replaced);
     const std::optional<QPointF> mark = test::redMarkCentre(frame, frame.rect());
     ASSERT_TRUE(mark) << "the new plate's mark";
@@ -121,10 +121,11 @@ TEST(PdfPageViewTest, TwoFilesHandedOverInQuickSuccessionShowTheLast)
     EXPECT_LE(test::largestChannelDifference(pdfViewFrame(quick), pdfViewFrame(plain)), test::kPdfEngineRounding);
 }
 
-// A plate is drawn first at the view's resolution, so that it is readable at once, and then at
-// the whole-page size the zoom draws from; the first picture shows the page as the second does at
-// rest, and only the second counts as sharp.
-TEST(PdfPageViewTest, APlateIsReadableAtTheViewsResolutionBeforeItIsSharp)
+// A plate is drawn first at the view's own pixels, which is sharp at rest, and then at the
+// whole-page size the zoom's frames are drawn from. At rest the view shows the very pixels of a
+// direct render at the page's size on screen, before and after the whole page came; zoomed, those
+// of a direct render of the part shown at the zoomed scale.
+TEST(PdfPageViewTest, AtRestAndZoomedTheViewShowsADirectRenderAtTheScaleShown)
 {
     test::TempDir dir;
     const QString path = dir.filePath(QStringLiteral("plate.pdf"));
@@ -143,20 +144,67 @@ TEST(PdfPageViewTest, APlateIsReadableAtTheViewsResolutionBeforeItIsSharp)
         }
     });
     view.setDocument(path);
-    ASSERT_TRUE(test::waitUntil([&] { return view.isSharp(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return view.hasWholePage(); }));
     ASSERT_EQ(shown.size(), 2u);
     const qreal ratio = view.devicePixelRatioF();
     EXPECT_EQ(shown[0].height(), static_cast<int>(std::lround(400 * ratio))) << "fitted to the view's height";
     EXPECT_EQ(std::max(shown[1].width(), shown[1].height()), PdfPageView::kBaseLongSide);
-    EXPECT_EQ(sharpWhenShown, (std::vector<bool>{false, true}));
-    // The first frame is the page drawn at that size, in the page's place.
+    EXPECT_EQ(sharpWhenShown, (std::vector<bool>{true, true}));
+    // The page drawn at that size, on its pixels.
+    const QRectF page = view.pageRectOnScreen();
+    QImage fit = PdfPageView::renderRegion(path, 0, shown[0], QRect(QPoint(0, 0), shown[0]));
+    fit.setDevicePixelRatio(ratio);
     QImage expected = firstFrame;
     {
         QPainter painter(&expected);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(view.pageRectOnScreen(), PdfPageView::renderRegion(path, 0, shown[0], QRect(QPoint(0, 0), shown[0])));
+        painter.drawImage(page.topLeft(), fit);
     }
-    EXPECT_LE(test::largestChannelDifference(firstFrame, expected), test::kPdfEngineRounding);
+    EXPECT_EQ(test::largestChannelDifference(firstFrame, expected), 0) << "at rest";
+    EXPECT_EQ(test::largestChannelDifference(pdfViewFrame(view), firstFrame), 0) << "at rest, the whole page there";
+
+    for (const double zoom : {2.0, 8.0}) {
+        view.zoomAbout(zoom, QPointF(180, 150));
+        ASSERT_TRUE(test::waitUntil([&] { return view.isSharp(); })) << zoom;
+        const QRectF zoomed = view.pageRectOnScreen();
+        const QRect shownPart = zoomed.intersected(QRectF(view.rect())).toAlignedRect();
+        const QSize full(int(std::lround(zoomed.width() * ratio)), int(std::lround(zoomed.height() * ratio)));
+        const QRect clip(((QPointF(shownPart.topLeft()) - zoomed.topLeft()) * ratio).toPoint(), shownPart.size() * ratio);
+        const QImage direct = PdfPageView::renderRegion(path, 0, full, clip);
+        const QImage frame = pdfViewFrame(view).copy(shownPart);
+        ASSERT_EQ(frame.size(), direct.size()) << zoom;
+        EXPECT_LE(test::largestChannelDifference(frame, direct), test::kPdfEngineRounding) << zoom;
+        view.resetView();
+    }
+}
+
+// At night every pixel of the page is inverted and veiled, to its last row and column, at rest
+// and zoomed: no white is left, even where the fitted page's corner falls between pixels.
+TEST(PdfPageViewTest, AtNightNoWhiteOfThePageIsLeft)
+{
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("plate.pdf"));
+    // Fitted to 500 x 401, the page is 357.5 high at 21.75 from the top.
+    test::writeMarkedPlatePdf(path, {{500, 357}}, QSizeF(1000, 715));
+    PdfPageView view;
+    view.resize(500, 401);
+    view.show();
+    view.setNightView(true);
+    view.setDocument(path);
+    for (const double zoom : {1.0, 2.0}) {
+        if (zoom > 1.0) {
+            view.zoomAbout(zoom, QPointF(180, 150));
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return view.isSharp(); })) << zoom;
+        const QImage frame = pdfViewFrame(view);
+        int brightest = 0;
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                const QRgb pixel = frame.pixel(x, y);
+                brightest = std::max({brightest, qRed(pixel), qGreen(pixel), qBlue(pixel)});
+            }
+        }
+        EXPECT_LE(brightest, 255 - PdfPageView::kNightVeilAlpha + 1) << zoom;
+    }
 }
 
 // A plate opened again is shown sharp at once from the picture of its last opening (no first
@@ -176,7 +224,7 @@ TEST(PdfPageViewTest, APlateOpenedAgainIsSharpAtOnceAndOneReplacedUnderTheSamePa
         const auto first = open(firstShown);
         firstFrame = pdfViewFrame(*first);
     }
-    EXPECT_EQ(firstShown, (std::vector<bool>{false, true}));
+    EXPECT_EQ(firstShown, (std::vector<bool>{true, true}));
     std::vector<bool> againShown;
     const auto again = open(againShown);
     EXPECT_EQ(againShown, (std::vector<bool>{true})) << "the picture kept from the last opening";
@@ -208,13 +256,13 @@ TEST(PdfPageViewTest, APlateDrawnInAnEarlierSessionIsSharpAtOnceFromDiskUnlessIt
     };
     std::vector<bool> firstShown;
     QImage firstFrame = pdfViewFrame(*open(firstShown));
-    EXPECT_EQ(firstShown, (std::vector<bool>{false, true}));
+    EXPECT_EQ(firstShown, (std::vector<bool>{true, true}));
     const QSize whole = PlatePageSizes::wholePageSize({612, 792});
     const auto wholeKept = [&] {
         return PlatePictureStore::findFirst(*PlatePictureStore::shared(), path, 0, {{whole, 0.0}});
     };
-    // The whole page took the view-size picture's place, as in memory.
-    ASSERT_TRUE(test::waitUntil([&] { return kept().size() == 1 && wholeKept().image; }));
+    // The whole page and, beside it, the view-size picture shown at rest, as in memory.
+    ASSERT_TRUE(test::waitUntil([&] { return kept().size() == 2 && wholeKept().image; }));
     const PlatePictureStore::Found found = wholeKept();
     ASSERT_TRUE(found.image);
     EXPECT_EQ(*found.image, PdfPageView::renderRegion(path, 0, whole, QRect(QPoint(0, 0), whole))) << "the pixels of a direct render";
@@ -230,8 +278,8 @@ TEST(PdfPageViewTest, APlateDrawnInAnEarlierSessionIsSharpAtOnceFromDiskUnlessIt
     }
     std::vector<bool> damagedShown;
     EXPECT_EQ(test::largestChannelDifference(pdfViewFrame(*open(damagedShown)), firstFrame), 0);
-    EXPECT_EQ(damagedShown, (std::vector<bool>{false, true})) << "drawn anew";
-    ASSERT_TRUE(test::waitUntil([&] { return kept().size() == 1 && wholeKept().image; })) << "and kept anew";
+    EXPECT_EQ(damagedShown, (std::vector<bool>{true, true})) << "drawn anew";
+    ASSERT_TRUE(test::waitUntil([&] { return kept().size() == 2 && wholeKept().image; })) << "and kept anew";
 
     expectAReplacedPlateIsDrawnAnew(path, open);
 }

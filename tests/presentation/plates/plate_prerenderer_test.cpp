@@ -154,11 +154,11 @@ TEST_F(PlatePrerendererTest, ThePlatesDrawnAheadAreTheViewersPixelsAndTheDiagram
     prerender.start(m_plates);
     ASSERT_TRUE(test::waitUntil([&] { return prerender.isIdle(); }));
     EXPECT_EQ(background.liveProcesses(), 2);
-    // The diagram and the first approach whole (their view-size pictures superseded), the second
-    // approach at the view's size; no SID.
+    // The diagram and the first approach at the view's size and whole (the first picture kept
+    // beside: the view shows it at rest), the second approach at the view's size; no SID.
     EXPECT_EQ(prerender.drawn(), 5);
     ASSERT_TRUE(held(0, wholeLetter()));
-    EXPECT_FALSE(held(0, readableLetter()));
+    ASSERT_TRUE(held(0, readableLetter()));
     ASSERT_TRUE(held(1, wholeLetter()));
     ASSERT_TRUE(held(2, readableLetter()));
     EXPECT_FALSE(held(2, wholeLetter()));
@@ -176,8 +176,8 @@ TEST_F(PlatePrerendererTest, ThePlatesDrawnAheadAreTheViewersPixelsAndTheDiagram
     ASSERT_TRUE(test::waitUntil([&] { return diagram.view.isSharp(); }));
     EXPECT_EQ(diagram.sharpWhenShown, (std::vector<bool>{true}));
     OpenedView rnav(m_paths[2]);
-    ASSERT_TRUE(test::waitUntil([&] { return rnav.view.isSharp(); }));
-    EXPECT_EQ(rnav.sharpWhenShown, (std::vector<bool>{false, true})) << "readable from the picture ahead, then drawn whole";
+    ASSERT_TRUE(test::waitUntil([&] { return rnav.view.isSharp() && rnav.view.hasWholePage(); }));
+    EXPECT_EQ(rnav.sharpWhenShown, (std::vector<bool>{true, true})) << "sharp from the picture ahead, then drawn whole";
 }
 
 // The plates drawn ahead in an earlier session are read back from disk, not drawn again: a
@@ -195,10 +195,11 @@ TEST_F(PlatePrerendererTest, ThePlatesDrawnAheadInAnEarlierSessionAreReadBackFro
     ASSERT_TRUE(test::waitUntil([&] { return earlier.isIdle(); }));
     EXPECT_EQ(earlier.drawn(), 5);
     const QImage diagram = *held(0, wholeLetter());
+    const QImage diagramFit = *held(0, readableLetter());
     const QImage rnav = *held(2, readableLetter());
     QThreadPool::globalInstance()->waitForDone();
-    // On disk as in memory, a whole page took the place of its view-size picture.
-    EXPECT_EQ(QDir(m_dir.filePath(QStringLiteral("pictures"))).entryList({QStringLiteral("*.picture")}, QDir::Files).size(), 3);
+    // On disk as in memory: the three view-size pictures and two whole pages.
+    EXPECT_EQ(QDir(m_dir.filePath(QStringLiteral("pictures"))).entryList({QStringLiteral("*.picture")}, QDir::Files).size(), 5);
 
     PlatePictureCache::shared().clear();
     PdfRenderWorkers broken(m_dir.filePath(QStringLiteral("no-such-helper")), 2, nullptr, PdfRenderWorkers::Role::Background);
@@ -212,7 +213,8 @@ TEST_F(PlatePrerendererTest, ThePlatesDrawnAheadInAnEarlierSessionAreReadBackFro
     ASSERT_TRUE(held(1, wholeLetter()));
     ASSERT_TRUE(held(2, readableLetter()));
     EXPECT_EQ(*held(2, readableLetter()), rnav);
-    EXPECT_FALSE(held(0, readableLetter())) << "the whole page found serves the view-size job";
+    ASSERT_TRUE(held(0, readableLetter())) << "its own view-size picture, drawn exactly at rest";
+    EXPECT_EQ(*held(0, readableLetter()), diagramFit);
 }
 
 // A view of another size (a banner, another window) takes a first-pass picture drawn for a size
@@ -252,8 +254,8 @@ TEST_F(PlatePrerendererTest, APlateReplacedAfterItWasDrawnAheadIsDrawnAnew)
     file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime);
     file.close();
     OpenedView opened(m_paths[0]);
-    ASSERT_TRUE(test::waitUntil([&] { return opened.view.isSharp(); }));
-    EXPECT_EQ(opened.sharpWhenShown, (std::vector<bool>{false, true})) << "drawn anew";
+    ASSERT_TRUE(test::waitUntil([&] { return opened.view.isSharp() && opened.view.hasWholePage(); }));
+    EXPECT_EQ(opened.sharpWhenShown, (std::vector<bool>{true, true})) << "drawn anew";
     QImage frame(opened.view.size(), QImage::Format_RGB32);
     QPainter painter(&frame);
     opened.view.paintFrame(painter);
@@ -290,7 +292,8 @@ TEST_F(PlatePrerendererTest, ABackgroundHelperThatHangsOrDiesLosesNoPlate)
         }
         OpenedView opened(m_paths[0]);
         ASSERT_TRUE(test::waitUntil([&] { return opened.view.isSharp(); })) << c.name;
-        EXPECT_EQ(opened.sharpWhenShown, (std::vector<bool>{false, true})) << c.name;
+        ASSERT_TRUE(test::waitUntil([&] { return opened.view.hasWholePage(); })) << c.name;
+        EXPECT_EQ(opened.sharpWhenShown, (std::vector<bool>{true, true})) << c.name;
         if (hangs) {
             EXPECT_GE(opened.readableAfterMs, PdfPageView::kAheadWaitMs - 50) << "it waited for the picture under way";
         }
