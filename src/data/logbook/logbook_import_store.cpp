@@ -235,6 +235,9 @@ QSet<QString> LogbookImportStore::storedKeys(Database& db, const QString& owner,
 {
     const ManualClock fixed(nowMs);
     QSet<QString> keys;
+    // Room for every row's key at once (a count SQLite reads from the smallest index), rather
+    // than a set that grows, moving every key it holds, as they are read.
+    keys.reserve(static_cast<qsizetype>(db.queryOne(QStringLiteral("SELECT count(*) AS n FROM logbook_cache"))->integer(QStringLiteral("n"))));
     db.forEachRow(QStringLiteral("SELECT data_json FROM logbook_cache WHERE owner_id = ? AND sync_state <> 'pending_delete'"), {owner},
                   [&](const RowCursor& row) {
                       if (row.storageClass(0) != StorageClass::text) {
@@ -377,9 +380,10 @@ QByteArray LogbookImportStore::rowText(const ImportedFlight& f, const QString& i
 
 LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owner, qint64 nowMs, const std::vector<ImportedFlight>& flights)
 {
-    // Every flight of the file gets an id, its key and its text on another thread while this one
-    // reads the stored keys: neither needs the other, and each is a third of the import. The ids
-    // of the flights found stored are dropped, and those kept are still in ascending order.
+    // Every flight of the file gets an id and its text on another thread, and its key on a third,
+    // while this one reads the stored keys: none needs another, and the texts and the stored keys
+    // are each a fifth of the import. The ids of the flights found stored are dropped, and those
+    // kept are still in ascending order.
     struct Written {
         QStringList ids;
         std::vector<QString> keys;
@@ -389,17 +393,26 @@ LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owne
         Written written;
         written.ids = newImportIds(static_cast<qsizetype>(flights.size()));
         const QStringList& ids = written.ids;
-        written.keys.reserve(flights.size());
         written.texts.reserve(flights.size());
         for (std::size_t i = 0; i < flights.size(); ++i) {
-            const ImportedFlight& f = flights[i];
-            written.keys.push_back(LogbookRepositoryImpl::duplicateKey(f.date, f.aircraftTailNumber, f.departure, f.destination, f.totalTime));
-            written.texts.push_back(rowText(f, ids[static_cast<qsizetype>(i)], nowMs));
+            written.texts.push_back(rowText(flights[i], ids[static_cast<qsizetype>(i)], nowMs));
         }
         return written;
     });
-    // It reads the flights of this frame: waited for however this one ends.
-    const auto waitForWriting = qScopeGuard([&writing] { writing.waitForFinished(); });
+    // The file's keys on a third thread: the texts take longer than the stored keys.
+    QFuture<std::vector<QString>> keying = QtConcurrent::run([&flights] {
+        std::vector<QString> keys;
+        keys.reserve(flights.size());
+        for (const ImportedFlight& f : flights) {
+            keys.push_back(LogbookRepositoryImpl::duplicateKey(f.date, f.aircraftTailNumber, f.departure, f.destination, f.totalTime));
+        }
+        return keys;
+    });
+    // They read the flights of this frame: waited for however this one ends.
+    const auto waitForWriting = qScopeGuard([&writing, &keying] {
+        writing.waitForFinished();
+        keying.waitForFinished();
+    });
     // The transaction's pages kept in memory until its commit (the connection is the import's
     // own): with SQLite's usual 2 MB a 10,000-flight import spills pages into the file midway,
     // each spill syncing the journal first, and writes many of them twice.
@@ -416,6 +429,7 @@ LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owne
             QSet<QString> keys;
             keys.reserve(static_cast<qsizetype>(flights.size()));
             Written written = writing.result();
+            written.keys = keying.result();
             std::vector<LogbookStore::ImportedRow> rows;
             rows.reserve(flights.size());
             int duplicates = 0;
