@@ -252,7 +252,7 @@ void BM_ImportScanAndRows(benchmark::State& state)
         for (const LogbookEntry& e : stored) {
             keys.insert(LogbookRepositoryImpl::duplicateKey(e.date, e.aircraftTailNumber, e.departure, e.destination, e.totalTime));
         }
-        std::vector<QString> rows;
+        std::vector<QByteArray> rows;
         for (const ImportedFlight& f : flights) {
             const QString key = LogbookRepositoryImpl::duplicateKey(f.date, f.aircraftTailNumber, f.departure, f.destination, f.totalTime);
             if (!keys.contains(key)) {

@@ -482,6 +482,14 @@ std::optional<Row> Database::queryOne(const QString& sql, const SqlParams& param
     return std::move(rows.front());
 }
 
+void Database::setTriggersEnabled(bool enabled)
+{
+    sqlite3* db = connection().getHandle();
+    if (sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, enabled ? 1 : 0, static_cast<int*>(nullptr)) != SQLITE_OK) {
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+}
+
 int Database::execute(const QString& sql, const SqlParams& params)
 {
     const Prepared prepared = prepare(sql);

@@ -142,6 +142,11 @@ public:
 
     bool inTransaction() const { return m_transactionDepth > 0; }
 
+    // Whether this connection runs triggers (on when opened); other connections are not
+    // affected. A statement prepared before a change is prepared again at its next run, so that
+    // it runs the triggers as they are set then.
+    void setTriggersEnabled(bool enabled);
+
     // How often this connection prepared or ran a statement that may change the table's rows
     // (an insert, update or delete, its triggers' included, or a drop or alter of the table),
     // whether it took effect or not: values kept in memory from the table are still its rows

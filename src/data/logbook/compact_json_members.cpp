@@ -15,6 +15,7 @@ public:
     explicit PlainJsonScanner(QByteArrayView text) : m_p(text.data()), m_end(text.data() + text.size()) {}
 
     bool atEnd() const { return m_p == m_end; }
+    const char* position() const { return m_p; }
     bool take(char c)
     {
         if (m_p != m_end && *m_p == c) {
@@ -189,9 +190,9 @@ private:
 
 } // namespace
 
-std::optional<std::vector<QJsonValue>> CompactJsonMembers::read(QByteArrayView json, std::span<const QLatin1StringView> keys)
+std::optional<std::vector<QByteArrayView>> CompactJsonMembers::spellings(QByteArrayView json, std::span<const QLatin1StringView> keys)
 {
-    std::vector<QJsonValue> values(keys.size(), QJsonValue(QJsonValue::Undefined));
+    std::vector<QByteArrayView> spelled(keys.size());
     std::vector<bool> seen(keys.size(), false);
     PlainJsonScanner scanner(json);
     if (!scanner.take('{')) {
@@ -216,10 +217,13 @@ std::optional<std::vector<QJsonValue>> CompactJsonMembers::read(QByteArrayView j
                 }
                 continue;
             }
-            // A member given twice is left to QJsonDocument's rule.
-            if (seen[wanted] || !scanner.value(1, &values[wanted])) {
+            // A member given twice is left to QJsonDocument's rule; an object or a list is not
+            // read here.
+            const char* start = scanner.position();
+            if (seen[wanted] || scanner.peek('{') || scanner.peek('[') || !scanner.value(1, nullptr)) {
                 return std::nullopt;
             }
+            spelled[wanted] = QByteArrayView(start, scanner.position() - start);
             seen[wanted] = true;
         } while (scanner.take(','));
         if (!scanner.take('}')) {
@@ -228,6 +232,25 @@ std::optional<std::vector<QJsonValue>> CompactJsonMembers::read(QByteArrayView j
     }
     if (!scanner.atEnd()) {
         return std::nullopt;
+    }
+    return spelled;
+}
+
+std::optional<std::vector<QJsonValue>> CompactJsonMembers::read(QByteArrayView json, std::span<const QLatin1StringView> keys)
+{
+    const std::optional<std::vector<QByteArrayView>> spelled = spellings(json, keys);
+    if (!spelled) {
+        return std::nullopt;
+    }
+    std::vector<QJsonValue> values(keys.size(), QJsonValue(QJsonValue::Undefined));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if ((*spelled)[i].isEmpty()) {
+            continue;
+        }
+        PlainJsonScanner scanner((*spelled)[i]);
+        if (!scanner.value(1, &values[i]) || !scanner.atEnd()) {
+            return std::nullopt;
+        }
     }
     return values;
 }

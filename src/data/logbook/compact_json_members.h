@@ -22,6 +22,11 @@ public:
     // The values of the named members (Undefined for a member the object lacks), or none when
     // the text is not in the plain form or a named member is an object, a list or given twice.
     static std::optional<std::vector<QJsonValue>> read(QByteArrayView json, std::span<const QLatin1StringView> keys);
+    // The named members' values as the text spells them (a text with its quotes), views into
+    // json; an empty view for a member the object lacks. None when the text is not in the plain
+    // form or a named member is an object, a list or given twice; a whole number of more than 15
+    // digits, which read() refuses, is spelled.
+    static std::optional<std::vector<QByteArrayView>> spellings(QByteArrayView json, std::span<const QLatin1StringView> keys);
 };
 
 } // namespace qm

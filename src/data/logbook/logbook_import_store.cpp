@@ -20,59 +20,86 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace qm {
 namespace {
 
-void appendImportNumberText(QString& out, double value)
-{
-    // As QJsonDocument writes a double: a whole number no larger than a double holds exactly
-    // (2^53) as that integer, any other as its shortest text. Hours of one decimal, nearly all of a logbook, are written here
-    // directly: the shortest text that reads back as the double nearest n/10 is n/10 itself, for
-    // any n this small.
-    std::array<char, 24> digits{};
-    if (std::trunc(value) == value && std::abs(value) < 9007199254740992.0) {
-        const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<qint64>(value));
-        out.append(QLatin1StringView(digits.data(), written.ptr));
-        return;
-    }
-    const double tenths = std::round(value * 10.0);
-    if (tenths > 0.0 && tenths < 100'000.0 && tenths / 10.0 == value) {
-        const int n = static_cast<int>(tenths);
-        char* end = std::to_chars(digits.data(), digits.data() + digits.size(), n / 10).ptr;
-        *end++ = '.';
-        *end++ = static_cast<char>('0' + n % 10);
-        out.append(QLatin1StringView(digits.data(), end));
-        return;
-    }
-    if (!std::isfinite(value)) {
-        out.append(QLatin1StringView("null"));
-        return;
-    }
-    out.append(QLatin1StringView(QByteArray::number(value, 'g', QLocale::FloatingPointShortest)));
-}
+// A row's UTF-8 text written into room made for it beforehand (see rowText), a byte at a time
+// without a check of the room each.
+class RowTextWriter {
+public:
+    explicit RowTextWriter(char* start) : m_p(start) {}
+    char* end() const { return m_p; }
 
-// Appends the text as a JSON string; false when it holds a character that QJsonDocument escapes
-// in its own way (a control character, half of a surrogate pair): the row is then written
-// through a QJsonObject.
-bool appendImportStringText(QString& out, const QString& text)
-{
-    out.append(QLatin1Char('"'));
-    const QChar* chars = text.constData();
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = chars[i].unicode();
-        if (u < 0x20 || chars[i].isSurrogate()) {
-            return false;
-        }
-        if (u == u'"' || u == u'\\') {
-            out.append(chars + run, i - run).append(QLatin1Char('\\'));
-            run = i;
-        }
+    void raw(QLatin1StringView text)
+    {
+        std::memcpy(m_p, text.data(), static_cast<std::size_t>(text.size()));
+        m_p += text.size();
     }
-    out.append(chars + run, text.size() - run).append(QLatin1Char('"'));
-    return true;
-}
+    void byte(char c) { *m_p++ = c; }
+    void whole(qint64 value) { m_p = std::to_chars(m_p, m_p + 24, value).ptr; }
+
+    // As QJsonDocument writes a double: a whole number no larger than a double holds exactly
+    // (2^53) as that integer, any other as its shortest text. Hours of one decimal, nearly all of
+    // a logbook, are written here directly: the shortest text that reads back as the double
+    // nearest n/10 is n/10 itself, for any n this small.
+    void number(double value)
+    {
+        if (std::trunc(value) == value && std::abs(value) < 9007199254740992.0) {
+            whole(static_cast<qint64>(value));
+            return;
+        }
+        const double tenths = std::round(value * 10.0);
+        if (tenths > 0.0 && tenths < 100'000.0 && tenths / 10.0 == value) {
+            const int n = static_cast<int>(tenths);
+            whole(n / 10);
+            byte('.');
+            byte(static_cast<char>('0' + n % 10));
+            return;
+        }
+        if (!std::isfinite(value)) {
+            raw(QLatin1StringView("null"));
+            return;
+        }
+        const QByteArray shortest = QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+        raw(QLatin1StringView(shortest.constData(), shortest.size()));
+    }
+
+    // The text as a JSON string; false when it holds a character that QJsonDocument escapes in
+    // its own way (a control character, half of a surrogate pair): the row is then written
+    // through a QJsonObject.
+    bool text(const QString& text)
+    {
+        byte('"');
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x80) {
+                if (u < 0x20) {
+                    return false;
+                }
+                if (u == u'"' || u == u'\\') {
+                    byte('\\');
+                }
+                byte(static_cast<char>(u));
+            } else if (c.isSurrogate()) {
+                return false;
+            } else if (u < 0x800) {
+                byte(static_cast<char>(0xc0 | (u >> 6)));
+                byte(static_cast<char>(0x80 | (u & 0x3f)));
+            } else {
+                byte(static_cast<char>(0xe0 | (u >> 12)));
+                byte(static_cast<char>(0x80 | ((u >> 6) & 0x3f)));
+                byte(static_cast<char>(0x80 | (u & 0x3f)));
+            }
+        }
+        byte('"');
+        return true;
+    }
+
+private:
+    char* m_p;
+};
 
 // The members of a stored entry its duplicate key is made of.
 constexpr std::array<QLatin1StringView, 5> kKeyMembers{QLatin1StringView("date"), QLatin1StringView("aircraftTailNumber"),
@@ -103,6 +130,59 @@ QString storedImportKey(const std::vector<QJsonValue>& members, const ManualCloc
     return LogbookRepositoryImpl::duplicateKey(date, text(1), text(2), text(3), lenient_json::asReal(members[4]).value_or(0.0));
 }
 
+// The key of a stored text in the plain form whose key members are spelled as this system writes
+// them: the date a whole number at a UTC midnight, the texts as texts, the hours as a number (or
+// any of them absent). None for any other spelling, which is read through QJsonValue.
+std::optional<QString> plainStoredKey(const std::vector<QByteArrayView>& spelled)
+{
+    constexpr qint64 msPerDay = 86'400'000;
+    constexpr qint64 unixEpochJulianDay = 2'440'588;
+    const QByteArrayView dateSpelling = spelled[0];
+    const qsizetype dateDigits = dateSpelling.size() - (dateSpelling.startsWith('-') ? 1 : 0);
+    qint64 dateMs = 0;
+    if (dateDigits < 1 || dateDigits > 15) {
+        return std::nullopt;
+    }
+    if (const auto [end, error] = std::from_chars(dateSpelling.data(), dateSpelling.data() + dateSpelling.size(), dateMs);
+        error != std::errc() || end != dateSpelling.data() + dateSpelling.size() || dateMs % msPerDay != 0
+        || std::abs(dateMs / msPerDay) >= 1'000'000) {
+        return std::nullopt;
+    }
+    std::array<QLatin1StringView, 3> texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const QByteArrayView spelling = spelled[i + 1];
+        if (spelling.isEmpty()) {
+            continue;
+        }
+        // The scanner has checked a text's characters: printable ASCII without escapes.
+        if (spelling.front() != '"') {
+            return std::nullopt;
+        }
+        texts[i] = QLatin1StringView(spelling.data() + 1, spelling.size() - 2);
+    }
+    double hours = 0.0;
+    if (const QByteArrayView spelling = spelled[4]; !spelling.isEmpty()) {
+        const bool numberSpelled = spelling.front() == '-' || (spelling.front() >= '0' && spelling.front() <= '9');
+        const bool whole = !spelling.contains('.');
+        if (!numberSpelled || (whole && spelling.size() - (spelling.startsWith('-') ? 1 : 0) > 15)) {
+            return std::nullopt;
+        }
+        // As CompactJsonMembers::read reads a number: a whole one as an integer, any other
+        // rounded to the nearest double (as Qt's reader does too).
+        const char* const end = spelling.data() + spelling.size();
+        qint64 wholeHours = 0;
+        const auto read = whole ? std::from_chars(spelling.data(), end, wholeHours) : std::from_chars(spelling.data(), end, hours);
+        if (read.ec != std::errc() || read.ptr != end) {
+            return std::nullopt;
+        }
+        if (whole) {
+            hours = static_cast<double>(wholeHours);
+        }
+    }
+    return LogbookRepositoryImpl::duplicateKey(QDate::fromJulianDay(unixEpochJulianDay + dateMs / msPerDay), texts[0], texts[1],
+                                               texts[2], hours);
+}
+
 // The key fields of a stored entry's text: read in place when the text is in the plain form
 // this system writes, else through QJsonDocument (whose empty object a malformed text gives).
 std::vector<QJsonValue> storedKeyMembers(QByteArrayView json)
@@ -122,24 +202,30 @@ std::vector<QJsonValue> storedKeyMembers(QByteArrayView json)
 // Fresh ids for the new rows, "import_" and a random version 4 UUID each as ever, handed out in
 // ascending order so that each insert lands next to the last one in the id index rather than
 // anywhere in it. The UUIDs come from a generator seeded once by the system's: a draw from the
-// system's generator per id costs more than the id's insert.
+// system's generator per id costs more than the id's insert. They are sorted as bytes, before
+// they are written: lower-case hexadecimal digits keep the order of the bytes they spell.
 QStringList newImportIds(qsizetype count)
 {
     std::array<quint32, 16> seed{};
     QRandomGenerator::system()->fillRange(seed.data(), static_cast<qsizetype>(seed.size()));
     QRandomGenerator generator(seed.data(), static_cast<qsizetype>(seed.size()));
-    QStringList ids;
-    ids.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
+    std::vector<std::array<char, 16>> uuids(static_cast<std::size_t>(count));
+    for (std::array<char, 16>& bytes : uuids) {
         std::array<quint32, 4> words{};
         generator.fillRange(words.data(), static_cast<qsizetype>(words.size()));
-        QByteArray bytes(reinterpret_cast<const char*>(words.data()), sizeof(words));
+        std::memcpy(bytes.data(), words.data(), bytes.size());
         // The version (4, random) and the variant (RFC 4122), as QUuid::createUuid sets them.
         bytes[6] = static_cast<char>((bytes[6] & 0x0f) | 0x40);
         bytes[8] = static_cast<char>((bytes[8] & 0x3f) | 0x80);
-        ids.append(QStringLiteral("import_") + QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces));
     }
-    ids.sort();
+    std::sort(uuids.begin(), uuids.end(), [](const std::array<char, 16>& a, const std::array<char, 16>& b) {
+        return std::memcmp(a.data(), b.data(), a.size()) < 0;
+    });
+    QStringList ids;
+    ids.reserve(count);
+    for (const std::array<char, 16>& bytes : uuids) {
+        ids.append(QStringLiteral("import_") + QUuid::fromRfc4122(QByteArrayView(bytes.data(), bytes.size())).toString(QUuid::WithoutBraces));
+    }
     return ids;
 }
 
@@ -149,13 +235,21 @@ QSet<QString> LogbookImportStore::storedKeys(Database& db, const QString& owner,
 {
     const ManualClock fixed(nowMs);
     QSet<QString> keys;
+    // Room for every row's key at once (a count SQLite reads from the smallest index), rather
+    // than a set that grows, moving every key it holds, as they are read.
+    keys.reserve(static_cast<qsizetype>(db.queryOne(QStringLiteral("SELECT count(*) AS n FROM logbook_cache"))->integer(QStringLiteral("n"))));
     db.forEachRow(QStringLiteral("SELECT data_json FROM logbook_cache WHERE owner_id = ? AND sync_state <> 'pending_delete'"), {owner},
                   [&](const RowCursor& row) {
                       if (row.storageClass(0) != StorageClass::text) {
                           // Fails as reading the whole row would, naming the column.
                           row.row().text(QStringLiteral("data_json"));
                       }
-                      keys.insert(storedImportKey(storedKeyMembers(row.utf8(0)), fixed));
+                      const QByteArrayView json = row.utf8(0);
+                      std::optional<QString> key;
+                      if (const std::optional<std::vector<QByteArrayView>> spelled = CompactJsonMembers::spellings(json, kKeyMembers)) {
+                          key = plainStoredKey(*spelled);
+                      }
+                      keys.insert(key ? std::move(*key) : storedImportKey(storedKeyMembers(json), fixed));
                   });
     return keys;
 }
@@ -206,30 +300,38 @@ QJsonObject LogbookImportStore::row(const ImportedFlight& f, const QString& id, 
     return r;
 }
 
-QString LogbookImportStore::rowText(const ImportedFlight& f, const QString& id, qint64 nowMs)
+QByteArray LogbookImportStore::rowText(const ImportedFlight& f, const QString& id, qint64 nowMs)
 {
     // Written member by member into one text, in the order a QJsonObject keeps its keys (sorted),
-    // so that no member needs a text of its own.
-    QString out;
-    out.reserve(640 + id.size() + f.remarks.value_or(QString()).size() + f.route.value_or(QString()).size());
+    // so that no member needs a text of its own. The room: the names, the punctuation and the
+    // numbers take well under 2,048 bytes, and a character of a text at most three (a quote or a
+    // backslash two, any other below U+0800 two, the rest of the plane three).
+    const qsizetype texts = id.size() + f.aircraftTailNumber.size() + f.aircraftType.size() + f.departure.size()
+        + f.destination.size() + f.remarks.value_or(QString()).size() + f.route.value_or(QString()).size();
+    thread_local std::vector<char> room;
+    room.resize(static_cast<std::size_t>(2048 + 3 * texts));
+    RowTextWriter out(room.data());
     bool plain = true;
-    const auto key = [&out](QLatin1StringView name) {
-        out.append(QLatin1Char(out.isEmpty() ? '{' : ',')).append(QLatin1Char('"')).append(name).append(QLatin1StringView("\":"));
+    bool first = true;
+    const auto key = [&](QLatin1StringView name) {
+        out.byte(first ? '{' : ',');
+        first = false;
+        out.byte('"');
+        out.raw(name);
+        out.raw(QLatin1StringView("\":"));
     };
     const auto text = [&](QLatin1StringView name, const QString& value) {
         key(name);
-        plain = plain && appendImportStringText(out, value);
+        plain = plain && out.text(value);
     };
     const auto whole = [&](QLatin1StringView name, qint64 value) {
         key(name);
-        std::array<char, 24> digits{};
-        const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-        out.append(QLatin1StringView(digits.data(), written.ptr));
+        out.whole(value);
     };
     const auto hours = [&](QLatin1StringView name, const std::optional<double>& value) {
         if (value) {
             key(name);
-            appendImportNumberText(out, *value);
+            out.number(*value);
         }
     };
     const auto optionalText = [&](QLatin1StringView name, const std::optional<QString>& value) {
@@ -247,12 +349,12 @@ QString LogbookImportStore::rowText(const ImportedFlight& f, const QString& id, 
     text(QLatin1StringView("destination"), f.destination);
     hours(QLatin1StringView("dualReceivedTime"), f.dualReceivedTime);
     key(QLatin1StringView("flightRules"));
-    out.append(f.isIfr ? QLatin1StringView("\"ifr\"") : QLatin1StringView("\"vfr\""));
+    out.raw(f.isIfr ? QLatin1StringView("\"ifr\"") : QLatin1StringView("\"vfr\""));
     whole(QLatin1StringView("holds"), f.holds);
     text(QLatin1StringView("id"), id);
     whole(QLatin1StringView("instrumentApproaches"), f.instrumentApproaches);
     key(QLatin1StringView("isCrossCountry"));
-    out.append(f.isCrossCountry ? QLatin1StringView("true") : QLatin1StringView("false"));
+    out.raw(f.isCrossCountry ? QLatin1StringView("true") : QLatin1StringView("false"));
     whole(QLatin1StringView("landingsDay"), f.landingsDay);
     whole(QLatin1StringView("landingsFullStop"), f.landingsFullStop);
     whole(QLatin1StringView("landingsNight"), f.landingsNight);
@@ -268,38 +370,49 @@ QString LogbookImportStore::rowText(const ImportedFlight& f, const QString& id, 
     hours(QLatin1StringView("soloTime"), f.soloTime);
     hours(QLatin1StringView("totalTime"), f.totalTime);
     whole(QLatin1StringView("updatedAt"), nowMs);
-    out.append(QLatin1Char('}'));
+    out.byte('}');
     if (!plain) {
-        return QString::fromUtf8(QJsonDocument(row(f, id, nowMs)).toJson(QJsonDocument::Compact));
+        // Through a text, as the cache has always stored this form.
+        return QString::fromUtf8(QJsonDocument(row(f, id, nowMs)).toJson(QJsonDocument::Compact)).toUtf8();
     }
-    return out;
+    return QByteArray(room.data(), out.end() - room.data());
 }
 
 LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owner, qint64 nowMs, const std::vector<ImportedFlight>& flights)
 {
-    // Every flight of the file gets an id, its key and its text on another thread while this one
-    // reads the stored keys: neither needs the other, and each is a third of the import. The ids
-    // of the flights found stored are dropped, and those kept are still in ascending order.
+    // Every flight of the file gets an id and its text on another thread, and its key on a third,
+    // while this one reads the stored keys: none needs another, and the texts and the stored keys
+    // are each a fifth of the import. The ids of the flights found stored are dropped, and those
+    // kept are still in ascending order.
     struct Written {
         QStringList ids;
         std::vector<QString> keys;
-        std::vector<QString> texts;
+        std::vector<QByteArray> texts;
     };
     QFuture<Written> writing = QtConcurrent::run([&flights, nowMs] {
         Written written;
         written.ids = newImportIds(static_cast<qsizetype>(flights.size()));
         const QStringList& ids = written.ids;
-        written.keys.reserve(flights.size());
         written.texts.reserve(flights.size());
         for (std::size_t i = 0; i < flights.size(); ++i) {
-            const ImportedFlight& f = flights[i];
-            written.keys.push_back(LogbookRepositoryImpl::duplicateKey(f.date, f.aircraftTailNumber, f.departure, f.destination, f.totalTime));
-            written.texts.push_back(rowText(f, ids[static_cast<qsizetype>(i)], nowMs));
+            written.texts.push_back(rowText(flights[i], ids[static_cast<qsizetype>(i)], nowMs));
         }
         return written;
     });
-    // It reads the flights of this frame: waited for however this one ends.
-    const auto waitForWriting = qScopeGuard([&writing] { writing.waitForFinished(); });
+    // The file's keys on a third thread: the texts take longer than the stored keys.
+    QFuture<std::vector<QString>> keying = QtConcurrent::run([&flights] {
+        std::vector<QString> keys;
+        keys.reserve(flights.size());
+        for (const ImportedFlight& f : flights) {
+            keys.push_back(LogbookRepositoryImpl::duplicateKey(f.date, f.aircraftTailNumber, f.departure, f.destination, f.totalTime));
+        }
+        return keys;
+    });
+    // They read the flights of this frame: waited for however this one ends.
+    const auto waitForWriting = qScopeGuard([&writing, &keying] {
+        writing.waitForFinished();
+        keying.waitForFinished();
+    });
     // The transaction's pages kept in memory until its commit (the connection is the import's
     // own): with SQLite's usual 2 MB a 10,000-flight import spills pages into the file midway,
     // each spill syncing the journal first, and writes many of them twice.
@@ -310,15 +423,18 @@ LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owne
     // another connection may hold by then.
     return db.transaction(
         [&] {
-            QSet<QString> keys = storedKeys(db, owner, nowMs);
-            // Room for every key of the file at once, rather than growing as they are added.
-            keys.reserve(keys.size() + static_cast<qsizetype>(flights.size()));
+            const QSet<QString> stored = storedKeys(db, owner, nowMs);
+            // The file's own keys apart, with room for all of them at once: added to the stored
+            // ones, they would make the set grow again, moving every stored key.
+            QSet<QString> keys;
+            keys.reserve(static_cast<qsizetype>(flights.size()));
             Written written = writing.result();
+            written.keys = keying.result();
             std::vector<LogbookStore::ImportedRow> rows;
             rows.reserve(flights.size());
             int duplicates = 0;
             for (std::size_t i = 0; i < flights.size(); ++i) {
-                if (keys.contains(written.keys[i])) {
+                if (stored.contains(written.keys[i]) || keys.contains(written.keys[i])) {
                     ++duplicates;
                     continue;
                 }

@@ -3,6 +3,7 @@
 #include "data/logbook/logbook_entry_fields.h"
 #include "domain/logbook/imported_flight.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
@@ -24,9 +25,9 @@ public:
 
     // The stored row of an imported flight, with the given id and time of the import.
     static QJsonObject row(const ImportedFlight& flight, const QString& id, qint64 nowMs);
-    // The same row as the text the cache stores: the compact JSON text of row(), written
+    // The same row as the text the cache stores, in UTF-8: the compact JSON text of row(), written
     // directly rather than through a QJsonObject, which costs more than the insert itself.
-    static QString rowText(const ImportedFlight& flight, const QString& id, qint64 nowMs);
+    static QByteArray rowText(const ImportedFlight& flight, const QString& id, qint64 nowMs);
 
     // The duplicate keys (LogbookRepositoryImpl::duplicateKey) of the owner's stored flights,
     // those waiting for deletion left out.

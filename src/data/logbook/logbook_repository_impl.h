@@ -76,6 +76,9 @@ public:
     // the airports as stored and the hours with one decimal.
     static QString duplicateKey(QDate date, const QString& tail, const QString& departure, const QString& destination,
                                 double totalTime);
+    // The same key of texts read in place as Latin-1 (a stored entry's plain JSON text).
+    static QString duplicateKey(QDate date, QLatin1StringView tail, QLatin1StringView departure, QLatin1StringView destination,
+                                double totalTime);
 
 private:
     bool isReachable() const;

@@ -299,7 +299,7 @@ void LogbookStore::insertImportedRows(Database& db, const QString& owner, const 
         if (id.isEmpty()) {
             throw std::invalid_argument("UserDataCache: an imported logbook entry has no id");
         }
-        rows.push_back({std::move(id), user_data_rows::jsonText(object)});
+        rows.push_back({std::move(id), user_data_rows::jsonText(object).toUtf8()});
     }
     insertImportedRows(db, owner, rows, now);
 }
@@ -319,14 +319,20 @@ void LogbookStore::insertImportedRows(Database& db, const QString& owner, const 
     // A fresh id is never stored yet: a plain insert then, which also costs less than one that
     // first looks for a row to replace, and would fail the import rather than overwrite a flight.
     // Many rows a statement: thousands of single-row statements cost more than their inserts.
-    // ?1 is the time and ?2 the owner; each row then binds its id and its text.
+    // ?1 is the time and ?2 the owner; each row then binds its id and its text. The text's UTF-8
+    // bytes are bound as they are, as a blob that the statement stores as the text they spell
+    // (in a file of UTF-8 texts, as this system makes them; in any other the text is bound).
+    const bool utf8File = db.queryOne(QStringLiteral("PRAGMA encoding"))->text(QStringLiteral("encoding")) == QLatin1StringView("UTF-8");
     const auto insertSql = [ids](qsizetype count) {
         QString sql = QStringLiteral("%1 INTO logbook_cache (%2, owner_id) VALUES ")
                           .arg(ids == ImportedIds::fresh ? QStringLiteral("INSERT") : QStringLiteral("INSERT OR REPLACE"),
                                user_data_rows::kLogbookColumns);
         for (qsizetype i = 0; i < count; ++i) {
             const qsizetype id = 3 + 2 * i;
-            sql += QStringLiteral("%1(?%2, NULL, ?%2, ?%3, 'pending', ?1, NULL, ?2)").arg(i == 0 ? QString() : QStringLiteral(", ")).arg(id).arg(id + 1);
+            sql += QStringLiteral("%1(?%2, NULL, ?%2, CAST(?%3 AS TEXT), 'pending', ?1, NULL, ?2)")
+                       .arg(i == 0 ? QString() : QStringLiteral(", "))
+                       .arg(id)
+                       .arg(id + 1);
         }
         return sql;
     };
@@ -345,7 +351,8 @@ void LogbookStore::insertImportedRows(Database& db, const QString& owner, const 
                 params.push_back(owner);
                 for (qsizetype i = start; i < start + take; ++i) {
                     params.push_back(rows[static_cast<std::size_t>(i)].id);
-                    params.push_back(rows[static_cast<std::size_t>(i)].dataJson);
+                    const QByteArray& text = rows[static_cast<std::size_t>(i)].dataJson;
+                    params.push_back(utf8File ? SqlValue(text) : SqlValue(QString::fromUtf8(text)));
                 }
                 db.execute(take == kRowsPerInsert ? manyRows : oneRow, params);
                 start += take;

@@ -67,10 +67,10 @@ public:
     // The rows and their batch operations in one transaction on the given connection, so that an
     // import can be stored by a worker thread on a connection of its own.
     static void insertImportedRows(Database& db, const QString& owner, const std::vector<QJsonObject>& entries, qint64 now);
-    // An imported row with its stored text already written.
+    // An imported row with its stored text already written, in UTF-8.
     struct ImportedRow {
         QString id;
-        QString dataJson;
+        QByteArray dataJson;
     };
     static void insertImportedRows(Database& db, const QString& owner, const std::vector<ImportedRow>& rows, qint64 now);
     // Whether an imported row's id may already be stored (it then replaces that row), or is

@@ -3,6 +3,8 @@
 #include "core/log/app_logger.h"
 #include "data/sync/user_data_rows.h"
 
+#include <QScopeGuard>
+
 #include <stdexcept>
 
 namespace qm {
@@ -256,7 +258,27 @@ void UserDataSchema::writeLogbookAsOneChange(Database& db, const std::function<v
         throw std::logic_error("UserDataCache: the logbook's writes as one change need a transaction");
     }
     db.execute(QStringLiteral("INSERT OR REPLACE INTO logbook_revision_hold (id) VALUES (1)"));
+    // The held revision triggers still run for every row only to find the hold, which costs a
+    // fifth of a large import's inserts: when they are the table's only triggers, this
+    // connection runs none while it writes.
+    const bool onlyRevisionTriggers = !db.queryOne(QStringLiteral(
+        "SELECT 1 FROM (SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' "
+        "UNION ALL SELECT name, tbl_name FROM sqlite_temp_master WHERE type = 'trigger') "
+        "WHERE lower(tbl_name) = 'logbook_cache' AND name NOT IN "
+        "('logbook_cache_revision_insert', 'logbook_cache_revision_update', 'logbook_cache_revision_delete')"));
+    if (onlyRevisionTriggers) {
+        db.setTriggersEnabled(false);
+    }
     try {
+        const auto triggersBack = qScopeGuard([&db, onlyRevisionTriggers] {
+            try {
+                if (onlyRevisionTriggers) {
+                    db.setTriggersEnabled(true);
+                }
+            } catch (const DatabaseError&) {
+                // Closed meanwhile: no statement runs on it again.
+            }
+        });
         writes();
     } catch (...) {
         // The transaction is rolled back as the exception goes on; cleared here too, so that a

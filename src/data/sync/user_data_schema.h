@@ -23,7 +23,8 @@ public:
     // CREATE TABLE IF NOT EXISTS of current_route_cache, which a save re-creates when missing.
     static QString currentRouteTableSql();
     // Runs writes to logbook_cache, inside the caller's transaction, as one change of the
-    // logbook's revision rather than one a row: for an import of thousands of rows.
+    // logbook's revision rather than one a row: for an import of thousands of rows. The writes
+    // are statements on logbook_cache alone (the connection may run no triggers meanwhile).
     static void writeLogbookAsOneChange(Database& db, const std::function<void()>& writes);
 
 private:

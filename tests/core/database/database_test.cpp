@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <functional>
 #include <stdexcept>
 
@@ -259,6 +261,33 @@ TEST(DatabaseTest, WritesAreCountedByTable)
         }
     }
     EXPECT_EQ(db->writesTo(QStringLiteral("no_such_table")), 0u);
+}
+
+// Triggers turned off on one connection: its statements run none, another connection's still
+// do, and a statement prepared meanwhile runs them again once they are back on.
+TEST(DatabaseTest, TriggersAreTurnedOffForOneConnection)
+{
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("triggers.db"));
+    auto first = Database::open(path);
+    first->executeScript(QStringLiteral("CREATE TABLE fixes (id TEXT); CREATE TABLE log (id TEXT);"
+                                        "CREATE TRIGGER fixes_logged AFTER INSERT ON fixes BEGIN INSERT INTO log VALUES (new.id); END;"));
+    auto second = Database::open(path);
+    const auto logged = [&first] {
+        QStringList ids;
+        for (const Row& row : first->query(QStringLiteral("SELECT id FROM log ORDER BY rowid"))) {
+            ids.append(row.text(QStringLiteral("id")));
+        }
+        return ids;
+    };
+    const QString insert = QStringLiteral("INSERT INTO fixes VALUES (?)");
+    first->setTriggersEnabled(false);
+    first->execute(insert, {QStringLiteral("off")});
+    second->execute(insert, {QStringLiteral("other")});
+    first->setTriggersEnabled(true);
+    first->execute(insert, {QStringLiteral("on")});
+    EXPECT_EQ(logged(), (QStringList{QStringLiteral("other"), QStringLiteral("on")}));
+    EXPECT_EQ(first->queryOne(QStringLiteral("SELECT count(*) AS n FROM fixes"))->integer(QStringLiteral("n")), 3);
 }
 
 TEST(DatabaseTest, OpeningAMissingFileReadOnlyFails)

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include <array>
+#include <string_view>
 
 namespace qm {
 namespace {
@@ -56,6 +57,24 @@ TEST(CompactJsonMembersTest, ReadsThePlainFormAsQJsonDocumentDoesAndLeavesTheRes
         const QByteArray json(c.json);
         const std::optional<std::vector<QJsonValue>> read = CompactJsonMembers::read(json, kKeys);
         EXPECT_EQ(read.has_value(), c.readInPlace) << c.what;
+        // The spellings are found wherever the values are read, and also for the long whole
+        // number, which read() leaves to QJsonDocument.
+        const std::optional<std::vector<QByteArrayView>> spelled = CompactJsonMembers::spellings(json, kKeys);
+        EXPECT_EQ(spelled.has_value(), c.readInPlace || std::string_view(c.what) == "sixteen digits") << c.what;
+        if (spelled) {
+            const QJsonObject reference = QJsonDocument::fromJson(json).object();
+            ASSERT_EQ(spelled->size(), kKeys.size());
+            for (std::size_t i = 0; i < kKeys.size(); ++i) {
+                const QByteArrayView spelling = (*spelled)[i];
+                EXPECT_EQ(spelling.isEmpty(), !reference.contains(kKeys[i])) << c.what << " " << kKeys[i].data();
+                if (!spelling.isEmpty()) {
+                    // A view into the text, spelling the value the whole text gives.
+                    EXPECT_TRUE(spelling.data() >= json.constData() && spelling.data() + spelling.size() <= json.constData() + json.size());
+                    const QJsonValue alone = QJsonDocument::fromJson("{\"v\":" + spelling.toByteArray() + "}").object().value(QLatin1StringView("v"));
+                    EXPECT_EQ(alone, reference.value(kKeys[i])) << c.what << " " << kKeys[i].data();
+                }
+            }
+        }
         if (!read) {
             continue;
         }

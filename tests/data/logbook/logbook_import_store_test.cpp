@@ -1,11 +1,14 @@
 #include "data/logbook/logbook_import_store.h"
 
 #include "core/database/database.h"
+#include "core/database/open_versioned.h"
 #include "core/utils/clock.h"
 #include "data/logbook/logbook_test_rig.h"
 #include "data/sync/logbook_store.h"
 #include "data/sync/sync_operation.h"
+#include "data/sync/user_data_schema.h"
 #include "domain/common/lenient_json.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +54,14 @@ ImportedFlight everyFieldFlight()
     f.remarks = QStringLiteral("Checkride");
     f.isIfr = true;
     f.isCrossCountry = true;
+    return f;
+}
+
+ImportedFlight zurichFlight()
+{
+    ImportedFlight f = everyFieldFlight();
+    f.aircraftTailNumber = QStringLiteral("hb-ñab");
+    f.departure = QStringLiteral("LSZH Zürich");
     return f;
 }
 
@@ -184,7 +195,7 @@ TEST_F(LogbookImportStoreRigTest, QueuedBatchesOfAnyIdsAreTheCompactJsonOfTheirI
     for (const QStringList& ids : idSets) {
         std::vector<LogbookStore::ImportedRow> rows;
         for (const QString& id : ids) {
-            rows.push_back({id, QStringLiteral("{}")});
+            rows.push_back({id, QByteArrayLiteral("{}")});
         }
         Database& store = db();
         LogbookStore::insertImportedRows(store, QStringLiteral("user_a"), rows, ++now, LogbookStore::ImportedIds::mayBeStored);
@@ -229,6 +240,15 @@ TEST_F(LogbookImportStoreRigTest, StoredKeysAreTheKeysOfTheWholeTexts)
         QStringLiteral(R"({ "date" : 1709596800000, "aircraftTailNumber" : "N\u0031", "departure":"Zürich", "totalTime": 2.05 })"),
         QStringLiteral(R"({"aircraftTailNumber":"N1","aircraftTailNumber":"N2","totalTime":0.35})"),
         QStringLiteral(R"({"aircraftTailNumber":["N1"],"departure":{"icao":"KPAO"},"totalTime":true})"),
+        QStringLiteral(R"({"date":-0,"aircraftTailNumber":"n1","totalTime":-0})"),
+        QStringLiteral(R"({"date":1709596800000,"aircraftTailNumber":"N8","departure":"","totalTime":2})"),
+        QStringLiteral(R"({"date":1709596800000,"aircraftTailNumber":"N9","totalTime":1234567890123456})"),
+        QStringLiteral(R"({"date":1709596800000,"aircraftTailNumber":"N10","totalTime":0.25})"),
+        QStringLiteral(R"({"date":1709596800001,"aircraftTailNumber":"N11"})"),
+        QStringLiteral(R"({"date":86400000000000,"aircraftTailNumber":"N12"})"),
+        QStringLiteral(R"({"date":1709596800000,"aircraftTailNumber":null,"departure":true,"destination":7,"totalTime":null})"),
+        QStringLiteral(R"({"date":1709596800000.0,"aircraftTailNumber":"N13","totalTime":"1.3"})"),
+        QString::fromUtf8(LogbookImportStore::rowText(zurichFlight(), QStringLiteral("import_3"), now)),
         QStringLiteral(R"({"date":1709596800000,"totalTime":0.45)"),
         QStringLiteral("[1,2]"),
         QString(),
@@ -248,6 +268,57 @@ TEST_F(LogbookImportStoreRigTest, StoredKeysAreTheKeysOfTheWholeTexts)
         expected.insert(referenceStoredKey(text, now));
     }
     EXPECT_EQ(LogbookImportStore::storedKeys(store, QStringLiteral("user_a"), now), expected);
+}
+
+// The imported texts are stored as the texts they spell, UTF-8 bytes in a file of UTF-8 texts as
+// the system makes them and also in a file of another encoding.
+TEST(LogbookImportStoreTest, ImportedTextsAreStoredAsTextsInAFileOfAnyEncoding)
+{
+    const QString text = QStringLiteral(R"({"id":"import_1","remarks":"Zürich — 東京 ✈ 🛩 \"gusty\""})");
+    for (const char* encoding : {"UTF-8", "UTF-16le"}) {
+        SCOPED_TRACE(encoding);
+        test::TempDir dir;
+        const QString path = dir.filePath(QStringLiteral("user_data.db"));
+        Database::open(path)->executeScript(QStringLiteral("PRAGMA encoding = '%1'; CREATE TABLE made (x)").arg(QLatin1StringView(encoding)));
+        std::unique_ptr<Database> db = openVersioned(path, UserDataSchema::versioned());
+        ASSERT_EQ(db->queryOne(QStringLiteral("PRAGMA encoding"))->text(QStringLiteral("encoding")), QLatin1StringView(encoding));
+        LogbookStore::insertImportedRows(*db, QStringLiteral("user_a"), {{QStringLiteral("import_1"), text.toUtf8()}}, 9,
+                                         LogbookStore::ImportedIds::fresh);
+        const auto row = db->queryOne(QStringLiteral("SELECT typeof(data_json) AS kind, data_json, client_id FROM logbook_cache"));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->text(QStringLiteral("kind")), QStringLiteral("text"));
+        EXPECT_EQ(row->text(QStringLiteral("data_json")), text);
+        EXPECT_EQ(row->text(QStringLiteral("client_id")), QStringLiteral("import_1"));
+    }
+}
+
+// The logbook's revision moves once for the whole import, while any other trigger of the table
+// still runs for every imported row; the import's connection runs its triggers again after it.
+TEST_F(LogbookImportStoreRigTest, OtherTriggersOfTheTableRunForEveryImportedRow)
+{
+    const auto revision = [this] { return db().queryOne(QStringLiteral("SELECT value FROM logbook_revision"))->integer(QStringLiteral("value")); };
+    const auto flights = [](int year) {
+        return std::vector<ImportedFlight>{importedFlight(QDate(year, 1, 1)), importedFlight(QDate(year, 1, 2)), importedFlight(QDate(year, 1, 3))};
+    };
+    db();
+    std::unique_ptr<Database> worker = Database::open(m_cache->databasePath());
+    for (const bool otherTrigger : {false, true}) {
+        SCOPED_TRACE(otherTrigger);
+        if (otherTrigger) {
+            db().executeScript(QStringLiteral("CREATE TABLE imported_seen (id TEXT);"
+                                              "CREATE TRIGGER logbook_cache_seen AFTER INSERT ON logbook_cache "
+                                              "BEGIN INSERT INTO imported_seen VALUES (new.id); END;"));
+        }
+        const qint64 before = revision();
+        EXPECT_EQ(LogbookImportStore::store(*worker, *m_cache->currentUser(), 1'700'000'000'000, flights(otherTrigger ? 2011 : 2010)),
+                  (LogbookImportOutcome{0, 3}));
+        EXPECT_EQ(revision(), before + 1);
+        if (otherTrigger) {
+            EXPECT_EQ(db().queryOne(QStringLiteral("SELECT count(*) AS n FROM imported_seen"))->integer(QStringLiteral("n")), 3);
+        }
+        worker->execute(QStringLiteral("UPDATE logbook_cache SET synced_at = 1 WHERE rowid = (SELECT max(rowid) FROM logbook_cache)"));
+        EXPECT_EQ(revision(), before + 2);
+    }
 }
 
 // A store that fails part way (here the queue refuses its second batch) leaves every row, queued

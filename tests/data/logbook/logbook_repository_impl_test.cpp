@@ -1,11 +1,14 @@
 #include "data/logbook/logbook_repository_impl.h"
 
 #include "data/logbook/logbook_test_rig.h"
+#include "domain/common/decimal_format.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+
+#include <limits>
 
 namespace qm {
 namespace {
@@ -78,6 +81,39 @@ TEST_F(LogbookRepositoryTest, ImportSkipsStoredAndRepeatedFlights)
         batches += op.entityType == QStringLiteral("logbook_batch") ? 1 : 0;
     }
     EXPECT_EQ(batches, 1);
+}
+
+// The key as the text of each part: the tail upper-cased, the hours rounded to one decimal as
+// DecimalFormat writes them (an exact binary tie away from zero, no minus on zero), whichever
+// way the parts are given.
+TEST(LogbookDuplicateKeyTest, KeysSpellEachPartAsItsText)
+{
+    const double hours[] = {0.0, -0.0, 0.1, 1.3, 1.54, 0.25, 0.35, 1.45, 2.9999999999999996, 0.1 + 0.2, -0.04, -1.3,
+                            99999.9, 100000.1, 1e6, 1e21, std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::infinity()};
+    const char* const tails[] = {"N123AB", "n9x", "", "d-eabc|x"};
+    for (const double h : hours) {
+        for (const char* tail : tails) {
+            const QString expected = QStringLiteral("%1-%2-%3|%4|%5|%6|%7")
+                                         .arg(-44)
+                                         .arg(12)
+                                         .arg(31)
+                                         .arg(QString::fromLatin1(tail).toUpper(), QStringLiteral("KPAO"), QStringLiteral("k s q l"),
+                                              DecimalFormat::oneDecimal(h));
+            const QDate date(-44, 12, 31);
+            EXPECT_EQ(LogbookRepositoryImpl::duplicateKey(date, QString::fromLatin1(tail), QStringLiteral("KPAO"), QStringLiteral("k s q l"), h),
+                      expected)
+                << tail << " " << h;
+            EXPECT_EQ(LogbookRepositoryImpl::duplicateKey(date, QLatin1StringView(tail), QLatin1StringView("KPAO"), QLatin1StringView("k s q l"), h),
+                      expected)
+                << tail << " " << h;
+        }
+    }
+    // Beyond ASCII the tail is upper-cased as Qt does it.
+    EXPECT_EQ(LogbookRepositoryImpl::duplicateKey(QDate(2024, 3, 5), QStringLiteral("ñ-straße"), QStringLiteral("Zürich"), QString(), 1.0),
+              QStringLiteral("2024-3-5|Ñ-STRASSE|Zürich||1.0"));
+    EXPECT_EQ(LogbookRepositoryImpl::duplicateKey(QDate(2024, 3, 5), QLatin1StringView("\xf1" "a"), QLatin1StringView("B"), QLatin1StringView("C"), 1.0),
+              QStringLiteral("2024-3-5|ÑA|B|C|1.0"));
 }
 
 TEST_F(LogbookRepositoryTest, AFlightTwiceInOneFileIsStoredOnce)

@@ -151,7 +151,7 @@ TEST(UserDataDatabaseTest, TheLogbookRevisionMovesForEveryWriterAndOnceForAnImpo
 
         std::vector<LogbookStore::ImportedRow> rows;
         for (int i = 0; i < 250; ++i) {
-            rows.push_back({QStringLiteral("import_%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral(R"({"n":%1})").arg(i)});
+            rows.push_back({QStringLiteral("import_%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral(R"({"n":%1})").arg(i).toUtf8()});
         }
         LogbookStore::insertImportedRows(*worker, QStringLiteral("user_a"), rows, 9, LogbookStore::ImportedIds::fresh);
         EXPECT_EQ(revision(), expected + 1);

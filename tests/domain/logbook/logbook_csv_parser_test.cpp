@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QStringList>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
 
 using namespace qm;
 
@@ -80,6 +86,50 @@ TEST(LogbookCsvParserTest, TotalTimeCells)
             EXPECT_TRUE(r.flights.empty());
             EXPECT_EQ(r.warnings, QStringList{QStringLiteral("Line 2: missing total time — skipped")});
             EXPECT_EQ(r.skippedRows, 1);
+        }
+    }
+}
+
+// Hours and counts are the numbers Qt reads from the cell, to the bit, however they are spelt:
+// plain decimals of every length up to and past fifteen digits, and the spellings only Qt's
+// reader takes.
+TEST(LogbookCsvParserTest, NumberCellsAreReadAsQtReadsThem)
+{
+    QStringList cells{QStringLiteral("0"), QStringLiteral("00.50"), QStringLiteral("1."), QStringLiteral(".5"),
+                      QStringLiteral("+1.5"), QStringLiteral("-0"), QStringLiteral("-0.0"), QStringLiteral("1e2"),
+                      QStringLiteral("1.5e-3"), QStringLiteral("1,5"), QStringLiteral("1.2.3"), QStringLiteral("0x10"),
+                      QStringLiteral("123456789012345"), QStringLiteral("1234567890123456"), QStringLiteral("0.000000000000001"),
+                      QStringLiteral("9.99999999999999"), QStringLiteral("99999999999999.9"), QStringLiteral("0.1000000000000000"),
+                      QStringLiteral("999999999"), QStringLiteral("-999999999"), QStringLiteral("1000000000"),
+                      QStringLiteral("2147483647"), QStringLiteral("2147483648"), QStringLiteral("-2147483648"),
+                      QStringLiteral("007"), QStringLiteral("-"), QStringLiteral("+"), QStringLiteral("."),
+                      QStringLiteral("\u0661\u0662"), QStringLiteral(" 2.5\t")};
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 2000; ++i) {
+        const int digits = 1 + static_cast<int>(rng() % 17);
+        QString cell;
+        for (int d = 0; d < digits; ++d) {
+            cell += QChar(u'0' + static_cast<char16_t>(rng() % 10));
+        }
+        if (rng() % 4 != 0) {
+            cell.insert(1 + static_cast<qsizetype>(rng() % static_cast<std::uint64_t>(digits)), u'.');
+        }
+        cells.append(cell);
+    }
+    for (const QString& cell : cells) {
+        SCOPED_TRACE(cell.toStdString());
+        const QStringView text = QStringView(cell).trimmed();
+        bool ok = false;
+        const double qtHours = text.toDouble(&ok);
+        const std::optional<double> hours = LogbookCsvParser::parseHours(cell);
+        ASSERT_EQ(hours.has_value(), ok && std::isfinite(qtHours));
+        if (hours) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(*hours), std::bit_cast<std::uint64_t>(qtHours));
+        }
+        bool intOk = false;
+        const int qtCount = text.toInt(&intOk, 10);
+        if (intOk) {
+            EXPECT_EQ(LogbookCsvParser::parseCount(cell), qtCount);
         }
     }
 }
