@@ -63,13 +63,13 @@ std::optional<QImage> PlatePictureCache::findClosest(const QString& identity, in
     return m_entries.front().image;
 }
 
-void PlatePictureCache::insert(const QString& identity, int page, const QImage& image, bool dropOtherSizes)
+void PlatePictureCache::insert(const QString& identity, int page, const QImage& image)
 {
     if (identity.isEmpty() || image.isNull() || image.sizeInBytes() > m_budget) {
         return;
     }
     for (auto it = m_entries.begin(); it != m_entries.end();) {
-        if (it->identity == identity && it->page == page && (dropOtherSizes || it->image.size() == image.size())) {
+        if (it->identity == identity && it->page == page && it->image.size() == image.size()) {
             m_bytes -= it->image.sizeInBytes();
             it = m_entries.erase(it);
         } else {

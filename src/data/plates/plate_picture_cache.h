@@ -32,10 +32,9 @@ public:
     // The picture of that page closest in size to size whose sides are each within tolerance (a
     // fraction) of size's, if held; that size itself when held.
     std::optional<QImage> findClosest(const QString& identity, int page, QSize size, double tolerance);
-    // Holds image for the page at its size, in place of the one held before; the pictures of the
-    // page at other sizes go when dropOtherSizes is set (a whole-page render supersedes the
-    // first, smaller one). A picture larger than the whole budget is not held.
-    void insert(const QString& identity, int page, const QImage& image, bool dropOtherSizes = false);
+    // Holds image for the page at its size, in place of the one held before and beside the page's
+    // pictures of other sizes. A picture larger than the whole budget is not held.
+    void insert(const QString& identity, int page, const QImage& image);
 
     qint64 bytes() const { return m_bytes; }
     int count() const { return int(m_entries.size()); }

@@ -203,17 +203,17 @@ PlatePictureStore::Found PlatePictureStore::findFirst(PlatePictureStore& store, 
     return found;
 }
 
-void PlatePictureStore::keepLater(std::shared_ptr<PlatePictureStore> store, QString key, int page, QImage image, bool dropOtherSizes)
+void PlatePictureStore::keepLater(std::shared_ptr<PlatePictureStore> store, QString key, int page, QImage image)
 {
     if (!store || key.isEmpty() || image.isNull()) {
         return;
     }
-    startInWorker([store = std::move(store), key = std::move(key), page, image = std::move(image), dropOtherSizes] {
-        store->keep(key, page, image, dropOtherSizes);
+    startInWorker([store = std::move(store), key = std::move(key), page, image = std::move(image)] {
+        store->keep(key, page, image);
     });
 }
 
-void PlatePictureStore::keep(const QString& key, int page, const QImage& picture, bool dropOtherSizes)
+void PlatePictureStore::keep(const QString& key, int page, const QImage& picture)
 {
     if (key.isEmpty() || picture.isNull() || picture.width() > kMaxSide || picture.height() > kMaxSide) {
         return;
@@ -237,15 +237,6 @@ void PlatePictureStore::keep(const QString& key, int page, const QImage& picture
            << checksum(reinterpret_cast<const uchar*>(pixels.constData()), pixels.size());
     if (stream.status() != QDataStream::Ok || file.write(pixels) != pixels.size() || !file.commit()) {
         return;
-    }
-    if (dropOtherSizes) {
-        const QDir dir(m_folder);
-        const QString kept = nameFor(key, page, image.size());
-        for (const QString& name : dir.entryList({prefixFor(key, page) + QLatin1Char('*') + kSuffix}, QDir::Files)) {
-            if (name != kept) {
-                QFile::remove(dir.filePath(name));
-            }
-        }
     }
     trim();
 }

@@ -47,9 +47,9 @@ public:
     // The picture of that page whose size is size or, failing that, the closest whose sides are
     // each within tolerance (a fraction) of size's.
     std::optional<QImage> find(const QString& key, int page, QSize size, double tolerance = 0.0);
-    // Keeps image for the page, then trims the folder to the budget; the page's pictures of other
-    // sizes go when dropOtherSizes is set (a whole-page render supersedes the smaller one).
-    void keep(const QString& key, int page, const QImage& image, bool dropOtherSizes = false);
+    // Keeps image for the page beside its pictures of other sizes, then trims the folder to the
+    // budget.
+    void keep(const QString& key, int page, const QImage& image);
 
     struct Found {
         // The file's contentKey, read before the lookup: a picture drawn next is kept under it.
@@ -60,7 +60,7 @@ public:
     static Found findFirst(PlatePictureStore& store, const QString& path, int page, const std::vector<std::pair<QSize, double>>& wanted);
     // keep on a worker thread of the global pool, which holds the store until it is done. From
     // any thread.
-    static void keepLater(std::shared_ptr<PlatePictureStore> store, QString key, int page, QImage image, bool dropOtherSizes = false);
+    static void keepLater(std::shared_ptr<PlatePictureStore> store, QString key, int page, QImage image);
 
     QString folder() const { return m_folder; }
     // The bytes the folder's pictures take now.

@@ -43,13 +43,13 @@ TEST(PlatePictureCacheTest, PicturesAreFoundByFilePageAndSizeAndTheLeastRecently
     EXPECT_TRUE(cache.find(QStringLiteral("c"), 0, size));
     EXPECT_TRUE(cache.find(QStringLiteral("d"), 0, size));
 
-    // A picture of the same page and size replaces the one held; the whole-page render takes the
-    // place of the page's smaller pictures.
+    // A picture of the same page and size replaces the one held; one of another size is held
+    // beside it (the view's own pixels beside the whole page).
     cache.insert(QStringLiteral("a"), 0, platePicture(size, 0xFFFFFFFF));
     EXPECT_EQ(cache.count(), 3);
     EXPECT_EQ(cache.find(QStringLiteral("a"), 0, size)->pixel(5, 5), 0xFFFFFFFF);
-    cache.insert(QStringLiteral("a"), 0, platePicture(QSize(50, 50), 0xFF0000FF), true);
-    EXPECT_FALSE(cache.find(QStringLiteral("a"), 0, size));
+    cache.insert(QStringLiteral("a"), 0, platePicture(QSize(50, 50), 0xFF0000FF));
+    EXPECT_TRUE(cache.find(QStringLiteral("a"), 0, size));
     EXPECT_TRUE(cache.find(QStringLiteral("a"), 0, QSize(50, 50)));
 
     // Nothing larger than the budget is held, and a smaller budget lets the oldest go.
