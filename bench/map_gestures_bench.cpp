@@ -5,6 +5,9 @@
 // between frames is when pictures made on workers are swapped in. Each gesture reports its median,
 // 99th percentile and slowest frame and prints its goal line (99th percentile at most 8 ms, no
 // frame over 16 ms); a gesture over its goal stops with an error and the program exits with 1.
+// The timed frame is the shown view's own paint event, drawn at once (QWidget::repaint) onto its
+// window as the app draws it: the update the move asks for then finds nothing left to paint, so
+// each frame is painted once.
 // QT_SCALE_FACTOR=1.25 runs it at a fractional display scale (125 %, common on laptops): the
 // same 1920 x 1080 device pixels, the view 1536 x 864.
 #include "platform/map/map_view.h"
@@ -95,6 +98,21 @@ void moveFor(Gesture gesture, MapView& view, const MapCamera& start, int step)
     }
 }
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+        }
+        return false;
+    }
+};
+
 double percentile(std::vector<double> values, double p)
 {
     std::sort(values.begin(), values.end());
@@ -107,8 +125,10 @@ void BM_MapGestureFrames(benchmark::State& state)
     const auto gesture = static_cast<Gesture>(state.range(0));
     auto scene = bench::buildMapStackScene(gesture == Gesture::trackUpTurn ? 25.0 : 0.0, true);
     MapView& view = *scene->view;
-    QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(view.devicePixelRatioF());
+    // Paint events on the view: pictures made on workers ask for more frames (as in the app), but
+    // a gesture frame must not be painted a second time by the update its move asked for.
+    PaintCounter paints;
+    view.installEventFilter(&paints);
     std::vector<std::vector<Traffic>> states;
     for (int i = 0; i < 16; ++i) {
         states.push_back(scene->traffic(i));
@@ -120,7 +140,7 @@ void BM_MapGestureFrames(benchmark::State& state)
             scene->inputs.traffic.interpolatedActiveTraffic = states[static_cast<std::size_t>(15 - i / 6)];
             scene->rebuild();
         }
-        view.render(&frame);
+        view.repaint();
         QApplication::processEvents();
         QThread::msleep(16);
     }
@@ -139,6 +159,7 @@ void BM_MapGestureFrames(benchmark::State& state)
     for (auto _ : state) {
         frames.clear();
         notes.clear();
+        paints.count = 0;
         for (int step = 0; step < (frameLimit > 0 ? frameLimit : kGestureFrames); ++step) {
             QElapsedTimer pace;
             pace.start();
@@ -152,11 +173,10 @@ void BM_MapGestureFrames(benchmark::State& state)
             QElapsedTimer timer;
             timer.start();
             moveFor(gesture, view, start, step);
-            view.render(&frame);
+            view.repaint();
             frames.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
             notes.push_back({step % 6 == 0, view.turningComposite().sampledFrames() > sampledBefore,
                 view.shapeCache().straightDraws() - straightBefore});
-            benchmark::DoNotOptimize(frame.constBits());
             // The rest of the frame's 16.7 ms: the event loop, as between real frames.
             do {
                 QApplication::processEvents(QEventLoop::AllEvents);
@@ -182,11 +202,12 @@ void BM_MapGestureFrames(benchmark::State& state)
     state.counters["straight_runs"] = view.shapeCache().straightDraws();
     state.counters["turn_pictures"] = view.turningComposite().renders();
     const bool met = p99 <= kGoalP99Ms && worst <= kGoalMaxMs;
+    state.counters["paints"] = paints.count;
     state.counters["tile_composites"] = view.tileLoader().painter().compositesMade();
     std::printf("goal %-13s at %3.0f %%: p99 <= %.0f ms, max <= %.0f ms: median %.2f ms, p99 %.2f ms, max %.2f ms: %s"
-                " (%d shape pictures, %d tile composites, %d turning pictures made off the frame, %d runs drawn straight)\n",
+                " (%d shape pictures, %d tile composites, %d turning pictures made off the frame, %d runs drawn straight, %d paint events for %zu frames)\n",
                 gestureName(gesture), 100.0 * view.devicePixelRatioF(), kGoalP99Ms, kGoalMaxMs, median, p99, worst, met ? "met" : "OVER", view.shapeCache().renders(),
-                view.tileLoader().painter().compositesMade(), view.turningComposite().renders(), view.shapeCache().straightDraws());
+                view.tileLoader().painter().compositesMade(), view.turningComposite().renders(), view.shapeCache().straightDraws(), paints.count, frames.size());
     // The slowest frames, by what they did: a frame that could not draw from the turning picture
     // draws every layer; one with a traffic state draws the new markers.
     std::vector<std::size_t> order(frames.size());
