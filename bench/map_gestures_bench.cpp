@@ -223,6 +223,16 @@ void BM_MapGestureFrames(benchmark::State& state)
         std::printf(" #%zu %.1f ms (%s%s%s)", order[i], frames[order[i]], note.fromPicture ? "picture" : "layers",
             note.traffic ? ", traffic" : "", note.straightRuns > 0 ? ", runs drawn straight" : "");
     }
+    // A traffic state comes every sixth frame: 1 % of the frames is a sixth of those frames, so
+    // their cost sets the 99th percentile.
+    std::vector<double> withTraffic;
+    std::vector<double> without;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        (notes[i].traffic ? withTraffic : without).push_back(frames[i]);
+    }
+    if (!withTraffic.empty() && !without.empty()) {
+        std::printf("; median %.1f ms with a traffic state, %.1f ms without", percentile(withTraffic, 0.5), percentile(without, 0.5));
+    }
     std::printf("\n");
     std::fflush(stdout);
     if (!met) {
