@@ -1287,10 +1287,10 @@ TEST_F(MapViewTest, PansAndPinchesDrawThePictureMadeAtRestWhereAFreshDrawingPuts
     }
 }
 
-TEST_F(MapViewTest, APanBeyondThePictureMovesItAndWhatItKeptLandsWhereADirectDrawingPutsIt)
+// Lines and areas all over a picture's reach, so that what a moved picture kept of the one before
+// and what it painted anew both show in the view.
+std::pair<std::vector<MapPolyline>, std::vector<MapPolygon>> shapesAllOverThePicture()
 {
-    // Lines and areas all over the picture's reach, so that what a moved picture kept of the one
-    // before and what it painted anew both show in the view.
     std::vector<MapPolyline> lines;
     for (int i = -12; i <= 12; ++i) {
         MapPolyline across;
@@ -1306,6 +1306,12 @@ TEST_F(MapViewTest, APanBeyondThePictureMovesItAndWhatItKeptLandsWhereADirectDra
         area.fillColor = kGreen;
         areas.push_back(area);
     }
+    return {lines, areas};
+}
+
+TEST_F(MapViewTest, APanBeyondThePictureMovesItAndWhatItKeptLandsWhereADirectDrawingPutsIt)
+{
+    const auto [lines, areas] = shapesAllOverThePicture();
     const auto layers = std::vector<std::shared_ptr<MapLayer>>{std::make_shared<PolygonLayer>(QStringLiteral("areas"), areas),
         std::make_shared<PolylineLayer>(QStringLiteral("lines"), lines)};
     auto view = makeView({0, 0}, 5);
@@ -1430,21 +1436,7 @@ TEST_F(MapViewTest, AtAFractionalDisplayScaleMovedPicturesLandWhereADirectDrawin
     // logical pixels that are, so that what it keeps of the one before lands on whole pixels, and
     // every frame drawn from it matches the shapes drawn straight.
     constexpr qreal ratio = 1.25;
-    std::vector<MapPolyline> lines;
-    for (int i = -12; i <= 12; ++i) {
-        MapPolyline across;
-        across.points = {{i * 1.7, -40}, {i * 1.7 + 3, 40}};
-        across.color = kRed;
-        across.width = 5;
-        lines.push_back(across);
-    }
-    std::vector<MapPolygon> areas;
-    for (int i = -6; i <= 6; ++i) {
-        MapPolygon area;
-        area.points = {{-30, i * 6.0}, {30, i * 6.0 + 1.5}, {30, i * 6.0 + 3}};
-        area.fillColor = kGreen;
-        areas.push_back(area);
-    }
+    const auto [lines, areas] = shapesAllOverThePicture();
     const std::vector<std::shared_ptr<const MapLayer>> layers{std::make_shared<PolygonLayer>(QStringLiteral("areas"), areas),
         std::make_shared<PolylineLayer>(QStringLiteral("lines"), lines)};
     const std::vector<quint64> revisions(layers.size(), 0);
