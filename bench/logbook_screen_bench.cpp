@@ -3,6 +3,7 @@
 // backend's refresh, and as the holder and the tabs see it), the import (its CPU side and the
 // worker's store) and building the export's bytes.
 #include "data/logbook/logbook_csv_exporter.h"
+#include "data/logbook/logbook_duplicate_key.h"
 #include "domain/logbook/logbook_csv_parser.h"
 #include "data/logbook/logbook_import_store.h"
 #include "data/logbook/logbook_repository_impl.h"
@@ -250,11 +251,11 @@ void BM_ImportScanAndRows(benchmark::State& state)
     for (auto _ : state) {
         QSet<QString> keys;
         for (const LogbookEntry& e : stored) {
-            keys.insert(LogbookRepositoryImpl::duplicateKey(e.date, e.aircraftTailNumber, e.departure, e.destination, e.totalTime));
+            keys.insert(LogbookDuplicateKey::of(e.date, e.aircraftTailNumber, e.departure, e.destination, e.totalTime));
         }
         std::vector<QByteArray> rows;
         for (const ImportedFlight& f : flights) {
-            const QString key = LogbookRepositoryImpl::duplicateKey(f.date, f.aircraftTailNumber, f.departure, f.destination, f.totalTime);
+            const QString key = LogbookDuplicateKey::of(f.date, f.aircraftTailNumber, f.departure, f.destination, f.totalTime);
             if (!keys.contains(key)) {
                 keys.insert(key);
                 rows.push_back(LogbookImportStore::rowText(f, QStringLiteral("import_x"), 0));

@@ -3,7 +3,7 @@
 #include "core/database/database.h"
 #include "core/utils/clock.h"
 #include "data/logbook/compact_json_members.h"
-#include "data/logbook/logbook_repository_impl.h"
+#include "data/logbook/logbook_duplicate_key.h"
 #include "data/sync/logbook_store.h"
 #include "domain/common/lenient_json.h"
 #include "domain/logbook/flight_date.h"
@@ -127,7 +127,7 @@ QString storedImportKey(const std::vector<QJsonValue>& members, const ManualCloc
     const auto dateMs = lenient_json::readEpochMs(members[0]).ms;
     const QDate date = dateMs ? storedFlightDate(*dateMs) : FlightDate::today(fixed);
     const auto text = [&members](std::size_t i) { return lenient_json::asText(members[i]).value_or(QString()); };
-    return LogbookRepositoryImpl::duplicateKey(date, text(1), text(2), text(3), lenient_json::asReal(members[4]).value_or(0.0));
+    return LogbookDuplicateKey::of(date, text(1), text(2), text(3), lenient_json::asReal(members[4]).value_or(0.0));
 }
 
 // The key of a stored text in the plain form whose key members are spelled as this system writes
@@ -179,7 +179,7 @@ std::optional<QString> plainStoredKey(const std::vector<QByteArrayView>& spelled
             hours = static_cast<double>(wholeHours);
         }
     }
-    return LogbookRepositoryImpl::duplicateKey(QDate::fromJulianDay(unixEpochJulianDay + dateMs / msPerDay), texts[0], texts[1],
+    return LogbookDuplicateKey::of(QDate::fromJulianDay(unixEpochJulianDay + dateMs / msPerDay), texts[0], texts[1],
                                                texts[2], hours);
 }
 
@@ -404,7 +404,7 @@ LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owne
         std::vector<QString> keys;
         keys.reserve(flights.size());
         for (const ImportedFlight& f : flights) {
-            keys.push_back(LogbookRepositoryImpl::duplicateKey(f.date, f.aircraftTailNumber, f.departure, f.destination, f.totalTime));
+            keys.push_back(LogbookDuplicateKey::of(f.date, f.aircraftTailNumber, f.departure, f.destination, f.totalTime));
         }
         return keys;
     });

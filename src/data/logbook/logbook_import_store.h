@@ -29,7 +29,7 @@ public:
     // directly rather than through a QJsonObject, which costs more than the insert itself.
     static QByteArray rowText(const ImportedFlight& flight, const QString& id, qint64 nowMs);
 
-    // The duplicate keys (LogbookRepositoryImpl::duplicateKey) of the owner's stored flights,
+    // The duplicate keys (LogbookDuplicateKey::of) of the owner's stored flights,
     // those waiting for deletion left out.
     static QSet<QString> storedKeys(Database& db, const QString& owner, qint64 nowMs);
 };

@@ -72,13 +72,6 @@ public:
 
     static QJsonObject createPayload(const LogbookEntry& entry);
     static QJsonObject updatePayload(const LogbookEntryFields& fields);
-    // "2024-3-5|N123AB|KPAO|KSQL|1.5": the calendar date the pilot logged, the upper-cased tail,
-    // the airports as stored and the hours with one decimal.
-    static QString duplicateKey(QDate date, const QString& tail, const QString& departure, const QString& destination,
-                                double totalTime);
-    // The same key of texts read in place as Latin-1 (a stored entry's plain JSON text).
-    static QString duplicateKey(QDate date, QLatin1StringView tail, QLatin1StringView departure, QLatin1StringView destination,
-                                double totalTime);
 
 private:
     bool isReachable() const;

@@ -3,6 +3,7 @@
 #include "core/database/database.h"
 #include "core/database/open_versioned.h"
 #include "core/utils/clock.h"
+#include "data/logbook/logbook_duplicate_key.h"
 #include "data/logbook/logbook_test_rig.h"
 #include "data/sync/logbook_store.h"
 #include "data/sync/sync_operation.h"
@@ -213,7 +214,7 @@ QString referenceStoredKey(const QString& json, qint64 nowMs)
     const auto dateMs = lenient_json::readEpochMs(object.value(QStringLiteral("date"))).ms;
     const QDate date = dateMs ? FlightDate::fromEpochMs(*dateMs) : FlightDate::today(ManualClock(nowMs));
     const auto text = [&object](const char* key) { return lenient_json::asText(object.value(QLatin1StringView(key))).value_or(QString()); };
-    return LogbookRepositoryImpl::duplicateKey(date, text("aircraftTailNumber"), text("departure"), text("destination"),
+    return LogbookDuplicateKey::of(date, text("aircraftTailNumber"), text("departure"), text("destination"),
                                                lenient_json::asReal(object.value(QStringLiteral("totalTime"))).value_or(0.0));
 }
 

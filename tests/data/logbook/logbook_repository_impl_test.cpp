@@ -1,5 +1,6 @@
 #include "data/logbook/logbook_repository_impl.h"
 
+#include "data/logbook/logbook_duplicate_key.h"
 #include "data/logbook/logbook_test_rig.h"
 #include "domain/common/decimal_format.h"
 #include "support/log_capture.h"
@@ -74,7 +75,7 @@ TEST_F(LogbookRepositoryTest, ImportSkipsStoredAndRepeatedFlights)
     EXPECT_EQ(outcome.value(), (LogbookImportOutcome{2, 1}));
     const auto entries = run(repository->getEntries()).value();
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(LogbookRepositoryImpl::duplicateKey(QDate(2024, 3, 5), QStringLiteral("n123ab"), QStringLiteral("KPAO"), QStringLiteral("KSQL"), 1.54),
+    EXPECT_EQ(LogbookDuplicateKey::of(QDate(2024, 3, 5), QStringLiteral("n123ab"), QStringLiteral("KPAO"), QStringLiteral("KSQL"), 1.54),
               QStringLiteral("2024-3-5|N123AB|KPAO|KSQL|1.5"));
     int batches = 0;
     for (const SyncOperation& op : queue()) {
@@ -101,18 +102,18 @@ TEST(LogbookDuplicateKeyTest, KeysSpellEachPartAsItsText)
                                          .arg(QString::fromLatin1(tail).toUpper(), QStringLiteral("KPAO"), QStringLiteral("k s q l"),
                                               DecimalFormat::oneDecimal(h));
             const QDate date(-44, 12, 31);
-            EXPECT_EQ(LogbookRepositoryImpl::duplicateKey(date, QString::fromLatin1(tail), QStringLiteral("KPAO"), QStringLiteral("k s q l"), h),
+            EXPECT_EQ(LogbookDuplicateKey::of(date, QString::fromLatin1(tail), QStringLiteral("KPAO"), QStringLiteral("k s q l"), h),
                       expected)
                 << tail << " " << h;
-            EXPECT_EQ(LogbookRepositoryImpl::duplicateKey(date, QLatin1StringView(tail), QLatin1StringView("KPAO"), QLatin1StringView("k s q l"), h),
+            EXPECT_EQ(LogbookDuplicateKey::of(date, QLatin1StringView(tail), QLatin1StringView("KPAO"), QLatin1StringView("k s q l"), h),
                       expected)
                 << tail << " " << h;
         }
     }
     // Beyond ASCII the tail is upper-cased as Qt does it.
-    EXPECT_EQ(LogbookRepositoryImpl::duplicateKey(QDate(2024, 3, 5), QStringLiteral("ñ-straße"), QStringLiteral("Zürich"), QString(), 1.0),
+    EXPECT_EQ(LogbookDuplicateKey::of(QDate(2024, 3, 5), QStringLiteral("ñ-straße"), QStringLiteral("Zürich"), QString(), 1.0),
               QStringLiteral("2024-3-5|Ñ-STRASSE|Zürich||1.0"));
-    EXPECT_EQ(LogbookRepositoryImpl::duplicateKey(QDate(2024, 3, 5), QLatin1StringView("\xf1" "a"), QLatin1StringView("B"), QLatin1StringView("C"), 1.0),
+    EXPECT_EQ(LogbookDuplicateKey::of(QDate(2024, 3, 5), QLatin1StringView("\xf1" "a"), QLatin1StringView("B"), QLatin1StringView("C"), 1.0),
               QStringLiteral("2024-3-5|ÑA|B|C|1.0"));
 }
 
