@@ -148,15 +148,6 @@ TurningComposite::TurningComposite(QObject* context, std::function<void()> pictu
 
 TurningComposite::~TurningComposite() { clear(); }
 
-void TurningComposite::swapWithPrevious()
-{
-    std::swap(m_key, m_previous.key);
-    std::swap(m_tileMarks, m_previous.tileMarks);
-    std::swap(m_tiled, m_previous.tiled);
-    std::swap(m_originWorld, m_previous.originWorld);
-    std::swap(m_side, m_previous.side);
-}
-
 void TurningComposite::clear()
 {
     if (m_job) {
@@ -165,7 +156,6 @@ void TurningComposite::clear()
         m_job.reset();
     }
     m_tiled.reset();
-    m_previous = Picture();
     m_spare.clear();
 }
 
@@ -390,10 +380,9 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
             if (!job->from) {
                 m_pictureMs = 0.5 * (m_pictureMs + static_cast<double>(job->asked.elapsed()));
             }
-            // The one shown stands by; the one before it gives its memory to the next picture,
-            // unless a job still reads it (one cancelled).
-            std::shared_ptr<TiledPixels> before = std::move(m_previous.tiled);
-            swapWithPrevious();
+            // The one shown gives its memory to the next picture, unless a job still reads it
+            // (one cancelled, or one moved from it).
+            std::shared_ptr<TiledPixels> before = std::move(m_tiled);
             m_tiled = std::make_shared<TiledPixels>(std::move(job->tiled));
             m_key = job->key;
             m_tileMarks = std::move(job->tileMarks);
@@ -419,18 +408,8 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
         }
         return can;
     };
-    bool shown = showable();
+    const bool shown = showable();
     bool usable = shown && covers(camera, ratio);
-    // While moving, the picture before stands in for one that cannot be shown, if it can.
-    if (!usable && moving && m_previous.tiled) {
-        swapWithPrevious();
-        const bool before = showable();
-        if (before && covers(camera, ratio)) {
-            shown = usable = true;
-        } else {
-            swapWithPrevious();
-        }
-    }
     // Where the pan takes the view while the next picture is made: the content's motion on the
     // screen turned into the camera's in world pixels, no further than the picture's room to
     // move, so that the view now stays well inside the next one too.

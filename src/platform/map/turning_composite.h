@@ -194,18 +194,6 @@ private:
     std::function<void()> m_pictureReady;
     std::shared_ptr<Job> m_job;
     TiledPixels m_spare; // the last picture's memory, for the next one
-    // The picture shown before the present one, kept while moving: when tiles come into the
-    // present one (a pinch crossing to a level whose tiles come later), this one, whose tiles
-    // are as they were, stands in until the next is made, rather than every layer being drawn.
-    struct Picture {
-        Key key;
-        std::vector<TilesMark> tileMarks;
-        std::shared_ptr<TiledPixels> tiled;
-        QPointF originWorld;
-        int side = 0;
-    };
-    Picture m_previous;
-    void swapWithPrevious();
     // What a layer draws, as far as the picture goes: its serial, or its source for tile layers.
     static quint64 contentMark(const MapLayer& layer);
     struct Seen {
