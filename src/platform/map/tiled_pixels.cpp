@@ -2,6 +2,8 @@
 
 #include "core/utils/band_workers.h"
 
+#include "platform/map/tiled_runs.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -169,6 +171,10 @@ void TiledPixels::sampleSpan(QRgb* line, int width, qint64 fx, qint64 fy, qint64
         return;
     }
     // Both ends inside: so is every pixel between them.
+    if (TiledRuns::suits(stepX, stepY)) {
+        TiledRuns::copy(line, width, fx, fy, stepX, stepY, m_pixels, m_tilesPerRow);
+        return;
+    }
     int done = 0;
 #ifdef QM_TILED_PIXELS_AVX2
     // 16.16 positions in 32 bits, and tile offsets too.

@@ -36,6 +36,13 @@ public:
     void tileRows(BandWorkers& workers);
     QSize size() const { return m_size; }
 
+    // Where the pixel at (x, y) is kept, in a picture `tilesPerRow` tiles wide.
+    static qsizetype tileIndex(qsizetype x, qsizetype y, qsizetype tilesPerRow)
+    {
+        return ((((y >> tileShift) * tilesPerRow) + (x >> tileShift)) << (2 * tileShift)) + ((y & (tileSide - 1)) << tileShift)
+            + (x & (tileSide - 1));
+    }
+
     // The pixel at (x, y), inside the picture (for tests).
     QRgb pixel(int x, int y) const { return m_pixels[index(x, y)]; }
 
@@ -49,11 +56,7 @@ public:
         BandWorkers& workers) const;
 
 private:
-    qsizetype index(qsizetype x, qsizetype y) const
-    {
-        return ((((y >> tileShift) * m_tilesPerRow) + (x >> tileShift)) << (2 * tileShift)) + ((y & (tileSide - 1)) << tileShift)
-            + (x & (tileSide - 1));
-    }
+    qsizetype index(qsizetype x, qsizetype y) const { return tileIndex(x, y, m_tilesPerRow); }
     void sampleSpan(QRgb* line, int width, qint64 fx, qint64 fy, qint64 stepX, qint64 stepY) const;
     // Room for tiles holding `size`, kept from the last picture when it is enough.
     void reserve(QSize size);

@@ -102,6 +102,10 @@ INSTANTIATE_TEST_SUITE_P(Turns, TiledPixelsTest,
     testing::Values(
         // Inside the picture all along: the fast path, rows not a multiple of eight wide.
         TiledSampleCase{"upright", 0.0, 1.0, {10.3, 7.6}, QRect(0, 0, 150, 120)},
+        // Copied in runs: a small turn either way, and a pan to the picture's right and bottom edges.
+        TiledSampleCase{"turnedALittle", 2.5, 1.0, {20.0, 4.0}, QRect(1, 0, 170, 130)},
+        TiledSampleCase{"turnedBackALittle", -1.2, 1.0, {6.0, 9.6}, QRect(0, 3, 179, 135)},
+        TiledSampleCase{"pannedToTheEdges", 0.0, 1.0, {23.5, 10.25}, QRect(0, 0, 179, 139)},
         TiledSampleCase{"turned", 33.0, 1.0, {90.0, 5.0}, QRect(3, 2, 61, 70)},
         TiledSampleCase{"turnedBack", -71.5, 1.0, {40.0, 120.0}, QRect(0, 0, 75, 40)},
         TiledSampleCase{"upsideDown", 180.0, 1.0, {200.0, 148.0}, QRect(0, 0, 177, 139)},
@@ -204,6 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Bands, TiledPixelsBandTest,
     testing::Values(
         // Heights that no band count divides, and bands that reach past the picture's edges.
         TiledBandCase{"turned", 33.0, 1.0, {180, 151}, {}},
+        TiledBandCase{"turnedALittleInRuns", 1.5, 1.0, {180, 151}, {}},
         TiledBandCase{"turnedBackHighDensity", -71.5, 2.0, {97, 233}, {}},
         TiledBandCase{"upsideDownBeyondTheEdges", 180.0, 1.7, {250, 199}, {}},
         // A view of a row or a few pixels: fewer rows than bands.
