@@ -151,6 +151,7 @@ void BM_MapGestureFrames(benchmark::State& state)
     struct FrameNote {
         bool traffic = false;
         bool fromPicture = false;
+        bool turnedPicture = false; // from the picture turned to about the map's bearing
         int straightRuns = 0;
     };
     std::vector<FrameNote> notes;
@@ -169,6 +170,7 @@ void BM_MapGestureFrames(benchmark::State& state)
                 scene->rebuild();
             }
             const int sampledBefore = view.turningComposite().sampledFrames();
+            const int turnedBefore = view.turningComposite().turnedPicture().sampledFrames();
             const int straightBefore = view.shapeCache().straightDraws();
             QElapsedTimer timer;
             timer.start();
@@ -176,7 +178,7 @@ void BM_MapGestureFrames(benchmark::State& state)
             view.repaint();
             frames.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
             notes.push_back({step % 6 == 0, view.turningComposite().sampledFrames() > sampledBefore,
-                view.shapeCache().straightDraws() - straightBefore});
+                view.turningComposite().turnedPicture().sampledFrames() > turnedBefore, view.shapeCache().straightDraws() - straightBefore});
             // The rest of the frame's 16.7 ms: the event loop, as between real frames.
             do {
                 QApplication::processEvents(QEventLoop::AllEvents);
@@ -205,9 +207,10 @@ void BM_MapGestureFrames(benchmark::State& state)
     state.counters["paints"] = paints.count;
     state.counters["tile_composites"] = view.tileLoader().painter().compositesMade();
     std::printf("goal %-13s at %3.0f %%: p99 <= %.0f ms, max <= %.0f ms: median %.2f ms, p99 %.2f ms, max %.2f ms: %s"
-                " (%d shape pictures, %d tile composites, %d turning pictures made off the frame, %d runs drawn straight, %d paint events for %zu frames)\n",
+                " (%d shape pictures, %d tile composites, %d turning pictures made off the frame, %d turned ones for %d frames, %d runs drawn straight, %d paint events for %zu frames)\n",
                 gestureName(gesture), 100.0 * view.devicePixelRatioF(), kGoalP99Ms, kGoalMaxMs, median, p99, worst, met ? "met" : "OVER", view.shapeCache().renders(),
-                view.tileLoader().painter().compositesMade(), view.turningComposite().renders(), view.shapeCache().straightDraws(), paints.count, frames.size());
+                view.tileLoader().painter().compositesMade(), view.turningComposite().renders(), view.turningComposite().turnedPicture().renders(),
+                view.turningComposite().turnedPicture().sampledFrames(), view.shapeCache().straightDraws(), paints.count, frames.size());
     // The slowest frames, by what they did: a frame that could not draw from the turning picture
     // draws every layer; one with a traffic state draws the new markers.
     std::vector<std::size_t> order(frames.size());
@@ -220,7 +223,7 @@ void BM_MapGestureFrames(benchmark::State& state)
     std::printf("  slowest %s frames:", gestureName(gesture));
     for (std::size_t i = 0; i < named; ++i) {
         const FrameNote& note = notes[order[i]];
-        std::printf(" #%zu %.1f ms (%s%s%s)", order[i], frames[order[i]], note.fromPicture ? "picture" : "layers",
+        std::printf(" #%zu %.1f ms (%s%s%s)", order[i], frames[order[i]], note.turnedPicture ? "turned picture" : note.fromPicture ? "picture" : "layers",
             note.traffic ? ", traffic" : "", note.straightRuns > 0 ? ", runs drawn straight" : "");
     }
     // A traffic state comes every sixth frame: 1 % of the frames is a sixth of those frames, so

@@ -142,7 +142,7 @@ bool TurningComposite::covers(const MapCamera& camera, qreal ratio, int inset) c
 }
 
 TurningComposite::TurningComposite(QObject* context, std::function<void()> pictureReady)
-    : m_context(context), m_pictureReady(std::move(pictureReady))
+    : m_context(context), m_pictureReady(std::move(pictureReady)), m_turned(context, m_pictureReady)
 {
 }
 
@@ -150,6 +150,7 @@ TurningComposite::~TurningComposite() { clear(); }
 
 void TurningComposite::clear()
 {
+    m_turned.release();
     if (m_job) {
         m_job->cancelled = true;
         waitForPicture();
@@ -363,6 +364,9 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
     const MapCamera& camera = context.camera;
     const qreal ratio = context.devicePixelRatio;
     const QSizeF size = camera.size();
+    if (!moving) {
+        m_turned.release(); // at rest: its memory back until the next turn
+    }
     if (layers.empty() || size.isEmpty()) {
         return false;
     }
@@ -464,6 +468,9 @@ bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, 
     painter.resetTransform();
     // The view's logical pixels to the picture's device pixels.
     const QTransform viewToPicture = screenToPicture(camera, ratio);
+    // A camera's device pixels to the picture's, for the picture turned to the map's bearing.
+    const auto toNorthUp = [&](const MapCamera& c) { return QTransform::fromScale(1.0 / ratio, 1.0 / ratio) * screenToPicture(c, ratio); };
+    const bool sameScale = m_key.zoom == camera.zoom();
     const std::optional<PainterPixels> target = PainterPixels::of(painter);
     if (target && target->deviceTransform.type() <= QTransform::TxScale) {
         // Straight into the pixels the painter paints: the picture is opaque, so each pixel of
@@ -472,15 +479,17 @@ bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, 
         const QTransform fromImage = toImage.inverted() * viewToPicture;
         const QRect view = toImage.mapRect(QRectF(QPointF(), size)).toAlignedRect() & QRect(QPoint(), target->bounds.size());
         const QRegion clip = target->systemClip.isEmpty() ? QRegion(view) : target->systemClip.translated(-target->bounds.topLeft()) & view;
-        m_tiled->sampleInto(target->bits, target->stride, std::vector<QRect>(clip.begin(), clip.end()), fromImage, BandWorkers::forFrames());
+        const TurnedPicture::Sampling from = m_turned.frame(camera, ratio, m_tiled, toNorthUp, fromImage, view, sameScale);
+        from.into(target->bits, target->stride, std::vector<QRect>(clip.begin(), clip.end()), BandWorkers::forFrames());
     } else {
         const QSize frame(devicePixels(size.width(), ratio), devicePixels(size.height(), ratio));
         if (m_frame.size() != frame || m_frame.devicePixelRatio() != ratio) {
             m_frame = QImage(frame, QImage::Format_RGB32);
             m_frame.setDevicePixelRatio(ratio);
         }
-        const QTransform fromFrame = QTransform::fromScale(1.0 / ratio, 1.0 / ratio) * viewToPicture;
-        m_tiled->sampleInto(m_frame.bits(), m_frame.bytesPerLine(), std::vector<QRect>{m_frame.rect()}, fromFrame, BandWorkers::forFrames());
+        const QTransform fromFrame = toNorthUp(camera);
+        const TurnedPicture::Sampling from = m_turned.frame(camera, ratio, m_tiled, toNorthUp, fromFrame, m_frame.rect(), sameScale);
+        from.into(m_frame.bits(), m_frame.bytesPerLine(), std::vector<QRect>{m_frame.rect()}, BandWorkers::forFrames());
         painter.drawImage(QPointF(), m_frame);
     }
     painter.restore();

@@ -3,6 +3,7 @@
 #include "platform/map/map_layer.h"
 #include "platform/map/tile_painter.h"
 #include "platform/map/tiled_pixels.h"
+#include "platform/map/turned_picture.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -103,6 +104,10 @@ public:
     // Waits until the picture being made is ready (tests and benchmarks; the next frame uses it).
     void waitForPicture() const;
 
+    // The view turned to about the map's bearing, made from the picture while the map turns.
+    const TurnedPicture& turnedPicture() const { return m_turned; }
+    TurnedPicture& turnedPicture() { return m_turned; }
+
     // How often the picture was painted (for tests: a frame that only samples adds nothing).
     int renders() const { return m_renders.load(); }
     // How many frames were drawn from the picture (for tests).
@@ -202,6 +207,7 @@ private:
     };
     QHash<QString, Seen> m_seen; // by layer key (position for layers without one)
     qint64 m_frames = 0;
+    TurnedPicture m_turned; // last: its job reads m_tiled's picture
 };
 
 } // namespace qm

@@ -10,6 +10,7 @@
 #include "platform/map/tile_network.h"
 #include "platform/map/tile_painter.h"
 #include "platform/map/tile_range.h"
+#include "platform/map/turned_picture.h"
 #include "platform/map/turning_composite.h"
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
@@ -1285,6 +1286,38 @@ TEST_F(MapViewTest, PansAndPinchesDrawThePictureMadeAtRestWhereAFreshDrawingPuts
         ++frames;
         EXPECT_EQ(view->turningComposite().sampledFrames(), frames) << step.what << ": drawn from the picture";
     }
+}
+
+TEST_F(MapViewTest, ATurnDrawsAPictureTurnedToItsBearingWhereAFreshDrawingPutsTheShapes)
+{
+    // While the map turns, the view turned to about its bearing is made from the north-up picture;
+    // the next frames draw from it, at a few degrees off its bearing and moved a little, and the
+    // shapes land where a view drawing them straight at that bearing puts them.
+    const auto layers = pictureShapes();
+    auto view = makeView({0, 0}, 5);
+    view->setLayers(layers);
+    view->grab();
+    view->turningComposite().waitForPicture();
+    view->rotate(40);
+    view->grab(); // from the north-up picture, while the turned one is made
+    const TurnedPicture& turned = view->turningComposite().turnedPicture();
+    turned.waitForPicture();
+    ASSERT_GE(turned.renders(), 1);
+    ASSERT_EQ(turned.sampledFrames(), 0);
+    const MapCamera start = *view->camera();
+    for (const auto& [rotation, pan] : std::vector<std::pair<double, QPointF>>{{41.0, {0, 0}}, {43.5, {0, 0}}, {38.0, {3, -2}}, {46.0, {0, 0}}}) {
+        SCOPED_TRACE(testing::Message() << "rotation " << rotation);
+        const int sampled = turned.sampledFrames();
+        const MapCamera moved = start.panned(pan);
+        view->move(moved.center(), moved.zoom());
+        view->rotate(rotation);
+        auto fresh = makeView(view->camera()->center(), 5);
+        fresh->rotate(rotation);
+        expectLikeAFreshDrawing(*view, layers, *fresh, "a turned frame");
+        EXPECT_EQ(turned.sampledFrames(), sampled + 1) << "drawn from the turned picture";
+        turned.waitForPicture(); // as a frame's time would let it
+    }
+    EXPECT_EQ(view->turningComposite().renders(), 1) << "the north-up picture is not painted again";
 }
 
 // Lines and areas all over a picture's reach, so that what a moved picture kept of the one before

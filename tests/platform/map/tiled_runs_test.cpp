@@ -1,9 +1,15 @@
 #include "platform/map/tiled_runs.h"
 
+#include "core/utils/band_workers.h"
+
 #include "platform/map/tiled_pixels.h"
+
+#include <QImage>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -106,6 +112,89 @@ TEST(TiledRuns, LeavesLargerTurnsAndScalesToThePerPixelPath)
         EXPECT_EQ(TiledRuns::suits(x, y), suits) << degrees << " degrees at " << scale;
     }
 }
+
+// Each pixel names its own place, so a sampled pixel tells where it was read.
+QImage turnedNamedPixels(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            line[x] = 0xFF000000u | (QRgb(y) << 12) | QRgb(x);
+        }
+    }
+    return image;
+}
+
+struct RowSampleCase {
+    const char* name;
+    double degrees;
+    double scale;
+    QPointF shift; // where the target's origin lands in the picture
+    std::vector<QRect> rects;
+};
+
+class TurnedRowsTest : public testing::TestWithParam<RowSampleCase> {};
+
+// The turned picture is kept in rows and sampled in runs along them: the nearest pixel, as the
+// tiled picture gives, the edge pixels beyond it, whatever the angle.
+TEST_P(TurnedRowsTest, SamplesTheNearestPixelAndClampsAtTheEdges)
+{
+    const RowSampleCase& c = GetParam();
+    const QImage picture = turnedNamedPixels(203, 150);
+    QTransform toPicture;
+    toPicture.translate(c.shift.x(), c.shift.y());
+    toPicture.rotate(c.degrees);
+    toPicture.scale(c.scale, c.scale);
+    QImage target(180, 140, QImage::Format_RGB32);
+    const QRgb untouched = 0xFF123456u;
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        BandWorkers workers(threads);
+        target.fill(untouched);
+        TiledRuns::sampleInto(picture, target.bits(), target.bytesPerLine(), c.rects, toPicture, workers);
+        int wrong = 0;
+        int strays = 0;
+        for (int y = 0; y < target.height(); ++y) {
+            for (int x = 0; x < target.width(); ++x) {
+                const QRgb got = target.pixel(x, y);
+                const bool written = std::any_of(c.rects.begin(), c.rects.end(), [&](const QRect& r) { return r.contains(x, y); });
+                if (!written) {
+                    strays += got != untouched ? 1 : 0;
+                    continue;
+                }
+                const QPointF exact = toPicture.map(QPointF(x + 0.5, y + 0.5));
+                const int gotX = static_cast<int>(got & 0xFFFu);
+                const int gotY = static_cast<int>((got >> 12) & 0xFFFu);
+                // Within a hair of a pixel boundary either neighbour is right (fixed-point rounding).
+                const auto matches = [](double v, int at, int last) {
+                    const auto clampTo = [last](double w) { return std::clamp(static_cast<int>(std::floor(w)), 0, last); };
+                    return at == clampTo(v) || at == clampTo(v - 1.0 / 512) || at == clampTo(v + 1.0 / 512);
+                };
+                if (!(matches(exact.x(), gotX, picture.width() - 1) && matches(exact.y(), gotY, picture.height() - 1)) && wrong++ < 5) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << " read " << gotX << "," << gotY << " for " << exact.x() << "," << exact.y();
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(strays, 0) << "nothing outside the rects is written";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, TurnedRowsTest,
+    testing::Values(
+        // In runs: moved only, a small turn either way, a hair larger.
+        RowSampleCase{"moved", 0.0, 1.0, {10.3, 7.6}, {QRect(0, 0, 180, 140)}},
+        RowSampleCase{"turnedALittle", 3.0, 1.0, {15.0, 2.0}, {QRect(0, 0, 180, 140)}},
+        RowSampleCase{"turnedBackALittle", -4.5, 1.0, {5.0, 12.0}, {QRect(2, 1, 170, 120)}},
+        RowSampleCase{"aHairLarger", 1.0, 0.99, {5.5, 3.5}, {QRect(0, 0, 180, 140)}},
+        // Pixel by pixel: a large turn, scaled.
+        RowSampleCase{"turnedFar", 33.0, 1.0, {90.0, 5.0}, {QRect(3, 2, 61, 70)}},
+        RowSampleCase{"scaled", 12.0, 2.0, {20.0, 3.0}, {QRect(5, 5, 70, 55)}},
+        // Beyond the picture's edges, and a clip of several rects.
+        RowSampleCase{"beyondEveryEdge", 2.0, 1.0, {-30.0, -40.0}, {QRect(0, 0, 180, 140)}},
+        RowSampleCase{"clipRects", 1.5, 1.0, {8.0, 4.0}, {QRect(0, 0, 180, 7), QRect(0, 7, 31, 120), QRect(150, 7, 30, 120)}}),
+    [](const testing::TestParamInfo<RowSampleCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qm
