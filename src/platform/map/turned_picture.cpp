@@ -112,7 +112,8 @@ void TurnedPicture::takeReady(const std::shared_ptr<TiledPixels>& northUp)
 }
 
 TurnedPicture::Sampling TurnedPicture::frame(const MapCamera& camera, qreal ratio, const std::shared_ptr<TiledPixels>& northUp,
-    const std::function<QTransform(const MapCamera&)>& toNorthUp, const QTransform& fromImage, const QRect& view, bool sameScale)
+    const std::function<QTransform(const MapCamera&)>& toNorthUp, const QTransform& fromImage, const QRect& view, bool sameScale,
+    QPointF panVelocity)
 {
     // The turn's rate, smoothed over a few frames; a pause starts it again from rest.
     const qint64 now = m_clock.elapsed();
@@ -133,21 +134,32 @@ TurnedPicture::Sampling TurnedPicture::frame(const MapCamera& camera, qreal rati
     }
     Sampling sampling{northUp.get(), nullptr, fromImage};
     if (!sameScale) {
-        return sampling; // a pinch: drawn scaled from the north-up picture
+        // A pinch: drawn scaled from the north-up picture, and no memory kept for the turn.
+        m_picture.reset();
+        m_spare = QImage();
+        return sampling;
     }
     if (m_picture && holds(*m_picture, fromImage, view)) {
         sampling = {nullptr, &m_picture->pixels, fromImage * m_picture->toNorthUp.inverted()};
         ++m_sampledFrames;
     }
-    // Where the turn takes the view by the time the next picture could be ready.
+    // Where the turn and the pan take the view by the time the next picture could be ready.
     const double lead = std::clamp(1.5 * m_pictureMs, 20.0, 400.0);
-    const MapCamera ahead = camera.withRotation(camera.rotation() + std::clamp(m_turnRate * lead, -maxAhead, maxAhead));
+    const auto movedBy = [&](double ms) {
+        QPointF by = panVelocity * ms;
+        const double reach = std::hypot(by.x(), by.y());
+        if (reach > 0.75 * margin) {
+            by *= 0.75 * margin / reach;
+        }
+        return camera.panned(by).withRotation(camera.rotation() + std::clamp(m_turnRate * ms, -maxAhead, maxAhead));
+    };
+    const MapCamera ahead = movedBy(lead);
     const QRect device(0, 0, static_cast<int>(std::ceil(camera.size().width() * ratio)), static_cast<int>(std::ceil(camera.size().height() * ratio)));
     const bool wanted = std::abs(turnBetween(0.0, camera.rotation())) >= minAngle || std::abs(turnBetween(0.0, ahead.rotation())) >= minAngle;
     const bool lasts = m_picture && holds(*m_picture, toNorthUp(ahead), device) && holds(*m_picture, fromImage, view);
     if (wanted && !lasts && !m_job) {
         // Ahead by twice the lead: it holds the view from about when it is ready until as long after.
-        start(camera.withRotation(camera.rotation() + std::clamp(2.0 * m_turnRate * lead, -maxAhead, maxAhead)), ratio, northUp, toNorthUp);
+        start(movedBy(2.0 * lead), ratio, northUp, toNorthUp);
     }
     return sampling;
 }

@@ -55,9 +55,11 @@ public:
     // the image painted to the north-up picture's) over `view` (those pixels): the picture to
     // sample and how, this one when it holds the view, else the north-up one. Has the next one
     // made where the turn heads. `toNorthUp` gives a camera's device pixels to the north-up
-    // picture's; `sameScale`: the north-up picture is at the camera's zoom.
+    // picture's; `sameScale`: the north-up picture is at the camera's zoom; `panVelocity`: the
+    // content's motion on the screen, pixels a millisecond (the next picture is made ahead of it).
     Sampling frame(const MapCamera& camera, qreal ratio, const std::shared_ptr<TiledPixels>& northUp,
-        const std::function<QTransform(const MapCamera&)>& toNorthUp, const QTransform& fromImage, const QRect& view, bool sameScale);
+        const std::function<QTransform(const MapCamera&)>& toNorthUp, const QTransform& fromImage, const QRect& view, bool sameScale,
+        QPointF panVelocity = {});
     // Drops the pictures (the map at rest): their memory goes back.
     void release();
     void waitForPicture() const;

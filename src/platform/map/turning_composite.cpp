@@ -479,7 +479,7 @@ bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, 
         const QTransform fromImage = toImage.inverted() * viewToPicture;
         const QRect view = toImage.mapRect(QRectF(QPointF(), size)).toAlignedRect() & QRect(QPoint(), target->bounds.size());
         const QRegion clip = target->systemClip.isEmpty() ? QRegion(view) : target->systemClip.translated(-target->bounds.topLeft()) & view;
-        const TurnedPicture::Sampling from = m_turned.frame(camera, ratio, m_tiled, toNorthUp, fromImage, view, sameScale);
+        const TurnedPicture::Sampling from = m_turned.frame(camera, ratio, m_tiled, toNorthUp, fromImage, view, sameScale, motion.panVelocity);
         from.into(target->bits, target->stride, std::vector<QRect>(clip.begin(), clip.end()), BandWorkers::forFrames());
     } else {
         const QSize frame(devicePixels(size.width(), ratio), devicePixels(size.height(), ratio));
@@ -488,7 +488,7 @@ bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, 
             m_frame.setDevicePixelRatio(ratio);
         }
         const QTransform fromFrame = toNorthUp(camera);
-        const TurnedPicture::Sampling from = m_turned.frame(camera, ratio, m_tiled, toNorthUp, fromFrame, m_frame.rect(), sameScale);
+        const TurnedPicture::Sampling from = m_turned.frame(camera, ratio, m_tiled, toNorthUp, fromFrame, m_frame.rect(), sameScale, motion.panVelocity);
         from.into(m_frame.bits(), m_frame.bytesPerLine(), std::vector<QRect>{m_frame.rect()}, BandWorkers::forFrames());
         painter.drawImage(QPointF(), m_frame);
     }
