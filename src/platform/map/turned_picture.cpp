@@ -34,7 +34,6 @@ struct TurnedPicture::Job {
     std::weak_ptr<TiledPixels> from;
     QTransform toNorthUp;
     QSize size;
-    double bearing = 0.0;
     QImage pixels;
     std::atomic<bool> done{false};
     std::atomic<bool> cancelled{false};
@@ -108,7 +107,7 @@ void TurnedPicture::takeReady(const std::shared_ptr<TiledPixels>& northUp)
     if (m_picture) {
         m_spare = std::move(m_picture->pixels);
     }
-    m_picture = Picture{std::move(job->pixels), job->from, job->toNorthUp, job->bearing};
+    m_picture = Picture{std::move(job->pixels), job->from, job->toNorthUp};
 }
 
 TurnedPicture::Sampling TurnedPicture::frame(const MapCamera& camera, qreal ratio, const std::shared_ptr<TiledPixels>& northUp,
@@ -174,7 +173,6 @@ void TurnedPicture::start(const MapCamera& camera, qreal ratio, const std::share
     job->from = northUp;
     job->toNorthUp = toNorthUp(wide);
     job->size = QSize(static_cast<int>(std::ceil(wide.size().width() * ratio)), static_cast<int>(std::ceil(wide.size().height() * ratio)));
-    job->bearing = camera.rotation();
     // The memory of the picture before the one shown, already there.
     job->pixels = m_spare.size() == job->size ? std::move(m_spare) : QImage(job->size, QImage::Format_RGB32);
     m_spare = QImage();

@@ -63,6 +63,8 @@ public:
     // Drops the pictures (the map at rest): their memory goes back.
     void release();
     void waitForPicture() const;
+    // Whether a picture is kept or being made (its memory taken).
+    bool holding() const { return m_picture.has_value() || m_job != nullptr; }
     // How many pictures were made, and frames drawn from one (for tests).
     int renders() const { return m_renders.load(); }
     int sampledFrames() const { return m_sampledFrames; }
@@ -73,7 +75,6 @@ private:
         QImage pixels;
         std::weak_ptr<TiledPixels> from; // the north-up picture it was made from
         QTransform toNorthUp;            // its device pixels to the north-up picture's
-        double bearing = 0.0;
     };
     bool holds(const Picture& picture, const QTransform& fromImage, const QRect& view) const;
     void takeReady(const std::shared_ptr<TiledPixels>& northUp);

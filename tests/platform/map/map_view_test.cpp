@@ -1318,6 +1318,9 @@ TEST_F(MapViewTest, ATurnDrawsAPictureTurnedToItsBearingWhereAFreshDrawingPutsTh
         turned.waitForPicture(); // as a frame's time would let it
     }
     EXPECT_EQ(view->turningComposite().renders(), 1) << "the north-up picture is not painted again";
+    ASSERT_TRUE(rest(*view));
+    view->grab();
+    EXPECT_FALSE(turned.holding()) << "at rest its memory goes back";
 }
 
 // Lines and areas all over a picture's reach, so that what a moved picture kept of the one before
