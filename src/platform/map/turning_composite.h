@@ -106,7 +106,6 @@ public:
 
     // The view turned to about the map's bearing, made from the picture while the map turns.
     const TurnedPicture& turnedPicture() const { return m_turned; }
-    TurnedPicture& turnedPicture() { return m_turned; }
 
     // How often the picture was painted (for tests: a frame that only samples adds nothing).
     int renders() const { return m_renders.load(); }
