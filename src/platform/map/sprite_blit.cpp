@@ -268,6 +268,30 @@ void SpriteBlit::draw(uchar* bits, qsizetype stride, const QRect& rect, const Pl
     }
 }
 
+void SpriteBlit::prefetch(const uchar* bits, qsizetype stride, const QRect& rect, const Placed& sprite)
+{
+    const QRect area = rect & sprite.bounds;
+    if (!sprite.image || area.isEmpty()) {
+        return;
+    }
+    const uchar* source = sprite.image->constBits();
+    const qsizetype sourceStride = sprite.image->bytesPerLine();
+    for (int y = sprite.opaque.top(); y <= sprite.opaque.bottom(); ++y) {
+        const uchar* line = source + y * sourceStride;
+        for (int x = sprite.opaque.left() * 4; x < (sprite.opaque.right() + 1) * 4; x += 64) {
+            __builtin_prefetch(line + x, 0);
+        }
+        __builtin_prefetch(line + sprite.opaque.right() * 4, 0);
+    }
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* line = bits + y * stride;
+        for (int x = area.left() * 4; x < (area.right() + 1) * 4; x += 64) {
+            __builtin_prefetch(line + x, 1);
+        }
+        __builtin_prefetch(line + area.right() * 4, 1);
+    }
+}
+
 void SpriteBlit::drawInBands(const PainterPixels& target, const std::vector<Placed>& sprites, QRect reach)
 {
     const QRect view(QPoint(), target.bounds.size());
@@ -285,8 +309,22 @@ void SpriteBlit::drawInBands(const PainterPixels& target, const std::vector<Plac
             if (rows.isEmpty()) {
                 continue;
             }
+            // The next sprite's picture and pixels are asked of memory while this one is drawn:
+            // five hundred small pictures a frame come from far caches, each row's reads
+            // waiting on the last.
+            const Placed* waiting = nullptr;
             for (const Placed& sprite : sprites) {
-                draw(target.bits, target.stride, rows, sprite);
+                if (!sprite.image || !rows.intersects(sprite.bounds)) {
+                    continue;
+                }
+                prefetch(target.bits, target.stride, rows, sprite);
+                if (waiting) {
+                    draw(target.bits, target.stride, rows, *waiting);
+                }
+                waiting = &sprite;
+            }
+            if (waiting) {
+                draw(target.bits, target.stride, rows, *waiting);
             }
         }
     });
