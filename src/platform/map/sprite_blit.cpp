@@ -108,6 +108,22 @@ __attribute__((target("avx2"))) int spriteBlitCopyRowAvx2(QRgb* line, const QRgb
 }
 #endif
 
+// Asks for the cache line at `at`, to be read (or written) soon; nothing where the compiler has no
+// way to say it.
+inline void spriteBlitPrefetch(const uchar* at, bool write)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    if (write) {
+        __builtin_prefetch(at, 1);
+    } else {
+        __builtin_prefetch(at, 0);
+    }
+#else
+    (void)at;
+    (void)write;
+#endif
+}
+
 inline void spriteBlitPixel(QRgb& d, QRgb s)
 {
     if (s >= 0xff000000u) {
@@ -268,6 +284,33 @@ void SpriteBlit::draw(uchar* bits, qsizetype stride, const QRect& rect, const Pl
     }
 }
 
+void SpriteBlit::prefetch(const uchar* bits, qsizetype stride, const QRect& rect, const Placed& sprite)
+{
+    // A small picture only (a marker's): a large one (a picture of the route) is read row after
+    // row, as the processor fetches ahead by itself, and would push out what the next needs.
+    constexpr qint64 kMostPixels = 128 * 128;
+    const QRect area = rect & sprite.bounds;
+    if (!sprite.image || area.isEmpty() || qint64(sprite.opaque.width()) * sprite.opaque.height() > kMostPixels) {
+        return;
+    }
+    const uchar* source = sprite.image->constBits();
+    const qsizetype sourceStride = sprite.image->bytesPerLine();
+    for (int y = sprite.opaque.top(); y <= sprite.opaque.bottom(); ++y) {
+        const uchar* line = source + y * sourceStride;
+        for (int x = sprite.opaque.left() * 4; x < (sprite.opaque.right() + 1) * 4; x += 64) {
+            spriteBlitPrefetch(line + x, false);
+        }
+        spriteBlitPrefetch(line + sprite.opaque.right() * 4, false);
+    }
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* line = bits + y * stride;
+        for (int x = area.left() * 4; x < (area.right() + 1) * 4; x += 64) {
+            spriteBlitPrefetch(line + x, true);
+        }
+        spriteBlitPrefetch(line + area.right() * 4, true);
+    }
+}
+
 void SpriteBlit::drawInBands(const PainterPixels& target, const std::vector<Placed>& sprites, QRect reach)
 {
     const QRect view(QPoint(), target.bounds.size());
@@ -285,8 +328,22 @@ void SpriteBlit::drawInBands(const PainterPixels& target, const std::vector<Plac
             if (rows.isEmpty()) {
                 continue;
             }
+            // The next sprite's picture and pixels are asked of memory while this one is drawn:
+            // five hundred small pictures a frame come from far caches, each row's reads
+            // waiting on the last.
+            const Placed* waiting = nullptr;
             for (const Placed& sprite : sprites) {
-                draw(target.bits, target.stride, rows, sprite);
+                if (!sprite.image || !rows.intersects(sprite.bounds)) {
+                    continue;
+                }
+                prefetch(target.bits, target.stride, rows, sprite);
+                if (waiting) {
+                    draw(target.bits, target.stride, rows, *waiting);
+                }
+                waiting = &sprite;
+            }
+            if (waiting) {
+                draw(target.bits, target.stride, rows, *waiting);
             }
         }
     });

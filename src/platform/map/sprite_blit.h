@@ -34,6 +34,9 @@ public:
     // `stride` bytes a row: each pixel whose centre maps into the image takes the image's pixel
     // there over it. A pixel's value never depends on `rect`, only whether it is drawn.
     static void draw(uchar* bits, qsizetype stride, const QRect& rect, const Placed& sprite);
+    // Asks memory for the picture's pixels and the target's that draw() on `rect` will read, for
+    // a picture of a marker's size.
+    static void prefetch(const uchar* bits, qsizetype stride, const QRect& rect, const Placed& sprite);
     // Draws the sprites in order into the painter's pixels within its system clip, the rows of
     // `reach` (the target pixels they may touch) split into the frame's bands.
     static void drawInBands(const PainterPixels& target, const std::vector<Placed>& sprites, QRect reach);

@@ -1,12 +1,12 @@
 #include "presentation/flight_plan/flight_route_layer.h"
 
+#include "platform/map/stroke_rasterizer.h"
 #include "presentation/common/material_icons.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLineF>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -225,7 +225,6 @@ void FlightRouteLayer::paintLines(QPainter& painter, const MapCamera& camera) co
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(painter.opacity() * opacity());
     for (const RouteLine& line : m_lines) {
-        QPainterPath path;
         std::vector<QPointF> local;
         local.reserve(line.points.size());
         for (const LatLng& point : line.points) {
@@ -238,17 +237,13 @@ void FlightRouteLayer::paintLines(QPainter& painter, const MapCamera& camera) co
             }
             continue;
         }
-        path.moveTo(local.front());
-        for (std::size_t i = 1; i < local.size(); ++i) {
-            path.lineTo(local[i]);
-        }
-        painter.setBrush(Qt::NoBrush);
+        // Written into the pixels as the map's shape layers stroke theirs (a wide antialiased
+        // QPainter pen builds each outline and fills it: a turning frame strokes the route anew).
+        StrokeRasterizer stroker(painter);
         if (line.style.outlineWidth > 0) {
-            painter.setPen(QPen(line.outline, line.style.width + 2 * line.style.outlineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.drawPath(path);
+            stroker.strokePolyline(local.data(), static_cast<qsizetype>(local.size()), line.style.width + 2 * line.style.outlineWidth, line.outline);
         }
-        painter.setPen(QPen(line.style.color, line.style.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(path);
+        stroker.strokePolyline(local.data(), static_cast<qsizetype>(local.size()), line.style.width, line.style.color);
     }
     painter.restore();
 }

@@ -146,16 +146,12 @@ TEST(FlightRouteLayerTest, TheEditingRouteWinsEvenWhenEmpty)
     EXPECT_FALSE(single.takesTaps()) << "a tap on a waypoint reaches the map";
 }
 
-// The layer drawn into a frame of the camera: through its lines' picture, or straight (a clip
-// leaves the drawing to QPainter).
-QImage routeFrame(const FlightRouteLayer& layer, const MapCamera& camera, bool moving, bool straight)
+// The layer drawn into a frame of the camera, its lines through their picture.
+QImage routeFrame(const FlightRouteLayer& layer, const MapCamera& camera, bool moving)
 {
     QImage image(camera.size().toSize(), QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(0x1E, 0x29, 0x3B));
     QPainter painter(&image);
-    if (straight) {
-        painter.setClipRect(QRectF(QPointF(), camera.size()));
-    }
     const QSizeF size = camera.size();
     const QPolygonF corners{camera.screenToLocal({0, 0}), camera.screenToLocal({size.width(), 0}),
         camera.screenToLocal({size.width(), size.height()}), camera.screenToLocal({0, size.height()})};
@@ -200,9 +196,13 @@ TEST(FlightRouteLayerTest, LinesDrawnFromTheirPictureLandWhereStrokedLinesDo)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        const QImage drawn = routeFrame(layer, step.camera, step.moving, false);
+        const QImage drawn = routeFrame(layer, step.camera, step.moving);
         EXPECT_EQ(layer.linesPictures(), step.pictures);
-        const QImage expected = routeFrame(layer, step.camera, step.moving, true);
+        // The lines stroked for this very camera: a new layer at rest draws its picture for it
+        // and copies it as it is.
+        const FlightRouteLayer stroked(std::nullopt, route, navigation);
+        const QImage expected = routeFrame(stroked, step.camera, false);
+        EXPECT_EQ(stroked.linesPictures(), 1);
         int lit = 0;
         int differing = 0;
         const QRgb background = QColor(0x1E, 0x29, 0x3B).rgb();
