@@ -148,6 +148,16 @@ TurningComposite::TurningComposite(QObject* context, std::function<void()> pictu
 
 TurningComposite::~TurningComposite() { clear(); }
 
+void TurningComposite::swapWithStandby()
+{
+    std::swap(m_key, m_standby.key);
+    std::swap(m_tileMarks, m_standby.tileMarks);
+    std::swap(m_levels, m_standby.levels);
+    std::swap(m_tiled, m_standby.tiled);
+    std::swap(m_originWorld, m_standby.originWorld);
+    std::swap(m_side, m_standby.side);
+}
+
 void TurningComposite::clear()
 {
     if (m_job) {
@@ -156,6 +166,7 @@ void TurningComposite::clear()
         m_job.reset();
     }
     m_tiled.reset();
+    m_standby = Picture();
     m_spare.clear();
 }
 
@@ -256,6 +267,7 @@ void TurningComposite::start(const MapPaintContext& context, const std::vector<s
     }
     job->originWorld = centre;
     job->camera = cameraAt(context.camera.withZoom(job->key.zoom), centre);
+    job->levels = levelsFor(job->camera, layers);
     const MapCamera upright = job->camera.withRotation(0.0).withSize(QSizeF(job->side, job->side));
     for (const auto& layer : layers) {
         Part part{layer, nullptr};
@@ -266,7 +278,7 @@ void TurningComposite::start(const MapPaintContext& context, const std::vector<s
             // The tiles as the cache holds them now: the worker never reads the cache.
             const TileRange range = TileRange::visible(*tiles, upright);
             part.tiles = std::make_shared<const TileSnapshot>(context.tilePainter->snapshot(*tiles, range));
-            job->tileMarks.push_back({range, tilesMark(*part.tiles)});
+            job->tileMarks.push_back({range, tilesMark(*part.tiles), cellsOf(*part.tiles)});
         }
         job->parts.push_back(std::move(part));
     }
@@ -335,26 +347,115 @@ quint64 TurningComposite::tilesMark(const TileSnapshot& tiles)
     return mark;
 }
 
-bool TurningComposite::sameTiles(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers) const
+std::vector<TurningComposite::CellDrawn> TurningComposite::cellsOf(const TileSnapshot& tiles)
 {
-    if (!context.tilePainter) {
-        return false;
+    const TileRange& r = tiles.range;
+    std::vector<CellDrawn> cells(static_cast<std::size_t>(std::max(0, r.count())));
+    const int columns = r.x1 - r.x0 + 1;
+    for (const TilePiece& piece : tiles.pieces) {
+        CellDrawn& cell = cells[static_cast<std::size_t>((piece.y - r.y0) * columns + (piece.x - r.x0))];
+        const auto add = [&cell](quint64 value) { cell.mark = (cell.mark ^ value) * 1099511628211ULL; };
+        add(static_cast<quint64>(piece.image.cacheKey()) + 1);
+        add(qHash(piece.part.x()) ^ qHash(piece.part.y()) << 1 ^ qHash(piece.part.width()) << 2);
+        add(qHash(piece.within.x()) ^ qHash(piece.within.y()) << 1 ^ qHash(piece.within.width()) << 2);
+        cell.image = piece.image.isNull() ? 0 : piece.image.cacheKey();
+        cell.standIn = piece.standIn;
+        ++cell.pieces;
     }
+    return cells;
+}
+
+std::vector<int> TurningComposite::levelsFor(const MapCamera& camera, const std::vector<std::shared_ptr<const MapLayer>>& layers)
+{
+    std::vector<int> levels;
+    for (const auto& layer : layers) {
+        if (const auto* tiles = dynamic_cast<const TileLayer*>(layer.get())) {
+            levels.push_back(tiles->isShownAt(camera.zoom()) ? TileRange::visible(*tiles, camera).z : -1);
+        }
+    }
+    return levels;
+}
+
+TurningComposite::Agreement TurningComposite::tilesAgree(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
+    const std::vector<TilesMark>& marks, double pictureZoom, bool sameRevisions)
+{
+    Agreement agreement = Agreement::everywhere;
     std::size_t next = 0;
     for (const auto& layer : layers) {
         const auto* tiles = dynamic_cast<const TileLayer*>(layer.get());
-        if (!tiles || !tiles->isShownAt(m_key.zoom)) {
+        if (!tiles) {
             continue;
         }
-        if (next >= m_tileMarks.size()) {
-            return false;
+        const bool drawnNow = tiles->isShownAt(context.camera.zoom());
+        if (!tiles->isShownAt(pictureZoom)) {
+            if (drawnNow) {
+                return Agreement::none;
+            }
+            continue;
         }
-        const TilesMark& made = m_tileMarks[next++];
-        if (tilesMark(context.tilePainter->snapshot(*tiles, made.range)) != made.mark) {
-            return false;
+        if (!drawnNow || next >= marks.size()) {
+            return Agreement::none;
+        }
+        const TilesMark& made = marks[next++];
+        const TileRange now = TileRange::visible(*tiles, context.camera);
+        const auto madeCell = [&made](int x, int y) -> const CellDrawn* {
+            const TileRange& r = made.range;
+            if (x < r.x0 || x > r.x1 || y < r.y0 || y > r.y1 || made.cells.size() != static_cast<std::size_t>(r.count())) {
+                return nullptr;
+            }
+            return &made.cells[static_cast<std::size_t>((y - r.y0) * (r.x1 - r.x0 + 1) + (x - r.x0))];
+        };
+        if (now.z == made.range.z && sameRevisions) {
+            continue;
+        }
+        if (!context.tilePainter) {
+            return Agreement::none;
+        }
+        if (now.z == made.range.z) {
+            if (tilesMark(context.tilePainter->snapshot(*tiles, made.range)) == made.mark) {
+                continue;
+            }
+            // Tiles came or went: the picture holds while none of them is in view.
+            agreement = Agreement::inView;
+            const std::vector<CellDrawn> cells = cellsOf(context.tilePainter->snapshot(*tiles, now));
+            if (cells.size() != static_cast<std::size_t>(now.count())) {
+                return Agreement::none;
+            }
+            for (int y = now.y0; y <= now.y1; ++y) {
+                for (int x = now.x0; x <= now.x1; ++x) {
+                    const CellDrawn* was = madeCell(x, y);
+                    const CellDrawn& is = cells[static_cast<std::size_t>((y - now.y0) * (now.x1 - now.x0 + 1) + (x - now.x0))];
+                    if (!was || was->mark != is.mark) {
+                        return Agreement::none;
+                    }
+                }
+            }
+        } else if (now.z == made.range.z + 1) {
+            // Zoomed in past the picture's level: it holds where the finer tiles are not in and the
+            // picture's tile (or its own stand-in) stands in for each, as in a direct drawing.
+            agreement = Agreement::inView;
+            const std::vector<CellDrawn> cells = cellsOf(context.tilePainter->snapshot(*tiles, now));
+            if (cells.size() != static_cast<std::size_t>(now.count())) {
+                return Agreement::none;
+            }
+            const auto drawsNothing = [](const CellDrawn& cell) { return cell.pieces == 1 && cell.image == 0; };
+            for (int y = now.y0; y <= now.y1; ++y) {
+                for (int x = now.x0; x <= now.x1; ++x) {
+                    const CellDrawn* was = madeCell(x >> 1, y >> 1);
+                    const CellDrawn& is = cells[static_cast<std::size_t>((y - now.y0) * (now.x1 - now.x0 + 1) + (x - now.x0))];
+                    const bool bothEmpty = was && drawsNothing(*was) && drawsNothing(is);
+                    const bool sameStandIn = was && was->pieces == 1 && is.pieces == 1 && is.standIn && is.image != 0 && is.image == was->image;
+                    if (!bothEmpty && !sameStandIn) {
+                        return Agreement::none;
+                    }
+                }
+            }
+        } else {
+            // Zoomed out past it: a direct drawing shows the coarser level.
+            return Agreement::none;
         }
     }
-    return next == m_tileMarks.size();
+    return next == marks.size() ? agreement : Agreement::none;
 }
 
 bool TurningComposite::prepare(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
@@ -380,12 +481,14 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
             if (!job->from) {
                 m_pictureMs = 0.5 * (m_pictureMs + static_cast<double>(job->asked.elapsed()));
             }
-            // The one shown gives its memory to the next picture, unless a job still reads it
-            // (one cancelled, or one moved from it).
-            std::shared_ptr<TiledPixels> before = std::move(m_tiled);
+            // The one shown stands by; the one before it gives its memory to the next picture,
+            // unless a job still reads it (one cancelled, or one moved from it).
+            std::shared_ptr<TiledPixels> before = std::move(m_standby.tiled);
+            swapWithStandby();
             m_tiled = std::make_shared<TiledPixels>(std::move(job->tiled));
             m_key = job->key;
             m_tileMarks = std::move(job->tileMarks);
+            m_levels = std::move(job->levels);
             m_side = job->side;
             m_originWorld = job->originWorld;
             if (before && before.use_count() == 1) {
@@ -395,21 +498,34 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
             m_spare = std::move(job->tiled);
         }
     }
-    // A picture lacking tiles that came in since is not shown: the layers are drawn as usual
-    // until the next one is ready. Tiles of the source that came or went elsewhere (another level,
-    // out of the picture) leave it as it was.
+    // A picture that shows other tiles than a direct drawing would now (tiles that came in since
+    // in view, another level's) is not shown: the layers are drawn as usual until the next one is
+    // ready. Tiles of the source that came or went elsewhere (another level, out of the picture)
+    // leave it as it was.
     const auto showable = [&] {
         bool can = m_tiled && !m_tiled->isNull() && sameContent(m_key, key) && m_side == side;
-        if (can && m_key.revisions != key.revisions) {
-            can = sameTiles(context, layers);
-            if (can) {
+        if (can) {
+            const bool sameRevisions = m_key.revisions == key.revisions;
+            const Agreement agreement = tilesAgree(context, layers, m_tileMarks, m_key.zoom, sameRevisions);
+            can = agreement != Agreement::none;
+            if (agreement == Agreement::everywhere && !sameRevisions) {
                 m_key.revisions = key.revisions;
             }
         }
         return can;
     };
-    const bool shown = showable();
+    bool shown = showable();
     bool usable = shown && covers(camera, ratio);
+    // While moving, the picture standing by is shown when the one shown cannot be and it can (a
+    // pinch past a tile level: the next level's picture, made ahead).
+    if (!usable && moving && m_standby.tiled) {
+        swapWithStandby();
+        if (showable() && covers(camera, ratio)) {
+            shown = usable = true;
+        } else {
+            swapWithStandby();
+        }
+    }
     // Where the pan takes the view while the next picture is made: the content's motion on the
     // screen turned into the camera's in world pixels, no further than the picture's room to
     // move, so that the view now stays well inside the next one too.
@@ -441,8 +557,26 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
     if (moving && std::abs(m_key.zoom - key.zoom) <= (zooming ? zoomingSlack : pinchSlack)) {
         near.zoom = key.zoom;
     }
-    const bool current = shown && near == key && covers(camera, ratio, zooming ? margin / 4 : margin / 2) && stillAhead;
-    const bool onItsWay = m_job && sameContent(m_job->key, key) && m_job->side == side;
+    // A pinch heading to another tile level has that level's picture made before it gets there,
+    // unless one of the two pictures kept, or the one on its way, is of it.
+    bool levelAhead = false;
+    bool jobOfLevelAhead = true;
+    if (zooming) {
+        const std::vector<int> levels = levelsFor(heading, layers);
+        levelAhead = levels != m_levels && !(m_standby.tiled && sameContent(m_standby.key, key) && m_standby.levels == levels);
+        jobOfLevelAhead = m_job && m_job->levels == levels;
+    }
+    const bool current = shown && near == key && covers(camera, ratio, zooming ? margin / 4 : margin / 2) && stillAhead && !levelAhead;
+    // One on its way for another level is let finish while nothing shown holds the view; one
+    // lacking tiles that came in since where its view shows them is made again at once when
+    // nothing shown holds the view (the tiles of a level the pinch crossed to coming in): it
+    // would not be shown either.
+    const auto lacksTiles = [&](const Job& job) {
+        const MapPaintContext there{job.camera, context.localViewport, context.devicePixelRatio, context.tilePainter, context.turning};
+        return tilesAgree(there, layers, job.tileMarks, job.key.zoom, false) == Agreement::none;
+    };
+    const bool onItsWay = m_job && sameContent(m_job->key, key) && m_job->side == side && (!levelAhead || jobOfLevelAhead || !usable)
+        && (usable || m_job->done || !lacksTiles(*m_job));
     if (!current && !onItsWay) {
         Key next = key;
         next.zoom = heading.zoom();

@@ -1488,6 +1488,55 @@ TEST_F(MapViewTest, AtAFractionalDisplayScaleMovedPicturesLandWhereADirectDrawin
     EXPECT_GE(composite.movedRenders(), 3) << "the pictures were moved, not painted whole";
 }
 
+TEST_F(MapViewTest, APinchAcrossATileLevelShowsTheLevelADirectDrawingShows)
+{
+    // Level 1 blue, level 2 red, every tile in the cache: a frame at a zoom that draws level 2
+    // shows red, whatever picture the pinch made before; a frame at a zoom that draws level 1
+    // shows blue. Frames 16 ms apart as a pinch draws them, the pictures made ahead waited for.
+    ManualClock clock;
+    auto view = makeView({0, 0}, 1.3, {300, 300}, &clock);
+    auto layer = tiles();
+    const int source = cache.sourceId(layer->identity());
+    QImage blue(256, 256, QImage::Format_RGB32);
+    blue.fill(kBlue);
+    QImage red(256, 256, QImage::Format_RGB32);
+    red.fill(kRed);
+    for (int z = 0; z <= 3; ++z) {
+        for (int y = 0; y < (1 << z); ++y) {
+            for (int x = 0; x < (1 << z); ++x) {
+                cache.insert({source, z, x, y}, z == 2 ? red : blue);
+            }
+        }
+    }
+    view->setLayers({layer});
+    struct Pinch {
+        const char* what;
+        double from;
+        double step;
+    };
+    for (const Pinch& pinch : {Pinch{"in, from level 1 to level 2", 1.3, 0.03}, Pinch{"out, from level 2 to level 1", 1.7, -0.03}}) {
+        SCOPED_TRACE(pinch.what);
+        view->move({0, 0}, pinch.from);
+        view->grab();
+        clock.advance(1000); // at rest
+        view->grab(); // the picture is made ahead
+        view->turningComposite().waitForPicture();
+        int sampled = 0;
+        for (double zoom = pinch.from; std::abs(zoom - 1.5) < 0.25; zoom += pinch.step) {
+            clock.advance(16);
+            view->move({0, 0}, zoom);
+            const int before = view->turningComposite().sampledFrames();
+            const QImage frame = view->grab().toImage();
+            sampled += view->turningComposite().sampledFrames() - before;
+            const QColor want = std::lround(zoom) == 2 ? kRed : kBlue;
+            EXPECT_TRUE(near(frame.pixelColor(150, 150), want) && near(frame.pixelColor(10, 290), want))
+                << "at zoom " << zoom << " the level a direct drawing shows, not " << frame.pixelColor(150, 150).name().toStdString();
+            view->turningComposite().waitForPicture();
+        }
+        EXPECT_GT(sampled, 8) << "most frames drawn from a picture";
+    }
+}
+
 TEST_F(MapViewTest, APanKeepsItsPictureThroughTilesElsewhereAndNotThroughOneItShows)
 {
     server.onRequest("GET", "/tiles/*", [](const FakeHttpServer::Request&) { return pngResponse(kRed); });
