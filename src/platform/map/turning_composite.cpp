@@ -481,10 +481,15 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
             if (!job->from) {
                 m_pictureMs = 0.5 * (m_pictureMs + static_cast<double>(job->asked.elapsed()));
             }
-            // The one shown stands by; the one before it gives its memory to the next picture,
-            // unless a job still reads it (one cancelled, or one moved from it).
-            std::shared_ptr<TiledPixels> before = std::move(m_standby.tiled);
-            swapWithStandby();
+            // The one shown stands by, unless the one standing by is of other tile levels than the
+            // new one and the one shown is not (a pinch that crosses back finds it); the other
+            // gives its memory to the next picture, unless a job still reads it (one cancelled,
+            // or one moved from it).
+            const bool keepStandby = m_standby.tiled && m_standby.levels != job->levels && m_levels == job->levels;
+            if (!keepStandby) {
+                swapWithStandby();
+            }
+            std::shared_ptr<TiledPixels> before = std::move(m_tiled);
             m_tiled = std::make_shared<TiledPixels>(std::move(job->tiled));
             m_key = job->key;
             m_tileMarks = std::move(job->tileMarks);
@@ -539,12 +544,16 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
     // there; the next one is made for that zoom and place before it runs out.
     const bool zooming = moving && std::abs(motion.zoomVelocity) > 1e-5;
     MapCamera heading = cameraAt(camera, camera.centerWorld() + ahead);
-    if (zooming) {
-        const double lead = std::clamp(1.5 * m_pictureMs, leadMs, 4 * leadMs);
-        const double zoom = camera.zoom() + std::clamp(motion.zoomVelocity * lead, -zoomOutAhead, zoomInAhead);
+    const double lead = std::clamp(1.5 * m_pictureMs, leadMs, 4 * leadMs);
+    // The view at `zoom` on the pinch's way there, the centre drifting with it.
+    const auto headingAt = [&](double zoom) {
         const MapCamera there = camera.withZoom(zoom);
-        const QPointF drift = capped(motion.driftVelocity * lead * there.worldSize());
-        heading = cameraAt(there, camera.centerWorld() * (there.worldSize() / camera.worldSize()) + drift);
+        const double ms = motion.zoomVelocity != 0.0 ? std::abs((zoom - camera.zoom()) / motion.zoomVelocity) : 0.0;
+        const QPointF drift = capped(motion.driftVelocity * std::min(ms, lead) * there.worldSize());
+        return cameraAt(there, camera.centerWorld() * (there.worldSize() / camera.worldSize()) + drift);
+    };
+    if (zooming) {
+        heading = headingAt(camera.zoom() + std::clamp(motion.zoomVelocity * lead, -zoomOutAhead, zoomInAhead));
     }
     const bool stillAhead = zooming ? covers(heading, ratio) : ahead.isNull() || covers(heading, ratio);
     // Past half the room to move, at another zoom, or lacking tiles that came in since: the next
@@ -557,14 +566,50 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
     if (moving && std::abs(m_key.zoom - key.zoom) <= (zooming ? zoomingSlack : pinchSlack)) {
         near.zoom = key.zoom;
     }
-    // A pinch heading to another tile level has that level's picture made before it gets there,
-    // unless one of the two pictures kept, or the one on its way, is of it.
+    // A pinch heading to another tile level, as far ahead as two pictures take, has a picture of
+    // this level that holds the view up to the crossing and one of the next level made before it
+    // gets there, unless the two pictures kept, or the one on its way, are those.
     bool levelAhead = false;
     bool jobOfLevelAhead = true;
     if (zooming) {
-        const std::vector<int> levels = levelsFor(heading, layers);
-        levelAhead = levels != m_levels && !(m_standby.tiled && sameContent(m_standby.key, key) && m_standby.levels == levels);
-        jobOfLevelAhead = m_job && m_job->levels == levels;
+        const std::vector<int> here = levelsFor(camera, layers);
+        const double far = camera.zoom() + std::clamp(motion.zoomVelocity * 2 * lead, -zoomOutAhead, zoomOutAhead);
+        if (levelsFor(camera.withZoom(far), layers) != here) {
+            // The zoom where the levels change, to a thousandth of a level.
+            double before = camera.zoom();
+            double after = far;
+            while (std::abs(after - before) > 1e-3) {
+                const double middle = 0.5 * (before + after);
+                (levelsFor(camera.withZoom(middle), layers) == here ? before : after) = middle;
+            }
+            const std::vector<int> next = levelsFor(camera.withZoom(after), layers);
+            const bool sameStandby = m_standby.tiled && sameContent(m_standby.key, key) && m_standby.side == side;
+            const auto kept = [&](const std::vector<int>& levels, const MapCamera& at) {
+                if (shown && m_levels == levels && covers(at, ratio)) {
+                    return true;
+                }
+                if (!sameStandby || m_standby.levels != levels) {
+                    return false;
+                }
+                swapWithStandby();
+                const bool holds = covers(at, ratio);
+                swapWithStandby();
+                return holds;
+            };
+            const double in = far > camera.zoom() ? 1.0 : -1.0;
+            if (!kept(here, headingAt(before))) {
+                // This level's, as far towards the crossing as the pinch heads.
+                const double zoom = in > 0 ? std::min(heading.zoom(), before) : std::max(heading.zoom(), before);
+                heading = headingAt(zoom);
+                levelAhead = true;
+            } else if (!kept(next, headingAt(after))) {
+                // The next level's, a little past the crossing or where the pinch heads.
+                const double zoom = in > 0 ? std::max(heading.zoom(), after + 0.05) : std::min(heading.zoom(), after - 0.05);
+                heading = headingAt(zoom);
+                levelAhead = true;
+            }
+            jobOfLevelAhead = m_job && m_job->levels == levelsFor(heading, layers);
+        }
     }
     const bool current = shown && near == key && covers(camera, ratio, zooming ? margin / 4 : margin / 2) && stillAhead && !levelAhead;
     // One on its way for another level is let finish while nothing shown holds the view; one
