@@ -1492,11 +1492,11 @@ TEST_F(MapViewTest, APinchAcrossATileLevelShowsTheLevelADirectDrawingShows)
 {
     // Level 1 blue, level 2 red, every tile in the cache: a frame at a zoom that draws level 2
     // shows red, whatever picture the pinch made before; a frame at a zoom that draws level 1
-    // shows blue. Frames 16 ms apart as a pinch draws them, the pictures made ahead waited for.
+    // shows blue. Frames 16 ms apart as a pinch draws them, the pictures made ahead waited for;
+    // and a jump across the level, drawn straight while the tiles' composite of the level before
+    // is all there is.
     ManualClock clock;
-    auto view = makeView({0, 0}, 1.3, {300, 300}, &clock);
-    auto layer = tiles();
-    const int source = cache.sourceId(layer->identity());
+    const int source = cache.sourceId(tiles()->identity());
     QImage blue(256, 256, QImage::Format_RGB32);
     blue.fill(kBlue);
     QImage red(256, 256, QImage::Format_RGB32);
@@ -1508,19 +1508,23 @@ TEST_F(MapViewTest, APinchAcrossATileLevelShowsTheLevelADirectDrawingShows)
             }
         }
     }
-    view->setLayers({layer});
     struct Pinch {
         const char* what;
         double from;
         double step;
+        int sampled; // at least, of the frames
     };
-    for (const Pinch& pinch : {Pinch{"in, from level 1 to level 2", 1.3, 0.03}, Pinch{"out, from level 2 to level 1", 1.7, -0.03}}) {
+    for (const Pinch& pinch : {Pinch{"in, from level 1 to level 2", 1.3, 0.03, 9}, Pinch{"out, from level 2 to level 1", 1.7, -0.03, 9},
+             Pinch{"a jump in", 1.35, 0.3, 0}, Pinch{"a jump out", 1.65, -0.3, 0}}) {
         SCOPED_TRACE(pinch.what);
-        view->move({0, 0}, pinch.from);
+        auto view = makeView({0, 0}, pinch.from, {300, 300}, &clock);
+        view->setLayers({tiles()});
         view->grab();
         clock.advance(1000); // at rest
-        view->grab(); // the picture is made ahead
+        view->grab(); // the picture is made ahead, and the tiles' composite
         view->turningComposite().waitForPicture();
+        view->tileLoader().painter().waitForComposites();
+        view->grab();
         int sampled = 0;
         for (double zoom = pinch.from; std::abs(zoom - 1.5) < 0.25; zoom += pinch.step) {
             clock.advance(16);
@@ -1530,10 +1534,11 @@ TEST_F(MapViewTest, APinchAcrossATileLevelShowsTheLevelADirectDrawingShows)
             sampled += view->turningComposite().sampledFrames() - before;
             const QColor want = std::lround(zoom) == 2 ? kRed : kBlue;
             EXPECT_TRUE(near(frame.pixelColor(150, 150), want) && near(frame.pixelColor(10, 290), want))
-                << "at zoom " << zoom << " the level a direct drawing shows, not " << frame.pixelColor(150, 150).name().toStdString();
+                << "at zoom " << zoom << " the level a direct drawing shows, not " << frame.pixelColor(150, 150).name().toStdString()
+                << (view->turningComposite().sampledFrames() > before ? ", from a picture of zoom " + std::to_string(view->turningComposite().pictureZoom()) : ", drawn straight");
             view->turningComposite().waitForPicture();
         }
-        EXPECT_GT(sampled, 8) << "most frames drawn from a picture";
+        EXPECT_GE(sampled, pinch.sampled) << "most frames of a pinch drawn from a picture";
     }
 }
 
