@@ -614,14 +614,14 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
     const bool current = shown && near == key && covers(camera, ratio, zooming ? margin / 4 : margin / 2) && stillAhead && !levelAhead;
     // One on its way for another level is let finish while nothing shown holds the view; one
     // lacking tiles that came in since where its view shows them is made again at once when
-    // nothing shown holds the view (the tiles of a level the pinch crossed to coming in): it
-    // would not be shown either.
+    // nothing shown holds the view, or when it is of another level than the view now (the tiles
+    // of a level the pinch heads or crossed to coming in): it would not be shown either.
     const auto lacksTiles = [&](const Job& job) {
         const MapPaintContext there{job.camera, context.localViewport, context.devicePixelRatio, context.tilePainter, context.turning};
         return tilesAgree(there, layers, job.tileMarks, job.key.zoom, false) == Agreement::none;
     };
     const bool onItsWay = m_job && sameContent(m_job->key, key) && m_job->side == side && (!levelAhead || jobOfLevelAhead || !usable)
-        && (usable || m_job->done || !lacksTiles(*m_job));
+        && ((usable && !(zooming && m_job->levels != levelsFor(camera, layers))) || m_job->done || !lacksTiles(*m_job));
     if (!current && !onItsWay) {
         Key next = key;
         next.zoom = heading.zoom();

@@ -1542,6 +1542,46 @@ TEST_F(MapViewTest, APinchAcrossATileLevelShowsTheLevelADirectDrawingShows)
     }
 }
 
+TEST_F(MapViewTest, APinchHeadingToAnotherTileLevelAsksForItsTilesBeforeItGetsThere)
+{
+    server.onRequest("GET", "/tiles/*", [](const FakeHttpServer::Request& r) { return levelTwoCheckerboard(tileOf(r.path)); });
+    ManualClock clock;
+    auto view = makeView({20, 30}, 2.0, {512, 512}, &clock);
+    view->setLayers({tiles()});
+    ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }));
+    ASSERT_TRUE(settle(*view));
+    const auto levelThreeAsked = [&] {
+        for (const auto& request : server.requests()) {
+            if (tileOf(request.path).z == 3) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_FALSE(levelThreeAsked());
+    // A pinch in, a fiftieth of a level a frame 16 ms apart, stopped before it draws level 3.
+    double zoom = 2.0;
+    while (zoom < 2.46 && !levelThreeAsked()) {
+        clock.advance(16);
+        zoom += 0.02;
+        view->move({20, 30}, zoom);
+        view->grab();
+        QCoreApplication::processEvents();
+        waitUntil([&] { return levelThreeAsked(); }, 20);
+    }
+    EXPECT_TRUE(levelThreeAsked()) << "level 3 asked for by zoom " << zoom;
+    EXPECT_LT(zoom, 2.46);
+    ASSERT_TRUE(settle(*view));
+    // Once the pinch stops, nothing more is asked for ahead: the frame at rest is of level 2.
+    clock.advance(MapView::settleMs);
+    QCoreApplication::processEvents();
+    const auto asked = server.requests().size();
+    view->grab();
+    ASSERT_TRUE(settle(*view));
+    EXPECT_EQ(server.requests().size(), asked);
+    expectLevelTwoCheckerboard(*view, "at rest, below level 3");
+}
+
 TEST_F(MapViewTest, APanKeepsItsPictureThroughTilesElsewhereAndNotThroughOneItShows)
 {
     server.onRequest("GET", "/tiles/*", [](const FakeHttpServer::Request&) { return pngResponse(kRed); });
