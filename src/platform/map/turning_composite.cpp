@@ -5,6 +5,7 @@
 #include "platform/map/image_overlay_layer.h"
 #include "platform/map/marker_layer.h"
 #include "platform/map/painter_pixels.h"
+#include "platform/map/picture_tiles.h"
 #include "platform/map/polygon_layer.h"
 #include "platform/map/polyline_layer.h"
 #include "platform/map/shape_layer_cache.h"
@@ -151,7 +152,7 @@ TurningComposite::~TurningComposite() { clear(); }
 void TurningComposite::swapWithStandby()
 {
     std::swap(m_key, m_standby.key);
-    std::swap(m_tileMarks, m_standby.tileMarks);
+    std::swap(m_tiles, m_standby.tiles);
     std::swap(m_levels, m_standby.levels);
     std::swap(m_tiled, m_standby.tiled);
     std::swap(m_originWorld, m_standby.originWorld);
@@ -267,7 +268,7 @@ void TurningComposite::start(const MapPaintContext& context, const std::vector<s
     }
     job->originWorld = centre;
     job->camera = cameraAt(context.camera.withZoom(job->key.zoom), centre);
-    job->levels = levelsFor(job->camera, layers);
+    job->levels = PictureTiles::levelsFor(job->camera, layers);
     const MapCamera upright = job->camera.withRotation(0.0).withSize(QSizeF(job->side, job->side));
     for (const auto& layer : layers) {
         Part part{layer, nullptr};
@@ -278,7 +279,7 @@ void TurningComposite::start(const MapPaintContext& context, const std::vector<s
             // The tiles as the cache holds them now: the worker never reads the cache.
             const TileRange range = TileRange::visible(*tiles, upright);
             part.tiles = std::make_shared<const TileSnapshot>(context.tilePainter->snapshot(*tiles, range));
-            job->tileMarks.push_back({range, tilesMark(*part.tiles), cellsOf(*part.tiles)});
+            job->tiles.add(*part.tiles);
         }
         job->parts.push_back(std::move(part));
     }
@@ -333,131 +334,6 @@ bool TurningComposite::sameContent(const Key& a, const Key& b)
     return a.layers == b.layers && a.opacities == b.opacities && a.devicePixelRatio == b.devicePixelRatio && a.background == b.background;
 }
 
-quint64 TurningComposite::tilesMark(const TileSnapshot& tiles)
-{
-    quint64 mark = 14695981039346656037ULL;
-    const auto add = [&mark](quint64 value) { mark = (mark ^ value) * 1099511628211ULL; };
-    for (const TilePiece& piece : tiles.pieces) {
-        add(static_cast<quint64>(piece.x) << 32 | static_cast<quint32>(piece.y));
-        add(static_cast<quint64>(piece.image.cacheKey()));
-        add(qHash(piece.part.x()) ^ qHash(piece.part.y()) << 1 ^ qHash(piece.part.width()) << 2);
-        add(qHash(piece.within.x()) ^ qHash(piece.within.y()) << 1 ^ qHash(piece.within.width()) << 2);
-    }
-    add(qHash(tiles.opacity));
-    return mark;
-}
-
-std::vector<TurningComposite::CellDrawn> TurningComposite::cellsOf(const TileSnapshot& tiles)
-{
-    const TileRange& r = tiles.range;
-    std::vector<CellDrawn> cells(static_cast<std::size_t>(std::max(0, r.count())));
-    const int columns = r.x1 - r.x0 + 1;
-    for (const TilePiece& piece : tiles.pieces) {
-        CellDrawn& cell = cells[static_cast<std::size_t>((piece.y - r.y0) * columns + (piece.x - r.x0))];
-        const auto add = [&cell](quint64 value) { cell.mark = (cell.mark ^ value) * 1099511628211ULL; };
-        add(static_cast<quint64>(piece.image.cacheKey()) + 1);
-        add(qHash(piece.part.x()) ^ qHash(piece.part.y()) << 1 ^ qHash(piece.part.width()) << 2);
-        add(qHash(piece.within.x()) ^ qHash(piece.within.y()) << 1 ^ qHash(piece.within.width()) << 2);
-        cell.image = piece.image.isNull() ? 0 : piece.image.cacheKey();
-        cell.standIn = piece.standIn;
-        ++cell.pieces;
-    }
-    return cells;
-}
-
-std::vector<int> TurningComposite::levelsFor(const MapCamera& camera, const std::vector<std::shared_ptr<const MapLayer>>& layers)
-{
-    std::vector<int> levels;
-    for (const auto& layer : layers) {
-        if (const auto* tiles = dynamic_cast<const TileLayer*>(layer.get())) {
-            levels.push_back(tiles->isShownAt(camera.zoom()) ? TileRange::visible(*tiles, camera).z : -1);
-        }
-    }
-    return levels;
-}
-
-TurningComposite::Agreement TurningComposite::tilesAgree(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
-    const std::vector<TilesMark>& marks, double pictureZoom, bool sameRevisions)
-{
-    Agreement agreement = Agreement::everywhere;
-    std::size_t next = 0;
-    for (const auto& layer : layers) {
-        const auto* tiles = dynamic_cast<const TileLayer*>(layer.get());
-        if (!tiles) {
-            continue;
-        }
-        const bool drawnNow = tiles->isShownAt(context.camera.zoom());
-        if (!tiles->isShownAt(pictureZoom)) {
-            if (drawnNow) {
-                return Agreement::none;
-            }
-            continue;
-        }
-        if (!drawnNow || next >= marks.size()) {
-            return Agreement::none;
-        }
-        const TilesMark& made = marks[next++];
-        const TileRange now = TileRange::visible(*tiles, context.camera);
-        const auto madeCell = [&made](int x, int y) -> const CellDrawn* {
-            const TileRange& r = made.range;
-            if (x < r.x0 || x > r.x1 || y < r.y0 || y > r.y1 || made.cells.size() != static_cast<std::size_t>(r.count())) {
-                return nullptr;
-            }
-            return &made.cells[static_cast<std::size_t>((y - r.y0) * (r.x1 - r.x0 + 1) + (x - r.x0))];
-        };
-        if (now.z == made.range.z && sameRevisions) {
-            continue;
-        }
-        if (!context.tilePainter) {
-            return Agreement::none;
-        }
-        if (now.z == made.range.z) {
-            if (tilesMark(context.tilePainter->snapshot(*tiles, made.range)) == made.mark) {
-                continue;
-            }
-            // Tiles came or went: the picture holds while none of them is in view.
-            agreement = Agreement::inView;
-            const std::vector<CellDrawn> cells = cellsOf(context.tilePainter->snapshot(*tiles, now));
-            if (cells.size() != static_cast<std::size_t>(now.count())) {
-                return Agreement::none;
-            }
-            for (int y = now.y0; y <= now.y1; ++y) {
-                for (int x = now.x0; x <= now.x1; ++x) {
-                    const CellDrawn* was = madeCell(x, y);
-                    const CellDrawn& is = cells[static_cast<std::size_t>((y - now.y0) * (now.x1 - now.x0 + 1) + (x - now.x0))];
-                    if (!was || was->mark != is.mark) {
-                        return Agreement::none;
-                    }
-                }
-            }
-        } else if (now.z == made.range.z + 1) {
-            // Zoomed in past the picture's level: it holds where the finer tiles are not in and the
-            // picture's tile (or its own stand-in) stands in for each, as in a direct drawing.
-            agreement = Agreement::inView;
-            const std::vector<CellDrawn> cells = cellsOf(context.tilePainter->snapshot(*tiles, now));
-            if (cells.size() != static_cast<std::size_t>(now.count())) {
-                return Agreement::none;
-            }
-            const auto drawsNothing = [](const CellDrawn& cell) { return cell.pieces == 1 && cell.image == 0; };
-            for (int y = now.y0; y <= now.y1; ++y) {
-                for (int x = now.x0; x <= now.x1; ++x) {
-                    const CellDrawn* was = madeCell(x >> 1, y >> 1);
-                    const CellDrawn& is = cells[static_cast<std::size_t>((y - now.y0) * (now.x1 - now.x0 + 1) + (x - now.x0))];
-                    const bool bothEmpty = was && drawsNothing(*was) && drawsNothing(is);
-                    const bool sameStandIn = was && was->pieces == 1 && is.pieces == 1 && is.standIn && is.image != 0 && is.image == was->image;
-                    if (!bothEmpty && !sameStandIn) {
-                        return Agreement::none;
-                    }
-                }
-            }
-        } else {
-            // Zoomed out past it: a direct drawing shows the coarser level.
-            return Agreement::none;
-        }
-    }
-    return next == marks.size() ? agreement : Agreement::none;
-}
-
 bool TurningComposite::prepare(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
     const std::vector<quint64>& revisions, const QColor& background, bool moving, const ViewMotion& motion)
 {
@@ -492,7 +368,7 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
             std::shared_ptr<TiledPixels> before = std::move(m_tiled);
             m_tiled = std::make_shared<TiledPixels>(std::move(job->tiled));
             m_key = job->key;
-            m_tileMarks = std::move(job->tileMarks);
+            m_tiles = std::move(job->tiles);
             m_levels = std::move(job->levels);
             m_side = job->side;
             m_originWorld = job->originWorld;
@@ -511,9 +387,9 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
         bool can = m_tiled && !m_tiled->isNull() && sameContent(m_key, key) && m_side == side;
         if (can) {
             const bool sameRevisions = m_key.revisions == key.revisions;
-            const Agreement agreement = tilesAgree(context, layers, m_tileMarks, m_key.zoom, sameRevisions);
-            can = agreement != Agreement::none;
-            if (agreement == Agreement::everywhere && !sameRevisions) {
+            const PictureTiles::Agreement agreement = m_tiles.agreement(context, layers, m_key.zoom, sameRevisions);
+            can = agreement != PictureTiles::Agreement::none;
+            if (agreement == PictureTiles::Agreement::everywhere && !sameRevisions) {
                 m_key.revisions = key.revisions;
             }
         }
@@ -572,17 +448,17 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
     bool levelAhead = false;
     bool jobOfLevelAhead = true;
     if (zooming) {
-        const std::vector<int> here = levelsFor(camera, layers);
+        const std::vector<int> here = PictureTiles::levelsFor(camera, layers);
         const double far = camera.zoom() + std::clamp(motion.zoomVelocity * 2 * lead, -zoomOutAhead, zoomOutAhead);
-        if (levelsFor(camera.withZoom(far), layers) != here) {
+        if (PictureTiles::levelsFor(camera.withZoom(far), layers) != here) {
             // The zoom where the levels change, to a thousandth of a level.
             double before = camera.zoom();
             double after = far;
             while (std::abs(after - before) > 1e-3) {
                 const double middle = 0.5 * (before + after);
-                (levelsFor(camera.withZoom(middle), layers) == here ? before : after) = middle;
+                (PictureTiles::levelsFor(camera.withZoom(middle), layers) == here ? before : after) = middle;
             }
-            const std::vector<int> next = levelsFor(camera.withZoom(after), layers);
+            const std::vector<int> next = PictureTiles::levelsFor(camera.withZoom(after), layers);
             const bool sameStandby = m_standby.tiled && sameContent(m_standby.key, key) && m_standby.side == side;
             const auto kept = [&](const std::vector<int>& levels, const MapCamera& at) {
                 if (shown && m_levels == levels && covers(at, ratio)) {
@@ -608,7 +484,7 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
                 heading = headingAt(zoom);
                 levelAhead = true;
             }
-            jobOfLevelAhead = m_job && m_job->levels == levelsFor(heading, layers);
+            jobOfLevelAhead = m_job && m_job->levels == PictureTiles::levelsFor(heading, layers);
         }
     }
     const bool current = shown && near == key && covers(camera, ratio, zooming ? margin / 4 : margin / 2) && stillAhead && !levelAhead;
@@ -618,10 +494,10 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
     // of a level the pinch heads or crossed to coming in): it would not be shown either.
     const auto lacksTiles = [&](const Job& job) {
         const MapPaintContext there{job.camera, context.localViewport, context.devicePixelRatio, context.tilePainter, context.turning};
-        return tilesAgree(there, layers, job.tileMarks, job.key.zoom, false) == Agreement::none;
+        return job.tiles.agreement(there, layers, job.key.zoom, false) == PictureTiles::Agreement::none;
     };
     const bool onItsWay = m_job && sameContent(m_job->key, key) && m_job->side == side && (!levelAhead || jobOfLevelAhead || !usable)
-        && ((usable && !(zooming && m_job->levels != levelsFor(camera, layers))) || m_job->done || !lacksTiles(*m_job));
+        && ((usable && !(zooming && m_job->levels != PictureTiles::levelsFor(camera, layers))) || m_job->done || !lacksTiles(*m_job));
     if (!current && !onItsWay) {
         Key next = key;
         next.zoom = heading.zoom();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/map/map_layer.h"
+#include "platform/map/picture_tiles.h"
 #include "platform/map/tile_painter.h"
 #include "platform/map/tiled_pixels.h"
 
@@ -133,19 +134,6 @@ private:
         std::shared_ptr<const MapLayer> layer;
         std::shared_ptr<const TileSnapshot> tiles;
     };
-    // What a cell of a tile layer's block was drawn from.
-    struct CellDrawn {
-        quint64 mark = 0;  // every piece drawn there
-        qint64 image = 0;  // the one image drawn there (its cache key), 0 when none
-        int pieces = 0;
-        bool standIn = false; // a parent's part, the cell's own tile not in
-    };
-    // What a tile layer's part of a picture was painted from: its tiles over the range.
-    struct TilesMark {
-        TileRange range;
-        quint64 mark = 0;
-        std::vector<CellDrawn> cells; // row by row
-    };
     struct Job {
         Key key;
         MapCamera camera;
@@ -156,7 +144,7 @@ private:
         std::shared_ptr<const TiledPixels> from;
         QPoint shift;
         std::vector<Part> parts;
-        std::vector<TilesMark> tileMarks; // per tile layer, in order
+        PictureTiles tiles;
         std::vector<int> levels;          // the tile levels the view draws at the picture's zoom
         TiledPixels tiled;
         int side = 0;
@@ -183,21 +171,8 @@ private:
     // Whether the picture holds the view, with `inset` logical pixels to spare all round.
     bool covers(const MapCamera& camera, qreal ratio, int inset = 0) const;
 
-    // How far what the tile layers among `layers` draw for the camera now agrees with the picture
-    // shown: everywhere (tiles came or went elsewhere in their source, or are as they were), only
-    // over the view (the others differ, or the view draws another level whose tiles are not in,
-    // so that the picture's stand in for them as a direct drawing's would), or not.
-    enum class Agreement { none, inView, everywhere };
-    // `marks`: what the picture made for `pictureZoom` was painted from.
-    static Agreement tilesAgree(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
-        const std::vector<TilesMark>& marks, double pictureZoom, bool sameRevisions);
-    static quint64 tilesMark(const TileSnapshot& tiles);
-    static std::vector<CellDrawn> cellsOf(const TileSnapshot& tiles);
-    // The tile level each tile layer draws for the camera (-1 where it draws none).
-    static std::vector<int> levelsFor(const MapCamera& camera, const std::vector<std::shared_ptr<const MapLayer>>& layers);
-
     Key m_key;
-    std::vector<TilesMark> m_tileMarks; // of the picture shown
+    PictureTiles m_tiles; // of the picture shown
     std::vector<int> m_levels;          // of the picture shown
     // The picture: opaque, device pixels, square; shared with the job making the next one from it.
     std::shared_ptr<TiledPixels> m_tiled;
@@ -217,7 +192,7 @@ private:
     // two holds what a direct drawing shows now (the tiles of the level it draws, as they are).
     struct Picture {
         Key key;
-        std::vector<TilesMark> tileMarks;
+        PictureTiles tiles;
         std::vector<int> levels;
         std::shared_ptr<TiledPixels> tiled;
         QPointF originWorld;
