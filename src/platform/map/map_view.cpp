@@ -244,6 +244,7 @@ void MapView::paintEvent(QPaintEvent*)
                 self->m_settlingTurn = false;
                 self->m_scaledLately = false;
                 self->m_moving = false;
+                self->m_tiles->setHeading(std::nullopt);
                 self->update();
             }
         });
@@ -255,6 +256,7 @@ void MapView::paintEvent(QPaintEvent*)
     // The pan's speed with this frame's camera (a zoom or a turn starts it again from rest): the
     // next pictures are made where it takes the view.
     notePan();
+    askForTilesAhead();
     // While moving, the bottom of the stack comes moved, scaled and turned from one north-up
     // picture, with the background beneath it; at rest that picture is only kept ready.
     std::size_t first = paintTurningBase(painter, context, m_moving);
@@ -330,6 +332,24 @@ void MapView::notePan()
     m_zoomVelocity = zoomVelocity;
     m_driftVelocity = drift;
     m_lastPan = sample;
+}
+
+void MapView::askForTilesAhead()
+{
+    // As far as the pinch gets in the time three pictures take: the tiles are in before the
+    // picture of that level is made.
+    if (!m_moving || std::abs(m_zoomVelocity) <= 1e-5) {
+        return;
+    }
+    const double lead = std::clamp(1.5 * m_turningComposite->pictureMs(), TurningComposite::leadMs, 4 * TurningComposite::leadMs);
+    const MapCamera heading = clampZoom(m_camera.withZoom(m_camera.zoom() + std::clamp(3 * m_zoomVelocity * lead, -1.0, 1.0)));
+    for (const auto& layer : m_layers) {
+        const auto* tiles = dynamic_cast<const TileLayer*>(layer.get());
+        if (tiles && tiles->isShownAt(heading.zoom()) && tiles->fetchZoom(heading.zoom()) != tiles->fetchZoom(m_camera.zoom())) {
+            m_tiles->setHeading(heading);
+            return;
+        }
+    }
 }
 
 std::size_t MapView::paintTurningBase(QPainter& painter, const MapPaintContext& context, bool draw)

@@ -146,6 +146,8 @@ private:
         QPointF centerShare; // the centre in world widths, the same at every zoom
     };
     void notePan();
+    // While a pinch heads to another tile level, has that level's tiles asked for ahead.
+    void askForTilesAhead();
     std::optional<PanSample> m_lastPan;
     QPointF m_panVelocity; // screen pixels a millisecond
     double m_zoomVelocity = 0.0; // levels a millisecond

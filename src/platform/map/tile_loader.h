@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qm {
@@ -18,7 +19,9 @@ class TileLayer;
 class TileNetwork;
 
 // The running side of a map view's tile layers: the fetcher that requests the tiles the camera
-// needs, and the painter that draws them from the image cache. Both follow the same layers.
+// needs, and the painter that draws them from the image cache. Both follow the same layers. A
+// second fetcher asks, while a pinch heads to another tile level, for that level's tiles before
+// the camera gets there, so that they are in when it does.
 class TileLoader : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +35,9 @@ public:
     void setCamera(const MapCamera& camera) { m_fetcher.setCamera(camera); }
     // Requests what the current camera needs and cancels what it no longer needs, at once.
     void updateNow() { m_fetcher.updateNow(); }
+    // Where the camera is heading (a pinch towards another tile level): its tiles are asked for
+    // too, on the next turn of the event loop. None: those requests are cancelled.
+    void setHeading(const std::optional<MapCamera>& camera);
 
     // What tile layers draw through (MapPaintContext::tilePainter).
     const TilePainter& painter() const { return m_painter; }
@@ -52,6 +58,9 @@ Q_SIGNALS:
 private:
     TileImageCache& m_cache;
     TileFetcher m_fetcher;
+    TileFetcher m_ahead; // the heading's tiles, as long as there is one
+    bool m_aheadOn = false;
+    std::vector<std::shared_ptr<TileLayer>> m_layers;
     TilePainter m_painter;
 };
 

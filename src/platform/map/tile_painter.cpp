@@ -507,12 +507,31 @@ bool TilePainter::drawComposite(
             }
             startComposite(frames, built, cell);
         }
-        // Until then the composite there is (another level, or the view's old place), where it
-        // covers the view: scaled and moved to the camera, every tile where it belongs.
+        // Until then the composite there is (the view's old place, or a coarser level whose tiles
+        // stand in for every one of this level, none of which is in), where it covers the view:
+        // scaled and moved to the camera, every tile where it belongs. Never one showing other
+        // tiles than these: a finer level, or a coarser one where this level's tiles are in.
         const double spanThen = WebMercator::tileSize * std::exp2(camera.zoom() - composite.z);
         const QRectF held(composite.x0 * spanThen, composite.y0 * spanThen, composite.columns * spanThen, composite.rows * spanThen);
         const QRectF needed = camera.visibleWorldRect() & QRectF(-1e9, 0, 2e9, camera.worldSize());
-        if (composite.image.isNull() || !held.contains(needed)) {
+        const auto standsIn = [&] {
+            if (composite.z == range.z) {
+                return true;
+            }
+            if (composite.z > range.z) {
+                return false;
+            }
+            const int n = 1 << range.z;
+            for (int y = range.y0; y <= range.y1; ++y) {
+                for (int x = range.x0; x <= range.x1; ++x) {
+                    if (m_cache.contains({frames.sourceId, range.z, TileRange::wrapColumn(x, n), y})) {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        };
+        if (composite.image.isNull() || !held.contains(needed) || !standsIn()) {
             if (painter.transform().type() <= QTransform::TxTranslate) {
                 return false; // tile by tile, on whole pixels, until it is ready
             }

@@ -5,6 +5,7 @@
 #include "platform/map/image_overlay_layer.h"
 #include "platform/map/marker_layer.h"
 #include "platform/map/painter_pixels.h"
+#include "platform/map/picture_tiles.h"
 #include "platform/map/polygon_layer.h"
 #include "platform/map/polyline_layer.h"
 #include "platform/map/shape_layer_cache.h"
@@ -148,6 +149,16 @@ TurningComposite::TurningComposite(QObject* context, std::function<void()> pictu
 
 TurningComposite::~TurningComposite() { clear(); }
 
+void TurningComposite::swapWithStandby()
+{
+    std::swap(m_key, m_standby.key);
+    std::swap(m_tiles, m_standby.tiles);
+    std::swap(m_levels, m_standby.levels);
+    std::swap(m_tiled, m_standby.tiled);
+    std::swap(m_originWorld, m_standby.originWorld);
+    std::swap(m_side, m_standby.side);
+}
+
 void TurningComposite::clear()
 {
     m_turned.release();
@@ -157,6 +168,7 @@ void TurningComposite::clear()
         m_job.reset();
     }
     m_tiled.reset();
+    m_standby = Picture();
     m_spare.clear();
 }
 
@@ -257,6 +269,7 @@ void TurningComposite::start(const MapPaintContext& context, const std::vector<s
     }
     job->originWorld = centre;
     job->camera = cameraAt(context.camera.withZoom(job->key.zoom), centre);
+    job->levels = PictureTiles::levelsFor(job->camera, layers);
     const MapCamera upright = job->camera.withRotation(0.0).withSize(QSizeF(job->side, job->side));
     for (const auto& layer : layers) {
         Part part{layer, nullptr};
@@ -267,7 +280,7 @@ void TurningComposite::start(const MapPaintContext& context, const std::vector<s
             // The tiles as the cache holds them now: the worker never reads the cache.
             const TileRange range = TileRange::visible(*tiles, upright);
             part.tiles = std::make_shared<const TileSnapshot>(context.tilePainter->snapshot(*tiles, range));
-            job->tileMarks.push_back({range, tilesMark(*part.tiles)});
+            job->tiles.add(*part.tiles);
         }
         job->parts.push_back(std::move(part));
     }
@@ -322,42 +335,6 @@ bool TurningComposite::sameContent(const Key& a, const Key& b)
     return a.layers == b.layers && a.opacities == b.opacities && a.devicePixelRatio == b.devicePixelRatio && a.background == b.background;
 }
 
-quint64 TurningComposite::tilesMark(const TileSnapshot& tiles)
-{
-    quint64 mark = 14695981039346656037ULL;
-    const auto add = [&mark](quint64 value) { mark = (mark ^ value) * 1099511628211ULL; };
-    for (const TilePiece& piece : tiles.pieces) {
-        add(static_cast<quint64>(piece.x) << 32 | static_cast<quint32>(piece.y));
-        add(static_cast<quint64>(piece.image.cacheKey()));
-        add(qHash(piece.part.x()) ^ qHash(piece.part.y()) << 1 ^ qHash(piece.part.width()) << 2);
-        add(qHash(piece.within.x()) ^ qHash(piece.within.y()) << 1 ^ qHash(piece.within.width()) << 2);
-    }
-    add(qHash(tiles.opacity));
-    return mark;
-}
-
-bool TurningComposite::sameTiles(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers) const
-{
-    if (!context.tilePainter) {
-        return false;
-    }
-    std::size_t next = 0;
-    for (const auto& layer : layers) {
-        const auto* tiles = dynamic_cast<const TileLayer*>(layer.get());
-        if (!tiles || !tiles->isShownAt(m_key.zoom)) {
-            continue;
-        }
-        if (next >= m_tileMarks.size()) {
-            return false;
-        }
-        const TilesMark& made = m_tileMarks[next++];
-        if (tilesMark(context.tilePainter->snapshot(*tiles, made.range)) != made.mark) {
-            return false;
-        }
-    }
-    return next == m_tileMarks.size();
-}
-
 bool TurningComposite::prepare(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
     const std::vector<quint64>& revisions, const QColor& background, bool moving, const ViewMotion& motion)
 {
@@ -384,12 +361,19 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
             if (!job->from) {
                 m_pictureMs = 0.5 * (m_pictureMs + static_cast<double>(job->asked.elapsed()));
             }
-            // The one shown gives its memory to the next picture, unless a job still reads it
-            // (one cancelled, or one moved from it).
+            // The one shown stands by, unless the one standing by is of other tile levels than the
+            // new one and the one shown is not (a pinch that crosses back finds it); the other
+            // gives its memory to the next picture, unless a job still reads it (one cancelled,
+            // or one moved from it).
+            const bool keepStandby = m_standby.tiled && m_standby.levels != job->levels && m_levels == job->levels;
+            if (!keepStandby) {
+                swapWithStandby();
+            }
             std::shared_ptr<TiledPixels> before = std::move(m_tiled);
             m_tiled = std::make_shared<TiledPixels>(std::move(job->tiled));
             m_key = job->key;
-            m_tileMarks = std::move(job->tileMarks);
+            m_tiles = std::move(job->tiles);
+            m_levels = std::move(job->levels);
             m_side = job->side;
             m_originWorld = job->originWorld;
             if (before && before.use_count() == 1) {
@@ -399,21 +383,34 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
             m_spare = std::move(job->tiled);
         }
     }
-    // A picture lacking tiles that came in since is not shown: the layers are drawn as usual
-    // until the next one is ready. Tiles of the source that came or went elsewhere (another level,
-    // out of the picture) leave it as it was.
+    // A picture that shows other tiles than a direct drawing would now (tiles that came in since
+    // in view, another level's) is not shown: the layers are drawn as usual until the next one is
+    // ready. Tiles of the source that came or went elsewhere (another level, out of the picture)
+    // leave it as it was.
     const auto showable = [&] {
         bool can = m_tiled && !m_tiled->isNull() && sameContent(m_key, key) && m_side == side;
-        if (can && m_key.revisions != key.revisions) {
-            can = sameTiles(context, layers);
-            if (can) {
+        if (can) {
+            const bool sameRevisions = m_key.revisions == key.revisions;
+            const PictureTiles::Agreement agreement = m_tiles.agreement(context, layers, m_key.zoom, sameRevisions);
+            can = agreement != PictureTiles::Agreement::none;
+            if (agreement == PictureTiles::Agreement::everywhere && !sameRevisions) {
                 m_key.revisions = key.revisions;
             }
         }
         return can;
     };
-    const bool shown = showable();
+    bool shown = showable();
     bool usable = shown && covers(camera, ratio);
+    // While moving, the picture standing by is shown when the one shown cannot be and it can (a
+    // pinch past a tile level: the next level's picture, made ahead).
+    if (!usable && moving && m_standby.tiled) {
+        swapWithStandby();
+        if (showable() && covers(camera, ratio)) {
+            shown = usable = true;
+        } else {
+            swapWithStandby();
+        }
+    }
     // Where the pan takes the view while the next picture is made: the content's motion on the
     // screen turned into the camera's in world pixels, no further than the picture's room to
     // move, so that the view now stays well inside the next one too.
@@ -427,12 +424,16 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
     // there; the next one is made for that zoom and place before it runs out.
     const bool zooming = moving && std::abs(motion.zoomVelocity) > 1e-5;
     MapCamera heading = cameraAt(camera, camera.centerWorld() + ahead);
-    if (zooming) {
-        const double lead = std::clamp(1.5 * m_pictureMs, leadMs, 4 * leadMs);
-        const double zoom = camera.zoom() + std::clamp(motion.zoomVelocity * lead, -zoomOutAhead, zoomInAhead);
+    const double lead = std::clamp(1.5 * m_pictureMs, leadMs, 4 * leadMs);
+    // The view at `zoom` on the pinch's way there, the centre drifting with it.
+    const auto headingAt = [&](double zoom) {
         const MapCamera there = camera.withZoom(zoom);
-        const QPointF drift = capped(motion.driftVelocity * lead * there.worldSize());
-        heading = cameraAt(there, camera.centerWorld() * (there.worldSize() / camera.worldSize()) + drift);
+        const double ms = motion.zoomVelocity != 0.0 ? std::abs((zoom - camera.zoom()) / motion.zoomVelocity) : 0.0;
+        const QPointF drift = capped(motion.driftVelocity * std::min(ms, lead) * there.worldSize());
+        return cameraAt(there, camera.centerWorld() * (there.worldSize() / camera.worldSize()) + drift);
+    };
+    if (zooming) {
+        heading = headingAt(camera.zoom() + std::clamp(motion.zoomVelocity * lead, -zoomOutAhead, zoomInAhead));
     }
     const bool stillAhead = zooming ? covers(heading, ratio) : ahead.isNull() || covers(heading, ratio);
     // Past half the room to move, at another zoom, or lacking tiles that came in since: the next
@@ -445,8 +446,62 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
     if (moving && std::abs(m_key.zoom - key.zoom) <= (zooming ? zoomingSlack : pinchSlack)) {
         near.zoom = key.zoom;
     }
-    const bool current = shown && near == key && covers(camera, ratio, zooming ? margin / 4 : margin / 2) && stillAhead;
-    const bool onItsWay = m_job && sameContent(m_job->key, key) && m_job->side == side;
+    // A pinch heading to another tile level, as far ahead as two pictures take, has a picture of
+    // this level that holds the view up to the crossing and one of the next level made before it
+    // gets there, unless the two pictures kept, or the one on its way, are those.
+    bool levelAhead = false;
+    bool jobOfLevelAhead = true;
+    if (zooming) {
+        const std::vector<int> here = PictureTiles::levelsFor(camera, layers);
+        const double far = camera.zoom() + std::clamp(motion.zoomVelocity * 2 * lead, -zoomOutAhead, zoomOutAhead);
+        if (PictureTiles::levelsFor(camera.withZoom(far), layers) != here) {
+            // The zoom where the levels change, to a thousandth of a level.
+            double before = camera.zoom();
+            double after = far;
+            while (std::abs(after - before) > 1e-3) {
+                const double middle = 0.5 * (before + after);
+                (PictureTiles::levelsFor(camera.withZoom(middle), layers) == here ? before : after) = middle;
+            }
+            const std::vector<int> next = PictureTiles::levelsFor(camera.withZoom(after), layers);
+            const bool sameStandby = m_standby.tiled && sameContent(m_standby.key, key) && m_standby.side == side;
+            const auto kept = [&](const std::vector<int>& levels, const MapCamera& at) {
+                if (shown && m_levels == levels && covers(at, ratio)) {
+                    return true;
+                }
+                if (!sameStandby || m_standby.levels != levels) {
+                    return false;
+                }
+                swapWithStandby();
+                const bool holds = covers(at, ratio);
+                swapWithStandby();
+                return holds;
+            };
+            const double in = far > camera.zoom() ? 1.0 : -1.0;
+            if (!kept(here, headingAt(before))) {
+                // This level's, as far towards the crossing as the pinch heads.
+                const double zoom = in > 0 ? std::min(heading.zoom(), before) : std::max(heading.zoom(), before);
+                heading = headingAt(zoom);
+                levelAhead = true;
+            } else if (!kept(next, headingAt(after))) {
+                // The next level's, a little past the crossing or where the pinch heads.
+                const double zoom = in > 0 ? std::max(heading.zoom(), after + 0.05) : std::min(heading.zoom(), after - 0.05);
+                heading = headingAt(zoom);
+                levelAhead = true;
+            }
+            jobOfLevelAhead = m_job && m_job->levels == PictureTiles::levelsFor(heading, layers);
+        }
+    }
+    const bool current = shown && near == key && covers(camera, ratio, zooming ? margin / 4 : margin / 2) && stillAhead && !levelAhead;
+    // One on its way for another level is let finish while nothing shown holds the view; one
+    // lacking tiles that came in since where its view shows them is made again at once when
+    // nothing shown holds the view, or when it is of another level than the view now (the tiles
+    // of a level the pinch heads or crossed to coming in): it would not be shown either.
+    const auto lacksTiles = [&](const Job& job) {
+        const MapPaintContext there{job.camera, context.localViewport, context.devicePixelRatio, context.tilePainter, context.turning};
+        return job.tiles.agreement(there, layers, job.key.zoom, false) == PictureTiles::Agreement::none;
+    };
+    const bool onItsWay = m_job && sameContent(m_job->key, key) && m_job->side == side && (!levelAhead || jobOfLevelAhead || !usable)
+        && ((usable && !(zooming && m_job->levels != PictureTiles::levelsFor(camera, layers))) || m_job->done || !lacksTiles(*m_job));
     if (!current && !onItsWay) {
         Key next = key;
         next.zoom = heading.zoom();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/map/map_layer.h"
+#include "platform/map/picture_tiles.h"
 #include "platform/map/tile_painter.h"
 #include "platform/map/tiled_pixels.h"
 #include "platform/map/turned_picture.h"
@@ -137,11 +138,6 @@ private:
         std::shared_ptr<const MapLayer> layer;
         std::shared_ptr<const TileSnapshot> tiles;
     };
-    // What a tile layer's part of a picture was painted from: its tiles over the range.
-    struct TilesMark {
-        TileRange range;
-        quint64 mark = 0;
-    };
     struct Job {
         Key key;
         MapCamera camera;
@@ -152,7 +148,8 @@ private:
         std::shared_ptr<const TiledPixels> from;
         QPoint shift;
         std::vector<Part> parts;
-        std::vector<TilesMark> tileMarks; // per tile layer, in order
+        PictureTiles tiles;
+        std::vector<int> levels;          // the tile levels the view draws at the picture's zoom
         TiledPixels tiled;
         int side = 0;
         std::atomic<bool> done{false};
@@ -178,13 +175,9 @@ private:
     // Whether the picture holds the view, with `inset` logical pixels to spare all round.
     bool covers(const MapCamera& camera, qreal ratio, int inset = 0) const;
 
-    // Whether the tile layers among `layers` would paint what the picture shown holds (tiles came
-    // or went elsewhere in their source, or as they were).
-    bool sameTiles(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers) const;
-    static quint64 tilesMark(const TileSnapshot& tiles);
-
     Key m_key;
-    std::vector<TilesMark> m_tileMarks; // of the picture shown
+    PictureTiles m_tiles; // of the picture shown
+    std::vector<int> m_levels;          // of the picture shown
     // The picture: opaque, device pixels, square; shared with the job making the next one from it.
     std::shared_ptr<TiledPixels> m_tiled;
     QPointF m_originWorld; // the world pixel at the picture's centre
@@ -198,6 +191,19 @@ private:
     std::function<void()> m_pictureReady;
     std::shared_ptr<Job> m_job;
     TiledPixels m_spare; // the last picture's memory, for the next one
+    // The picture taken in before the one shown, kept while moving: a pinch crossing to another
+    // tile level has the next level's picture made ahead, and each frame shows whichever of the
+    // two holds what a direct drawing shows now (the tiles of the level it draws, as they are).
+    struct Picture {
+        Key key;
+        PictureTiles tiles;
+        std::vector<int> levels;
+        std::shared_ptr<TiledPixels> tiled;
+        QPointF originWorld;
+        int side = 0;
+    };
+    Picture m_standby;
+    void swapWithStandby();
     // What a layer draws, as far as the picture goes: its serial, or its source for tile layers.
     static quint64 contentMark(const MapLayer& layer);
     struct Seen {

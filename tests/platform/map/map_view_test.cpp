@@ -1524,6 +1524,100 @@ TEST_F(MapViewTest, AtAFractionalDisplayScaleMovedPicturesLandWhereADirectDrawin
     EXPECT_GE(composite.movedRenders(), 3) << "the pictures were moved, not painted whole";
 }
 
+TEST_F(MapViewTest, APinchAcrossATileLevelShowsTheLevelADirectDrawingShows)
+{
+    // Level 1 blue, level 2 red, every tile in the cache: a frame at a zoom that draws level 2
+    // shows red, whatever picture the pinch made before; a frame at a zoom that draws level 1
+    // shows blue. Frames 16 ms apart as a pinch draws them, the pictures made ahead waited for;
+    // and a jump across the level, drawn straight while the tiles' composite of the level before
+    // is all there is.
+    ManualClock clock;
+    const int source = cache.sourceId(tiles()->identity());
+    QImage blue(256, 256, QImage::Format_RGB32);
+    blue.fill(kBlue);
+    QImage red(256, 256, QImage::Format_RGB32);
+    red.fill(kRed);
+    for (int z = 0; z <= 3; ++z) {
+        for (int y = 0; y < (1 << z); ++y) {
+            for (int x = 0; x < (1 << z); ++x) {
+                cache.insert({source, z, x, y}, z == 2 ? red : blue);
+            }
+        }
+    }
+    struct Pinch {
+        const char* what;
+        double from;
+        double step;
+        int sampled; // at least, of the frames
+    };
+    for (const Pinch& pinch : {Pinch{"in, from level 1 to level 2", 1.3, 0.03, 9}, Pinch{"out, from level 2 to level 1", 1.7, -0.03, 9},
+             Pinch{"a jump in", 1.35, 0.3, 0}, Pinch{"a jump out", 1.65, -0.3, 0}}) {
+        SCOPED_TRACE(pinch.what);
+        auto view = makeView({0, 0}, pinch.from, {300, 300}, &clock);
+        view->setLayers({tiles()});
+        view->grab();
+        clock.advance(1000); // at rest
+        view->grab(); // the picture is made ahead, and the tiles' composite
+        view->turningComposite().waitForPicture();
+        view->tileLoader().painter().waitForComposites();
+        view->grab();
+        int sampled = 0;
+        for (double zoom = pinch.from; std::abs(zoom - 1.5) < 0.25; zoom += pinch.step) {
+            clock.advance(16);
+            view->move({0, 0}, zoom);
+            const int before = view->turningComposite().sampledFrames();
+            const QImage frame = view->grab().toImage();
+            sampled += view->turningComposite().sampledFrames() - before;
+            const QColor want = std::lround(zoom) == 2 ? kRed : kBlue;
+            EXPECT_TRUE(near(frame.pixelColor(150, 150), want) && near(frame.pixelColor(10, 290), want))
+                << "at zoom " << zoom << " the level a direct drawing shows, not " << frame.pixelColor(150, 150).name().toStdString()
+                << (view->turningComposite().sampledFrames() > before ? ", from a picture of zoom " + std::to_string(view->turningComposite().pictureZoom()) : ", drawn straight");
+            view->turningComposite().waitForPicture();
+        }
+        EXPECT_GE(sampled, pinch.sampled) << "most frames of a pinch drawn from a picture";
+    }
+}
+
+TEST_F(MapViewTest, APinchHeadingToAnotherTileLevelAsksForItsTilesBeforeItGetsThere)
+{
+    server.onRequest("GET", "/tiles/*", [](const FakeHttpServer::Request& r) { return levelTwoCheckerboard(tileOf(r.path)); });
+    ManualClock clock;
+    auto view = makeView({20, 30}, 2.0, {512, 512}, &clock);
+    view->setLayers({tiles()});
+    ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }));
+    ASSERT_TRUE(settle(*view));
+    const auto levelThreeAsked = [&] {
+        for (const auto& request : server.requests()) {
+            if (tileOf(request.path).z == 3) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_FALSE(levelThreeAsked());
+    // A pinch in, a fiftieth of a level a frame 16 ms apart, stopped before it draws level 3.
+    double zoom = 2.0;
+    while (zoom < 2.46 && !levelThreeAsked()) {
+        clock.advance(16);
+        zoom += 0.02;
+        view->move({20, 30}, zoom);
+        view->grab();
+        QCoreApplication::processEvents();
+        waitUntil([&] { return levelThreeAsked(); }, 20);
+    }
+    EXPECT_TRUE(levelThreeAsked()) << "level 3 asked for by zoom " << zoom;
+    EXPECT_LT(zoom, 2.46);
+    ASSERT_TRUE(settle(*view));
+    // Once the pinch stops, nothing more is asked for ahead: the frame at rest is of level 2.
+    clock.advance(MapView::settleMs);
+    QCoreApplication::processEvents();
+    const auto asked = server.requests().size();
+    view->grab();
+    ASSERT_TRUE(settle(*view));
+    EXPECT_EQ(server.requests().size(), asked);
+    expectLevelTwoCheckerboard(*view, "at rest, below level 3");
+}
+
 TEST_F(MapViewTest, APanKeepsItsPictureThroughTilesElsewhereAndNotThroughOneItShows)
 {
     server.onRequest("GET", "/tiles/*", [](const FakeHttpServer::Request&) { return pngResponse(kRed); });
