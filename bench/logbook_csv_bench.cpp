@@ -8,12 +8,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 
 namespace {
@@ -163,12 +165,27 @@ double percentile99(const std::vector<double>& v)
     return s[std::min(s.size() - 1, static_cast<std::size_t>(0.99 * static_cast<double>(s.size())))];
 }
 
+constexpr int importRuns = 30;
+
+// The time of each part of one import, in milliseconds.
+struct ImportPhases {
+    double parse = 0.0;
+    double open = 0.0;
+    LogbookImportStore::Phases stored;
+    double store = 0.0;
+    double close = 0.0;
+    double total() const { return parse + open + store + close; }
+};
+
 // The whole import of the pilot's 10,000-flight file into a logbook of 10,000, as the worker
 // does it: the file parsed, a connection of its own opened, then the stored keys, each new
 // flight's key and row, and the store and queue in one transaction on the user data file.
-// Reported per import with median, p99 and max over the repetitions; the goal is 100 ms.
+// Reported per import with median, p99 and max over the repetitions; the goal is 100 ms. Each
+// part's time is a counter (with the same statistics), and the parts of the slowest run are
+// printed after the last one, to tell which of them its extra time went to.
 void BM_ImportCsvEndToEnd10k(benchmark::State& state)
 {
+    static std::vector<ImportPhases> runs;
     QTemporaryDir dir;
     ManualClock clock(1'767'225'600'000);
     UserDataCache cache(dir.path(), clock);
@@ -177,9 +194,17 @@ void BM_ImportCsvEndToEnd10k(benchmark::State& state)
     const QString path = cache.databasePath();
     const QString csv = generateLogbook(false);
     for (auto _ : state) {
+        ImportPhases phases;
+        QElapsedTimer timer;
+        timer.start();
+        const auto lap = [&timer] { return static_cast<double>(timer.nsecsElapsed()) / 1e6; };
         const LogbookImportResult parsed = LogbookCsvParser::parse(csv);
+        phases.parse = lap();
         std::unique_ptr<Database> db = Database::open(path);
-        const LogbookImportOutcome outcome = LogbookImportStore::store(*db, QStringLiteral("pilot"), clock.nowMs(), parsed.flights);
+        phases.open = lap() - phases.parse;
+        const LogbookImportOutcome outcome =
+            LogbookImportStore::store(*db, QStringLiteral("pilot"), clock.nowMs(), parsed.flights, &phases.stored);
+        phases.store = lap() - phases.parse - phases.open;
         state.PauseTiming();
         if (outcome.imported + outcome.duplicates != flightCount || outcome.imported < flightCount - 50) {
             state.SkipWithError("not every flight was stored");
@@ -188,12 +213,32 @@ void BM_ImportCsvEndToEnd10k(benchmark::State& state)
         db->execute(QStringLiteral("DELETE FROM logbook_cache WHERE sync_state = 'pending'"));
         db->execute(QStringLiteral("DELETE FROM sync_queue"));
         state.ResumeTiming();
+        timer.restart();
+        db.reset();
+        phases.close = lap();
+        state.counters["parse_ms"] = phases.parse;
+        state.counters["keys_ms"] = phases.stored.storedKeys;
+        state.counters["rows_ms"] = phases.stored.rows;
+        state.counters["commit_ms"] = phases.stored.commit;
+        state.counters["open_close_ms"] = phases.open + phases.close;
+        runs.push_back(phases);
+    }
+    if (runs.size() == static_cast<std::size_t>(importRuns)) {
+        const ImportPhases worst = *std::max_element(runs.begin(), runs.end(), [](const ImportPhases& a, const ImportPhases& b) {
+            return a.total() < b.total();
+        });
+        std::fprintf(stderr,
+                     "Slowest import %.1f ms: parse %.1f, open %.1f, stored keys %.1f, rows and queue %.1f, commit %.1f, "
+                     "rest of the store %.1f, close %.1f\n",
+                     worst.total(), worst.parse, worst.open, worst.stored.storedKeys, worst.stored.rows, worst.stored.commit,
+                     worst.store - worst.stored.storedKeys - worst.stored.rows - worst.stored.commit, worst.close);
+        runs.clear();
     }
 }
 BENCHMARK(BM_ImportCsvEndToEnd10k)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(30)
+    ->Repetitions(importRuns)
     ->ComputeStatistics("p99", percentile99)
     ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
     ->ReportAggregatesOnly(true);

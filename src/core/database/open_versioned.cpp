@@ -7,9 +7,19 @@ namespace qm {
 std::unique_ptr<Database> openVersioned(const QString& path, const VersionedSchema& schema)
 {
     auto db = Database::open(path);
+    const auto pragma = [&db](const char* name) {
+        return db->queryOne(QStringLiteral("PRAGMA %1").arg(QLatin1StringView(name)))->integer(QLatin1StringView(name));
+    };
+    // The pragma's value is the schema's own number, never outside text.
+    const QString pageSizeSql = QStringLiteral("PRAGMA page_size = %1").arg(schema.pageSize);
+    if (schema.pageSize > 0 && pragma("page_count") == 0) {
+        // Takes effect while the file holds no page yet.
+        db->executeScript(pageSizeSql);
+    }
+    int stored = 0;
     db->transaction(
         [&] {
-            const int stored = db->userVersion();
+            stored = db->userVersion();
             if (stored == 0) {
                 if (schema.create) {
                     schema.create(*db);
@@ -33,6 +43,16 @@ std::unique_ptr<Database> openVersioned(const QString& path, const VersionedSche
             }
         },
         Database::TransactionKind::exclusive);
+    if (schema.pageSize > 0 && stored <= schema.version && pragma("page_size") != schema.pageSize) {
+        try {
+            db->executeScript(pageSizeSql + QStringLiteral("; VACUUM"));
+        } catch (const DatabaseError& e) {
+            AppLogger::debug(QStringLiteral("Database"), QStringLiteral("%1 keeps pages of %2 bytes: %3")
+                                                             .arg(path)
+                                                             .arg(pragma("page_size"))
+                                                             .arg(e.message()));
+        }
+    }
     return db;
 }
 

@@ -8,6 +8,7 @@
 #include "domain/common/lenient_json.h"
 #include "domain/logbook/flight_date.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -378,8 +379,13 @@ QByteArray LogbookImportStore::rowText(const ImportedFlight& f, const QString& i
     return QByteArray(room.data(), out.end() - room.data());
 }
 
-LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owner, qint64 nowMs, const std::vector<ImportedFlight>& flights)
+LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owner, qint64 nowMs, const std::vector<ImportedFlight>& flights,
+                                               Phases* phases)
 {
+    Phases timed;
+    QElapsedTimer clock;
+    clock.start();
+    const auto lap = [&clock] { return static_cast<double>(clock.nsecsElapsed()) / 1e6; };
     // Every flight of the file gets an id and its text on another thread, and its key on a third,
     // while this one reads the stored keys: none needs another, and the texts and the stored keys
     // are each a fifth of the import. The ids of the flights found stored are dropped, and those
@@ -421,9 +427,11 @@ LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owne
     // The keys are read in the transaction that stores, so no write comes between the duplicate
     // check and the insert; immediate, so that the read lock never has to become a write lock
     // another connection may hold by then.
-    return db.transaction(
+    const LogbookImportOutcome outcome = db.transaction(
         [&] {
+            const double begun = lap();
             const QSet<QString> stored = storedKeys(db, owner, nowMs);
+            timed.storedKeys = lap() - begun;
             // The file's own keys apart, with room for all of them at once: added to the stored
             // ones, they would make the set grow again, moving every stored key.
             QSet<QString> keys;
@@ -441,12 +449,20 @@ LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owne
                 keys.insert(std::move(written.keys[i]));
                 rows.push_back({written.ids[static_cast<qsizetype>(i)], std::move(written.texts[i])});
             }
+            const double inserting = lap();
             if (!rows.empty()) {
                 LogbookStore::insertImportedRows(db, owner, rows, nowMs, LogbookStore::ImportedIds::fresh);
             }
+            timed.rows = lap() - inserting;
+            timed.commit = lap();
             return LogbookImportOutcome{duplicates, static_cast<int>(rows.size())};
         },
         Database::TransactionKind::immediate);
+    timed.commit = lap() - timed.commit;
+    if (phases) {
+        *phases = timed;
+    }
+    return outcome;
 }
 
 } // namespace qm

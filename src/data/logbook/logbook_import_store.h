@@ -19,9 +19,18 @@ class Database;
 // queues them.
 class LogbookImportStore {
 public:
+    // How long each part of a store took, in milliseconds: for the import's benchmark, which
+    // shows where its slowest runs lose their time.
+    struct Phases {
+        double storedKeys = 0.0;
+        double rows = 0.0;
+        double commit = 0.0;
+    };
+
     // Skips flights already stored for the owner (or repeated in the file), then stores and
     // queues the rest in one transaction.
-    static LogbookImportOutcome store(Database& db, const QString& owner, qint64 nowMs, const std::vector<ImportedFlight>& flights);
+    static LogbookImportOutcome store(Database& db, const QString& owner, qint64 nowMs, const std::vector<ImportedFlight>& flights,
+                                      Phases* phases = nullptr);
 
     // The stored row of an imported flight, with the given id and time of the import.
     static QJsonObject row(const ImportedFlight& flight, const QString& id, qint64 nowMs);

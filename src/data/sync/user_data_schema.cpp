@@ -165,6 +165,10 @@ VersionedSchema UserDataSchema::versioned()
 {
     VersionedSchema schema;
     schema.version = kVersion;
+    // Pages of 16 KB rather than SQLite's 4 KB: an import of thousands of flights writes a quarter
+    // as many pages, and its commit costs SQLite and the file system per page far more than per
+    // byte.
+    schema.pageSize = kPageSize;
     schema.create = &UserDataSchema::create;
     schema.upgrade = &UserDataSchema::upgrade;
     schema.afterMigration = &UserDataSchema::afterMigration;

@@ -15,6 +15,8 @@ namespace qm {
 class UserDataSchema {
 public:
     static constexpr int kVersion = 7;
+    // The size of the file's pages; a file of another size is rewritten with it on open.
+    static constexpr int kPageSize = 16384;
 
     static VersionedSchema versioned();
 

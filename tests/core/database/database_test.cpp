@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -328,6 +329,41 @@ TEST(OpenVersionedTest, CreatesUpgradesAndKeepsANewerFileAsItIs)
     EXPECT_EQ(openVersioned(path, schemaAt(1))->userVersion(), 2);
     EXPECT_EQ(steps, (QStringList{QStringLiteral("create"), QStringLiteral("upgrade from 1")}));
     EXPECT_TRUE(openVersioned(path, schemaAt(2))->columnExists(QStringLiteral("t"), QStringLiteral("b")));
+}
+
+// A new file is made with the schema's page size; a file of another size at this version or an
+// older one is rewritten with it once its steps have run, keeping its rows and its number; a newer
+// file keeps its pages.
+TEST(OpenVersionedTest, FilesGetTheSchemasPageSizeButNewerOnesKeepTheirs)
+{
+    test::TempDir dir;
+    const auto pageSize = [](Database& db) { return db.queryOne(QStringLiteral("PRAGMA page_size"))->integer(QStringLiteral("page_size")); };
+    VersionedSchema s;
+    s.version = 2;
+    s.pageSize = 16384;
+    s.create = [](Database& db) { db.execute(QStringLiteral("CREATE TABLE t (a TEXT)")); };
+    s.upgrade = [](Database& db, int) { db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS t (a TEXT)")); };
+    EXPECT_EQ(pageSize(*openVersioned(dir.filePath(QStringLiteral("new.db")), s)), 16384);
+
+    for (const int version : {1, 2, 3}) {
+        SCOPED_TRACE(version);
+        const QString path = dir.filePath(QStringLiteral("v%1.db").arg(version));
+        {
+            auto db = Database::open(path);
+            db->executeScript(QStringLiteral("PRAGMA page_size = 4096; CREATE TABLE t (a TEXT); PRAGMA user_version = %1").arg(version));
+            db->transaction([&] {
+                for (int i = 0; i < 500; ++i) {
+                    db->execute(QStringLiteral("INSERT INTO t (a) VALUES (?)"), {QStringLiteral("row %1 — Zürich").arg(i)});
+                }
+            });
+        }
+        auto db = openVersioned(path, s);
+        EXPECT_EQ(pageSize(*db), version <= 2 ? 16384 : 4096);
+        EXPECT_EQ(db->userVersion(), std::max(version, 2));
+        EXPECT_EQ(db->queryOne(QStringLiteral("SELECT count(*) AS n FROM t"))->integer(QStringLiteral("n")), 500);
+        EXPECT_EQ(db->queryOne(QStringLiteral("SELECT a FROM t WHERE rowid = 500"))->text(QStringLiteral("a")), QStringLiteral("row 499 — Zürich"));
+        EXPECT_EQ(db->queryOne(QStringLiteral("PRAGMA integrity_check"))->text(QStringLiteral("integrity_check")), QStringLiteral("ok"));
+    }
 }
 
 TEST(OpenVersionedTest, AFailedStepLeavesTheFileAtItsVersion)

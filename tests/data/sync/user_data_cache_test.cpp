@@ -1,4 +1,5 @@
 #include "data/sync/user_data_cache.h"
+#include "data/sync/user_data_schema.h"
 
 #include "support/log_capture.h"
 #include "support/sqlite_fixture.h"
@@ -82,6 +83,8 @@ TEST_F(UserDataCacheTest, OlderFilesUpgradeToSevenKeepingTheirRows)
         }
         EXPECT_EQ(migrations, c.migrations);
         EXPECT_EQ(database->userVersion(), 7);
+        // Rewritten with the pages of a file made now.
+        EXPECT_EQ(database->queryOne(QStringLiteral("PRAGMA page_size"))->integer(QStringLiteral("page_size")), UserDataSchema::kPageSize);
         for (const QString& table : test::kUserDataTables) {
             if (table != QStringLiteral("current_route_cache")) { // made by its first save
                 EXPECT_TRUE(database->tableExists(table)) << table.toStdString();

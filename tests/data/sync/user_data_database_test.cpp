@@ -1,6 +1,7 @@
 #include "data/sync/user_data_database.h"
 
 #include "data/sync/logbook_store.h"
+#include "data/sync/user_data_schema.h"
 
 #include "support/log_capture.h"
 #include "support/run_task.h"
@@ -29,6 +30,7 @@ TEST(UserDataDatabaseTest, ANewFileHasEveryTableAndIndexAtVersionSeven)
     test::LogCapture logs;
     Database& database = *test::runTask(file.database());
     EXPECT_EQ(database.userVersion(), 7);
+    EXPECT_EQ(database.queryOne(QStringLiteral("PRAGMA page_size"))->integer(QStringLiteral("page_size")), UserDataSchema::kPageSize);
     EXPECT_EQ(test::schemaNames(database, QStringLiteral("table")), sortedNames(test::kUserDataTables));
     EXPECT_EQ(test::schemaNames(database, QStringLiteral("index")), sortedNames(test::kUserDataIndexes));
     EXPECT_TRUE(logs.contains(QStringLiteral("UserDataCache: Database created with all tables")));
