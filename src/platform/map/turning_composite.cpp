@@ -399,13 +399,17 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
         }
         return can;
     };
+    // A picture made for a wider view (ahead of a pinch out that then turned back in) is not shown
+    // magnified beyond the slack a pinch allows: its lines would come out thick and blocky and
+    // off their place by pixels. The layers are drawn as usual until the next one is in.
+    const auto sharpEnough = [&] { return camera.zoom() - m_key.zoom <= zoomingSlack + 1e-9; };
     bool shown = showable();
-    bool usable = shown && covers(camera, ratio);
+    bool usable = shown && sharpEnough() && covers(camera, ratio);
     // While moving, the picture standing by is shown when the one shown cannot be and it can (a
     // pinch past a tile level: the next level's picture, made ahead).
     if (!usable && moving && m_standby.tiled) {
         swapWithStandby();
-        if (showable() && covers(camera, ratio)) {
+        if (showable() && sharpEnough() && covers(camera, ratio)) {
             shown = usable = true;
         } else {
             swapWithStandby();
