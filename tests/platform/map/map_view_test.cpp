@@ -1006,6 +1006,12 @@ TEST_F(MapViewTest, TurningFramesSettleIntoTheSmoothFrameOfTheirCamera)
     view->shapeCache().waitForPictures();
     view->tileLoader().painter().waitForComposites();
     view->grab();
+    // The workers may still be making the turning picture the view keeps ready at rest, and the
+    // shapes' picture at rest can come in behind it: the frame once they are all in is compared.
+    view->turningComposite().waitForPicture();
+    view->shapeCache().waitForPictures();
+    view->tileLoader().painter().waitForComposites();
+    view->grab();
     const QImage turned = view->grab().toImage();
     // A view that has been at that camera all along, drawn twice so its frame is the kept one.
     auto still = makeView({10, 20}, 3.3);
