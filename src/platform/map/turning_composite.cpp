@@ -399,10 +399,10 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
         }
         return can;
     };
-    // A picture made for a wider view (ahead of a pinch out that then turned back in) is not shown
-    // magnified beyond the slack a pinch allows: its lines would come out thick and blocky and
-    // off their place by pixels. The layers are drawn as usual until the next one is in.
-    const auto sharpEnough = [&] { return camera.zoom() - m_key.zoom <= zoomingSlack + 1e-9; };
+    // A picture made for a wider view (ahead of a pinch out that then turned back in) is shown
+    // magnified no further than it was made ahead: past that its lines come out thick and blocky
+    // and pixels off their place. The layers are drawn as usual until the next one is in.
+    const auto sharpEnough = [&] { return camera.zoom() - m_key.zoom <= zoomOutAhead + 1e-9; };
     bool shown = showable();
     bool usable = shown && sharpEnough() && covers(camera, ratio);
     // While moving, the picture standing by is shown when the one shown cannot be and it can (a
