@@ -1,6 +1,7 @@
 #include "platform/map/tiled_pixels.h"
 
 #include "core/utils/band_workers.h"
+#include "support/named_pixels.h"
 
 #include <QImage>
 #include <QPainter>
@@ -17,19 +18,6 @@
 
 namespace qm {
 namespace {
-
-// Each pixel names its own place, so a sampled pixel tells where it was read.
-QImage tiledNamedPixels(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            line[x] = 0xFF000000u | (QRgb(y) << 12) | QRgb(x);
-        }
-    }
-    return image;
-}
 
 // Where the pixel read for a target pixel should come from, on one axis: the picture's pixel
 // under the mapped centre, the edge one beyond the picture. `ok` says whether `got` is it, or a
@@ -58,7 +46,7 @@ TEST_P(TiledPixelsTest, SamplesTheNearestPixelTurnedAndClampsAtTheEdges)
 {
     const TiledSampleCase& c = GetParam();
     // Not a whole number of tiles either way: edge tiles hold a part.
-    const QImage picture = tiledNamedPixels(203, 150);
+    const QImage picture = test::namedPixels(203, 150);
     TiledPixels tiled;
     tiled.assign(picture);
     ASSERT_EQ(tiled.size(), picture.size());
@@ -124,7 +112,7 @@ TEST(TiledPixels, AnEmptyPictureSamplesNothingAndANewOneReplacesTheOld)
     tiled.sampleInto(target.bits(), target.bytesPerLine(), target.rect(), QTransform());
     EXPECT_EQ(target.pixel(3, 3), QColor(Qt::black).rgb());
 
-    tiled.assign(tiledNamedPixels(300, 64));
+    tiled.assign(test::namedPixels(300, 64));
     QImage small(40, 33, QImage::Format_ARGB32);
     small.fill(QColor(10, 20, 30));
     tiled.assign(small); // converted, in the room the larger one had
@@ -144,7 +132,7 @@ TEST(TiledPixels, APicturePaintedInItsOwnRowsGoesIntoTilesInPlaceAsACopyWould)
         TiledPixels painted;
         for (const QSize size : {QSize(203, 150), QSize(256, 96), QSize(97, 1), QSize(40, 33), QSize(500, 411)}) {
             SCOPED_TRACE(testing::Message() << threads << " threads, " << size.width() << " x " << size.height());
-            const QImage picture = tiledNamedPixels(size.width(), size.height());
+            const QImage picture = test::namedPixels(size.width(), size.height());
             QImage rows = painted.paintRows(size);
             ASSERT_EQ(rows.size(), size);
             EXPECT_TRUE(painted.isNull()) << "nothing is sampled while the rows are painted";
@@ -178,7 +166,7 @@ class TiledPixelsBandTest : public testing::TestWithParam<TiledBandCase> {};
 TEST_P(TiledPixelsBandTest, BandsOnWorkersGiveThePixelsOfOneThread)
 {
     const TiledBandCase& c = GetParam();
-    const QImage picture = tiledNamedPixels(203, 150);
+    const QImage picture = test::namedPixels(203, 150);
     TiledPixels tiled;
     tiled.assign(picture);
     QTransform toPicture;

@@ -1,8 +1,8 @@
 #include "platform/map/tiled_runs.h"
 
 #include "core/utils/band_workers.h"
-
 #include "platform/map/tiled_pixels.h"
+#include "support/named_pixels.h"
 
 #include <QImage>
 #include <QTransform>
@@ -113,19 +113,6 @@ TEST(TiledRuns, LeavesLargerTurnsAndScalesToThePerPixelPath)
     }
 }
 
-// Each pixel names its own place, so a sampled pixel tells where it was read.
-QImage turnedNamedPixels(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            line[x] = 0xFF000000u | (QRgb(y) << 12) | QRgb(x);
-        }
-    }
-    return image;
-}
-
 struct RowSampleCase {
     const char* name;
     double degrees;
@@ -141,7 +128,7 @@ class TurnedRowsTest : public testing::TestWithParam<RowSampleCase> {};
 TEST_P(TurnedRowsTest, SamplesTheNearestPixelAndClampsAtTheEdges)
 {
     const RowSampleCase& c = GetParam();
-    const QImage picture = turnedNamedPixels(203, 150);
+    const QImage picture = test::namedPixels(203, 150);
     QTransform toPicture;
     toPicture.translate(c.shift.x(), c.shift.y());
     toPicture.rotate(c.degrees);
