@@ -4,6 +4,7 @@
 
 #include "platform/map/shape_layer_cache.h"
 #include "platform/map/tiled_runs.h"
+#include "platform/map/worker_job.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -29,18 +30,12 @@ double turnBetween(double from, double to)
 
 } // namespace
 
-struct TurnedPicture::Job {
+struct TurnedPicture::Job : WorkerJob {
     std::shared_ptr<const TiledPixels> source;
     std::weak_ptr<TiledPixels> from;
     QTransform toNorthUp;
     QSize size;
     QImage pixels;
-    std::atomic<bool> done{false};
-    std::atomic<bool> cancelled{false};
-    QPointer<QObject> context;
-    std::function<void()> ready;
-    QFuture<void> future;
-    QElapsedTimer asked;
 };
 
 void TurnedPicture::Sampling::into(uchar* bits, qsizetype stride, const std::vector<QRect>& rects, BandWorkers& workers) const
@@ -188,14 +183,7 @@ void TurnedPicture::start(const MapCamera& camera, qreal ratio, const std::share
             ++*renders;
         }
         job->source.reset(); // the north-up picture's memory goes with it, not with this job
-        job->done = true;
-        if (job->ready) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [job] {
-                if (job->context) {
-                    job->ready();
-                }
-            }, Qt::QueuedConnection);
-        }
+        finishOnWorker(job);
     });
     m_job = std::move(job);
 }

@@ -307,14 +307,7 @@ void TurningComposite::start(const MapPaintContext& context, const std::vector<s
         }
         job->parts.clear(); // the layers and tiles go back to their owners alone
         job->from.reset();
-        job->done = true;
-        if (job->ready) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [job] {
-                if (job->context) {
-                    job->ready();
-                }
-            }, Qt::QueuedConnection);
-        }
+        finishOnWorker(job);
     });
     m_job = std::move(job);
 }

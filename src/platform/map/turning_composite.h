@@ -5,6 +5,7 @@
 #include "platform/map/tile_painter.h"
 #include "platform/map/tiled_pixels.h"
 #include "platform/map/turned_picture.h"
+#include "platform/map/worker_job.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -138,7 +139,7 @@ private:
         std::shared_ptr<const MapLayer> layer;
         std::shared_ptr<const TileSnapshot> tiles;
     };
-    struct Job {
+    struct Job : WorkerJob {
         Key key;
         MapCamera camera;
         QPointF originWorld; // the world pixel at the picture's centre
@@ -152,12 +153,6 @@ private:
         std::vector<int> levels;          // the tile levels the view draws at the picture's zoom
         TiledPixels tiled;
         int side = 0;
-        std::atomic<bool> done{false};
-        std::atomic<bool> cancelled{false};
-        QPointer<QObject> context;
-        std::function<void()> ready;
-        QFuture<void> future;
-        QElapsedTimer asked;
     };
     static Key keyFor(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,
         const std::vector<quint64>& revisions, const QColor& background);
