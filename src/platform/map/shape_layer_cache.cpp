@@ -9,13 +9,14 @@
 #include <QPainter>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QtConcurrent/qtconcurrenttask.h>
 
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
 #ifdef __linux__
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -48,10 +49,17 @@ QThreadPool& ShapeLayerCache::workers()
 void ShapeLayerCache::onWorker()
 {
 #ifdef __linux__
-    // Linux gives threads of the normal policy no priority of their own but their niceness (what
-    // the pool's low priority does elsewhere): a picture then waits while a frame is drawn.
+    // Linux gives threads of the normal policy no priority of their own (what the pool's low
+    // priority does elsewhere). A niced thread still runs out its slice before a frame's band
+    // thread woken on its core gets it, a few milliseconds of a frame; one of the idle policy
+    // gives the core up at once: a picture then waits while a frame is drawn. It still runs
+    // whenever the frames leave a core free, as they mostly do.
     thread_local const bool lowered = [] {
-        return shapeWorkersOnFewCores() && setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10) == 0;
+        if (!shapeWorkersOnFewCores()) {
+            return false;
+        }
+        const sched_param none{};
+        return sched_setscheduler(0, SCHED_IDLE, &none) == 0 || setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10) == 0;
     }();
     (void)lowered;
 #endif
@@ -216,21 +224,17 @@ void ShapeLayerCache::prepare(Entry& entry, const Key& key, const MapCamera& cam
     job->context = m_context;
     job->ready = m_pictureReady;
     std::atomic<int>* renders = &m_renders;
-    job->future = QtConcurrent::run(&workers(), [job, renders] {
+    // Behind the pictures the moving frames draw from (the turning picture, the tile
+    // composites), which wait for none of these: a gesture that starts while the shapes are
+    // being drawn for the view at rest finds its picture first.
+    job->future = QtConcurrent::task([job, renders] {
         onWorker();
         render(job->result, job->key, job->camera, job->key.ratio, job->layers, &job->cancelled);
         if (!job->cancelled) {
             ++*renders;
         }
-        job->done = true;
-        if (job->context && job->ready) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [job] {
-                if (job->context) {
-                    job->ready();
-                }
-            }, Qt::QueuedConnection);
-        }
-    });
+        finishOnWorker(job);
+    }).onThreadPool(workers()).withPriority(-1).spawn();
     entry.job = std::move(job);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/map/map_camera.h"
 #include "platform/map/map_layer.h"
+#include "platform/map/worker_job.h"
 
 #include <QFuture>
 #include <QImage>
@@ -85,16 +86,11 @@ private:
         QRect area;          // the picture's place on the screen then, in logical pixels
         QImage image;
     };
-    struct Job {
+    struct Job : WorkerJob {
         Key key;
         MapCamera camera;
         std::vector<std::shared_ptr<const MapLayer>> layers;
         Picture result;
-        std::atomic<bool> done{false};
-        std::atomic<bool> cancelled{false};
-        QPointer<QObject> context;
-        std::function<void()> ready;
-        QFuture<void> future;
     };
     struct Entry {
         Picture shown;
