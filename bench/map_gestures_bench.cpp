@@ -196,10 +196,11 @@ void BM_MapGestureFrames(benchmark::State& state)
     const double median = percentile(frames, 0.5);
     const double p99 = percentile(frames, 0.99);
     const double worst = *std::max_element(frames.begin(), frames.end());
+    const auto over = std::count_if(frames.begin(), frames.end(), [](double f) { return f > kGoalP99Ms; });
     state.counters["median_ms"] = median;
     state.counters["p99_ms"] = p99;
     state.counters["max_ms"] = worst;
-    state.counters["over_8ms"] = static_cast<double>(std::count_if(frames.begin(), frames.end(), [](double f) { return f > kGoalP99Ms; }));
+    state.counters["over_8ms"] = static_cast<double>(over);
     state.counters["shape_pictures"] = view.shapeCache().renders();
     state.counters["straight_runs"] = view.shapeCache().straightDraws();
     state.counters["turn_pictures"] = view.turningComposite().renders();
@@ -207,8 +208,9 @@ void BM_MapGestureFrames(benchmark::State& state)
     state.counters["paints"] = paints.count;
     state.counters["tile_composites"] = view.tileLoader().painter().compositesMade();
     std::printf("goal %-13s at %3.0f %%: p99 <= %.0f ms, max <= %.0f ms: median %.2f ms, p99 %.2f ms, max %.2f ms: %s"
-                " (%d shape pictures, %d tile composites, %d turning pictures made off the frame, %d turned ones for %d frames, %d runs drawn straight, %d paint events for %zu frames)\n",
-                gestureName(gesture), 100.0 * view.devicePixelRatioF(), kGoalP99Ms, kGoalMaxMs, median, p99, worst, met ? "met" : "OVER", view.shapeCache().renders(),
+                " (%td frames over %.0f ms, %d shape pictures, %d tile composites, %d turning pictures made off the frame, %d turned ones for %d frames, %d runs drawn straight, %d paint events for %zu frames)\n",
+                gestureName(gesture), 100.0 * view.devicePixelRatioF(), kGoalP99Ms, kGoalMaxMs, median, p99, worst, met ? "met" : "OVER", over, kGoalP99Ms,
+                view.shapeCache().renders(),
                 view.tileLoader().painter().compositesMade(), view.turningComposite().renders(), view.turningComposite().turnedPicture().renders(),
                 view.turningComposite().turnedPicture().sampledFrames(), view.shapeCache().straightDraws(), paints.count, frames.size());
     // The slowest frames, by what they did: a frame that could not draw from the turning picture

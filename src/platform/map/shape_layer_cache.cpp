@@ -2,8 +2,10 @@
 
 #include "platform/map/image_overlay_layer.h"
 #include "platform/map/marker_layer.h"
+#include "platform/map/painter_pixels.h"
 #include "platform/map/polygon_layer.h"
 #include "platform/map/polyline_layer.h"
+#include "platform/map/sprite_blit.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <typeinfo>
 
 #ifdef __linux__
@@ -142,10 +145,7 @@ void ShapeLayerCache::paint(QPainter& painter, const MapPaintContext& context, c
             const QPointF placed(std::round(shown.area.left() + shift.x()), std::round(shown.area.top() + shift.y()));
             const QRectF onScreen(placed, QSizeF(shown.area.size()));
             if (onScreen.contains(QRectF(screen))) {
-                painter.save();
-                painter.setTransform(QTransform());
-                painter.drawImage(placed, shown.image);
-                painter.restore();
+                drawPlaced(painter, shown, placed);
                 // The next picture, made ahead where the pan is taking the view, once the view
                 // is within half the margin of this one's edge by then.
                 const QPointF ahead = panVelocity * leadMs;
@@ -190,6 +190,32 @@ void ShapeLayerCache::paint(QPainter& painter, const MapPaintContext& context, c
     if (!entry.job) {
         prepare(entry, key, camera, run);
     }
+}
+
+void ShapeLayerCache::drawPlaced(QPainter& painter, const Picture& picture, QPointF placed)
+{
+    painter.save();
+    painter.setTransform(QTransform());
+    // Straight into the painter's pixels, in the frame's bands and only where the shapes are:
+    // QPainter blends the whole picture, a screen of it, on one thread.
+    const std::optional<PainterPixels> target = painter.opacity() == 1.0 && painter.compositionMode() == QPainter::CompositionMode_SourceOver
+        ? PainterPixels::of(painter)
+        : std::nullopt;
+    const qreal ratio = picture.image.devicePixelRatio();
+    const QTransform toTarget = target
+        ? QTransform::fromScale(1.0 / ratio, 1.0 / ratio) * QTransform::fromTranslate(placed.x(), placed.y()) * target->deviceTransform
+            * QTransform::fromTranslate(-target->bounds.left(), -target->bounds.top())
+        : QTransform();
+    const bool oneToOne = toTarget.type() <= QTransform::TxScale && std::abs(toTarget.m11() - 1.0) < 1e-9 && std::abs(toTarget.m22() - 1.0) < 1e-9;
+    if (target && oneToOne) {
+        // On whole pixels of the target, as QPainter puts an unscaled picture.
+        const QTransform whole = QTransform::fromTranslate(std::round(toTarget.dx()), std::round(toTarget.dy()));
+        const SpriteBlit::Placed sprite = SpriteBlit::place(picture.image, picture.opaque, whole);
+        SpriteBlit::drawInBands(*target, {sprite}, sprite.bounds);
+    } else {
+        painter.drawImage(placed, picture.image);
+    }
+    painter.restore();
 }
 
 bool ShapeLayerCache::drawTransformed(QPainter& painter, const Picture& picture, const MapCamera& camera)
@@ -266,6 +292,7 @@ void ShapeLayerCache::render(Picture& picture, Key key, const MapCamera& camera,
         picture.image = QImage();
         return;
     }
+    picture.opaque = SpriteBlit::opaqueBounds(picture.image);
     picture.key = std::move(key);
     picture.camera = camera;
     picture.originWorld = camera.centerWorld();

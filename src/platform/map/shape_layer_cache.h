@@ -85,6 +85,7 @@ private:
         QPointF originWorld; // the camera centre, in world pixels, when painted
         QRect area;          // the picture's place on the screen then, in logical pixels
         QImage image;
+        QRect opaque;        // of the image: where anything was drawn
     };
     struct Job : WorkerJob {
         Key key;
@@ -101,6 +102,8 @@ private:
     void prepare(Entry& entry, const Key& key, const MapCamera& camera, const std::vector<std::shared_ptr<const MapLayer>>& run);
     // Draws the picture for the camera now (moved, scaled, turned); false when it can't.
     static bool drawTransformed(QPainter& painter, const Picture& picture, const MapCamera& camera);
+    // Draws the picture with its top left corner at `placed` (logical pixels of the screen).
+    static void drawPlaced(QPainter& painter, const Picture& picture, QPointF placed);
 
     QPointer<QObject> m_context;
     std::function<void()> m_pictureReady;

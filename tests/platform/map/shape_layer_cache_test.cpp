@@ -1,7 +1,4 @@
-#include "platform/map/shape_layer_cache.h"
-
-#include "platform/map/polygon_layer.h"
-#include "platform/map/turning_composite.h"
+#include "map_view_test_fixture.h"
 
 #include <QImage>
 #include <QPainter>
@@ -86,6 +83,61 @@ TEST(ShapeLayerCacheTest, AShapesPictureAskedForFirstWaitsBehindTheTurningPictur
     shapes.waitForPictures();
     EXPECT_EQ(shapes.renders(), 1);
     EXPECT_EQ(turning.renders(), 1);
+}
+
+TEST(ShapeLayerCacheTest, AFrameAtRestPutsThePictureWhereADirectDrawingPutsTheShapes)
+{
+    // The picture, made on a worker, drawn for the camera it was made for and moved by pans
+    // within its margin, at one device pixel a logical one and at 125 %: every pixel of a
+    // drawing made straight finds its colour within a pixel in the frame.
+    MapPolyline line;
+    line.points = {{1, -3}, {-1, 0}, {2, 3}};
+    line.color = kRed;
+    line.width = 5;
+    MapPolygon area;
+    area.points = {{-2, -2}, {-2, 2}, {-3, 0}};
+    area.fillColor = kGreen;
+    const std::vector<std::shared_ptr<const MapLayer>> layers{
+        std::make_shared<PolygonLayer>(QStringLiteral("area"), std::vector<MapPolygon>{area}),
+        std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{line})};
+    for (const qreal ratio : {1.0, 1.25}) {
+        SCOPED_TRACE(testing::Message() << "at " << ratio * 100 << " %");
+        const MapCamera start({0, 0}, 5, 0, QSizeF(400, 300));
+        const auto frameFor = [&](const MapCamera& camera, ShapeLayerCache* cache) {
+            QImage frame(500, 375, QImage::Format_ARGB32_Premultiplied);
+            frame.setDevicePixelRatio(ratio);
+            frame.fill(kBackground);
+            QPainter painter(&frame);
+            painter.setTransform(camera.localToScreenTransform());
+            const MapPaintContext context{camera, QRectF(camera.screenToLocal({0, 0}), QSizeF(400, 300)), ratio, nullptr, false};
+            if (cache) {
+                cache->paint(painter, context, layers, 0);
+            } else {
+                for (const auto& layer : layers) {
+                    painter.save();
+                    layer->paint(painter, context);
+                    painter.restore();
+                }
+            }
+            painter.end();
+            return frame;
+        };
+        ShapeLayerCache cache;
+        frameFor(start, &cache); // drawn straight, this once, while the picture is made
+        cache.waitForPictures();
+        for (const QPointF pan : {QPointF(0, 0), QPointF(37, -12), QPointF(-101, 64)}) {
+            SCOPED_TRACE(testing::Message() << "a pan by " << pan.x() << "," << pan.y());
+            const MapCamera camera = start.panned(pan);
+            const QImage drawn = frameFor(camera, &cache);
+            const PixelMatch match = matchWithinAPixel(drawn, frameFor(camera, nullptr), [](const QColor& c) { return near(c, kRed) || near(c, kGreen); });
+            EXPECT_GT(match.counted, 1000) << "the shapes are in view";
+            // At 125 % the picture moves by whole device pixels, the shapes by fractions of one:
+            // an antialiased edge pixel or two may differ, nothing more.
+            EXPECT_LE(match.differing, ratio == 1.0 ? 0 : 4);
+            cache.waitForPictures(); // one made ahead of the pan is left to finish
+        }
+        EXPECT_EQ(cache.straightDraws(), 1) << "the later frames came from the picture";
+    }
 }
 
 } // namespace
