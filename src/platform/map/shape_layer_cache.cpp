@@ -157,9 +157,16 @@ void ShapeLayerCache::paint(QPainter& painter, const MapPaintContext& context, c
                 }
                 return;
             }
+            // A pan past the picture (the frame at rest after a long pan): the part it holds, moved
+            // alike, until the one being made for the view is ready.
+            drawPlaced(painter, shown, placed);
+            if (!entry.job) {
+                prepare(entry, key, camera, run);
+            }
+            return;
         }
-        // A pan past the picture, a zoom or a turn: the picture there is, drawn to the camera,
-        // until the one being made for it is ready.
+        // A zoom or a turn: the picture there is, drawn to the camera, until the one being made
+        // for it is ready.
         if (drawTransformed(painter, shown, camera)) {
             if (!entry.job) {
                 prepare(entry, key, camera, run);
