@@ -19,7 +19,6 @@
 #include <typeinfo>
 
 #ifdef __linux__
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -52,17 +51,12 @@ QThreadPool& ShapeLayerCache::workers()
 void ShapeLayerCache::onWorker()
 {
 #ifdef __linux__
-    // Linux gives threads of the normal policy no priority of their own (what the pool's low
-    // priority does elsewhere). A niced thread still runs out its slice before a frame's band
-    // thread woken on its core gets it, a few milliseconds of a frame; one of the idle policy
-    // gives the core up at once: a picture then waits while a frame is drawn. It still runs
-    // whenever the frames leave a core free, as they mostly do.
+    // Linux gives threads of the normal policy no priority of their own but their niceness (what
+    // the pool's low priority does elsewhere): a picture then waits while a frame is drawn. Not
+    // the idle policy, which would hand a frame's band thread the core sooner: beside any other
+    // busy program it starves the pictures altogether, and every frame would draw every layer.
     thread_local const bool lowered = [] {
-        if (!shapeWorkersOnFewCores()) {
-            return false;
-        }
-        const sched_param none{};
-        return sched_setscheduler(0, SCHED_IDLE, &none) == 0 || setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10) == 0;
+        return shapeWorkersOnFewCores() && setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10) == 0;
     }();
     (void)lowered;
 #endif
