@@ -460,18 +460,23 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
                 (PictureTiles::levelsFor(camera.withZoom(middle), layers) == here ? before : after) = middle;
             }
             const std::vector<int> next = PictureTiles::levelsFor(camera.withZoom(after), layers);
-            const bool sameStandby = m_standby.tiled && sameContent(m_standby.key, key) && m_standby.side == side;
+            // A picture kept holds the view there when it covers it and is sharp enough there: one
+            // made further out stands in for none of the frames it would show blurred.
+            const auto holds = [&](const MapCamera& at) {
+                return m_tiled && !m_tiled->isNull() && sameContent(m_key, key) && m_side == side
+                    && at.zoom() - m_key.zoom <= zoomOutAhead + 1e-9 && covers(at, ratio);
+            };
             const auto kept = [&](const std::vector<int>& levels, const MapCamera& at) {
-                if (shown && m_levels == levels && covers(at, ratio)) {
+                if (m_levels == levels && holds(at)) {
                     return true;
                 }
-                if (!sameStandby || m_standby.levels != levels) {
+                if (!m_standby.tiled || m_standby.levels != levels) {
                     return false;
                 }
                 swapWithStandby();
-                const bool holds = covers(at, ratio);
+                const bool there = holds(at);
                 swapWithStandby();
-                return holds;
+                return there;
             };
             const double in = far > camera.zoom() ? 1.0 : -1.0;
             if (!kept(here, headingAt(before))) {
