@@ -448,6 +448,7 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
     // gets there, unless the two pictures kept, or the one on its way, are those.
     bool levelAhead = false;
     bool jobOfLevelAhead = true;
+    bool waitForTiles = false;
     if (zooming) {
         const std::vector<int> here = PictureTiles::levelsFor(camera, layers);
         const double far = camera.zoom() + std::clamp(motion.zoomVelocity * 2 * lead, -zoomOutAhead, zoomOutAhead);
@@ -489,6 +490,10 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
                 const double zoom = in > 0 ? std::max(heading.zoom(), after + 0.05) : std::min(heading.zoom(), after - 0.05);
                 heading = headingAt(zoom);
                 levelAhead = true;
+                // Its tiles asked for ahead still on their way, it would not be shown once they
+                // are in: it waits for them while there is time to make it after.
+                const double untilCrossing = std::abs(after - camera.zoom()) / std::abs(motion.zoomVelocity);
+                waitForTiles = untilCrossing > lead && lacksTilesAt(context, layers, headingAt(after));
             }
             jobOfLevelAhead = m_job && m_job->levels == PictureTiles::levelsFor(heading, layers);
         }
@@ -504,12 +509,31 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
     };
     const bool onItsWay = m_job && sameContent(m_job->key, key) && m_job->side == side && (!levelAhead || jobOfLevelAhead || !usable)
         && ((usable && !(zooming && m_job->levels != PictureTiles::levelsFor(camera, layers))) || m_job->done || !lacksTiles(*m_job));
-    if (!current && !onItsWay) {
+    if (!current && !onItsWay && !waitForTiles) {
         Key next = key;
         next.zoom = heading.zoom();
         start(context, layers, next, heading.centerWorld(), shown && m_key == key);
     }
     return usable;
+}
+
+bool TurningComposite::lacksTilesAt(
+    const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers, const MapCamera& camera)
+{
+    if (!context.tilePainter) {
+        return false;
+    }
+    for (const auto& layer : layers) {
+        const auto* tiles = dynamic_cast<const TileLayer*>(layer.get());
+        if (!tiles || !tiles->isShownAt(camera.zoom())) {
+            continue;
+        }
+        const TileSnapshot snapshot = context.tilePainter->snapshot(*tiles, TileRange::visible(*tiles, camera));
+        if (std::any_of(snapshot.pieces.begin(), snapshot.pieces.end(), [](const TilePiece& piece) { return piece.missing; })) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,

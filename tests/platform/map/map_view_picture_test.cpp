@@ -478,7 +478,7 @@ TEST_F(MapViewTest, APinchAcrossATileLevelShowsTheLevelADirectDrawingShows)
 }
 
 // Holds every thread that makes the map's pictures until it goes out of scope: no picture asked
-// for meanwhile comes in.
+// for meanwhile comes in (but one waited for, which the waiting thread then makes itself).
 class HeldWorkers {
 public:
     HeldWorkers() : m_count(ShapeLayerCache::workers().maxThreadCount())
@@ -571,6 +571,59 @@ TEST_F(MapViewTest, APinchTowardsATileLevelFirstHasAPictureOfItsLevelSharpUpToTh
         EXPECT_GT(match.counted, 1000) << "the shapes are in view";
         EXPECT_LT(match.differing, match.counted / 5);
         EXPECT_TRUE(near(frame.drawn.pixelColor(8, 8), kBlue) && near(expected.pixelColor(8, 8), kBlue)) << "level 5's tiles";
+    }
+}
+
+TEST_F(MapViewTest, APinchInHasTheNextLevelsPictureMadeOnceItsTilesAreInAndShowsItPastTheCrossing)
+{
+    // Level 3's tiles are held back by the server until the pinch is well on its way. The picture
+    // of level 3 is made once they are in (one made before would show their parents, and no
+    // longer what a direct drawing shows once they came): with no other picture coming in after,
+    // the frames past the crossing are drawn from it, each tile where it belongs.
+    server.onRequest("GET", "/tiles/*", [](const FakeHttpServer::Request& r) {
+        const TileCoordinates tile = tileOf(r.path);
+        FakeHttpServer::Response response = levelTwoCheckerboard(tile);
+        response.held = tile.z == 3;
+        return response;
+    });
+    ManualClock clock;
+    auto view = makeView({20, 30}, 2.0, {512, 512}, &clock);
+    view->setLayers({tiles()});
+    ASSERT_TRUE(settle(*view));
+    clock.advance(1000); // at rest
+    view->grab();
+    view->turningComposite().waitForPicture();
+    double zoom = 2.0;
+    // Waiting for a picture runs it here when no worker is free: not while the workers are held.
+    const auto frame = [&](bool waitForPicture) {
+        clock.advance(16);
+        zoom += 0.02;
+        view->move({20, 30}, zoom);
+        view->grab();
+        if (waitForPicture) {
+            view->turningComposite().waitForPicture();
+        }
+        QCoreApplication::processEvents();
+    };
+    while (zoom < 2.19) {
+        frame(true);
+    }
+    ASSERT_GT(server.releaseHeld(), 0) << "level 3 asked for ahead";
+    ASSERT_TRUE(waitUntil([&] {
+        server.releaseHeld();
+        return network.runningCount() == 0 && network.queuedCount() == 0;
+    }));
+    frame(true);
+    HeldWorkers held;
+    while (zoom < 2.555) {
+        frame(false);
+        if (zoom > 2.5) {
+            const std::string what = "at zoom " + std::to_string(zoom);
+            const int sampled = view->turningComposite().sampledFrames();
+            expectLevelTwoCheckerboard(*view, what.c_str());
+            EXPECT_EQ(view->turningComposite().sampledFrames(), sampled + 1)
+                << what << " drawn from a picture, the one shown of zoom " << view->turningComposite().pictureZoom();
+        }
     }
 }
 
