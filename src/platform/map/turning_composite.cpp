@@ -467,25 +467,31 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
                 return m_tiled && !m_tiled->isNull() && sameContent(m_key, key) && m_side == side
                     && at.zoom() - m_key.zoom <= zoomOutAhead + 1e-9 && covers(at, ratio);
             };
-            const auto kept = [&](const std::vector<int>& levels, const MapCamera& at) {
-                if (m_levels == levels && holds(at)) {
+            // The next level's also shows there the tiles a direct drawing would now: made before
+            // some of them came, it is made again while there is time.
+            const auto shows = [&](const MapCamera& at) {
+                const MapPaintContext there{at, context.localViewport, ratio, context.tilePainter, context.turning};
+                return m_tiles.agreement(there, layers, m_key.zoom, m_key.revisions == key.revisions) != PictureTiles::Agreement::none;
+            };
+            const auto kept = [&](const std::vector<int>& levels, const MapCamera& at, bool tilesToo) {
+                if (m_levels == levels && holds(at) && (!tilesToo || shows(at))) {
                     return true;
                 }
                 if (!m_standby.tiled || m_standby.levels != levels) {
                     return false;
                 }
                 swapWithStandby();
-                const bool there = holds(at);
+                const bool there = holds(at) && (!tilesToo || shows(at));
                 swapWithStandby();
                 return there;
             };
             const double in = far > camera.zoom() ? 1.0 : -1.0;
-            if (!kept(here, headingAt(before))) {
+            if (!kept(here, headingAt(before), false)) {
                 // This level's, as far towards the crossing as the pinch heads.
                 const double zoom = in > 0 ? std::min(heading.zoom(), before) : std::max(heading.zoom(), before);
                 heading = headingAt(zoom);
                 levelAhead = true;
-            } else if (!kept(next, headingAt(after))) {
+            } else if (!kept(next, headingAt(after), true)) {
                 // The next level's, a little past the crossing or where the pinch heads.
                 const double zoom = in > 0 ? std::max(heading.zoom(), after + 0.05) : std::min(heading.zoom(), after - 0.05);
                 heading = headingAt(zoom);

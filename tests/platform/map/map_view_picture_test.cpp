@@ -574,55 +574,67 @@ TEST_F(MapViewTest, APinchTowardsATileLevelFirstHasAPictureOfItsLevelSharpUpToTh
     }
 }
 
-TEST_F(MapViewTest, APinchInHasTheNextLevelsPictureMadeOnceItsTilesAreInAndShowsItPastTheCrossing)
+TEST_F(MapViewTest, APinchInHasTheNextLevelsPictureMadeWithItsTilesAndShowsItPastTheCrossing)
 {
-    // Level 3's tiles are held back by the server until the pinch is well on its way. The picture
-    // of level 3 is made once they are in (one made before would show their parents, and no
-    // longer what a direct drawing shows once they came): with no other picture coming in after,
-    // the frames past the crossing are drawn from it, each tile where it belongs.
-    server.onRequest("GET", "/tiles/*", [](const FakeHttpServer::Request& r) {
-        const TileCoordinates tile = tileOf(r.path);
-        FakeHttpServer::Response response = levelTwoCheckerboard(tile);
-        response.held = tile.z == 3;
-        return response;
-    });
-    ManualClock clock;
-    auto view = makeView({20, 30}, 2.0, {512, 512}, &clock);
-    view->setLayers({tiles()});
-    ASSERT_TRUE(settle(*view));
-    clock.advance(1000); // at rest
-    view->grab();
-    view->turningComposite().waitForPicture();
-    double zoom = 2.0;
-    // Waiting for a picture runs it here when no worker is free: not while the workers are held.
-    const auto frame = [&](bool waitForPicture) {
-        clock.advance(16);
-        zoom += 0.02;
-        view->move({20, 30}, zoom);
-        view->grab();
-        if (waitForPicture) {
-            view->turningComposite().waitForPicture();
-        }
-        QCoreApplication::processEvents();
+    // Level 3's tiles are held back by the server until the pinch is on its way. The picture of
+    // level 3 shows them: a slow pinch has it wait for them, a fast one (no time to wait) has it
+    // made again once they are in (one showing their parents is no longer what a direct drawing
+    // shows). With no other picture coming in after, the frames past the crossing are drawn from
+    // it, each tile where it belongs.
+    struct Pinch {
+        const char* what;
+        double step;      // levels a frame
+        double releaseAt; // the zoom the tiles come at
     };
-    while (zoom < 2.19) {
-        frame(true);
-    }
-    ASSERT_GT(server.releaseHeld(), 0) << "level 3 asked for ahead";
-    ASSERT_TRUE(waitUntil([&] {
+    for (const Pinch& pinch : {Pinch{"a slow pinch", 0.02, 2.19}, Pinch{"a fast pinch", 0.15, 2.05}}) {
+        SCOPED_TRACE(pinch.what);
+        cache.clear();
+        server.clearRequests();
+        server.onRequest("GET", "/tiles/*", [](const FakeHttpServer::Request& r) {
+            const TileCoordinates tile = tileOf(r.path);
+            FakeHttpServer::Response response = levelTwoCheckerboard(tile);
+            response.held = tile.z == 3;
+            return response;
+        });
+        ManualClock clock;
+        auto view = makeView({20, 30}, 2.0, {512, 512}, &clock);
+        view->setLayers({tiles()});
+        ASSERT_TRUE(settle(*view));
+        clock.advance(1000); // at rest
+        view->grab();
+        view->turningComposite().waitForPicture();
+        double zoom = 2.0;
+        // Waiting for a picture runs it here when no worker is free: not while the workers are held.
+        const auto frame = [&](bool waitForPicture) {
+            clock.advance(16);
+            zoom += pinch.step;
+            view->move({20, 30}, zoom);
+            view->grab();
+            if (waitForPicture) {
+                view->turningComposite().waitForPicture();
+            }
+            QCoreApplication::processEvents();
+        };
+        while (zoom < pinch.releaseAt) {
+            frame(true);
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            return std::any_of(server.requests().begin(), server.requests().end(), [](const auto& r) { return tileOf(r.path).z == 3; });
+        })) << "level 3 asked for ahead";
+        server.onRequest("GET", "/tiles/*", [](const FakeHttpServer::Request& r) { return levelTwoCheckerboard(tileOf(r.path)); });
         server.releaseHeld();
-        return network.runningCount() == 0 && network.queuedCount() == 0;
-    }));
-    frame(true);
-    HeldWorkers held;
-    while (zoom < 2.555) {
-        frame(false);
-        if (zoom > 2.5) {
-            const std::string what = "at zoom " + std::to_string(zoom);
-            const int sampled = view->turningComposite().sampledFrames();
-            expectLevelTwoCheckerboard(*view, what.c_str());
-            EXPECT_EQ(view->turningComposite().sampledFrames(), sampled + 1)
-                << what << " drawn from a picture, the one shown of zoom " << view->turningComposite().pictureZoom();
+        ASSERT_TRUE(waitUntil([&] { return network.runningCount() == 0 && network.queuedCount() == 0; }));
+        frame(true);
+        HeldWorkers held;
+        while (zoom < 2.64) {
+            frame(false);
+            if (zoom > 2.5) {
+                const std::string what = "at zoom " + std::to_string(zoom);
+                const int sampled = view->turningComposite().sampledFrames();
+                expectLevelTwoCheckerboard(*view, what.c_str());
+                EXPECT_EQ(view->turningComposite().sampledFrames(), sampled + 1)
+                    << what << " drawn from a picture, the one shown of zoom " << view->turningComposite().pictureZoom();
+            }
         }
     }
 }
