@@ -585,8 +585,9 @@ TEST_F(MapViewTest, APinchInHasTheNextLevelsPictureMadeWithItsTilesAndShowsItPas
         const char* what;
         double step;      // levels a frame
         double releaseAt; // the zoom the tiles come at
+        double holdAt;    // from there on no picture comes in
     };
-    for (const Pinch& pinch : {Pinch{"a slow pinch", 0.02, 2.19}, Pinch{"a fast pinch", 0.15, 2.05}}) {
+    for (const Pinch& pinch : {Pinch{"a slow pinch", 0.02, 2.19, 2.33}, Pinch{"a fast pinch", 0.15, 2.05, 2.2}}) {
         SCOPED_TRACE(pinch.what);
         cache.clear();
         server.clearRequests();
@@ -624,7 +625,9 @@ TEST_F(MapViewTest, APinchInHasTheNextLevelsPictureMadeWithItsTilesAndShowsItPas
         server.onRequest("GET", "/tiles/*", [](const FakeHttpServer::Request& r) { return levelTwoCheckerboard(tileOf(r.path)); });
         server.releaseHeld();
         ASSERT_TRUE(waitUntil([&] { return network.runningCount() == 0 && network.queuedCount() == 0; }));
-        frame(true);
+        do {
+            frame(true);
+        } while (zoom < pinch.holdAt);
         HeldWorkers held;
         while (zoom < 2.64) {
             frame(false);
