@@ -6,6 +6,7 @@
 #include "platform/map/tile_layer.h"
 #include "platform/map/tile_loader.h"
 #include "platform/map/tile_network.h"
+#include "platform/map/web_mercator.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -342,10 +343,25 @@ void MapView::askForTilesAhead()
         return;
     }
     const double lead = std::clamp(1.5 * m_turningComposite->pictureMs(), TurningComposite::leadMs, 4 * TurningComposite::leadMs);
-    const MapCamera heading = clampZoom(m_camera.withZoom(m_camera.zoom() + std::clamp(3 * m_zoomVelocity * lead, -1.0, 1.0)));
+    MapCamera heading = clampZoom(m_camera.withZoom(m_camera.zoom() + std::clamp(3 * m_zoomVelocity * lead, -1.0, 1.0)));
     for (const auto& layer : m_layers) {
         const auto* tiles = dynamic_cast<const TileLayer*>(layer.get());
         if (tiles && tiles->isShownAt(heading.zoom()) && tiles->fetchZoom(heading.zoom()) != tiles->fetchZoom(m_camera.zoom())) {
+            if (m_zoomVelocity > 0) {
+                // A pinch in asks for the view where it first draws the next level: the widest
+                // view of it, holding the tiles of the frames past it (the centre drifting as the
+                // pinch goes), which the picture of that level is made from before it gets there.
+                double before = m_camera.zoom();
+                double after = heading.zoom();
+                while (after - before > 1e-3) {
+                    const double middle = 0.5 * (before + after);
+                    (tiles->fetchZoom(middle) == tiles->fetchZoom(m_camera.zoom()) ? before : after) = middle;
+                }
+                const double ms = (after - m_camera.zoom()) / m_zoomVelocity;
+                const QPointF share = m_camera.centerWorld() / m_camera.worldSize() + m_driftVelocity * ms;
+                const MapCamera there = m_camera.withZoom(after);
+                heading = MapCamera(WebMercator::unproject(share * there.worldSize(), after), after, m_camera.rotation(), m_camera.size());
+            }
             m_tiles->setHeading(heading);
             return;
         }

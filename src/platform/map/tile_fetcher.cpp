@@ -60,6 +60,10 @@ TileFetcher::TileFetcher(TileImageCache& cache, TileNetwork& network, Clock& clo
 
 TileFetcher::~TileFetcher()
 {
+    if (m_partner) {
+        m_partner->m_partner = nullptr;
+        m_partner = nullptr;
+    }
     for (const auto& runtime : std::as_const(m_runtimes)) {
         cancelAll(*runtime);
     }
@@ -69,6 +73,35 @@ quint64 TileFetcher::pack(int z, int x, int y)
 {
     return (static_cast<quint64>(z) << 58) | (static_cast<quint64>(static_cast<quint32>(x) & 0x1FFFFFFF) << 29)
         | (static_cast<quint64>(static_cast<quint32>(y) & 0x1FFFFFFF));
+}
+
+void TileFetcher::pair(TileFetcher& a, TileFetcher& b)
+{
+    a.m_partner = &b;
+    b.m_partner = &a;
+}
+
+std::optional<TileNetwork::Ticket> TileFetcher::partnerLoading(const QString& identity, quint64 key) const
+{
+    if (!m_partner) {
+        return std::nullopt;
+    }
+    const std::shared_ptr<Runtime> runtime = m_partner->m_runtimes.value(identity);
+    if (!runtime) {
+        return std::nullopt;
+    }
+    const auto it = runtime->tiles.constFind(key);
+    if (it == runtime->tiles.constEnd() || it->kind != TileState::Kind::loading) {
+        return std::nullopt;
+    }
+    return it->ticket;
+}
+
+void TileFetcher::letGo()
+{
+    if (m_partner) {
+        m_partner->scheduleUpdate();
+    }
 }
 
 void TileFetcher::setLayers(const std::vector<std::shared_ptr<TileLayer>>& layers)
@@ -96,12 +129,17 @@ void TileFetcher::setLayers(const std::vector<std::shared_ptr<TileLayer>>& layer
 
 void TileFetcher::cancelAll(Runtime& runtime)
 {
+    bool dropped = false;
     for (auto it = runtime.tiles.begin(); it != runtime.tiles.end(); ++it) {
         if (it->kind == TileState::Kind::loading && it->ticket != 0) {
             m_network.cancel(it->ticket);
+            dropped = true;
         }
     }
     runtime.tiles.clear();
+    if (dropped) {
+        letGo();
+    }
 }
 
 void TileFetcher::setCamera(const MapCamera& camera)
@@ -167,6 +205,7 @@ void TileFetcher::updateRuntime(const std::shared_ptr<Runtime>& runtime)
     const int n = 1 << z;
 
     // Requests for tiles that left the view (or another level) are cancelled.
+    bool dropped = false;
     for (auto it = runtime->tiles.begin(); it != runtime->tiles.end();) {
         const int tz = static_cast<int>(it.key() >> 58);
         const int tx = static_cast<int>((it.key() >> 29) & 0x1FFFFFFF);
@@ -175,12 +214,16 @@ void TileFetcher::updateRuntime(const std::shared_ptr<Runtime>& runtime)
         if (it->kind == TileState::Kind::loading && !kept && it->ticket != 0) {
             m_network.cancel(it->ticket);
             it = runtime->tiles.erase(it);
+            dropped = true;
         } else if (it->kind == TileState::Kind::failed && !kept && it->retryAtMs != std::numeric_limits<qint64>::max()) {
             // Forget passing failures out of view: coming back later tries again.
             it = runtime->tiles.erase(it);
         } else {
             ++it;
         }
+    }
+    if (dropped) {
+        letGo();
     }
 
     // Wanted tiles, nearest the centre first.
@@ -207,8 +250,16 @@ void TileFetcher::updateRuntime(const std::shared_ptr<Runtime>& runtime)
     std::sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) { return a.distance < b.distance; });
 
     const qint64 now = m_clock.nowMs();
+    const QString identity = layer.identity();
     for (const Wanted& w : wanted) {
         const quint64 key = pack(w.tile.z, w.tile.x, w.tile.y);
+        if (const std::optional<TileNetwork::Ticket> theirs = partnerLoading(identity, key)) {
+            // On its way through the partner: it comes in for both, as soon as this one needs it.
+            if (*theirs != 0) {
+                m_network.setPriority(*theirs, w.distance);
+            }
+            continue;
+        }
         auto it = runtime->tiles.find(key);
         if (it != runtime->tiles.end()) {
             if (it->kind == TileState::Kind::loading) {
@@ -295,6 +346,7 @@ void TileFetcher::loadDone(const std::shared_ptr<Runtime>& runtime, const TileCo
             runtime->tiles.insert(key, state);
             scheduleUpdate(delay);
         }
+        letGo();
         break;
     }
     if (fromProvider) {

@@ -43,6 +43,12 @@ public:
 
     int pendingCount() const;
 
+    // Two fetchers of one view (the camera's and the one asking ahead of a pinch) that never ask
+    // for the same tile at once: a tile one of them is loading the other leaves to it, and when
+    // one lets a tile go (out of its reach, or failed) the other looks again on the next turn of
+    // the event loop. Either may be destroyed first.
+    static void pair(TileFetcher& a, TileFetcher& b);
+
 Q_SIGNALS:
     // A tile arrived and is in the cache.
     void tileArrived();
@@ -71,6 +77,10 @@ private:
     void giveUp(Runtime& runtime, const TileCoordinates& tile, const TileNetwork::Result& result);
     void cancelAll(Runtime& runtime);
     void scheduleUpdate(qint64 delayMs = 0);
+    // The ticket of the partner's request for the tile, or nullopt when it is not loading it.
+    std::optional<TileNetwork::Ticket> partnerLoading(const QString& identity, quint64 key) const;
+    // The partner looks again: this one let a tile go that it may need.
+    void letGo();
 
     TileImageCache& m_cache;
     TileNetwork& m_network;
@@ -78,6 +88,7 @@ private:
     std::optional<MapCamera> m_camera;
     QHash<QString, std::shared_ptr<Runtime>> m_runtimes; // by layer identity
     bool m_updateScheduled = false;
+    TileFetcher* m_partner = nullptr;
 };
 
 } // namespace qm

@@ -6,6 +6,7 @@ TileLoader::TileLoader(TileImageCache& cache, TileNetwork& network, Clock& clock
     : QObject(parent), m_cache(cache), m_fetcher(cache, network, clock), m_ahead(cache, network, clock),
       m_painter(cache, this, [this] { Q_EMIT compositeReady(); })
 {
+    TileFetcher::pair(m_fetcher, m_ahead);
     connect(&m_fetcher, &TileFetcher::tileArrived, this, &TileLoader::tileArrived);
     connect(&m_fetcher, &TileFetcher::tileFailed, this, &TileLoader::tileFailed);
     // A tile that fails ahead is asked for again, and reported, once the camera needs it.

@@ -165,6 +165,7 @@ TileSnapshot TilePainter::resolve(int source, const TileRange& range) const
                 continue;
             }
             // Not loaded (yet, or it failed): the nearest loaded parent's part of it.
+            piece.missing = true;
             bool covered = false;
             for (int d = 1; d <= kMaxTileParentLevels && z - d >= 0 && !covered; ++d) {
                 const QImage* parent = m_cache.find({source, z - d, wx >> d, y >> d});
@@ -199,6 +200,7 @@ TileSnapshot TilePainter::resolve(int source, const TileRange& range) const
                         quarter.y = y;
                         quarter.image = *child;
                         quarter.within = QRectF(cx * 0.5, cy * 0.5, 0.5, 0.5);
+                        quarter.missing = true;
                         tiles.pieces.push_back(std::move(quarter));
                         any = true;
                     }

@@ -36,6 +36,7 @@ struct TilePiece {
     QRectF within{0, 0, 1, 1}; // of the cell, as fractions
     bool standIn = false;      // a parent's part
     bool opaqueCell = false;   // an opaque image covers the whole cell
+    bool missing = false;      // the cell's own tile is not in (yet, or it failed)
 };
 
 // What a tile layer draws over a block of tiles, from the cache as it was.

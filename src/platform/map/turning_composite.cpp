@@ -448,6 +448,7 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
     // gets there, unless the two pictures kept, or the one on its way, are those.
     bool levelAhead = false;
     bool jobOfLevelAhead = true;
+    bool waitForTiles = false;
     if (zooming) {
         const std::vector<int> here = PictureTiles::levelsFor(camera, layers);
         const double far = camera.zoom() + std::clamp(motion.zoomVelocity * 2 * lead, -zoomOutAhead, zoomOutAhead);
@@ -460,30 +461,45 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
                 (PictureTiles::levelsFor(camera.withZoom(middle), layers) == here ? before : after) = middle;
             }
             const std::vector<int> next = PictureTiles::levelsFor(camera.withZoom(after), layers);
-            const bool sameStandby = m_standby.tiled && sameContent(m_standby.key, key) && m_standby.side == side;
-            const auto kept = [&](const std::vector<int>& levels, const MapCamera& at) {
-                if (shown && m_levels == levels && covers(at, ratio)) {
+            // A picture kept holds the view there when it covers it and is sharp enough there: one
+            // made further out stands in for none of the frames it would show blurred.
+            const auto holds = [&](const MapCamera& at) {
+                return m_tiled && !m_tiled->isNull() && sameContent(m_key, key) && m_side == side
+                    && at.zoom() - m_key.zoom <= zoomOutAhead + 1e-9 && covers(at, ratio);
+            };
+            // The next level's also shows there the tiles a direct drawing would now: made before
+            // some of them came, it is made again while there is time.
+            const auto shows = [&](const MapCamera& at) {
+                const MapPaintContext there{at, context.localViewport, ratio, context.tilePainter, context.turning};
+                return m_tiles.agreement(there, layers, m_key.zoom, m_key.revisions == key.revisions) != PictureTiles::Agreement::none;
+            };
+            const auto kept = [&](const std::vector<int>& levels, const MapCamera& at, bool tilesToo) {
+                if (m_levels == levels && holds(at) && (!tilesToo || shows(at))) {
                     return true;
                 }
-                if (!sameStandby || m_standby.levels != levels) {
+                if (!m_standby.tiled || m_standby.levels != levels) {
                     return false;
                 }
                 swapWithStandby();
-                const bool holds = covers(at, ratio);
+                const bool there = holds(at) && (!tilesToo || shows(at));
                 swapWithStandby();
-                return holds;
+                return there;
             };
             const double in = far > camera.zoom() ? 1.0 : -1.0;
-            if (!kept(here, headingAt(before))) {
+            if (!kept(here, headingAt(before), false)) {
                 // This level's, as far towards the crossing as the pinch heads.
                 const double zoom = in > 0 ? std::min(heading.zoom(), before) : std::max(heading.zoom(), before);
                 heading = headingAt(zoom);
                 levelAhead = true;
-            } else if (!kept(next, headingAt(after))) {
+            } else if (!kept(next, headingAt(after), true)) {
                 // The next level's, a little past the crossing or where the pinch heads.
                 const double zoom = in > 0 ? std::max(heading.zoom(), after + 0.05) : std::min(heading.zoom(), after - 0.05);
                 heading = headingAt(zoom);
                 levelAhead = true;
+                // Its tiles asked for ahead still on their way, it would not be shown once they
+                // are in: it waits for them while there is time to make it after.
+                const double untilCrossing = std::abs(after - camera.zoom()) / std::abs(motion.zoomVelocity);
+                waitForTiles = untilCrossing > lead && lacksTilesAt(context, layers, headingAt(after));
             }
             jobOfLevelAhead = m_job && m_job->levels == PictureTiles::levelsFor(heading, layers);
         }
@@ -499,12 +515,31 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
     };
     const bool onItsWay = m_job && sameContent(m_job->key, key) && m_job->side == side && (!levelAhead || jobOfLevelAhead || !usable)
         && ((usable && !(zooming && m_job->levels != PictureTiles::levelsFor(camera, layers))) || m_job->done || !lacksTiles(*m_job));
-    if (!current && !onItsWay) {
+    if (!current && !onItsWay && !waitForTiles) {
         Key next = key;
         next.zoom = heading.zoom();
         start(context, layers, next, heading.centerWorld(), shown && m_key == key);
     }
     return usable;
+}
+
+bool TurningComposite::lacksTilesAt(
+    const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers, const MapCamera& camera)
+{
+    if (!context.tilePainter) {
+        return false;
+    }
+    for (const auto& layer : layers) {
+        const auto* tiles = dynamic_cast<const TileLayer*>(layer.get());
+        if (!tiles || !tiles->isShownAt(camera.zoom())) {
+            continue;
+        }
+        const TileSnapshot snapshot = context.tilePainter->snapshot(*tiles, TileRange::visible(*tiles, camera));
+        if (std::any_of(snapshot.pieces.begin(), snapshot.pieces.end(), [](const TilePiece& piece) { return piece.missing; })) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool TurningComposite::paint(QPainter& painter, const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers,

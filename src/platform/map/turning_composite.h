@@ -163,6 +163,8 @@ private:
     // and the next one takes what it can of it.
     void start(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers, Key key, QPointF centre,
         bool moved);
+    // Whether a tile layer among `layers` lacks one of the tiles the camera's view shows.
+    static bool lacksTilesAt(const MapPaintContext& context, const std::vector<std::shared_ptr<const MapLayer>>& layers, const MapCamera& camera);
     static void paintParts(QPainter& painter, const Job& job, const MapCamera& upright, const QRectF& localViewport);
     static void render(Job& job);
     // Device pixels of the screen to device pixels of the picture, for the camera now.

@@ -1,5 +1,7 @@
 #include "map_view_test_fixture.h"
 
+#include <QSemaphore>
+
 namespace qm {
 namespace {
 
@@ -147,6 +149,21 @@ void expectLikeAFreshDrawing(MapView& view, const std::vector<std::shared_ptr<Ma
     fresh.setLayers(layers);
     const QImage expected = fresh.grab().toImage(); // its first frame: drawn straight
     expectSameShapesWithinAPixel(drawn, expected);
+}
+
+// Shapes broad enough that a picture drawn magnified or shrunk moves their middle by less than a
+// pixel: its edges may move by one.
+std::vector<std::shared_ptr<MapLayer>> broadShapes()
+{
+    MapPolyline line;
+    line.points = {{2, -6}, {-2, 0}, {4, 6}};
+    line.color = kRed;
+    line.width = 12;
+    MapPolygon area;
+    area.points = {{-4, -4}, {-4, 4}, {-10, 0}};
+    area.fillColor = kGreen;
+    return {std::make_shared<PolygonLayer>(QStringLiteral("area"), std::vector<MapPolygon>{area}),
+        std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{line})};
 }
 
 TEST_F(MapViewTest, PansAndPinchesDrawThePictureMadeAtRestWhereAFreshDrawingPutsTheShapes)
@@ -299,15 +316,7 @@ TEST_F(MapViewTest, APinchHasThePictureForTheZoomItHeadsToMadeAheadAndDrawsItWhe
     // next picture is made for the zoom the pinch will be at when it is ready, and every frame
     // drawn from a picture for another zoom puts the shapes where a direct drawing does. The
     // shapes are broad, as a magnified picture's edges may move by a pixel.
-    MapPolyline line;
-    line.points = {{2, -6}, {-2, 0}, {4, 6}};
-    line.color = kRed;
-    line.width = 12;
-    MapPolygon area;
-    area.points = {{-4, -4}, {-4, 4}, {-10, 0}};
-    area.fillColor = kGreen;
-    const std::vector<std::shared_ptr<MapLayer>> layers{std::make_shared<PolygonLayer>(QStringLiteral("area"), std::vector<MapPolygon>{area}),
-        std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{line})};
+    const std::vector<std::shared_ptr<MapLayer>> layers = broadShapes();
     ManualClock clock;
     auto view = makeView({0, 0}, 5, {512, 512}, &clock);
     view->setLayers(layers);
@@ -465,6 +474,171 @@ TEST_F(MapViewTest, APinchAcrossATileLevelShowsTheLevelADirectDrawingShows)
             view->turningComposite().waitForPicture();
         }
         EXPECT_GE(sampled, pinch.sampled) << "most frames of a pinch drawn from a picture";
+    }
+}
+
+// Holds every thread that makes the map's pictures until it goes out of scope: no picture asked
+// for meanwhile comes in (but one waited for, which the waiting thread then makes itself).
+class HeldWorkers {
+public:
+    HeldWorkers() : m_count(ShapeLayerCache::workers().maxThreadCount())
+    {
+        for (int i = 0; i < m_count; ++i) {
+            ShapeLayerCache::workers().start([this] {
+                m_started.release();
+                m_go.acquire();
+            });
+        }
+        m_started.acquire(m_count);
+    }
+    ~HeldWorkers() { release(); }
+    void release()
+    {
+        if (m_count > 0) {
+            m_go.release(m_count);
+            m_count = 0;
+            ShapeLayerCache::workers().waitForDone();
+        }
+    }
+
+private:
+    int m_count;
+    QSemaphore m_started;
+    QSemaphore m_go;
+};
+
+TEST_F(MapViewTest, APinchTowardsATileLevelFirstHasAPictureOfItsLevelSharpUpToTheCrossingMade)
+{
+    // The picture at rest is made three quarters of a level below the crossing to level 6: shown
+    // magnified that far, its lines would come out thick. The pinch heads for the crossing, so
+    // the picture made first is one of level 5 that holds every frame up to it, sharp: with no
+    // other picture coming in, every frame until the crossing is drawn from it, and the tiles and
+    // the shapes over them land where a direct drawing puts them.
+    const QColor yellow(230, 200, 40);
+    const auto layer = tiles();
+    const int source = cache.sourceId(layer->identity());
+    for (int z = 4; z <= 7; ++z) {
+        QImage image(256, 256, QImage::Format_RGB32);
+        image.fill(z == 6 ? yellow : kBlue);
+        for (int y = (1 << z) / 2 - 4; y < (1 << z) / 2 + 4; ++y) {
+            for (int x = (1 << z) / 2 - 4; x < (1 << z) / 2 + 4; ++x) {
+                cache.insert({source, z, x, y}, image);
+            }
+        }
+    }
+    std::vector<std::shared_ptr<MapLayer>> layers{layer};
+    for (auto& shape : broadShapes()) {
+        layers.push_back(std::move(shape));
+    }
+    ManualClock clock;
+    auto view = makeView({0, 0}, 4.75, {512, 512}, &clock);
+    view->setLayers(layers);
+    view->grab();
+    clock.advance(1000); // at rest
+    view->grab();
+    view->turningComposite().waitForPicture();
+    // The pinch sets off towards level 6: the picture it has made is of level 5.
+    clock.advance(16);
+    view->move({0, 0}, 4.95);
+    view->grab();
+    view->turningComposite().waitForPicture();
+    struct Frame {
+        double zoom;
+        QImage drawn;
+    };
+    std::vector<Frame> frames;
+    {
+        HeldWorkers held;
+        for (int i = 0; i <= 9; ++i) {
+            const double zoom = 5.0 + 0.05 * i;
+            clock.advance(16);
+            view->move({0, 0}, zoom);
+            const int sampled = view->turningComposite().sampledFrames();
+            frames.push_back({zoom, view->grab().toImage()});
+            EXPECT_EQ(view->turningComposite().sampledFrames(), sampled + 1)
+                << "at zoom " << zoom << " drawn from a picture, the one shown of zoom " << view->turningComposite().pictureZoom();
+            EXPECT_LE(zoom - view->turningComposite().pictureZoom(), TurningComposite::zoomOutAhead + 1e-9);
+        }
+    }
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE("at zoom " + std::to_string(frame.zoom));
+        auto fresh = makeView({0, 0}, frame.zoom, {512, 512});
+        fresh->setLayers(layers);
+        const QImage expected = fresh->grab().toImage();
+        // Shown shrunk, the picture's lines are a little thinner than a direct drawing's: their
+        // edges move by a pixel, no more.
+        const PixelMatch match = matchWithinAPixel(frame.drawn, expected, [](const QColor& c) { return near(c, kRed) || near(c, kGreen); });
+        EXPECT_GT(match.counted, 1000) << "the shapes are in view";
+        EXPECT_LT(match.differing, match.counted / 5);
+        EXPECT_TRUE(near(frame.drawn.pixelColor(8, 8), kBlue) && near(expected.pixelColor(8, 8), kBlue)) << "level 5's tiles";
+    }
+}
+
+TEST_F(MapViewTest, APinchInHasTheNextLevelsPictureMadeWithItsTilesAndShowsItPastTheCrossing)
+{
+    // Level 3's tiles are held back by the server until the pinch is on its way. The picture of
+    // level 3 shows them: a slow pinch has it wait for them, a fast one (no time to wait) has it
+    // made again once they are in (one showing their parents is no longer what a direct drawing
+    // shows). With no other picture coming in after, the frames past the crossing are drawn from
+    // it, each tile where it belongs.
+    struct Pinch {
+        const char* what;
+        double step;      // levels a frame
+        double releaseAt; // the zoom the tiles come at
+        double holdAt;    // from there on no picture comes in
+    };
+    for (const Pinch& pinch : {Pinch{"a slow pinch", 0.02, 2.19, 2.33}, Pinch{"a fast pinch", 0.15, 2.05, 2.2}}) {
+        SCOPED_TRACE(pinch.what);
+        cache.clear();
+        server.clearRequests();
+        server.onRequest("GET", "/tiles/*", [](const FakeHttpServer::Request& r) {
+            const TileCoordinates tile = tileOf(r.path);
+            FakeHttpServer::Response response = levelTwoCheckerboard(tile);
+            response.held = tile.z == 3;
+            return response;
+        });
+        ManualClock clock;
+        auto view = makeView({20, 30}, 2.0, {512, 512}, &clock);
+        view->setLayers({tiles()});
+        ASSERT_TRUE(settle(*view));
+        clock.advance(1000); // at rest
+        view->grab();
+        view->turningComposite().waitForPicture();
+        double zoom = 2.0;
+        // Waiting for a picture runs it here when no worker is free: not while the workers are held.
+        const auto frame = [&](bool waitForPicture) {
+            clock.advance(16);
+            zoom += pinch.step;
+            view->move({20, 30}, zoom);
+            view->grab();
+            if (waitForPicture) {
+                view->turningComposite().waitForPicture();
+            }
+            QCoreApplication::processEvents();
+        };
+        while (zoom < pinch.releaseAt) {
+            frame(true);
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            return std::any_of(server.requests().begin(), server.requests().end(), [](const auto& r) { return tileOf(r.path).z == 3; });
+        })) << "level 3 asked for ahead";
+        server.onRequest("GET", "/tiles/*", [](const FakeHttpServer::Request& r) { return levelTwoCheckerboard(tileOf(r.path)); });
+        server.releaseHeld();
+        ASSERT_TRUE(waitUntil([&] { return network.runningCount() == 0 && network.queuedCount() == 0; }));
+        do {
+            frame(true);
+        } while (zoom < pinch.holdAt);
+        HeldWorkers held;
+        while (zoom < 2.64) {
+            frame(false);
+            if (zoom > 2.5) {
+                const std::string what = "at zoom " + std::to_string(zoom);
+                const int sampled = view->turningComposite().sampledFrames();
+                expectLevelTwoCheckerboard(*view, what.c_str());
+                EXPECT_EQ(view->turningComposite().sampledFrames(), sampled + 1)
+                    << what << " drawn from a picture, the one shown of zoom " << view->turningComposite().pictureZoom();
+            }
+        }
     }
 }
 

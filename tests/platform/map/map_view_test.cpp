@@ -153,6 +153,51 @@ TEST_F(MapViewTest, CancelsRequestsForTilesThatLeftTheView)
     EXPECT_EQ(static_cast<int>(server.requests().size()) - oldRequests, range.count()) << "the new view loaded whole";
 }
 
+TEST_F(MapViewTest, TilesAskedForAheadOfAPinchAreAskedForOnceAndComeInWhenTheHeadingIsDropped)
+{
+    // Every answer held back: the requests stay outstanding, so a second one for a tile shows.
+    server.onRequest("GET", "/tiles/*", [](const FakeHttpServer::Request&) {
+        FakeHttpServer::Response response = pngResponse(kGreen);
+        response.held = true;
+        return response;
+    });
+    ManualClock clock;
+    TileLoader loader(cache, network, clock);
+    const auto layer = tiles();
+    loader.setLayers({layer});
+    const LatLng centre{20, 30};
+    const MapCamera there(centre, 3.2, 0, QSizeF(512, 512));
+    const TileRange range = TileRange::visible(*layer, there);
+    const auto outstanding = [&] { return network.runningCount() + network.queuedCount(); };
+    // A pinch in from level 2 heading to level 3: its tiles are asked for ahead.
+    loader.setCamera(MapCamera(centre, 2.2, 0, QSizeF(512, 512)));
+    loader.setHeading(there);
+    ASSERT_TRUE(waitUntil([&] { return outstanding() >= range.count(); }));
+    // The camera gets there: what the heading asked for is not asked for again.
+    loader.setCamera(there);
+    QTest::qWait(30);
+    EXPECT_EQ(outstanding(), range.count()) << "each tile of level 3 asked for once";
+    // The pinch stops: the camera's fetcher takes over what was asked for ahead, and all comes in.
+    loader.setHeading(std::nullopt);
+    QTest::qWait(30);
+    EXPECT_EQ(outstanding(), range.count()) << "the view's tiles still on their way";
+    const int source = cache.sourceId(layer->identity());
+    const auto allIn = [&] {
+        for (int y = range.y0; y <= range.y1; ++y) {
+            for (int x = range.x0; x <= range.x1; ++x) {
+                if (!cache.contains({source, range.z, TileRange::wrapColumn(x, 1 << range.z), y})) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        server.releaseHeld();
+        return allIn() && outstanding() == 0;
+    }));
+}
+
 TEST_F(MapViewTest, ALineAcrossTheDateLineTakesTheShortSide)
 {
     auto view = makeView({0, 180}, 3);
