@@ -113,9 +113,10 @@ std::vector<SpriteBlit::Placed> TurnedSprites::place(const std::vector<Wanted>& 
         const double bearing = std::atan2(t.m12(), t.m11());
         if (m_lastBearing && now - m_lastCallMs < 250) {
             const double turned = std::remainder(bearing - *m_lastBearing, 2 * std::numbers::pi);
+            // Layers of one frame (their transforms made each its own way) differ by rounding.
             if (std::abs(turned) >= 10.0 * std::numbers::pi / 180.0) {
                 m_direction = 0.0;
-            } else if (turned != 0.0) {
+            } else if (std::abs(turned) > 1e-9) {
                 m_direction = turned > 0 ? 1.0 : -1.0;
                 m_step = std::abs(turned);
             }
@@ -135,6 +136,9 @@ std::vector<SpriteBlit::Placed> TurnedSprites::place(const std::vector<Wanted>& 
         const double reach = std::max(1.0, reachOf(w.toTarget, w.opaque, QRectF(w.opaque).center()));
         return std::min(0.95 * slackPixels / reach, 0.1);
     };
+    // A frame turns a share of the pictures at most (the first frames of a turn would turn them
+    // all): the rest are sampled into it as before and turned in the frames after.
+    const std::size_t mostTurned = std::max<std::size_t>(32, wanted.size() / 4);
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const Wanted& w = wanted[i];
         if (!w.image || w.image->isNull() || w.opaque.isEmpty() || w.toTarget.type() == QTransform::TxProject) {
@@ -147,9 +151,11 @@ std::vector<SpriteBlit::Placed> TurnedSprites::place(const std::vector<Wanted>& 
         }
         Turned& turned = m_turned[w.image->cacheKey()];
         turned.drawnAt = now;
-        chosen[i] = &turned;
-        if (turned.queued != m_calls && !holds(turned, w.opaque, w.toTarget)) {
+        if (turned.queued == m_calls || holds(turned, w.opaque, w.toTarget)) {
+            chosen[i] = &turned;
+        } else if (toMake.size() < mostTurned) {
             turned.queued = m_calls;
+            chosen[i] = &turned;
             toMake.push_back(i);
         }
     }

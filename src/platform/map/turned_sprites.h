@@ -21,7 +21,8 @@ namespace qm {
 // pixel, a symbol lands within a pixel of a direct drawing. Each is turned ahead along the turn,
 // so that it holds from the frame that turns it until the map has turned about twice its slack.
 // The first frame of a turn, and a turn too fast for a picture to last `minFrames`, sample each
-// picture turned into the frame (SpriteBlit).
+// picture turned into the frame (SpriteBlit); so do the pictures beyond the quarter a frame
+// turns at most, until a frame after turns them.
 // One per thread (a frame's markers are drawn on the UI thread); the memory it holds (about
 // 26 KB a traffic symbol, 13 MB for five hundred) goes with pictures not drawn for half a
 // second, and all of it when a frame draws markers at rest.

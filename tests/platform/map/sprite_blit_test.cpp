@@ -299,6 +299,13 @@ TEST(MarkerLayerTurned, ThroughASteadyTurnMarkersComeFromPicturesTurnedOnceAndSt
         const int turnedBefore = sprites.turnedCount();
         const MapCamera first({39.5, -98.5}, 9.0, 25.0, QSizeF(301, 203));
         const MarkerLayer layer(QStringLiteral("traffic"), spriteTestMarkers(first));
+        // Another marker layer drawn in the same frames (the own ship over the traffic): its
+        // transforms, made their own way, differ from the traffic's by rounding alone.
+        std::vector<MapMarker> own = spriteTestMarkers(first);
+        own.resize(1);
+        own.front().size = QSizeF(33.3, 41.7);
+        own.front().look = QStringLiteral("sprite_test_own");
+        const MarkerLayer ownship(QStringLiteral("ownship"), own);
         QImage background(QSize(std::ceil(301 * c.ratio), std::ceil(203 * c.ratio)), QImage::Format_ARGB32_Premultiplied);
         background.fill(QColor(0x1E, 0x29, 0x3B));
         background.setDevicePixelRatio(c.ratio);
@@ -311,6 +318,7 @@ TEST(MarkerLayerTurned, ThroughASteadyTurnMarkersComeFromPicturesTurnedOnceAndSt
                 nullptr, true};
             const QImage expected = drawMarkerFrame(layer, context, background, true);
             const QImage turned = drawMarkerFrame(layer, context, background, false);
+            drawMarkerFrame(ownship, context, background, false);
             // Both ways round: nothing drawn off its place, nothing of the symbols left out.
             const auto [unmatched, changed] = markerPixelsUnmatched(turned, expected, background);
             const auto [missing, shown] = markerPixelsUnmatched(expected, turned, background);
@@ -319,7 +327,7 @@ TEST(MarkerLayerTurned, ThroughASteadyTurnMarkersComeFromPicturesTurnedOnceAndSt
             EXPECT_LE(missing, shown / 50) << "frame " << frame;
         }
         const int turned = sprites.turnedCount() - turnedBefore;
-        const int markers = static_cast<int>(layer.markers().size());
+        const int markers = static_cast<int>(layer.markers().size() + ownship.markers().size());
         if (c.kept) {
             EXPECT_GT(turned, 0);
             EXPECT_LE(turned, markers * kFrames / 8) << "each picture turned serves many frames";
