@@ -32,7 +32,7 @@ public:
     // How long a picture not drawn is kept (milliseconds).
     static constexpr qint64 keepMs = 500;
     // A picture is turned only where the turn lets it last this many frames at least.
-    static constexpr double minFrames = 4.0;
+    static constexpr double minFrames = 8.0;
 
     static TurnedSprites& ofThisThread();
 
