@@ -15,6 +15,7 @@
 #include "platform/map/tile_loader.h"
 #include "platform/map/tile_painter.h"
 #include "platform/map/turning_composite.h"
+#include "platform/map/turned_sprites.h"
 #include "support/map_stack_scene.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ constexpr double kGoalP99Ms = 8.0;
 constexpr double kGoalMaxMs = 16.0;
 constexpr qint64 kFrameNs = 16'666'667;
 
-enum class Gesture { pan, pinch, fling, trackUpTurn };
+enum class Gesture { pan, pinch, fling, trackUpTurn, standardRateTurn };
 
 const char* gestureName(Gesture g)
 {
@@ -51,6 +52,8 @@ const char* gestureName(Gesture g)
         return "fling";
     case Gesture::trackUpTurn:
         return "track-up turn";
+    case Gesture::standardRateTurn:
+        return "standard turn";
     }
     return "";
 }
@@ -88,11 +91,22 @@ void moveFor(Gesture gesture, MapView& view, const MapCamera& start, int step)
         break;
     }
     case Gesture::trackUpTurn: {
-        // Track up through a turn: the map turns half a degree a frame as the aircraft moves on.
+        // Track up through a turn: the map turns half a degree a frame (30 degrees a second, ten
+        // times a standard-rate turn) as the aircraft moves on, its first frame 50 degrees and
+        // 200 pixels from where the map rested.
         const double t = step % 200;
         const MapCamera moved = start.panned(QPointF(0, 2.0 * std::abs(t - 100)));
         view.move(moved.center(), moved.zoom());
         view.rotate(start.rotation() + 0.5 * std::abs(t - 100));
+        break;
+    }
+    case Gesture::standardRateTurn: {
+        // Track up through a standard-rate turn (3 degrees a second), from the bearing the map
+        // rests at, as a turn in flight goes: the map follows the aircraft, at 120 kt about 0.13
+        // pixels a second at this zoom.
+        const MapCamera moved = start.panned(QPointF(0, -0.13 * (step + 1) / 60.0));
+        view.move(moved.center(), moved.zoom());
+        view.rotate(start.rotation() - 3.0 * (step + 1) / 60.0);
         break;
     }
     }
@@ -123,7 +137,7 @@ double percentile(std::vector<double> values, double p)
 void BM_MapGestureFrames(benchmark::State& state)
 {
     const auto gesture = static_cast<Gesture>(state.range(0));
-    auto scene = bench::buildMapStackScene(gesture == Gesture::trackUpTurn ? 25.0 : 0.0, true);
+    auto scene = bench::buildMapStackScene(gesture == Gesture::trackUpTurn || gesture == Gesture::standardRateTurn ? 25.0 : 0.0, true);
     MapView& view = *scene->view;
     // Paint events on the view: pictures made on workers ask for more frames (as in the app), but
     // a gesture frame must not be painted a second time by the update its move asked for.
@@ -157,6 +171,7 @@ void BM_MapGestureFrames(benchmark::State& state)
     std::vector<FrameNote> notes;
     // QM_GESTURE_FRAMES shortens a gesture (a quick look while working); the goal is for 600.
     const int frameLimit = qEnvironmentVariableIntValue("QM_GESTURE_FRAMES");
+    const int turnedSpritesBefore = TurnedSprites::ofThisThread().turnedCount();
     for (auto _ : state) {
         frames.clear();
         notes.clear();
@@ -238,13 +253,14 @@ void BM_MapGestureFrames(benchmark::State& state)
     if (!withTraffic.empty() && !without.empty()) {
         std::printf("; median %.1f ms with a traffic state, %.1f ms without", percentile(withTraffic, 0.5), percentile(without, 0.5));
     }
-    std::printf("\n");
+    std::printf("; %d marker pictures turned\n", TurnedSprites::ofThisThread().turnedCount() - turnedSpritesBefore);
     std::fflush(stdout);
     if (!met) {
         state.SkipWithError("a frame over the goal (p99 <= 8 ms, max <= 16 ms)");
     }
 }
-// Argument: the gesture (0 pan, 1 pinch, 2 fling, 3 track-up turn).
-BENCHMARK(BM_MapGestureFrames)->DenseRange(0, 3)->ArgName("gesture")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Argument: the gesture (0 pan, 1 pinch, 2 fling, 3 track-up turn at 30 degrees a second from a
+// jump, 4 a standard-rate track-up turn).
+BENCHMARK(BM_MapGestureFrames)->DenseRange(0, 4)->ArgName("gesture")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -5,6 +5,7 @@
 // one core, one band: the cost of the pixels themselves.
 #include "platform/map/painter_pixels.h"
 #include "platform/map/sprite_blit.h"
+#include "platform/map/turned_sprites.h"
 
 #include <QImage>
 #include <QPainter>
@@ -92,5 +93,42 @@ void BM_TurnedSymbols(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TurnedSymbols)->Arg(0)->Arg(25)->Arg(60)->Unit(benchmark::kMicrosecond);
+
+// The same symbols through a turn, as a turning frame draws them: from pictures turned once and
+// kept while they hold. Argument: the turn in hundredths of a degree a frame (5: a standard-rate
+// turn at 60 frames a second, 50: ten times that).
+void BM_KeptTurnedSymbols(benchmark::State& state)
+{
+    const double step = static_cast<double>(state.range(0)) / 100.0;
+    const Symbols& s = symbols();
+    QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(QColor(0x1E, 0x29, 0x3B));
+    PainterPixels target;
+    target.bits = frame.bits();
+    target.stride = frame.bytesPerLine();
+    target.bounds = frame.rect();
+    TurnedSprites& turned = TurnedSprites::ofThisThread();
+    turned.clear();
+    const int turnedBefore = turned.turnedCount();
+    double bearing = 25.0;
+    std::vector<TurnedSprites::Wanted> wanted(s.images.size());
+    for (auto _ : state) {
+        bearing += step;
+        for (std::size_t i = 0; i < s.images.size(); ++i) {
+            wanted[i] = {&s.images[i], s.opaque[i],
+                QTransform::fromTranslate(-40, -30) * QTransform().rotate(bearing) * QTransform::fromTranslate(s.places[i].x(), s.places[i].y())};
+        }
+        const std::vector<SpriteBlit::Placed> placed = turned.place(wanted);
+        QRect reach;
+        for (const SpriteBlit::Placed& sprite : placed) {
+            reach |= sprite.bounds;
+        }
+        SpriteBlit::drawInBands(target, placed, reach);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    state.counters["turned_per_frame"] = static_cast<double>(turned.turnedCount() - turnedBefore) / static_cast<double>(state.iterations());
+    state.counters["held_MB"] = static_cast<double>(turned.bytes()) / 1e6;
+}
+BENCHMARK(BM_KeptTurnedSymbols)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/utils/band_workers.h"
 #include "platform/map/painter_pixels.h"
 #include "platform/map/sprite_blit.h"
+#include "platform/map/turned_sprites.h"
 
 #include <QPainter>
 
@@ -108,6 +109,9 @@ MarkerLayer::Picture MarkerLayer::picture(std::size_t index, qreal ratio) const
 
 void MarkerLayer::paint(QPainter& painter, const MapPaintContext& context) const
 {
+    if (!context.turning) {
+        TurnedSprites::ofThisThread().clear(); // the turn is over: the turned pictures' memory back
+    }
     const qreal ratio = context.devicePixelRatio;
     const QTransform toDevice = painter.transform();
     // Turned while the map turns, or one to one on whole pixels: the pictures are written straight
@@ -224,6 +228,9 @@ bool MarkerLayer::paintTurned(QPainter& painter, const MapPaintContext& context)
         pictures.push_back(ready ? *std::move(ready) : Picture());
     }
     paintMissing(shown, pictures, missing, ratio);
+    // Turned with the map: each picture from a copy turned once for a few frames of the turn.
+    const bool turned = !oneToOne && !scaledOnly;
+    std::vector<TurnedSprites::Wanted> wanted;
     std::vector<SpriteBlit::Placed> sprites;
     sprites.reserve(shown.size());
     QRect reach;
@@ -249,8 +256,18 @@ bool MarkerLayer::paintTurned(QPainter& painter, const MapPaintContext& context)
             const QPointF corner = toImage.map(box.topLeft());
             toTarget = QTransform::fromTranslate(std::round(corner.x()), std::round(corner.y()));
         }
+        if (turned) {
+            wanted.push_back({&drawn.image, drawn.opaque, toTarget});
+            continue;
+        }
         sprites.push_back(SpriteBlit::place(drawn.image, drawn.opaque, toTarget));
         reach |= sprites.back().bounds;
+    }
+    if (turned) {
+        sprites = TurnedSprites::ofThisThread().place(wanted);
+        for (const SpriteBlit::Placed& sprite : sprites) {
+            reach |= sprite.bounds;
+        }
     }
     // In the layer's order: a later marker lies over an earlier one.
     SpriteBlit::drawInBands(*target, sprites, reach);

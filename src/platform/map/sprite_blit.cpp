@@ -92,7 +92,8 @@ __attribute__((target("avx2"))) int spriteBlitRowAvx2(QRgb* line, int width, qin
 }
 
 // A row of a picture moved by whole pixels: eight source pixels read in one load where the
-// general row gathers them one by one. The same sum per lane as the row above.
+// general row gathers them one by one. The same sum per lane as the row above. The last few
+// pixels of the row go in one masked step (a row of a turned marker is seldom a multiple of 8).
 __attribute__((target("avx2"))) int spriteBlitCopyRowAvx2(QRgb* line, const QRgb* source, int width)
 {
     const int whole = width & ~7;
@@ -104,7 +105,15 @@ __attribute__((target("avx2"))) int spriteBlitCopyRowAvx2(QRgb* line, const QRgb
         auto* at = reinterpret_cast<__m256i*>(line + i);
         _mm256_storeu_si256(at, blendOverAvx2(s, _mm256_loadu_si256(at)));
     }
-    return whole;
+    if (whole < width) {
+        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(width - whole), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(source + whole), mask);
+        if (!_mm256_testz_si256(s, s)) {
+            auto* at = reinterpret_cast<int*>(line + whole);
+            _mm256_maskstore_epi32(at, mask, blendOverAvx2(s, _mm256_maskload_epi32(at, mask)));
+        }
+    }
+    return width;
 }
 #endif
 
@@ -211,15 +220,26 @@ void SpriteBlit::draw(uchar* bits, qsizetype stride, const QRect& rect, const Pl
         // Markers on whole pixels (every frame but a turning one): row by row of the opaque box.
         const QRect rows = area & sprite.opaque.translated(-dx, -dy);
         for (int y = rows.top(); y <= rows.bottom(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(bits + y * stride) + rows.left();
-            const auto* from = reinterpret_cast<const QRgb*>(source + (y + dy) * sourceStride) + rows.left() + dx;
+            int first = rows.left();
+            int last = rows.right();
+            if (sprite.rowSpans) {
+                const auto [spanFirst, spanLast] = (*sprite.rowSpans)[static_cast<std::size_t>(y + dy)];
+                first = std::max(first, spanFirst - dx);
+                last = std::min(last, spanLast - dx);
+            }
+            const int width = last - first + 1;
+            if (width <= 0) {
+                continue;
+            }
+            auto* line = reinterpret_cast<QRgb*>(bits + y * stride) + first;
+            const auto* from = reinterpret_cast<const QRgb*>(source + (y + dy) * sourceStride) + first + dx;
             int x = 0;
 #ifdef QM_SPRITE_BLIT_AVX2
             if (spriteBlitHasAvx2()) {
-                x = spriteBlitCopyRowAvx2(line, from, rows.width());
+                x = spriteBlitCopyRowAvx2(line, from, width);
             }
 #endif
-            for (; x < rows.width(); ++x) {
+            for (; x < width; ++x) {
                 spriteBlitPixel(line[x], from[x]);
             }
         }

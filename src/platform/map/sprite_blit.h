@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QTransform>
 
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -26,6 +27,9 @@ public:
         QRect opaque;          // in the image's pixels
         QTransform toImage;    // target pixels to the image's pixels
         QRect bounds;          // the target pixels it may touch
+        // Moved by whole pixels, for each row of the image: its first and last pixel that is not
+        // transparent (none when the first is past the last), so that a row visits no more.
+        const std::vector<std::pair<int, int>>* rowSpans = nullptr;
     };
     // `toTarget` maps the image's pixels to the target's; nothing to draw when it can't be inverted.
     static Placed place(const QImage& image, const QRect& opaque, const QTransform& toTarget);

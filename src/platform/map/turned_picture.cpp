@@ -105,6 +105,25 @@ void TurnedPicture::takeReady(const std::shared_ptr<TiledPixels>& northUp)
     m_picture = Picture{std::move(job->pixels), job->from, job->toNorthUp};
 }
 
+bool TurnedPicture::turnedAt(double rotation) { return std::abs(turnBetween(0.0, rotation)) >= minAngle; }
+
+void TurnedPicture::keepReady(const MapCamera& camera, qreal ratio, const std::shared_ptr<TiledPixels>& northUp,
+    const std::function<QTransform(const MapCamera&)>& toNorthUp)
+{
+    // The next turn starts from rest.
+    m_lastBearing.reset();
+    m_turnRate = 0.0;
+    takeReady(northUp);
+    if (m_picture && m_picture->from.lock() != northUp) {
+        m_picture.reset();
+    }
+    const QRect device(0, 0, static_cast<int>(std::ceil(camera.size().width() * ratio)), static_cast<int>(std::ceil(camera.size().height() * ratio)));
+    if (m_job || (m_picture && holds(*m_picture, toNorthUp(camera), device))) {
+        return;
+    }
+    start(camera, ratio, northUp, toNorthUp);
+}
+
 TurnedPicture::Sampling TurnedPicture::frame(const MapCamera& camera, qreal ratio, const std::shared_ptr<TiledPixels>& northUp,
     const std::function<QTransform(const MapCamera&)>& toNorthUp, const QTransform& fromImage, const QRect& view, bool sameScale,
     QPointF panVelocity)
@@ -149,7 +168,7 @@ TurnedPicture::Sampling TurnedPicture::frame(const MapCamera& camera, qreal rati
     };
     const MapCamera ahead = movedBy(lead);
     const QRect device(0, 0, static_cast<int>(std::ceil(camera.size().width() * ratio)), static_cast<int>(std::ceil(camera.size().height() * ratio)));
-    const bool wanted = std::abs(turnBetween(0.0, camera.rotation())) >= minAngle || std::abs(turnBetween(0.0, ahead.rotation())) >= minAngle;
+    const bool wanted = turnedAt(camera.rotation()) || turnedAt(ahead.rotation());
     const bool lasts = m_picture && holds(*m_picture, toNorthUp(ahead), device) && holds(*m_picture, fromImage, view);
     if (wanted && !lasts && !m_job) {
         // Ahead by twice the lead: it holds the view from about when it is ready until as long after.

@@ -60,7 +60,15 @@ public:
     Sampling frame(const MapCamera& camera, qreal ratio, const std::shared_ptr<TiledPixels>& northUp,
         const std::function<QTransform(const MapCamera&)>& toNorthUp, const QTransform& fromImage, const QRect& view, bool sameScale,
         QPointF panVelocity = {});
-    // Drops the pictures (the map at rest): their memory goes back.
+    // At rest at `camera`'s bearing (track up: in flight the track, and so the map, is seldom
+    // north up): has the view turned to it made and kept, so that a turn starts from it rather
+    // than from the north-up picture, each pixel on its own. What it costs: the picture, 11 MB
+    // for a 1920 x 1080 view, kept at rest while the map is not north up.
+    void keepReady(const MapCamera& camera, qreal ratio, const std::shared_ptr<TiledPixels>& northUp,
+        const std::function<QTransform(const MapCamera&)>& toNorthUp);
+    // Whether a view at this bearing is drawn from a turned picture rather than the north-up one.
+    static bool turnedAt(double rotation);
+    // Drops the pictures (the map at rest north up): their memory goes back.
     void release();
     void waitForPicture() const;
     // Whether a picture is kept or being made (its memory taken).

@@ -334,15 +334,18 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
     const MapCamera& camera = context.camera;
     const qreal ratio = context.devicePixelRatio;
     const QSizeF size = camera.size();
-    if (!moving) {
-        m_turned.release(); // at rest: its memory back until the next turn
-    }
     if (layers.empty() || size.isEmpty()) {
+        if (!moving) {
+            m_turned.release(); // at rest: its memory back until the next turn
+        }
         return false;
     }
     const int side = 2 * halfSide(size);
     const qint64 sidePixels = devicePixels(side, ratio);
     if (sidePixels * sidePixels > maxPixels) {
+        if (!moving) {
+            m_turned.release();
+        }
         return false;
     }
     const Key key = keyFor(context, layers, revisions, background);
@@ -519,6 +522,16 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
         Key next = key;
         next.zoom = heading.zoom();
         start(context, layers, next, heading.centerWorld(), shown && m_key == key);
+    }
+    if (!moving) {
+        // At rest north up the turned picture's memory goes back until the next turn; at rest at
+        // a bearing (track up) the view turned to it is kept, for the turn to start from.
+        if (usable && m_key.zoom == camera.zoom() && TurnedPicture::turnedAt(camera.rotation())) {
+            m_turned.keepReady(camera, ratio, m_tiled,
+                [&](const MapCamera& c) { return QTransform::fromScale(1.0 / ratio, 1.0 / ratio) * screenToPicture(c, ratio); });
+        } else {
+            m_turned.release();
+        }
     }
     return usable;
 }

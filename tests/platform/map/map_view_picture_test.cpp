@@ -225,9 +225,47 @@ TEST_F(MapViewTest, ATurnDrawsAPictureTurnedToItsBearingWhereAFreshDrawingPutsTh
         turned.waitForPicture(); // as a frame's time would let it
     }
     EXPECT_EQ(view->turningComposite().renders(), 1) << "the north-up picture is not painted again";
+    view->rotate(0);
     ASSERT_TRUE(rest(*view));
     view->grab();
-    EXPECT_FALSE(turned.holding()) << "at rest its memory goes back";
+    EXPECT_FALSE(turned.holding()) << "at rest north up its memory goes back";
+}
+
+TEST_F(MapViewTest, AtRestAtABearingTheViewTurnedToItIsKeptAndATurnStartsFromIt)
+{
+    // Track up, the map rests at the aircraft's track: the view turned to it is made at rest, and
+    // the first frames of a turn draw from it where a fresh drawing puts the shapes, rather than
+    // sampling the north-up picture pixel by pixel while it is made.
+    const auto layers = pictureShapes();
+    auto view = makeView({0, 0}, 5);
+    view->rotate(25);
+    view->setLayers(layers);
+    view->grab();
+    const TurnedPicture& turned = view->turningComposite().turnedPicture();
+    ASSERT_TRUE(waitUntil([&] {
+        view->turningComposite().waitForPicture();
+        turned.waitForPicture();
+        view->grab();
+        return turned.holding() && turned.renders() >= 1;
+    }));
+    turned.waitForPicture();
+    view->grab(); // takes it in
+    const int renders = turned.renders();
+    const MapCamera start = *view->camera();
+    for (const double rotation : {24.95, 24.9, 24.85}) {
+        SCOPED_TRACE(testing::Message() << "rotation " << rotation);
+        const int sampled = turned.sampledFrames();
+        view->rotate(rotation);
+        auto fresh = makeView(start.center(), 5);
+        fresh->rotate(rotation);
+        expectLikeAFreshDrawing(*view, layers, *fresh, "a frame of the turn");
+        EXPECT_EQ(turned.sampledFrames(), sampled + 1) << "drawn from the picture turned at rest";
+    }
+    EXPECT_EQ(turned.renders(), renders) << "the turn starts from the picture made at rest";
+    view->rotate(0);
+    ASSERT_TRUE(rest(*view));
+    view->grab();
+    EXPECT_FALSE(turned.holding()) << "at rest north up its memory goes back";
 }
 
 // Lines and areas all over a picture's reach, so that what a moved picture kept of the one before

@@ -2,6 +2,7 @@
 
 #include "platform/map/map_camera.h"
 #include "platform/map/marker_layer.h"
+#include "platform/map/turned_sprites.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -249,6 +250,95 @@ TEST(MarkerLayerTurned, TurningFramesDrawMarkersAsQPainterDoesWhereverTheyAre)
             EXPECT_LE(differing, markerPixels / 50) << "pixels on a sampling boundary only";
             EXPECT_LE(unexplained, markerPixels / 200) << "and nearly all of them as drawn beside them";
         }
+    }
+}
+
+// How many of the pixels `drawn` changes over the background find no like pixel within a device
+// pixel in `expected`, and how many it changes.
+std::pair<int, int> markerPixelsUnmatched(const QImage& drawn, const QImage& expected, const QImage& background)
+{
+    int unmatched = 0;
+    int changed = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb got = drawn.pixel(x, y);
+            if (got == background.pixel(x, y)) {
+                continue;
+            }
+            ++changed;
+            bool like = false;
+            for (int dy = -1; dy <= 1 && !like; ++dy) {
+                for (int dx = -1; dx <= 1 && !like; ++dx) {
+                    if (expected.rect().contains(x + dx, y + dy)) {
+                        const QRgb want = expected.pixel(x + dx, y + dy);
+                        like = std::abs(qRed(want) - qRed(got)) + std::abs(qGreen(want) - qGreen(got)) + std::abs(qBlue(want) - qBlue(got)) <= 90;
+                    }
+                }
+            }
+            unmatched += like ? 0 : 1;
+        }
+    }
+    return {unmatched, changed};
+}
+
+TEST(MarkerLayerTurned, ThroughASteadyTurnMarkersComeFromPicturesTurnedOnceAndStayWithinAPixel)
+{
+    // A turn in flight (a twentieth of a degree a frame, either way) has each marker's picture
+    // turned for several frames at once and copied on whole pixels; a quick one (two degrees a
+    // frame, the map spun by hand) samples each picture turned into every frame. Either way, every frame shows the
+    // symbols within a device pixel of where sampling them exactly puts them.
+    struct TurnCase {
+        double step; // degrees a frame
+        qreal ratio;
+        bool kept;   // pictures turned once serve several frames
+    };
+    for (const TurnCase& c : {TurnCase{0.05, 1.0, true}, TurnCase{-0.05, 2.0, true}, TurnCase{2.0, 1.0, false}}) {
+        SCOPED_TRACE(testing::Message() << "step " << c.step << ", ratio " << c.ratio);
+        TurnedSprites& sprites = TurnedSprites::ofThisThread();
+        sprites.clear();
+        const int turnedBefore = sprites.turnedCount();
+        const MapCamera first({39.5, -98.5}, 9.0, 25.0, QSizeF(301, 203));
+        const MarkerLayer layer(QStringLiteral("traffic"), spriteTestMarkers(first));
+        // Another marker layer drawn in the same frames (the own ship over the traffic): its
+        // transforms, made their own way, differ from the traffic's by rounding alone.
+        std::vector<MapMarker> own = spriteTestMarkers(first);
+        own.resize(1);
+        own.front().size = QSizeF(33.3, 41.7);
+        own.front().look = QStringLiteral("sprite_test_own");
+        const MarkerLayer ownship(QStringLiteral("ownship"), own);
+        QImage background(QSize(std::ceil(301 * c.ratio), std::ceil(203 * c.ratio)), QImage::Format_ARGB32_Premultiplied);
+        background.fill(QColor(0x1E, 0x29, 0x3B));
+        background.setDevicePixelRatio(c.ratio);
+        constexpr int kFrames = 40;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            const MapCamera camera = first.withRotation(25.0 + c.step * frame);
+            const QPointF corners[] = {camera.screenToLocal({0, 0}), camera.screenToLocal({301, 0}),
+                camera.screenToLocal({0, 203}), camera.screenToLocal({301, 203})};
+            const MapPaintContext context{camera, QPolygonF({corners[0], corners[1], corners[3], corners[2]}).boundingRect(), c.ratio,
+                nullptr, true};
+            const QImage expected = drawMarkerFrame(layer, context, background, true);
+            const QImage turned = drawMarkerFrame(layer, context, background, false);
+            drawMarkerFrame(ownship, context, background, false);
+            // Both ways round: nothing drawn off its place, nothing of the symbols left out.
+            const auto [unmatched, changed] = markerPixelsUnmatched(turned, expected, background);
+            const auto [missing, shown] = markerPixelsUnmatched(expected, turned, background);
+            ASSERT_GT(shown, 1500) << "frame " << frame << ": the markers are in view";
+            EXPECT_LE(unmatched, changed / 50) << "frame " << frame;
+            EXPECT_LE(missing, shown / 50) << "frame " << frame;
+        }
+        const int turned = sprites.turnedCount() - turnedBefore;
+        const int markers = static_cast<int>(layer.markers().size() + ownship.markers().size());
+        if (c.kept) {
+            EXPECT_GT(turned, 0);
+            EXPECT_LE(turned, markers * kFrames / 8) << "each picture turned serves many frames";
+            EXPECT_GT(sprites.held(), 0u);
+        } else {
+            EXPECT_EQ(turned, 0) << "too quick a turn for a turned picture to last";
+        }
+        // A frame at rest gives the turned pictures' memory back.
+        const MapCamera rest = first.withRotation(25.0 + c.step * kFrames);
+        drawMarkerFrame(layer, MapPaintContext{rest, QRectF(-400, -400, 800, 800), c.ratio, nullptr, false}, background, false);
+        EXPECT_EQ(sprites.held(), 0u);
     }
 }
 
