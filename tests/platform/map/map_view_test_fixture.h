@@ -23,6 +23,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QLineF>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -161,6 +162,104 @@ std::vector<std::shared_ptr<MapLayer>> pictureShapes()
     return {std::make_shared<PolygonLayer>(QStringLiteral("area"), std::vector<MapPolygon>{area}),
         std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{line})};
 }
+
+FakeHttpServer::Response levelTwoCheckerboard(const TileCoordinates& t)
+{
+    const int shift = std::max(0, t.z - 2);
+    return pngResponse(t.z < 2 ? kBlue : ((t.x >> shift) + (t.y >> shift)) % 2 == 0 ? kRed : kGreen);
+}
+
+// The colour of that checkerboard at a point of the screen; none a pixel or so from an edge.
+std::optional<QColor> levelTwoCheckerboardAt(const MapCamera& camera, const QPointF& screen)
+{
+    const QPointF level2 = camera.screenToWorld(screen) / std::exp2(camera.zoom() - 2) / 256.0;
+    const double fx = level2.x() - std::floor(level2.x());
+    const double fy = level2.y() - std::floor(level2.y());
+    const double edge = 1.5 / (256.0 * std::exp2(camera.zoom() - 2));
+    if (fx < edge || fx > 1 - edge || fy < edge || fy > 1 - edge || level2.y() < 0 || level2.y() >= 4) {
+        return std::nullopt;
+    }
+    return ((static_cast<int>(std::floor(level2.x())) & 3) + static_cast<int>(std::floor(level2.y()))) % 2 == 0 ? kRed : kGreen;
+}
+
+// Checks a frame of the view against the checkerboard, every 8 pixels.
+void expectLevelTwoCheckerboard(MapView& view, const char* which)
+{
+    SCOPED_TRACE(which);
+    const QImage frame = view.grab().toImage();
+    const MapCamera camera = *view.camera();
+    int checked = 0;
+    for (int y = 4; y < frame.height(); y += 8) {
+        for (int x = 4; x < frame.width(); x += 8) {
+            if (const auto want = levelTwoCheckerboardAt(camera, QPointF(x, y))) {
+                ++checked;
+                ASSERT_TRUE(near(frame.pixelColor(x, y), *want)) << "at " << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_GT(checked, 3000);
+}
+
+// Shapes broad enough that a picture drawn magnified or shrunk moves their middle by less than a
+// pixel: its edges may move by one.
+std::vector<std::shared_ptr<MapLayer>> broadShapes()
+{
+    MapPolyline line;
+    line.points = {{2, -6}, {-2, 0}, {4, 6}};
+    line.color = kRed;
+    line.width = 12;
+    MapPolygon area;
+    area.points = {{-4, -4}, {-4, 4}, {-10, 0}};
+    area.fillColor = kGreen;
+    return {std::make_shared<PolygonLayer>(QStringLiteral("area"), std::vector<MapPolygon>{area}),
+        std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{line})};
+}
+
+// The map's picture workers, every one of them held until let go (or the holder goes out of
+// scope): what is asked of them meanwhile waits in their queue, but a picture waited for, which
+// the waiting thread then makes itself.
+class HeldWorkers {
+public:
+    HeldWorkers()
+    {
+        const int count = ShapeLayerCache::workers().maxThreadCount();
+        for (int i = 0; i < count; ++i) {
+            hold();
+        }
+        m_holding.acquire(count);
+    }
+    ~HeldWorkers() { release(); }
+    // Queues one more hold: the worker that takes it stays there.
+    void hold()
+    {
+        ++m_held;
+        ShapeLayerCache::workers().start([this] {
+            m_holding.release();
+            m_release.acquire();
+        });
+    }
+    // Lets one go; lastHoldTaken() is true once the worker that took the last hold queued is held.
+    void letOneGo()
+    {
+        --m_held;
+        m_release.release();
+    }
+    bool lastHoldTaken() { return m_holding.tryAcquire(1, 10'000); }
+    // Lets every one go and waits until they have done what was queued meanwhile.
+    void release()
+    {
+        if (m_held > 0) {
+            m_release.release(m_held);
+            m_held = 0;
+            ShapeLayerCache::workers().waitForDone();
+        }
+    }
+
+private:
+    QSemaphore m_holding;
+    QSemaphore m_release;
+    int m_held = 0;
+};
 
 } // namespace
 } // namespace qm

@@ -13,40 +13,6 @@
 namespace qm {
 namespace {
 
-// The map's workers, every one of them held until let go: what is asked of them meanwhile waits
-// in their queue.
-class HeldWorkers {
-public:
-    HeldWorkers() : m_count(ShapeLayerCache::workers().maxThreadCount())
-    {
-        for (int i = 0; i < m_count; ++i) {
-            hold();
-        }
-        m_holding.acquire(m_count);
-    }
-    ~HeldWorkers()
-    {
-        m_release.release(m_count);
-        ShapeLayerCache::workers().waitForDone();
-    }
-    // Queues one more hold: the worker that takes it stays there.
-    void hold()
-    {
-        ShapeLayerCache::workers().start([this] {
-            m_holding.release();
-            m_release.acquire();
-        });
-    }
-    // Lets one go; true once the worker that took the last hold queued is held there.
-    void letOneGo() { m_release.release(); }
-    bool lastHoldTaken() { return m_holding.tryAcquire(1, 10'000); }
-
-private:
-    QSemaphore m_holding;
-    QSemaphore m_release;
-    int m_count;
-};
-
 TEST(ShapeLayerCacheTest, AShapesPictureAskedForFirstWaitsBehindTheTurningPictureOfAMovingFrame)
 {
     // The shapes' picture for a frame at rest is asked for, then the turning picture a gesture's
