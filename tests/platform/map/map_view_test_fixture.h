@@ -45,7 +45,7 @@ const QColor kGreen(30, 200, 60);
 const QColor kBlue(20, 40, 230);
 const QColor kBackground = QColor::fromRgba(0xFF1E293B);
 
-QByteArray png(const QColor& color, int size = 256)
+inline QByteArray png(const QColor& color, int size = 256)
 {
     QImage image(size, size, QImage::Format_RGB32);
     image.fill(color);
@@ -56,14 +56,14 @@ QByteArray png(const QColor& color, int size = 256)
     return bytes;
 }
 
-FakeHttpServer::Response pngResponse(const QColor& color)
+inline FakeHttpServer::Response pngResponse(const QColor& color)
 {
     FakeHttpServer::Response response;
     response.body = png(color);
     return response;
 }
 
-bool near(const QColor& a, const QColor& b, int tolerance = 8)
+inline bool near(const QColor& a, const QColor& b, int tolerance = 8)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
         && std::abs(a.blue() - b.blue()) <= tolerance;
@@ -75,7 +75,7 @@ struct PixelMatch {
     int counted = 0;
     int differing = 0;
 };
-PixelMatch matchWithinAPixel(const QImage& drawn, const QImage& expected, const std::function<bool(const QColor&)>& counted)
+inline PixelMatch matchWithinAPixel(const QImage& drawn, const QImage& expected, const std::function<bool(const QColor&)>& counted)
 {
     PixelMatch match;
     for (int y = 0; y < expected.height(); ++y) {
@@ -96,7 +96,7 @@ PixelMatch matchWithinAPixel(const QImage& drawn, const QImage& expected, const 
 }
 
 // "/tiles/z/x/y.png" -> {z, x, y}
-TileCoordinates tileOf(const QString& path)
+inline TileCoordinates tileOf(const QString& path)
 {
     const QStringList parts = path.split(QLatin1Char('/'));
     return {parts[2].toInt(), parts[3].toInt(), QString(parts[4]).remove(QStringLiteral(".png")).toInt()};
@@ -150,7 +150,7 @@ protected:
 };
 
 // Two shapes for the pictures a view makes of its layers: a red line over a green area.
-std::vector<std::shared_ptr<MapLayer>> pictureShapes()
+inline std::vector<std::shared_ptr<MapLayer>> pictureShapes()
 {
     MapPolyline line;
     line.points = {{1, -3}, {-1, 0}, {2, 3}};
@@ -163,14 +163,14 @@ std::vector<std::shared_ptr<MapLayer>> pictureShapes()
         std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{line})};
 }
 
-FakeHttpServer::Response levelTwoCheckerboard(const TileCoordinates& t)
+inline FakeHttpServer::Response levelTwoCheckerboard(const TileCoordinates& t)
 {
     const int shift = std::max(0, t.z - 2);
     return pngResponse(t.z < 2 ? kBlue : ((t.x >> shift) + (t.y >> shift)) % 2 == 0 ? kRed : kGreen);
 }
 
 // The colour of that checkerboard at a point of the screen; none a pixel or so from an edge.
-std::optional<QColor> levelTwoCheckerboardAt(const MapCamera& camera, const QPointF& screen)
+inline std::optional<QColor> levelTwoCheckerboardAt(const MapCamera& camera, const QPointF& screen)
 {
     const QPointF level2 = camera.screenToWorld(screen) / std::exp2(camera.zoom() - 2) / 256.0;
     const double fx = level2.x() - std::floor(level2.x());
@@ -183,7 +183,7 @@ std::optional<QColor> levelTwoCheckerboardAt(const MapCamera& camera, const QPoi
 }
 
 // Checks a frame of the view against the checkerboard, every 8 pixels.
-void expectLevelTwoCheckerboard(MapView& view, const char* which)
+inline void expectLevelTwoCheckerboard(MapView& view, const char* which)
 {
     SCOPED_TRACE(which);
     const QImage frame = view.grab().toImage();
@@ -202,7 +202,7 @@ void expectLevelTwoCheckerboard(MapView& view, const char* which)
 
 // Shapes broad enough that a picture drawn magnified or shrunk moves their middle by less than a
 // pixel: its edges may move by one.
-std::vector<std::shared_ptr<MapLayer>> broadShapes()
+inline std::vector<std::shared_ptr<MapLayer>> broadShapes()
 {
     MapPolyline line;
     line.points = {{2, -6}, {-2, 0}, {4, 6}};

@@ -80,16 +80,8 @@ TEST(ShapeLayerCacheTest, AFrameAtRestPutsThePictureWhereADirectDrawingPutsTheSh
     // The picture, made on a worker, drawn for the camera it was made for and moved by pans
     // within its margin, at one device pixel a logical one and at 125 %: every pixel of a
     // drawing made straight finds its colour within a pixel in the frame.
-    MapPolyline line;
-    line.points = {{1, -3}, {-1, 0}, {2, 3}};
-    line.color = kRed;
-    line.width = 5;
-    MapPolygon area;
-    area.points = {{-2, -2}, {-2, 2}, {-3, 0}};
-    area.fillColor = kGreen;
-    const std::vector<std::shared_ptr<const MapLayer>> layers{
-        std::make_shared<PolygonLayer>(QStringLiteral("area"), std::vector<MapPolygon>{area}),
-        std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{line})};
+    const std::vector<std::shared_ptr<MapLayer>> shapes = pictureShapes();
+    const std::vector<std::shared_ptr<const MapLayer>> layers(shapes.begin(), shapes.end());
     for (const qreal ratio : {1.0, 1.25}) {
         SCOPED_TRACE(testing::Message() << "at " << ratio * 100 << " %");
         const MapCamera start({0, 0}, 5, 0, QSizeF(400, 300));

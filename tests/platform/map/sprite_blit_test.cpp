@@ -413,25 +413,7 @@ TEST(MarkerLayerStraight, AtAFractionalScaleMarkersGoInOnWholeDevicePixelsWhereQ
             EXPECT_LE(std::hypot(offset.x(), offset.y()), 1.0);
             // Nearly every symbol pixel written finds a like one within a device pixel in
             // QPainter's (resampled, its edges blend what lies beside them).
-            int unmatched = 0;
-            for (int y = 0; y < written.height(); ++y) {
-                for (int x = 0; x < written.width(); ++x) {
-                    const QRgb got = written.pixel(x, y);
-                    if (got == background.pixel(x, y)) {
-                        continue;
-                    }
-                    bool like = false;
-                    for (int dy = -1; dy <= 1 && !like; ++dy) {
-                        for (int dx = -1; dx <= 1 && !like; ++dx) {
-                            if (expected.rect().contains(x + dx, y + dy)) {
-                                const QRgb want = expected.pixel(x + dx, y + dy);
-                                like = std::abs(qRed(want) - qRed(got)) + std::abs(qGreen(want) - qGreen(got)) + std::abs(qBlue(want) - qBlue(got)) <= 90;
-                            }
-                        }
-                    }
-                    unmatched += like ? 0 : 1;
-                }
-            }
+            const int unmatched = markerPixelsUnmatched(written, expected, background).first;
             EXPECT_LE(unmatched, writtenPixels / 20);
         }
     }
