@@ -1,5 +1,6 @@
 #include "platform/map/map_view.h"
 
+#include "platform/map/picture_tiles.h"
 #include "platform/map/shape_layer_cache.h"
 #include "platform/map/turning_composite.h"
 #include "platform/map/tile_image_cache.h"
@@ -351,12 +352,9 @@ void MapView::askForTilesAhead()
                 // A pinch in asks for the view where it first draws the next level: the widest
                 // view of it, holding the tiles of the frames past it (the centre drifting as the
                 // pinch goes), which the picture of that level is made from before it gets there.
-                double before = m_camera.zoom();
-                double after = heading.zoom();
-                while (after - before > 1e-3) {
-                    const double middle = 0.5 * (before + after);
-                    (tiles->fetchZoom(middle) == tiles->fetchZoom(m_camera.zoom()) ? before : after) = middle;
-                }
+                const double after = PictureTiles::crossing(m_camera.zoom(), heading.zoom(), [&](double zoom) {
+                    return tiles->fetchZoom(zoom) == tiles->fetchZoom(m_camera.zoom());
+                }).second;
                 const double ms = (after - m_camera.zoom()) / m_zoomVelocity;
                 const QPointF share = m_camera.centerWorld() / m_camera.worldSize() + m_driftVelocity * ms;
                 const MapCamera there = m_camera.withZoom(after);

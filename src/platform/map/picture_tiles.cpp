@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qm {
 
@@ -39,6 +40,17 @@ std::vector<PictureTiles::CellDrawn> PictureTiles::cellsOf(const TileSnapshot& t
         ++cell.pieces;
     }
     return cells;
+}
+
+std::pair<double, double> PictureTiles::crossing(double from, double to, const std::function<bool(double)>& sameAsFrom)
+{
+    double before = from;
+    double after = to;
+    while (std::abs(after - before) > 1e-3) {
+        const double middle = 0.5 * (before + after);
+        (sameAsFrom(middle) ? before : after) = middle;
+    }
+    return {before, after};
 }
 
 std::vector<int> PictureTiles::levelsFor(const MapCamera& camera, const std::vector<std::shared_ptr<const MapLayer>>& layers)

@@ -5,7 +5,9 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -35,6 +37,10 @@ public:
 
     // The tile level each tile layer among `layers` draws for the camera (-1 where it draws none).
     static std::vector<int> levelsFor(const MapCamera& camera, const std::vector<std::shared_ptr<const MapLayer>>& layers);
+    // Where the tile levels change between the zooms `from` and `to` (either way), to a thousandth
+    // of a level: the last zoom before the crossing and the first past it. `sameAsFrom(zoom)`: the
+    // levels there are those at `from`.
+    static std::pair<double, double> crossing(double from, double to, const std::function<bool(double)>& sameAsFrom);
 
 private:
     // What a cell of a tile layer's block was drawn from.

@@ -28,6 +28,12 @@ double turnBetween(double from, double to)
     return d;
 }
 
+// The view's device pixels.
+QRect deviceRect(const MapCamera& camera, qreal ratio)
+{
+    return QRect(0, 0, static_cast<int>(std::ceil(camera.size().width() * ratio)), static_cast<int>(std::ceil(camera.size().height() * ratio)));
+}
+
 } // namespace
 
 struct TurnedPicture::Job : WorkerJob {
@@ -117,7 +123,7 @@ void TurnedPicture::keepReady(const MapCamera& camera, qreal ratio, const std::s
     if (m_picture && m_picture->from.lock() != northUp) {
         m_picture.reset();
     }
-    const QRect device(0, 0, static_cast<int>(std::ceil(camera.size().width() * ratio)), static_cast<int>(std::ceil(camera.size().height() * ratio)));
+    const QRect device = deviceRect(camera, ratio);
     if (m_job || (m_picture && holds(*m_picture, toNorthUp(camera), device))) {
         return;
     }
@@ -167,7 +173,7 @@ TurnedPicture::Sampling TurnedPicture::frame(const MapCamera& camera, qreal rati
         return camera.panned(by).withRotation(camera.rotation() + std::clamp(m_turnRate * ms, -maxAhead, maxAhead));
     };
     const MapCamera ahead = movedBy(lead);
-    const QRect device(0, 0, static_cast<int>(std::ceil(camera.size().width() * ratio)), static_cast<int>(std::ceil(camera.size().height() * ratio)));
+    const QRect device = deviceRect(camera, ratio);
     const bool wanted = turnedAt(camera.rotation()) || turnedAt(ahead.rotation());
     const bool lasts = m_picture && holds(*m_picture, toNorthUp(ahead), device) && holds(*m_picture, fromImage, view);
     if (wanted && !lasts && !m_job) {

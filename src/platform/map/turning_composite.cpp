@@ -334,19 +334,20 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
     const MapCamera& camera = context.camera;
     const qreal ratio = context.devicePixelRatio;
     const QSizeF size = camera.size();
-    if (layers.empty() || size.isEmpty()) {
-        if (!moving) {
-            m_turned.release(); // at rest: its memory back until the next turn
-        }
-        return false;
-    }
-    const int side = 2 * halfSide(size);
-    const qint64 sidePixels = devicePixels(side, ratio);
-    if (sidePixels * sidePixels > maxPixels) {
+    // No picture for this view: at rest the turned one's memory goes back until the next turn.
+    const auto none = [&] {
         if (!moving) {
             m_turned.release();
         }
         return false;
+    };
+    if (layers.empty() || size.isEmpty()) {
+        return none();
+    }
+    const int side = 2 * halfSide(size);
+    const qint64 sidePixels = devicePixels(side, ratio);
+    if (sidePixels * sidePixels > maxPixels) {
+        return none();
     }
     const Key key = keyFor(context, layers, revisions, background);
     if (m_job && m_job->done) {
@@ -456,13 +457,9 @@ bool TurningComposite::prepare(const MapPaintContext& context, const std::vector
         const std::vector<int> here = PictureTiles::levelsFor(camera, layers);
         const double far = camera.zoom() + std::clamp(motion.zoomVelocity * 2 * lead, -zoomOutAhead, zoomOutAhead);
         if (PictureTiles::levelsFor(camera.withZoom(far), layers) != here) {
-            // The zoom where the levels change, to a thousandth of a level.
-            double before = camera.zoom();
-            double after = far;
-            while (std::abs(after - before) > 1e-3) {
-                const double middle = 0.5 * (before + after);
-                (PictureTiles::levelsFor(camera.withZoom(middle), layers) == here ? before : after) = middle;
-            }
+            // Where the levels change.
+            const auto [before, after] = PictureTiles::crossing(
+                camera.zoom(), far, [&](double zoom) { return PictureTiles::levelsFor(camera.withZoom(zoom), layers) == here; });
             const std::vector<int> next = PictureTiles::levelsFor(camera.withZoom(after), layers);
             // A picture kept holds the view there when it covers it and is sharp enough there: one
             // made further out stands in for none of the frames it would show blurred.
