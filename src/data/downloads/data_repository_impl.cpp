@@ -57,8 +57,6 @@ DataRepositoryImpl::DataRepositoryImpl(std::unique_ptr<DataDownloadService> down
 
 DataRepositoryImpl::~DataRepositoryImpl() = default;
 
-void DataRepositoryImpl::abortRequests() { m_downloads->abortRequests(); }
-
 QCoro::Task<Result<InstalledData>> DataRepositoryImpl::getInstalledData() { co_return m_installed->read(); }
 
 QCoro::Task<Result<void>> DataRepositoryImpl::saveInstalledData(InstalledData data)

@@ -48,9 +48,6 @@ public:
     // Drops the aviation database downloads running now: their transfer stops at its next piece
     // and nothing of theirs is imported or recorded. Later downloads are not affected.
     void cancelAviationDownload() { m_cancelledAviationRun = m_aviationRun; }
-    // Ends every request and transfer of its download service on its way at once, each with its
-    // error.
-    void abortRequests();
 
 private:
     std::unique_ptr<DataDownloadService> m_ownedDownloads;

@@ -90,13 +90,6 @@ QNetworkAccessManager& PlatesDownloadService::network()
 
 void PlatesDownloadService::close() { m_network.reset(); }
 
-void PlatesDownloadService::abortRequests()
-{
-    if (m_network) {
-        qm::abortRequests(*m_network);
-    }
-}
-
 QCoro::Task<std::optional<PlatesManifest>> PlatesDownloadService::fetchManifest()
 {
     try {

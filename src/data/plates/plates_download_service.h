@@ -65,8 +65,6 @@ public:
 
     // Drops the HTTP client; later fetches make a new one.
     void close();
-    // Ends every request on its way at once, each with its error (see abortRequests).
-    void abortRequests();
 
 private:
     QCoro::Task<void> fetchGeorefs(const PlatesManifest& manifest, const PlatesBundleInfo& bundle, QString state,

@@ -107,11 +107,6 @@ void DataBloc::close()
     Bloc::close();
     // After the close, so the installs and the delete-all that waited for the map stop there.
     m_charts->abandon();
-    // The other services' requests end now too, after the close so that what waited on them
-    // stops there: left on their way, an app that quits next would never end them, and their
-    // managers would go down with the application itself.
-    m_services.repository->abortRequests();
-    m_services.platesService->abortRequests();
 }
 
 void DataBloc::update(const std::function<void(DataState&)>& change)
