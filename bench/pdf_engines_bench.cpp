@@ -4,8 +4,7 @@
 // white, and closes it, as the in-process plate path does. The sizes are the view's (1024 px on
 // the long side, the first readable pass) and the sharp one (2048 px). Besides the time, each
 // engine's picture is compared with QtPdf's: mean_diff is the mean difference per channel
-// (0-255) and far_pct the share of pixels where a channel differs by more than 64. Then QtPdf's
-// time for the viewer's passes, part by part.
+// (0-255) and far_pct the share of pixels where a channel differs by more than 64.
 #include "data/plates/pdf_region_renderer.h"
 #include "support/plate_like_pdf_generator.h"
 
@@ -176,36 +175,6 @@ double enginesBenchP99(const std::vector<double>& v)
         ->ReportAggregatesOnly(true)
 
 QM_ENGINE_BENCHMARK(BM_QtPdf);
-
-// Where QtPdf's time goes for the viewer's passes at a 1920 x 1080 view's page (1080 px high), the
-// file kept open as the helpers keep it, on one core. Arg 1: 0 the whole page sharp, 1 quick
-// (lines not anti-aliased, the first pass), 2 and 3 the same for the top half (one of two
-// helpers' band), 4 a 16 px corner: the page's parse alone, which every render and band pays
-// again (the engine keeps no page between renders).
-void BM_QtPdfPassParts(benchmark::State& state)
-{
-    const QString path = bench::plateLikePdfFile();
-    const QSize size = enginesBenchSize(static_cast<int>(state.range(0)));
-    const int part = static_cast<int>(state.range(1));
-    const auto quality = (part == 1 || part == 3) ? PdfRegionRenderer::Quality::Quick : PdfRegionRenderer::Quality::Sharp;
-    const QRect clip = part <= 1 ? QRect(QPoint(0, 0), size) : part <= 3 ? QRect(0, 0, size.width(), size.height() / 2) : QRect(0, 0, 16, 16);
-    PdfRegionRenderer renderer;
-    QImage target(clip.size(), QImage::Format_RGB32);
-    renderer.drawInto(target, path, 0, size, clip, quality);
-    for (auto _ : state) {
-        renderer.drawInto(target, path, 0, size, clip, quality);
-        benchmark::DoNotOptimize(target.constBits());
-    }
-}
-BENCHMARK(BM_QtPdfPassParts)
-    ->ArgsProduct({{1080}, {0, 1, 2, 3, 4}})
-    ->ArgNames({"long_side", "part"})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ComputeStatistics("p99", enginesBenchP99)
-    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
-    ->ReportAggregatesOnly(true);
 #if QM_HAVE_MUPDF
 QM_ENGINE_BENCHMARK(BM_MuPdf);
 #endif

@@ -57,14 +57,14 @@ QPdfDocument& PdfRegionRenderer::open(const QString& path)
     return *m_document;
 }
 
-QImage PdfRegionRenderer::draw(const QString& path, int pageIndex, QSize fullSize, QRect clip, Quality quality)
+QImage PdfRegionRenderer::draw(const QString& path, int pageIndex, QSize fullSize, QRect clip)
 {
     QImage page(clip.size(), QImage::Format_RGB32);
-    drawInto(page, path, pageIndex, fullSize, clip, quality);
+    drawInto(page, path, pageIndex, fullSize, clip);
     return page;
 }
 
-void PdfRegionRenderer::drawInto(QImage& target, const QString& path, int pageIndex, QSize fullSize, QRect clip, Quality quality)
+void PdfRegionRenderer::drawInto(QImage& target, const QString& path, int pageIndex, QSize fullSize, QRect clip)
 {
     QPdfDocument& document = open(path);
     if (target.size() != clip.size() || target.format() != QImage::Format_RGB32) {
@@ -75,11 +75,6 @@ void PdfRegionRenderer::drawInto(QImage& target, const QString& path, int pageIn
     // Qt 6.4 scales a clipped render by (clip width − 1) / width: one more pixel each way keeps
     // the page at exactly fullSize (the translation reads only the clip's top-left).
     options.setScaledClipRect(QRect(clip.topLeft(), clip.size() + QSize(1, 1)));
-    if (quality == Quality::Quick) {
-        // The lines are most of a plate's time; the text stays smooth (its small figures are what
-        // is read first, and aliasing it saves next to nothing).
-        options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::PathAliased);
-    }
     const QImage rendered = document.render(pageIndex, clip.size(), options);
     if (rendered.isNull()) {
         throw std::runtime_error("the page could not be drawn");
@@ -90,14 +85,14 @@ void PdfRegionRenderer::drawInto(QImage& target, const QString& path, int pageIn
     painter.drawImage(QPoint(0, 0), rendered);
 }
 
-QImage PdfRegionRenderer::render(const QString& path, int pageIndex, QSize fullSize, QRect clip, Quality quality)
+QImage PdfRegionRenderer::render(const QString& path, int pageIndex, QSize fullSize, QRect clip)
 {
-    return PdfRegionRenderer().draw(path, pageIndex, fullSize, clip, quality);
+    return PdfRegionRenderer().draw(path, pageIndex, fullSize, clip);
 }
 
-void PdfRegionRenderer::renderInto(QImage& target, const QString& path, int pageIndex, QSize fullSize, QRect clip, Quality quality)
+void PdfRegionRenderer::renderInto(QImage& target, const QString& path, int pageIndex, QSize fullSize, QRect clip)
 {
-    PdfRegionRenderer().drawInto(target, path, pageIndex, fullSize, clip, quality);
+    PdfRegionRenderer().drawInto(target, path, pageIndex, fullSize, clip);
 }
 
 } // namespace qm

@@ -22,25 +22,19 @@ namespace qm {
 // size. An instance is used from one thread at a time.
 class PdfRegionRenderer {
 public:
-    // Sharp: anti-aliased, the picture kept and shown at rest. Quick: the lines drawn without
-    // anti-aliasing, which the engine draws in about three quarters of the time (text and images
-    // stay smooth): a first picture, readable, until the sharp one comes.
-    enum class Quality { Sharp, Quick };
-
     PdfRegionRenderer();
     ~PdfRegionRenderer();
     PdfRegionRenderer(const PdfRegionRenderer&) = delete;
     PdfRegionRenderer& operator=(const PdfRegionRenderer&) = delete;
 
-    QImage draw(const QString& path, int pageIndex, QSize fullSize, QRect clip, Quality quality = Quality::Sharp);
+    QImage draw(const QString& path, int pageIndex, QSize fullSize, QRect clip);
     // The same drawn into target, an RGB32 image of clip's size (over memory another process
     // reads, for one); throws as draw does, leaving target as it was or partly drawn.
-    void drawInto(QImage& target, const QString& path, int pageIndex, QSize fullSize, QRect clip, Quality quality = Quality::Sharp);
+    void drawInto(QImage& target, const QString& path, int pageIndex, QSize fullSize, QRect clip);
 
     // One render with a file opened for it.
-    static QImage render(const QString& path, int pageIndex, QSize fullSize, QRect clip, Quality quality = Quality::Sharp);
-    static void renderInto(QImage& target, const QString& path, int pageIndex, QSize fullSize, QRect clip,
-                           Quality quality = Quality::Sharp);
+    static QImage render(const QString& path, int pageIndex, QSize fullSize, QRect clip);
+    static void renderInto(QImage& target, const QString& path, int pageIndex, QSize fullSize, QRect clip);
 
 private:
     QPdfDocument& open(const QString& path);

@@ -63,7 +63,7 @@ bool drawInCanvas(PdfRegionRenderer& renderer, const PdfRenderHelper::Request& r
     }
     QImage part(bytes, request.clip.width(), request.clip.height(), qsizetype(request.canvasStride), QImage::Format_RGB32);
     try {
-        renderer.drawInto(part, request.path, request.page, request.fullSize, request.clip, request.quality);
+        renderer.drawInto(part, request.path, request.page, request.fullSize, request.clip);
     } catch (...) {
         canvas.unmap(bytes);
         throw;
@@ -80,7 +80,7 @@ QByteArray PdfRenderHelper::requestFrame(const Request& request)
     QDataStream stream(&body, QIODevice::WriteOnly);
     stream.setVersion(kRenderStreamVersion);
     stream << request.id << request.path << qint32(request.page) << request.fullSize << request.clip << request.canvasPath
-           << request.canvasOffset << request.canvasStride << (request.quality == PdfRegionRenderer::Quality::Quick);
+           << request.canvasOffset << request.canvasStride;
     return renderFrame(body);
 }
 
@@ -165,20 +165,18 @@ int PdfRenderHelper::serve(QIODevice& in, QIODevice& out)
         stream.setVersion(kRenderStreamVersion);
         Request request;
         qint32 page = 0;
-        bool quick = false;
         stream >> request.id >> request.path >> page >> request.fullSize >> request.clip >> request.canvasPath >> request.canvasOffset >>
-            request.canvasStride >> quick;
+            request.canvasStride;
         if (stream.status() != QDataStream::Ok) {
             return 1;
         }
         request.page = page;
-        request.quality = quick ? PdfRegionRenderer::Quality::Quick : PdfRegionRenderer::Quality::Sharp;
         Reply reply;
         reply.id = request.id;
         try {
             reply.inCanvas = !request.canvasPath.isEmpty() && drawInCanvas(renderer, request);
             if (!reply.inCanvas) {
-                reply.image = renderer.draw(request.path, request.page, request.fullSize, request.clip, request.quality);
+                reply.image = renderer.draw(request.path, request.page, request.fullSize, request.clip);
             }
         } catch (const std::exception& error) {
             reply.error = QString::fromUtf8(error.what());

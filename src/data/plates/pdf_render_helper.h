@@ -1,7 +1,5 @@
 #pragma once
 
-#include "data/plates/pdf_region_renderer.h"
-
 #include <QByteArray>
 #include <QImage>
 #include <QRect>
@@ -16,7 +14,7 @@ namespace qm {
 
 // The helper program's side of PdfRenderWorkers, and the frames both sides exchange over the
 // helper's standard input and output: a request names a file, a page, the page's full pixel size
-// the part wanted and the quality; the reply carries that part as RGB32 rows, or why it could not be drawn.
+// and the part wanted; the reply carries that part as RGB32 rows, or why it could not be drawn.
 // A request may instead name a canvas, a file both processes map: the part is drawn there, at the
 // offset given, and the reply only says so (a band's megabytes through a pipe cost more than
 // drawing a thin edge band). Each frame is its length (4 bytes) and a QDataStream body.
@@ -33,7 +31,6 @@ public:
         // Where the part's first row starts in the canvas, and the bytes from one row to the next.
         qint64 canvasOffset = 0;
         qint64 canvasStride = 0;
-        PdfRegionRenderer::Quality quality = PdfRegionRenderer::Quality::Sharp;
     };
     struct Reply {
         quint64 id = 0;

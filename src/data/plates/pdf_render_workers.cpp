@@ -234,12 +234,7 @@ std::shared_ptr<PdfRenderWorkers::Canvas> PdfRenderWorkers::takeCanvas(qint64 by
     return unused;
 }
 
-bool PdfRenderWorkers::quickPassPays() const
-{
-    return m_role == Role::Viewer && liveProcesses() == 2;
-}
-
-QCoro::Task<QImage> PdfRenderWorkers::render(QString path, int pageIndex, QSize fullSize, QRect clip, PdfRegionRenderer::Quality quality)
+QCoro::Task<QImage> PdfRenderWorkers::render(QString path, int pageIndex, QSize fullSize, QRect clip)
 {
     warmUp();
     std::vector<size_t> live;
@@ -254,8 +249,7 @@ QCoro::Task<QImage> PdfRenderWorkers::render(QString path, int pageIndex, QSize 
         throw std::runtime_error("no helper to draw in the background");
     }
     if (!background && (bands < 2 || fullSize.isEmpty())) {
-        auto work = runInWorker(
-            [path, pageIndex, fullSize, clip, quality] { return PdfRegionRenderer::render(path, pageIndex, fullSize, clip, quality); });
+        auto work = runInWorker([path, pageIndex, fullSize, clip] { return PdfRegionRenderer::render(path, pageIndex, fullSize, clip); });
         co_return co_await std::move(work);
     }
     auto job = std::make_shared<Job>();
@@ -279,7 +273,6 @@ QCoro::Task<QImage> PdfRenderWorkers::render(QString path, int pageIndex, QSize 
         Helper& helper = m_helpers[live[size_t(i)]];
         helper.pending.push_back(id);
         PdfRenderHelper::Request request{id, path, pageIndex, fullSize, rect};
-        request.quality = quality;
         if (job->canvas) {
             request.canvasPath = job->canvas->file.fileName();
             request.canvasOffset = stride * (top - clip.top());
@@ -338,8 +331,7 @@ QCoro::Task<QImage> PdfRenderWorkers::render(QString path, int pageIndex, QSize 
             throw std::runtime_error("a background helper stopped");
         }
         if (job->redo[i]) {
-            auto work = runInWorker(
-                [path, pageIndex, fullSize, rect, quality] { return PdfRegionRenderer::render(path, pageIndex, fullSize, rect, quality); });
+            auto work = runInWorker([path, pageIndex, fullSize, rect] { return PdfRegionRenderer::render(path, pageIndex, fullSize, rect); });
             band = co_await std::move(work);
         } else if (!job->error.isEmpty()) {
             throw std::runtime_error(job->error.toStdString());

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "data/plates/pdf_region_renderer.h"
-
 #include <qcoro/qcorotask.h>
 
 #include <QByteArray>
@@ -94,14 +92,7 @@ public:
 
     // PdfRegionRenderer::render's contract, awaited: the page scaled to fullSize, clip of it, on
     // white; throws std::runtime_error with the renderer's reason.
-    QCoro::Task<QImage> render(QString path, int pageIndex, QSize fullSize, QRect clip,
-                               PdfRegionRenderer::Quality quality = PdfRegionRenderer::Quality::Sharp);
-
-    // A quick first pass (PdfRegionRenderer::Quality::Quick) before the sharp one shows a plate
-    // sooner: with two helpers, where each band's page parse is a small part of the band. With
-    // more, the sharp bands are nearly as quick and would only come later; in process, one
-    // engine would draw the page twice before it is sharp.
-    bool quickPassPays() const;
+    QCoro::Task<QImage> render(QString path, int pageIndex, QSize fullSize, QRect clip);
 
 private:
     struct Helper {

@@ -222,14 +222,9 @@ QSize PdfPageView::fitPixels() const
     return PlatePageSizes::viewPageSize(pagePoints(), size(), devicePixelRatioF());
 }
 
-bool PdfPageView::fitMatches() const
-{
-    return !m_fit.isNull() && m_fitPage == m_page && m_fit.size() == fitPixels() && m_fit.devicePixelRatio() == devicePixelRatioF();
-}
-
 bool PdfPageView::fitIsExact() const
 {
-    return fitMatches() && !m_fitQuick;
+    return !m_fit.isNull() && m_fitPage == m_page && m_fit.size() == fitPixels() && m_fit.devicePixelRatio() == devicePixelRatioF();
 }
 
 bool PdfPageView::isSharp() const
@@ -255,14 +250,13 @@ void PdfPageView::setRenderWorkers(PdfRenderWorkers* workers)
     m_workers = workers;
 }
 
-QCoro::Task<QImage> PdfPageView::drawPart(QString path, int pageIndex, QSize fullSize, QRect clip, PdfRegionRenderer::Quality quality)
+QCoro::Task<QImage> PdfPageView::drawPart(QString path, int pageIndex, QSize fullSize, QRect clip)
 {
     if (m_workers) {
-        auto work = m_workers->render(path, pageIndex, fullSize, clip, quality);
+        auto work = m_workers->render(path, pageIndex, fullSize, clip);
         co_return co_await std::move(work);
     }
-    auto work = runInWorker(
-        [path, pageIndex, fullSize, clip, quality] { return PdfRegionRenderer::render(path, pageIndex, fullSize, clip, quality); });
+    auto work = runInWorker([path, pageIndex, fullSize, clip] { return renderRegion(path, pageIndex, fullSize, clip); });
     co_return co_await std::move(work);
 }
 
@@ -340,26 +334,6 @@ QCoro::Task<void> PdfPageView::renderBase()
             sizes.erase(sizes.begin(), whole ? sizes.end() : sizes.begin() + 1);
         }
     }
-    // A plate nobody has drawn yet is shown first from a quick pass where it pays: the pilot reads
-    // it while the sharp one is drawn.
-    if (screen && !sizes.empty() && sizes.front() == *screen && m_workers && m_workers->quickPassPays() &&
-        !PlatePrerenderer::pictureUnderWay(identity, page, *screen, PlatePageSizes::kReadableSizeTolerance)) {
-        try {
-            auto work = drawPart(path, page, *screen, QRect(QPoint(0, 0), *screen), PdfRegionRenderer::Quality::Quick);
-            QImage quick = co_await std::move(work);
-            if (!self || serial != m_baseSerial || page != m_page) {
-                co_return;
-            }
-            // Not kept: only the sharp picture is shown again.
-            takeBase(std::move(quick), page, false, true);
-            showBase();
-        } catch (const std::exception&) {
-            // The sharp pass tells the pilot, if the page cannot be drawn at all.
-            if (!self || serial != m_baseSerial || page != m_page) {
-                co_return;
-            }
-        }
-    }
     for (const QSize size : sizes) {
         const bool whole = size == full;
         const double tolerance = whole ? 0.0 : PlatePageSizes::kReadableSizeTolerance;
@@ -409,13 +383,12 @@ QCoro::Task<void> PdfPageView::renderBase()
     }
 }
 
-void PdfPageView::takeBase(QImage image, int page, bool full, bool quick)
+void PdfPageView::takeBase(QImage image, int page, bool full)
 {
     if (image.size() == fitPixels()) {
         m_fit = image;
         m_fit.setDevicePixelRatio(devicePixelRatioF());
         m_fitPage = page;
-        m_fitQuick = quick;
     }
     // A smaller picture does not replace the whole page the zoom's frames are drawn from.
     if (full || m_base.isNull() || m_basePage != page || !m_baseIsFull) {
@@ -490,7 +463,7 @@ void PdfPageView::paintFrame(QPainter& painter) const
     }
     // At rest the page is the picture drawn at the view's own pixels, placed on them as it is (the
     // pixels of a direct render at that scale): its corner on a whole pixel, its size the picture's.
-    const bool atRest = m_zoom <= 1.0 + 1e-9 && fitMatches();
+    const bool atRest = m_zoom <= 1.0 + 1e-9 && fitIsExact();
     const QRectF onScreen = pageRectOnScreen();
     const QRectF page = atRest ? QRectF(QPointF(std::round(onScreen.x()), std::round(onScreen.y())), QSizeF(m_fit.size()) / m_fit.devicePixelRatio())
                                : onScreen;

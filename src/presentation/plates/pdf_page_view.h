@@ -1,6 +1,5 @@
 #pragma once
 
-#include "data/plates/pdf_region_renderer.h"
 #include "presentation/plates/plate_page_sizes.h"
 
 #include <qcoro/qcorotask.h>
@@ -25,10 +24,7 @@ class PdfRenderWorkers;
 // One page of a PDF file at a time, rendered on worker threads and panned and zoomed by drag,
 // wheel, pinch and keys (+, -, 0, Page Up, Page Down). At zoom 1 the page is fitted and centred,
 // and drawn first at the view's own pixels: sharp at rest, and the quickest picture the engine
-// draws. Where the render workers say a quick pass pays (PdfRenderWorkers::quickPassPays), a
-// plate never drawn before is first drawn at those pixels with its lines not anti-aliased, and
-// that picture is replaced by the sharp one when it comes. A render of the whole page at
-// kBaseLongSide follows and serves the frames of a zoom or
+// draws. A render of the whole page at kBaseLongSide follows and serves the frames of a zoom or
 // pan; when one settles, the visible part is rendered again at the shown scale so the page is
 // sharp. The renders are kept in PlatePictureCache::shared(), so a plate opened again is shown
 // without the engine.
@@ -137,18 +133,14 @@ private:
     QCoro::Task<void> renderBase();
     QCoro::Task<void> renderSharp();
     // Takes a picture of the page: the whole-page render (full), or a first one, which is also
-    // the one drawn at rest when it is the page at the view's own pixels (fitPixels()); quick: a
-    // quick pass's, shown until the sharp one is taken and never kept.
-    void takeBase(QImage image, int page, bool full, bool quick = false);
+    // the one drawn at rest when it is the page at the view's own pixels (fitPixels()).
+    void takeBase(QImage image, int page, bool full);
     // The pictures taken are on screen.
     void showBase();
     QSize fitPixels() const;
-    // A picture at the view's own pixels is there for the page shown and the view's size now.
-    bool fitMatches() const;
-    // The same, and it is the sharp one.
+    // The picture at the view's own pixels is there for the page shown and the view's size now.
     bool fitIsExact() const;
-    QCoro::Task<QImage> drawPart(QString path, int pageIndex, QSize fullSize, QRect clip,
-                                 PdfRegionRenderer::Quality quality = PdfRegionRenderer::Quality::Sharp);
+    QCoro::Task<QImage> drawPart(QString path, int pageIndex, QSize fullSize, QRect clip);
     QRectF fitRect() const;
     QSizeF pagePoints() const;
     void clampPan();
@@ -167,7 +159,6 @@ private:
     // The page at the view's own pixels, kept beside a whole-page base: drawn at rest.
     QImage m_fit;
     int m_fitPage = -1;
-    bool m_fitQuick = false;
     bool m_night = false;
     SharpPart m_sharp;
     quint64 m_loadSerial = 0;

@@ -106,61 +106,6 @@ TEST_F(PdfRenderWorkersTest, BandsDrawnByTheHelpersMatchOneRenderInProcess)
     }
 }
 
-// A quick pass draws the lines without anti-aliasing: the same page, but for the levels along
-// its lines, and a helper draws its band of it as the renderer does in process.
-TEST_F(PdfRenderWorkersTest, AQuickPassDrawsTheSamePageWithHardEdgedLinesInProcessAndThroughTheHelpers)
-{
-    const QSize full(612, 792);
-    const QRect clip(0, 0, 612, 792);
-    const QImage sharp = PdfRegionRenderer::render(m_path, 0, full, clip);
-    const QImage quick = PdfRegionRenderer::render(m_path, 0, full, clip, PdfRegionRenderer::Quality::Quick);
-    ASSERT_EQ(quick.size(), sharp.size());
-    // Far off (by more than a quarter of the levels) only along the lines: a part of the pixels
-    // the sharp render inks, where another page would be far off at most of them.
-    qint64 far = 0;
-    qint64 inked = 0;
-    for (int y = 0; y < sharp.height(); ++y) {
-        for (int x = 0; x < sharp.width(); ++x) {
-            const QRgb a = sharp.pixel(x, y);
-            const QRgb b = quick.pixel(x, y);
-            inked += qGray(a) < 250 ? 1 : 0;
-            far += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 64 ? 1 : 0;
-        }
-    }
-    EXPECT_GT(far, 0) << "not anti-aliased";
-    EXPECT_LT(double(far), 0.5 * double(inked)) << "the same page";
-
-    // The helpers' bands (lines not anti-aliased land on whole pixels, so a band is matched with
-    // the same band drawn in process).
-    PdfRenderWorkers workers(kRenderHelper, 2);
-    const QImage banded = test::runTask(workers.render(m_path, 0, full, clip, PdfRegionRenderer::Quality::Quick));
-    ASSERT_EQ(workers.liveProcesses(), 2);
-    const QRect top(0, 0, 612, 396);
-    const QRect bottom(0, 396, 612, 396);
-    EXPECT_EQ(banded.copy(top), PdfRegionRenderer::render(m_path, 0, full, top, PdfRegionRenderer::Quality::Quick));
-    EXPECT_EQ(banded.copy(bottom), PdfRegionRenderer::render(m_path, 0, full, bottom, PdfRegionRenderer::Quality::Quick));
-}
-
-// The quick pass pays with two helpers only: with more, the sharp bands come nearly as soon; in
-// process or in the background nobody waits for a first picture.
-TEST_F(PdfRenderWorkersTest, AQuickPassPaysWithTwoViewerHelpersOnly)
-{
-    struct Case {
-        int processes;
-        PdfRenderWorkers::Role role;
-        bool pays;
-    };
-    for (const Case& c : {Case{0, PdfRenderWorkers::Role::Viewer, false}, Case{2, PdfRenderWorkers::Role::Viewer, true},
-                          Case{3, PdfRenderWorkers::Role::Viewer, false}, Case{2, PdfRenderWorkers::Role::Background, false}}) {
-        PdfRenderWorkers workers(kRenderHelper, c.processes, nullptr, c.role);
-        workers.warmUp();
-        EXPECT_EQ(workers.quickPassPays(), c.pays) << c.processes;
-    }
-    PdfRenderWorkers missing(m_dir.filePath(QStringLiteral("no-such-helper")), 2);
-    missing.warmUp();
-    EXPECT_FALSE(missing.quickPassPays()) << "drawn in process";
-}
-
 // A canvas serves the renders that follow one another and is let go once they pause, so the
 // memory of a viewer's largest part is not held for the rest of the session.
 TEST_F(PdfRenderWorkersTest, CanvasesServeTheNextRendersAndAreLetGoWhenTheRendersPause)

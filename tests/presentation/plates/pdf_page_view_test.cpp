@@ -1,5 +1,4 @@
 #include "bench/support/plate_like_pdf_generator.h"
-#include "data/plates/pdf_region_renderer.h"
 #include "data/plates/pdf_render_workers.h"
 #include "data/plates/plate_picture_cache.h"
 #include "data/plates/plate_picture_store.h"
@@ -176,61 +175,6 @@ TEST(PdfPageViewTest, AtRestAndZoomedTheViewShowsADirectRenderAtTheScaleShown)
         EXPECT_LE(test::largestChannelDifference(frame, direct), test::kPdfEngineRounding) << zoom;
         view.resetView();
     }
-}
-
-// With two helpers a plate never drawn before is shown first from a quick pass (lines not
-// anti-aliased), while the sharp picture is still being drawn, and the view ends with the pixels
-// of the sharp render at the view's size. The quick picture is not kept: the plate opened again
-// is sharp at once.
-TEST(PdfPageViewTest, WithTwoHelpersAQuickPassIsShownBeforeTheSharpPictureThatReplacesIt)
-{
-    PlatePictureCache::shared().clear();
-    test::TempDir dir;
-    const QString path = dir.filePath(QStringLiteral("plate.pdf"));
-    bench::writePlateLikePdf(path, 300, 40);
-    PdfRenderWorkers workers(QStringLiteral(QM_PDF_RENDER_HELPER), 2);
-    const auto open = [&](std::vector<bool>& sharpWhenShown, std::vector<QImage>& frames) {
-        auto view = std::make_unique<PdfPageView>();
-        view->setRenderWorkers(&workers);
-        view->resize(500, 400);
-        view->show();
-        QObject::connect(view.get(), &PdfPageView::rendered, view.get(), [&sharpWhenShown, &frames, v = view.get()] {
-            sharpWhenShown.push_back(v->isSharp());
-            frames.push_back(pdfViewFrame(*v));
-        });
-        view->setDocument(path);
-        EXPECT_TRUE(test::waitUntil([&] { return view->isSharp() && view->hasWholePage(); }));
-        return view;
-    };
-    std::vector<bool> shown;
-    std::vector<QImage> frames;
-    const auto view = open(shown, frames);
-    ASSERT_EQ(workers.liveProcesses(), 2);
-    EXPECT_EQ(shown, (std::vector<bool>{false, true, true})) << "quick, sharp at the view's size, the whole page";
-    ASSERT_EQ(frames.size(), 3u);
-    const QRectF page = view->pageRectOnScreen();
-    const QSize fit = (page.size() * view->devicePixelRatioF()).toSize();
-    const auto placed = [&](PdfRegionRenderer::Quality quality) {
-        QImage expected = frames[0];
-        QImage drawn = PdfRegionRenderer::render(path, 0, fit, QRect(QPoint(0, 0), fit), quality);
-        drawn.setDevicePixelRatio(view->devicePixelRatioF());
-        QPainter(&expected).drawImage(page.topLeft(), drawn);
-        return expected;
-    };
-    const QImage quick = placed(PdfRegionRenderer::Quality::Quick);
-    const QImage sharp = placed(PdfRegionRenderer::Quality::Sharp);
-    EXPECT_GT(test::largestChannelDifference(quick, sharp), 64);
-    EXPECT_LE(test::largestChannelDifference(frames[0], quick), test::kPdfEngineRounding) << "the quick pass first";
-    for (const QImage& frame : {frames[1], frames[2], pdfViewFrame(*view)}) {
-        EXPECT_GE(test::largestChannelDifference(frame, sharp), 0);
-        EXPECT_LE(test::largestChannelDifference(frame, sharp), test::kPdfEngineRounding) << "then the sharp picture, kept";
-    }
-
-    std::vector<bool> againShown;
-    std::vector<QImage> againFrames;
-    const auto again = open(againShown, againFrames);
-    EXPECT_EQ(againShown, (std::vector<bool>{true})) << "the sharp picture kept, never the quick one";
-    EXPECT_EQ(test::largestChannelDifference(pdfViewFrame(*again), pdfViewFrame(*view)), 0);
 }
 
 // At night every pixel of the page is inverted and veiled, to its last row and column, at rest
