@@ -4,11 +4,16 @@
 // white, and closes it, as the in-process plate path does. The sizes are the view's (1024 px on
 // the long side, the first readable pass) and the sharp one (2048 px). Besides the time, each
 // engine's picture is compared with QtPdf's: mean_diff is the mean difference per channel
-// (0-255) and far_pct the share of pixels where a channel differs by more than 64.
+// (0-255) and far_pct the share of pixels where a channel differs by more than 64. Then QtPdf's
+// time for a view's page, part by part.
 #include "data/plates/pdf_region_renderer.h"
 #include "support/plate_like_pdf_generator.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QPdfDocument>
+#include <QPdfDocumentRenderOptions>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -175,6 +180,54 @@ double enginesBenchP99(const std::vector<double>& v)
         ->ReportAggregatesOnly(true)
 
 QM_ENGINE_BENCHMARK(BM_QtPdf);
+
+// Where QtPdf's time goes at a 1920 x 1080 view's page (1080 px high), the file kept open as the
+// helpers keep it, on one core. Arg 1: 0 the whole page as the viewer draws it, 1 the same with
+// its lines not anti-aliased, 2 and 3 the same for the top half (one of two helpers' band), 4 a
+// 16 px corner: the page's parse alone, which every render and band pays again (the engine keeps
+// no page between renders). Aliased lines save only a fifth to a quarter of a band (the parse and
+// each line's set-up stay), so a quick first pass before the sharp one is not drawn: on two
+// cores it showed the plate 20-40 ms sooner and sharp about 180 ms later.
+void BM_QtPdfPassParts(benchmark::State& state)
+{
+    const QSize size = enginesBenchSize(static_cast<int>(state.range(0)));
+    const int part = static_cast<int>(state.range(1));
+    QFile file(bench::plateLikePdfFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("no page");
+        return;
+    }
+    QBuffer bytes;
+    bytes.setData(file.readAll());
+    bytes.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&bytes);
+    const QRect clip = part <= 1 ? QRect(QPoint(0, 0), size) : part <= 3 ? QRect(0, 0, size.width(), size.height() / 2) : QRect(0, 0, 16, 16);
+    QPdfDocumentRenderOptions options;
+    options.setScaledSize(size);
+    // As PdfRegionRenderer asks for a part.
+    options.setScaledClipRect(QRect(clip.topLeft(), clip.size() + QSize(1, 1)));
+    if (part == 1 || part == 3) {
+        options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::PathAliased);
+    }
+    if (document.render(0, clip.size(), options).isNull()) {
+        state.SkipWithError("the page could not be drawn");
+        return;
+    }
+    for (auto _ : state) {
+        QImage image = document.render(0, clip.size(), options);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_QtPdfPassParts)
+    ->ArgsProduct({{1080}, {0, 1, 2, 3, 4}})
+    ->ArgNames({"long_side", "part"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ComputeStatistics("p99", enginesBenchP99)
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true);
 #if QM_HAVE_MUPDF
 QM_ENGINE_BENCHMARK(BM_MuPdf);
 #endif
