@@ -318,6 +318,10 @@ void LogbookStore::insertImportedRows(Database& db, const QString& owner, const 
     }
     // A fresh id is never stored yet: a plain insert then, which also costs less than one that
     // first looks for a row to replace, and would fail the import rather than overwrite a flight.
+    // OR FAIL rather than the default ABORT: a failed row fails the whole transaction all the
+    // same (it is rolled back), and SQLite then keeps no statement journal, which for each
+    // statement of many rows copies out the pages it changes, to undo only that statement:
+    // twice the bytes of the rows themselves, written to a temporary file.
     // Many rows a statement: thousands of single-row statements cost more than their inserts.
     // ?1 is the time and ?2 the owner; each row then binds its id and its text. The text's UTF-8
     // bytes are bound as they are, as a blob that the statement stores as the text they spell
@@ -325,7 +329,7 @@ void LogbookStore::insertImportedRows(Database& db, const QString& owner, const 
     const bool utf8File = db.queryOne(QStringLiteral("PRAGMA encoding"))->text(QStringLiteral("encoding")) == QLatin1StringView("UTF-8");
     const auto insertSql = [ids](qsizetype count) {
         QString sql = QStringLiteral("%1 INTO logbook_cache (%2, owner_id) VALUES ")
-                          .arg(ids == ImportedIds::fresh ? QStringLiteral("INSERT") : QStringLiteral("INSERT OR REPLACE"),
+                          .arg(ids == ImportedIds::fresh ? QStringLiteral("INSERT OR FAIL") : QStringLiteral("INSERT OR REPLACE"),
                                user_data_rows::kLogbookColumns);
         for (qsizetype i = 0; i < count; ++i) {
             const qsizetype id = 3 + 2 * i;

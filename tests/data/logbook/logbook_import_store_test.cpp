@@ -363,5 +363,36 @@ TEST_F(LogbookImportStoreRigTest, AFailurePartWayKeepsWhatWasStoredAndStoresNoth
               (LogbookImportOutcome{2, LogbookStore::kBatchSize + 1}));
 }
 
+// A row refused in the middle of a statement of many rows (its fresh id is stored already) fails
+// the whole import: none of the rows before it, in that statement or an earlier one, is stored,
+// and nothing is queued.
+TEST_F(LogbookImportStoreRigTest, ARowRefusedPartWayThroughItsStatementStoresNothing)
+{
+    run(m_cache->cacheLogbookEntries({serverEntry(QStringLiteral("s1"), QDate(2024, 3, 5))}));
+    Database& store = db();
+    const auto dump = [&store] {
+        std::vector<std::vector<SqlValue>> rows;
+        for (const char* sql : {"SELECT * FROM logbook_cache ORDER BY rowid", "SELECT * FROM sync_queue ORDER BY id", "SELECT * FROM logbook_revision"}) {
+            for (const Row& row : store.query(QString::fromLatin1(sql))) {
+                rows.push_back(row.values());
+            }
+        }
+        return rows;
+    };
+    const auto before = dump();
+    for (const int refused : {0, 150, 249}) {
+        SCOPED_TRACE(refused);
+        std::vector<LogbookStore::ImportedRow> rows;
+        for (int i = 0; i < 250; ++i) {
+            rows.push_back({i == refused ? QStringLiteral("s1") : QStringLiteral("import_%1").arg(i, 3, 10, QLatin1Char('0')),
+                            QByteArrayLiteral(R"({"n":1})")});
+        }
+        std::unique_ptr<Database> worker = Database::open(m_cache->databasePath());
+        EXPECT_THROW(LogbookStore::insertImportedRows(*worker, *m_cache->currentUser(), rows, 9, LogbookStore::ImportedIds::fresh), DatabaseError);
+        EXPECT_FALSE(worker->inTransaction());
+        EXPECT_EQ(dump(), before);
+    }
+}
+
 } // namespace
 } // namespace qm
