@@ -1,6 +1,9 @@
 #include "data/logbook/compact_json_members.h"
 
+#include <QtGlobal>
+
 #include <charconv>
+#include <cstring>
 
 namespace qm {
 namespace {
@@ -33,6 +36,25 @@ public:
             return false;
         }
         const char* start = m_p;
+        // Eight characters a step while none of them ends the text or is refused: nearly all of a
+        // stored entry is texts, and one test a character costs the scan of 10,000 entries most
+        // of its time. Any word with such a character is left to the loop below, which decides.
+        constexpr quint64 ones = 0x0101010101010101ULL;
+        constexpr quint64 highBits = 0x8080808080808080ULL;
+        while (m_end - m_p >= 8) {
+            quint64 word = 0;
+            std::memcpy(&word, m_p, sizeof word);
+            const quint64 quotes = word ^ (ones * '"');
+            const quint64 backslashes = word ^ (ones * '\\');
+            // A byte's high bit set where it is zero (a quote, a backslash), below 0x20 or
+            // non-ASCII; a byte above one of those may be marked too, which only ends the step.
+            const quint64 found = (((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes)
+                                   | ((word - ones * 0x20) & ~word) | word) & highBits;
+            if (found != 0) {
+                break;
+            }
+            m_p += 8;
+        }
         for (; m_p != m_end; ++m_p) {
             const auto c = static_cast<unsigned char>(*m_p);
             if (c == '"') {

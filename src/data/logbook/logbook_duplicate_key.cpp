@@ -30,11 +30,16 @@ QString upperCased(QLatin1StringView text) { return QString(text).toUpper(); }
 template <typename Text>
 QString buildDuplicateKey(QDate date, Text tail, Text departure, Text destination, double totalTime)
 {
-    int year = date.year();
-    int month = date.month();
-    int day = date.day();
+    // One look-up of the calendar for a valid date; year(), month() and day() each make one.
+    int year = 0;
+    int month = 0;
+    int day = 0;
     if (date.isValid()) {
         date.getDate(&year, &month, &day);
+    } else {
+        year = date.year();
+        month = date.month();
+        day = date.day();
     }
     // The parts but the texts: three numbers of at most 11 characters, the hours (a short
     // decimal, or DecimalFormat's text appended after), four bars and two dashes.
