@@ -24,10 +24,18 @@ namespace {
 // An id JSON writes as it is, between quotes.
 bool plainJsonId(const QString& id)
 {
+    // Every character tested, none skipped after a refused one: a loop the compiler runs several
+    // characters a step, for the 430,000 characters of an import's ids.
     const auto* const chars = reinterpret_cast<const char16_t*>(id.constData());
-    return std::all_of(chars, chars + id.size(), [](char16_t u) {
-        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
-    });
+    bool plain = true;
+    for (qsizetype i = 0; i < id.size(); ++i) {
+        const char16_t u = chars[i];
+        // A letter of either case: bit 5 set makes it lower case, and nothing else in a..z.
+        const bool letter = static_cast<char16_t>((u | 0x20) - u'a') < 26;
+        const bool digit = static_cast<char16_t>(u - u'0') < 10;
+        plain &= letter || digit || u == u'_' || u == u'-';
+    }
+    return plain;
 }
 
 // A queued batch's payload, {"ids":[...]}, as QJsonDocument writes it: written directly when

@@ -190,7 +190,7 @@ TEST_F(LogbookImportStoreRigTest, QueuedBatchesOfAnyIdsAreTheCompactJsonOfTheirI
 {
     const QStringList idSets[] = {
         {QStringLiteral("import_a-1"), QStringLiteral("import_B_2"), QStringLiteral("local_3")},
-        {QStringLiteral("a\"b"), QStringLiteral("c\\d"), QStringLiteral("Zürich"), QStringLiteral("tab\there"), QStringLiteral("\u2028"), QStringLiteral("x/y")},
+        {QStringLiteral("a\"b"), QStringLiteral("c\\d"), QStringLiteral("Zürich"), QStringLiteral("tab\there"), QStringLiteral("\u2028"), QStringLiteral("x/y"), QStringLiteral("@[`{:/")},
     };
     qint64 now = 1'700'000'000'000;
     for (const QStringList& ids : idSets) {
