@@ -1,6 +1,9 @@
 #include "data/logbook/compact_json_members.h"
 
+#include <QtGlobal>
+
 #include <charconv>
+#include <cstring>
 
 namespace qm {
 namespace {
@@ -33,6 +36,25 @@ public:
             return false;
         }
         const char* start = m_p;
+        // Eight characters a step while none of them ends the text or is refused: nearly all of a
+        // stored entry is texts, and one test a character costs the scan of 10,000 entries most
+        // of its time. Any word with such a character is left to the loop below, which decides.
+        constexpr quint64 ones = 0x0101010101010101ULL;
+        constexpr quint64 highBits = 0x8080808080808080ULL;
+        while (m_end - m_p >= 8) {
+            quint64 word = 0;
+            std::memcpy(&word, m_p, sizeof word);
+            const quint64 quotes = word ^ (ones * '"');
+            const quint64 backslashes = word ^ (ones * '\\');
+            // A byte's high bit set where it is zero (a quote, a backslash), below 0x20 or
+            // non-ASCII; a byte above one of those may be marked too, which only ends the step.
+            const quint64 found = (((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes)
+                                   | ((word - ones * 0x20) & ~word) | word) & highBits;
+            if (found != 0) {
+                break;
+            }
+            m_p += 8;
+        }
         for (; m_p != m_end; ++m_p) {
             const auto c = static_cast<unsigned char>(*m_p);
             if (c == '"') {
@@ -193,7 +215,15 @@ private:
 std::optional<std::vector<QByteArrayView>> CompactJsonMembers::spellings(QByteArrayView json, std::span<const QLatin1StringView> keys)
 {
     std::vector<QByteArrayView> spelled(keys.size());
-    std::vector<bool> seen(keys.size(), false);
+    // Which named members were met, a bit each while they fit in one word (a read of a handful
+    // of members per entry, for thousands of entries, rather than a list made each time).
+    std::vector<bool> seenMany;
+    quint64 seenFew = 0;
+    const bool few = keys.size() <= 64;
+    if (!few) {
+        seenMany.assign(keys.size(), false);
+    }
+    const auto seen = [&](std::size_t i) { return few ? ((seenFew >> i) & 1U) != 0 : static_cast<bool>(seenMany[i]); };
     PlainJsonScanner scanner(json);
     if (!scanner.take('{')) {
         return std::nullopt;
@@ -206,7 +236,10 @@ std::optional<std::vector<QByteArrayView>> CompactJsonMembers::spellings(QByteAr
             }
             std::size_t wanted = keys.size();
             for (std::size_t i = 0; i < keys.size(); ++i) {
-                if (QByteArrayView(keys[i].data(), keys[i].size()) == key) {
+                // The first character before the rest: most members differ there.
+                if (keys[i].size() == key.size()
+                    && (key.isEmpty()
+                        || (keys[i].data()[0] == key.data()[0] && std::memcmp(keys[i].data(), key.data(), static_cast<std::size_t>(key.size())) == 0))) {
                     wanted = i;
                     break;
                 }
@@ -220,11 +253,15 @@ std::optional<std::vector<QByteArrayView>> CompactJsonMembers::spellings(QByteAr
             // A member given twice is left to QJsonDocument's rule; an object or a list is not
             // read here.
             const char* start = scanner.position();
-            if (seen[wanted] || scanner.peek('{') || scanner.peek('[') || !scanner.value(1, nullptr)) {
+            if (seen(wanted) || scanner.peek('{') || scanner.peek('[') || !scanner.value(1, nullptr)) {
                 return std::nullopt;
             }
             spelled[wanted] = QByteArrayView(start, scanner.position() - start);
-            seen[wanted] = true;
+            if (few) {
+                seenFew |= quint64(1) << wanted;
+            } else {
+                seenMany[wanted] = true;
+            }
         } while (scanner.take(','));
         if (!scanner.take('}')) {
             return std::nullopt;

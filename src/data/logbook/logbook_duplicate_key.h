@@ -3,6 +3,9 @@
 #include <QDate>
 #include <QLatin1StringView>
 #include <QString>
+#include <QStringView>
+
+#include <vector>
 
 namespace qm {
 
@@ -15,6 +18,12 @@ public:
     // The same key of texts read in place as Latin-1 (a stored entry's plain JSON text).
     static QString of(QDate date, QLatin1StringView tail, QLatin1StringView departure, QLatin1StringView destination,
                       double totalTime);
+    // The same keys appended to out as UTF-16 code units, without a text of their own: an
+    // import holds the keys of thousands of flights in one buffer.
+    static void append(std::vector<char16_t>& out, QDate date, QStringView tail, QStringView departure, QStringView destination,
+                       double totalTime);
+    static void append(std::vector<char16_t>& out, QDate date, QLatin1StringView tail, QLatin1StringView departure,
+                       QLatin1StringView destination, double totalTime);
 };
 
 } // namespace qm

@@ -3,6 +3,7 @@
 #include "core/database/database.h"
 #include "core/utils/clock.h"
 #include "data/logbook/compact_json_members.h"
+#include "data/logbook/duplicate_key_set.h"
 #include "data/logbook/logbook_duplicate_key.h"
 #include "data/sync/logbook_store.h"
 #include "domain/common/lenient_json.h"
@@ -22,6 +23,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace qm {
 namespace {
@@ -123,18 +125,19 @@ QDate storedFlightDate(qint64 epochMs)
 // The stored key, each field read as LogbookEntry::fromJson reads it. Only the five fields of
 // the key: the whole entry would also turn its two instants into local times, a time-zone
 // look-up each, which costs more than the rest of the read at 10,000 entries.
-QString storedImportKey(const std::vector<QJsonValue>& members, const ManualClock& fixed)
+void appendStoredImportKey(std::vector<char16_t>& out, const std::vector<QJsonValue>& members, const ManualClock& fixed)
 {
     const auto dateMs = lenient_json::readEpochMs(members[0]).ms;
     const QDate date = dateMs ? storedFlightDate(*dateMs) : FlightDate::today(fixed);
     const auto text = [&members](std::size_t i) { return lenient_json::asText(members[i]).value_or(QString()); };
-    return LogbookDuplicateKey::of(date, text(1), text(2), text(3), lenient_json::asReal(members[4]).value_or(0.0));
+    LogbookDuplicateKey::append(out, date, text(1), text(2), text(3), lenient_json::asReal(members[4]).value_or(0.0));
 }
 
 // The key of a stored text in the plain form whose key members are spelled as this system writes
 // them: the date a whole number at a UTC midnight, the texts as texts, the hours as a number (or
-// any of them absent). None for any other spelling, which is read through QJsonValue.
-std::optional<QString> plainStoredKey(const std::vector<QByteArrayView>& spelled)
+// any of them absent), appended to out. False for any other spelling (out as it was), which is
+// read through QJsonValue.
+bool appendPlainStoredKey(std::vector<char16_t>& out, const std::vector<QByteArrayView>& spelled)
 {
     constexpr qint64 msPerDay = 86'400'000;
     constexpr qint64 unixEpochJulianDay = 2'440'588;
@@ -142,12 +145,12 @@ std::optional<QString> plainStoredKey(const std::vector<QByteArrayView>& spelled
     const qsizetype dateDigits = dateSpelling.size() - (dateSpelling.startsWith('-') ? 1 : 0);
     qint64 dateMs = 0;
     if (dateDigits < 1 || dateDigits > 15) {
-        return std::nullopt;
+        return false;
     }
     if (const auto [end, error] = std::from_chars(dateSpelling.data(), dateSpelling.data() + dateSpelling.size(), dateMs);
         error != std::errc() || end != dateSpelling.data() + dateSpelling.size() || dateMs % msPerDay != 0
         || std::abs(dateMs / msPerDay) >= 1'000'000) {
-        return std::nullopt;
+        return false;
     }
     std::array<QLatin1StringView, 3> texts;
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -157,7 +160,7 @@ std::optional<QString> plainStoredKey(const std::vector<QByteArrayView>& spelled
         }
         // The scanner has checked a text's characters: printable ASCII without escapes.
         if (spelling.front() != '"') {
-            return std::nullopt;
+            return false;
         }
         texts[i] = QLatin1StringView(spelling.data() + 1, spelling.size() - 2);
     }
@@ -166,7 +169,7 @@ std::optional<QString> plainStoredKey(const std::vector<QByteArrayView>& spelled
         const bool numberSpelled = spelling.front() == '-' || (spelling.front() >= '0' && spelling.front() <= '9');
         const bool whole = !spelling.contains('.');
         if (!numberSpelled || (whole && spelling.size() - (spelling.startsWith('-') ? 1 : 0) > 15)) {
-            return std::nullopt;
+            return false;
         }
         // As CompactJsonMembers::read reads a number: a whole one as an integer, any other
         // rounded to the nearest double (as Qt's reader does too).
@@ -174,14 +177,14 @@ std::optional<QString> plainStoredKey(const std::vector<QByteArrayView>& spelled
         qint64 wholeHours = 0;
         const auto read = whole ? std::from_chars(spelling.data(), end, wholeHours) : std::from_chars(spelling.data(), end, hours);
         if (read.ec != std::errc() || read.ptr != end) {
-            return std::nullopt;
+            return false;
         }
         if (whole) {
             hours = static_cast<double>(wholeHours);
         }
     }
-    return LogbookDuplicateKey::of(QDate::fromJulianDay(unixEpochJulianDay + dateMs / msPerDay), texts[0], texts[1],
-                                               texts[2], hours);
+    LogbookDuplicateKey::append(out, QDate::fromJulianDay(unixEpochJulianDay + dateMs / msPerDay), texts[0], texts[1], texts[2], hours);
+    return true;
 }
 
 // The key fields of a stored entry's text: read in place when the text is in the plain form
@@ -232,13 +235,16 @@ QStringList newImportIds(qsizetype count)
 
 } // namespace
 
-QSet<QString> LogbookImportStore::storedKeys(Database& db, const QString& owner, qint64 nowMs)
+namespace {
+
+DuplicateKeySet storedKeySet(Database& db, const QString& owner, qint64 nowMs)
 {
     const ManualClock fixed(nowMs);
-    QSet<QString> keys;
     // Room for every row's key at once (a count SQLite reads from the smallest index), rather
-    // than a set that grows, moving every key it holds, as they are read.
-    keys.reserve(static_cast<qsizetype>(db.queryOne(QStringLiteral("SELECT count(*) AS n FROM logbook_cache"))->integer(QStringLiteral("n"))));
+    // than a table that grows as they are read.
+    DuplicateKeySet keys(static_cast<std::size_t>(
+        std::max<qint64>(0, db.queryOne(QStringLiteral("SELECT count(*) AS n FROM logbook_cache"))->integer(QStringLiteral("n")))));
+    std::vector<char16_t> key;
     db.forEachRow(QStringLiteral("SELECT data_json FROM logbook_cache WHERE owner_id = ? AND sync_state <> 'pending_delete'"), {owner},
                   [&](const RowCursor& row) {
                       if (row.storageClass(0) != StorageClass::text) {
@@ -246,13 +252,21 @@ QSet<QString> LogbookImportStore::storedKeys(Database& db, const QString& owner,
                           row.row().text(QStringLiteral("data_json"));
                       }
                       const QByteArrayView json = row.utf8(0);
-                      std::optional<QString> key;
-                      if (const std::optional<std::vector<QByteArrayView>> spelled = CompactJsonMembers::spellings(json, kKeyMembers)) {
-                          key = plainStoredKey(*spelled);
+                      key.clear();
+                      const std::optional<std::vector<QByteArrayView>> spelled = CompactJsonMembers::spellings(json, kKeyMembers);
+                      if (!spelled || !appendPlainStoredKey(key, *spelled)) {
+                          appendStoredImportKey(key, storedKeyMembers(json), fixed);
                       }
-                      keys.insert(key ? std::move(*key) : storedImportKey(storedKeyMembers(json), fixed));
+                      keys.insert(std::u16string_view(key.data(), key.size()));
                   });
     return keys;
+}
+
+} // namespace
+
+QSet<QString> LogbookImportStore::storedKeys(Database& db, const QString& owner, qint64 nowMs)
+{
+    return storedKeySet(db, owner, nowMs).toSet();
 }
 
 QJsonObject LogbookImportStore::row(const ImportedFlight& f, const QString& id, qint64 nowMs)
@@ -392,7 +406,6 @@ LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owne
     // kept are still in ascending order.
     struct Written {
         QStringList ids;
-        std::vector<QString> keys;
         std::vector<QByteArray> texts;
     };
     QFuture<Written> writing = QtConcurrent::run([&flights, nowMs] {
@@ -406,11 +419,23 @@ LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owne
         return written;
     });
     // The file's keys on a third thread: the texts take longer than the stored keys.
-    QFuture<std::vector<QString>> keying = QtConcurrent::run([&flights] {
-        std::vector<QString> keys;
-        keys.reserve(flights.size());
+    // All in one buffer, each key ending where the next begins.
+    struct FileKeys {
+        std::vector<char16_t> units;
+        std::vector<std::size_t> ends;
+        std::u16string_view operator[](std::size_t i) const
+        {
+            const std::size_t start = i == 0 ? 0 : ends[i - 1];
+            return std::u16string_view(units.data() + start, ends[i] - start);
+        }
+    };
+    QFuture<FileKeys> keying = QtConcurrent::run([&flights] {
+        FileKeys keys;
+        keys.units.reserve(flights.size() * 32);
+        keys.ends.reserve(flights.size());
         for (const ImportedFlight& f : flights) {
-            keys.push_back(LogbookDuplicateKey::of(f.date, f.aircraftTailNumber, f.departure, f.destination, f.totalTime));
+            LogbookDuplicateKey::append(keys.units, f.date, f.aircraftTailNumber, f.departure, f.destination, f.totalTime);
+            keys.ends.push_back(keys.units.size());
         }
         return keys;
     });
@@ -430,23 +455,21 @@ LogbookImportOutcome LogbookImportStore::store(Database& db, const QString& owne
     const LogbookImportOutcome outcome = db.transaction(
         [&] {
             const double begun = lap();
-            const QSet<QString> stored = storedKeys(db, owner, nowMs);
+            const DuplicateKeySet stored = storedKeySet(db, owner, nowMs);
             timed.storedKeys = lap() - begun;
             // The file's own keys apart, with room for all of them at once: added to the stored
-            // ones, they would make the set grow again, moving every stored key.
-            QSet<QString> keys;
-            keys.reserve(static_cast<qsizetype>(flights.size()));
+            // ones, they would make the table grow again.
+            DuplicateKeySet keys(flights.size());
             Written written = writing.result();
-            written.keys = keying.result();
+            const FileKeys fileKeys = keying.result();
             std::vector<LogbookStore::ImportedRow> rows;
             rows.reserve(flights.size());
             int duplicates = 0;
             for (std::size_t i = 0; i < flights.size(); ++i) {
-                if (stored.contains(written.keys[i]) || keys.contains(written.keys[i])) {
+                if (stored.contains(fileKeys[i]) || !keys.insert(fileKeys[i])) {
                     ++duplicates;
                     continue;
                 }
-                keys.insert(std::move(written.keys[i]));
                 rows.push_back({written.ids[static_cast<qsizetype>(i)], std::move(written.texts[i])});
             }
             const double inserting = lap();

@@ -24,10 +24,18 @@ namespace {
 // An id JSON writes as it is, between quotes.
 bool plainJsonId(const QString& id)
 {
+    // Every character tested, none skipped after a refused one: a loop the compiler runs several
+    // characters a step, for the 430,000 characters of an import's ids.
     const auto* const chars = reinterpret_cast<const char16_t*>(id.constData());
-    return std::all_of(chars, chars + id.size(), [](char16_t u) {
-        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
-    });
+    bool plain = true;
+    for (qsizetype i = 0; i < id.size(); ++i) {
+        const char16_t u = chars[i];
+        // A letter of either case: bit 5 set makes it lower case, and nothing else in a..z.
+        const bool letter = static_cast<char16_t>((u | 0x20) - u'a') < 26;
+        const bool digit = static_cast<char16_t>(u - u'0') < 10;
+        plain &= letter || digit || u == u'_' || u == u'-';
+    }
+    return plain;
 }
 
 // A queued batch's payload, {"ids":[...]}, as QJsonDocument writes it: written directly when
@@ -318,6 +326,10 @@ void LogbookStore::insertImportedRows(Database& db, const QString& owner, const 
     }
     // A fresh id is never stored yet: a plain insert then, which also costs less than one that
     // first looks for a row to replace, and would fail the import rather than overwrite a flight.
+    // OR FAIL rather than the default ABORT: a failed row fails the whole transaction all the
+    // same (it is rolled back), and SQLite then keeps no statement journal, which for each
+    // statement of many rows copies out the pages it changes, to undo only that statement:
+    // twice the bytes of the rows themselves, written to a temporary file.
     // Many rows a statement: thousands of single-row statements cost more than their inserts.
     // ?1 is the time and ?2 the owner; each row then binds its id and its text. The text's UTF-8
     // bytes are bound as they are, as a blob that the statement stores as the text they spell
@@ -325,7 +337,7 @@ void LogbookStore::insertImportedRows(Database& db, const QString& owner, const 
     const bool utf8File = db.queryOne(QStringLiteral("PRAGMA encoding"))->text(QStringLiteral("encoding")) == QLatin1StringView("UTF-8");
     const auto insertSql = [ids](qsizetype count) {
         QString sql = QStringLiteral("%1 INTO logbook_cache (%2, owner_id) VALUES ")
-                          .arg(ids == ImportedIds::fresh ? QStringLiteral("INSERT") : QStringLiteral("INSERT OR REPLACE"),
+                          .arg(ids == ImportedIds::fresh ? QStringLiteral("INSERT OR FAIL") : QStringLiteral("INSERT OR REPLACE"),
                                user_data_rows::kLogbookColumns);
         for (qsizetype i = 0; i < count; ++i) {
             const qsizetype id = 3 + 2 * i;

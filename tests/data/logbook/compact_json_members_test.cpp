@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace qm {
@@ -18,11 +19,11 @@ constexpr std::array<QLatin1StringView, 3> kKeys{QLatin1StringView("date"), QLat
 TEST(CompactJsonMembersTest, ReadsThePlainFormAsQJsonDocumentDoesAndLeavesTheRest)
 {
     struct Case {
-        const char* what;
-        const char* json;
+        std::string what;
+        std::string json;
         bool readInPlace;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"written by the system", R"({"date":1709596800000,"hours":1.3,"other":[1,{"a":null}],"tail":"N123AB"})", true},
         {"members missing", R"({"remarks":"none"})", true},
         {"empty object", "{}", true},
@@ -53,14 +54,25 @@ TEST(CompactJsonMembersTest, ReadsThePlainFormAsQJsonDocumentDoesAndLeavesTheRes
         {"a misspelt word", R"({"tail":nul})", false},
         {"too deep", "{\"x\":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[0]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}", false},
     };
+    // A character that ends the plain form, or one that does not, anywhere in a long text: the
+    // first or the last of a run of eight, in the first run or a later one.
+    const std::pair<const char*, bool> characters[] = {
+        {"\\n", false}, {"\x01", false}, {"\x1f", false}, {"\xc3\xbc", false}, {"\x7f", true}, {" ", true}, {"~", true}, {"!", true}, {"#", true}, {"[", true}, {"]", true},
+    };
+    for (const auto& [character, plain] : characters) {
+        for (int at = 0; at < 24; ++at) {
+            const std::string text = std::string(static_cast<std::size_t>(at), 'A') + character + std::string(9, 'B');
+            cases.push_back({"a long text, character at " + std::to_string(at), R"({"remarks":")" + text + R"(","tail":"N1"})", plain});
+        }
+    }
     for (const Case& c : cases) {
-        const QByteArray json(c.json);
+        const QByteArray json(c.json.c_str());
         const std::optional<std::vector<QJsonValue>> read = CompactJsonMembers::read(json, kKeys);
         EXPECT_EQ(read.has_value(), c.readInPlace) << c.what;
         // The spellings are found wherever the values are read, and also for the long whole
         // number, which read() leaves to QJsonDocument.
         const std::optional<std::vector<QByteArrayView>> spelled = CompactJsonMembers::spellings(json, kKeys);
-        EXPECT_EQ(spelled.has_value(), c.readInPlace || std::string_view(c.what) == "sixteen digits") << c.what;
+        EXPECT_EQ(spelled.has_value(), c.readInPlace || c.what == "sixteen digits") << c.what;
         if (spelled) {
             const QJsonObject reference = QJsonDocument::fromJson(json).object();
             ASSERT_EQ(spelled->size(), kKeys.size());

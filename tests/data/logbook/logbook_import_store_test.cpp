@@ -190,7 +190,7 @@ TEST_F(LogbookImportStoreRigTest, QueuedBatchesOfAnyIdsAreTheCompactJsonOfTheirI
 {
     const QStringList idSets[] = {
         {QStringLiteral("import_a-1"), QStringLiteral("import_B_2"), QStringLiteral("local_3")},
-        {QStringLiteral("a\"b"), QStringLiteral("c\\d"), QStringLiteral("Zürich"), QStringLiteral("tab\there"), QStringLiteral("\u2028"), QStringLiteral("x/y")},
+        {QStringLiteral("a\"b"), QStringLiteral("c\\d"), QStringLiteral("Zürich"), QStringLiteral("tab\there"), QStringLiteral("\u2028"), QStringLiteral("x/y"), QStringLiteral("@[`{:/")},
     };
     qint64 now = 1'700'000'000'000;
     for (const QStringList& ids : idSets) {
@@ -361,6 +361,37 @@ TEST_F(LogbookImportStoreRigTest, AFailurePartWayKeepsWhatWasStoredAndStoresNoth
     store.execute(QStringLiteral("DROP TRIGGER refuse_second_batch"));
     EXPECT_EQ(LogbookImportStore::store(*worker, *m_cache->currentUser(), 1'700'000'000'000, flights),
               (LogbookImportOutcome{2, LogbookStore::kBatchSize + 1}));
+}
+
+// A row refused in the middle of a statement of many rows (its fresh id is stored already) fails
+// the whole import: none of the rows before it, in that statement or an earlier one, is stored,
+// and nothing is queued.
+TEST_F(LogbookImportStoreRigTest, ARowRefusedPartWayThroughItsStatementStoresNothing)
+{
+    run(m_cache->cacheLogbookEntries({serverEntry(QStringLiteral("s1"), QDate(2024, 3, 5))}));
+    Database& store = db();
+    const auto dump = [&store] {
+        std::vector<std::vector<SqlValue>> rows;
+        for (const char* sql : {"SELECT * FROM logbook_cache ORDER BY rowid", "SELECT * FROM sync_queue ORDER BY id", "SELECT * FROM logbook_revision"}) {
+            for (const Row& row : store.query(QString::fromLatin1(sql))) {
+                rows.push_back(row.values());
+            }
+        }
+        return rows;
+    };
+    const auto before = dump();
+    for (const int refused : {0, 150, 249}) {
+        SCOPED_TRACE(refused);
+        std::vector<LogbookStore::ImportedRow> rows;
+        for (int i = 0; i < 250; ++i) {
+            rows.push_back({i == refused ? QStringLiteral("s1") : QStringLiteral("import_%1").arg(i, 3, 10, QLatin1Char('0')),
+                            QByteArrayLiteral(R"({"n":1})")});
+        }
+        std::unique_ptr<Database> worker = Database::open(m_cache->databasePath());
+        EXPECT_THROW(LogbookStore::insertImportedRows(*worker, *m_cache->currentUser(), rows, 9, LogbookStore::ImportedIds::fresh), DatabaseError);
+        EXPECT_FALSE(worker->inTransaction());
+        EXPECT_EQ(dump(), before);
+    }
 }
 
 } // namespace
