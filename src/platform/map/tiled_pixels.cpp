@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
 #define QM_TILED_PIXELS_AVX2 1
@@ -60,6 +61,19 @@ __attribute__((target("avx2"))) int tiledPixelsSampleAvx2(
     }
     return whole;
 }
+
+// Eight pixels at a time of one picture row: `line[i] = row[offsets[i]]`; answers how many it did.
+__attribute__((target("avx2"))) int tiledPixelsGatherRowAvx2(QRgb* line, int width, const QRgb* row, const qint32* offsets)
+{
+    const int whole = width & ~7;
+    const auto* source = reinterpret_cast<const int*>(row);
+    for (int i = 0; i < whole; i += 8) {
+        const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + i), _mm256_i32gather_epi32(source, index, 4));
+    }
+    return whole;
+}
+
 #endif
 
 } // namespace
@@ -189,9 +203,79 @@ void TiledPixels::sampleSpan(QRgb* line, int width, qint64 fx, qint64 fy, qint64
     }
 }
 
+void TiledPixels::sampleUpright(uchar* bits, qsizetype stride, const QRect& rect, const QTransform& toPicture) const
+{
+    constexpr double fixedOne = 65536.0;
+    constexpr qsizetype tilePixels = qsizetype(tileSide) * tileSide;
+    const qint64 lastX = m_size.width() - 1;
+    const qint64 lastY = m_size.height() - 1;
+    const int width = rect.width();
+    // The picture column each column of the rect reads, the same for every row: worked out from
+    // each block's left edge as the turned path does, so that both give the same pixels.
+    thread_local std::vector<qint32> offsets;
+    offsets.resize(std::size_t(width));
+    const auto stepX = static_cast<qint64>(std::llround(toPicture.m11() * fixedOne));
+    qint64 firstColumn = lastX;
+    qint64 lastColumn = 0;
+    for (int left = rect.left(); left <= rect.right(); left += kTiledBlockColumns) {
+        const int columns = std::min(kTiledBlockColumns, rect.right() + 1 - left);
+        qint64 fx = std::llround(toPicture.map(QPointF(left + 0.5, rect.top() + 0.5)).x() * fixedOne);
+        for (int i = 0; i < columns; ++i, fx += stepX) {
+            const qint64 x = std::clamp<qint64>(fx >> 16, 0, lastX);
+            offsets[std::size_t(left - rect.left() + i)] = static_cast<qint32>(x);
+            firstColumn = std::min(firstColumn, x);
+            lastColumn = std::max(lastColumn, x);
+        }
+    }
+    // The tiles of a tile row that the rect reads, copied into one piece of memory together: in
+    // the picture they lie side by side, so the copy reads them in order, at the speed memory
+    // streams, where reading them row by row of the view walks a page a tile.
+    const qsizetype firstTile = firstColumn >> tileShift;
+    const qsizetype tiles = (lastColumn >> tileShift) - firstTile + 1;
+    for (qint32& x : offsets) {
+        x = static_cast<qint32>((((x >> tileShift) - firstTile) << (2 * tileShift)) + (x & (tileSide - 1)));
+    }
+    thread_local std::vector<QRgb> tileRow;
+    tileRow.resize(std::size_t(tiles * tilePixels));
+    qint64 loadedTileRow = -1;
+    qint64 lastRow = -1;
+    const QRgb* lastLine = nullptr;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const qint64 fy = std::llround(toPicture.map(QPointF(rect.left() + 0.5, y + 0.5)).y() * fixedOne);
+        const qint64 row = std::clamp<qint64>(fy >> 16, 0, lastY);
+        QRgb* line = reinterpret_cast<QRgb*>(bits + y * stride) + rect.left();
+        if (row == lastRow) {
+            // Magnified: the row above read the same picture row.
+            std::memcpy(line, lastLine, std::size_t(width) * sizeof(QRgb));
+            continue;
+        }
+        if (row >> tileShift != loadedTileRow) {
+            loadedTileRow = row >> tileShift;
+            std::memcpy(tileRow.data(), m_pixels + (loadedTileRow * m_tilesPerRow + firstTile) * tilePixels,
+                std::size_t(tiles * tilePixels) * sizeof(QRgb));
+        }
+        const QRgb* source = tileRow.data() + ((row & (tileSide - 1)) << tileShift);
+        int done = 0;
+#ifdef QM_TILED_PIXELS_AVX2
+        if (tiledPixelsHaveAvx2()) {
+            done = tiledPixelsGatherRowAvx2(line, width, source, offsets.data());
+        }
+#endif
+        for (int i = done; i < width; ++i) {
+            line[i] = source[offsets[std::size_t(i)]];
+        }
+        lastRow = row;
+        lastLine = line;
+    }
+}
+
 void TiledPixels::sampleInto(uchar* bits, qsizetype stride, const QRect& rect, const QTransform& toPicture) const
 {
     if (isNull() || rect.isEmpty()) {
+        return;
+    }
+    if (toPicture.m12() == 0.0 && toPicture.m21() == 0.0 && toPicture.isAffine()) {
+        sampleUpright(bits, stride, rect, toPicture);
         return;
     }
     constexpr double fixedOne = 65536.0;
