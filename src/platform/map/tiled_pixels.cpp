@@ -15,17 +15,35 @@
 #define QM_TILED_PIXELS_AVX2 1
 #include <immintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#include <xmmintrin.h>
+#endif
 
 namespace qm {
 namespace {
 
 constexpr std::size_t kTiledPixelsPage = 4096;
+constexpr int kTiledPixelsLine = 64; // bytes the processor reads from memory at once
 static_assert(TiledPixels::tileSide * TiledPixels::tileSide * sizeof(QRgb) == kTiledPixelsPage, "a tile is one page");
 
 // The view is sampled in blocks this size: the pages a block reads (and writes) stay few enough
 // for the processor to keep their translations at hand.
 constexpr int kTiledBlockColumns = 128;
 constexpr int kTiledBlockRows = 32;
+// At most this many tiles are asked for ahead of a block (a block turned at scale 1 reads 16 to 25).
+constexpr qsizetype kTiledPrefetchTiles = 40;
+
+// Asks for the memory at `at` to be brought into the caches, without waiting for it.
+inline void tiledPixelsPrefetch(const char* at)
+{
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+    _mm_prefetch(at, _MM_HINT_T0);
+#elif defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(at);
+#else
+    (void)at;
+#endif
+}
 
 #ifdef QM_TILED_PIXELS_AVX2
 bool tiledPixelsHaveAvx2()
@@ -281,10 +299,44 @@ void TiledPixels::sampleInto(uchar* bits, qsizetype stride, const QRect& rect, c
     constexpr double fixedOne = 65536.0;
     const auto stepX = static_cast<qint64>(std::llround(toPicture.m11() * fixedOne));
     const auto stepY = static_cast<qint64>(std::llround(toPicture.m12() * fixedOne));
+    // The tiles a block of the view reads, asked of memory while the block before it is sampled:
+    // turned, a block's pixels come from a dozen tiles or so, each read a few pixels at a time,
+    // and the processor's own reading ahead, which follows addresses in order, never finds them.
+    const auto prefetchBlock = [&](int top, int left) {
+        if (top > rect.bottom()) {
+            return;
+        }
+        const QRectF block(left, top, std::min(kTiledBlockColumns, rect.right() + 1 - left), std::min(kTiledBlockRows, rect.bottom() + 1 - top));
+        const QRectF area = toPicture.mapRect(block);
+        const auto tileOf = [](double at, int size) {
+            return static_cast<qsizetype>(at >= 0.0 ? std::min(at, size - 1.0) : 0.0) >> tileShift;
+        };
+        const qsizetype firstColumn = tileOf(area.left(), m_size.width());
+        const qsizetype lastColumn = tileOf(area.right(), m_size.width());
+        const qsizetype firstRow = tileOf(area.top(), m_size.height());
+        const qsizetype lastRow = tileOf(area.bottom(), m_size.height());
+        // A picture much shrunk: far more tiles than a block's pixels read a line of each.
+        if ((lastColumn - firstColumn + 1) * (lastRow - firstRow + 1) > kTiledPrefetchTiles) {
+            return;
+        }
+        for (qsizetype tileRow = firstRow; tileRow <= lastRow; ++tileRow) {
+            // The tiles of a tile row lie side by side.
+            const auto* from = reinterpret_cast<const char*>(m_pixels + ((tileRow * m_tilesPerRow + firstColumn) << (2 * tileShift)));
+            const auto* to = reinterpret_cast<const char*>(m_pixels + ((tileRow * m_tilesPerRow + lastColumn + 1) << (2 * tileShift)));
+            for (const char* line = from; line < to; line += kTiledPixelsLine) {
+                tiledPixelsPrefetch(line);
+            }
+        }
+    };
     for (int top = rect.top(); top <= rect.bottom(); top += kTiledBlockRows) {
         const int bottom = std::min(top + kTiledBlockRows - 1, rect.bottom());
         for (int left = rect.left(); left <= rect.right(); left += kTiledBlockColumns) {
             const int width = std::min(kTiledBlockColumns, rect.right() + 1 - left);
+            if (left + kTiledBlockColumns <= rect.right()) {
+                prefetchBlock(top, left + kTiledBlockColumns);
+            } else {
+                prefetchBlock(top + kTiledBlockRows, rect.left());
+            }
             for (int y = top; y <= bottom; ++y) {
                 const QPointF start = toPicture.map(QPointF(left + 0.5, y + 0.5));
                 sampleSpan(reinterpret_cast<QRgb*>(bits + y * stride) + left, width, std::llround(start.x() * fixedOne),
