@@ -57,6 +57,8 @@ public:
 
 private:
     qsizetype index(qsizetype x, qsizetype y) const { return tileIndex(x, y, m_tilesPerRow); }
+    // sampleInto() for a picture only scaled and moved: every row reads the same columns.
+    void sampleUpright(uchar* bits, qsizetype stride, const QRect& rect, const QTransform& toPicture) const;
     void sampleSpan(QRgb* line, int width, qint64 fx, qint64 fy, qint64 stepX, qint64 stepY) const;
     // Room for tiles holding `size`, kept from the last picture when it is enough.
     void reserve(QSize size);

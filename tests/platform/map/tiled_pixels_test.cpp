@@ -98,6 +98,11 @@ INSTANTIATE_TEST_SUITE_P(Turns, TiledPixelsTest,
         TiledSampleCase{"turnedBack", -71.5, 1.0, {40.0, 120.0}, QRect(0, 0, 75, 40)},
         TiledSampleCase{"upsideDown", 180.0, 1.0, {200.0, 148.0}, QRect(0, 0, 177, 139)},
         TiledSampleCase{"highDensity", 12.0, 2.0, {20.0, 3.0}, QRect(5, 5, 70, 55)},
+        // Scaled and moved only (a pinch): magnified, rows repeat; shrunk, rows and columns skip.
+        TiledSampleCase{"magnified", 0.0, 0.62, {30.3, 20.7}, QRect(2, 1, 170, 130)},
+        TiledSampleCase{"shrunk", 0.0, 1.1, {5.5, 3.2}, QRect(0, 0, 175, 130)},
+        TiledSampleCase{"magnifiedPastTheRightAndBottom", 0.0, 0.5, {150.0, 100.0}, QRect(3, 0, 177, 140)},
+        TiledSampleCase{"shrunkBeyondEveryEdge", 0.0, 1.3, {-20.0, -18.5}, QRect(0, 0, 180, 140)},
         // Reaching beyond the picture: the edge pixels are taken.
         TiledSampleCase{"beyondEveryEdge", 25.0, 1.0, {-30.0, -40.0}, QRect(0, 0, 180, 140)},
         TiledSampleCase{"beyondTheCorner", 135.0, 1.5, {260.0, 30.0}, QRect(10, 0, 170, 140)}),
@@ -199,11 +204,15 @@ INSTANTIATE_TEST_SUITE_P(Bands, TiledPixelsBandTest,
         TiledBandCase{"turnedALittleInRuns", 1.5, 1.0, {180, 151}, {}},
         TiledBandCase{"turnedBackHighDensity", -71.5, 2.0, {97, 233}, {}},
         TiledBandCase{"upsideDownBeyondTheEdges", 180.0, 1.7, {250, 199}, {}},
+        TiledBandCase{"magnified", 0.0, 0.55, {180, 151}, {}},
+        TiledBandCase{"shrunkBeyondTheEdges", 0.0, 1.4, {250, 199}, {}},
         // A view of a row or a few pixels: fewer rows than bands.
         TiledBandCase{"oneRow", 25.0, 1.0, {64, 1}, {}},
         TiledBandCase{"tiny", 90.0, 1.0, {3, 5}, {}},
         // A system clip of several rects, one thin, one wide, apart and side by side.
         TiledBandCase{"clipRects", 12.0, 1.0, {200, 160}, {QRect(0, 0, 200, 7), QRect(0, 7, 31, 140), QRect(150, 7, 50, 140),
+            QRect(40, 150, 9, 10)}},
+        TiledBandCase{"clipRectsMagnified", 0.0, 0.7, {200, 160}, {QRect(0, 0, 200, 7), QRect(0, 7, 31, 140), QRect(150, 7, 50, 140),
             QRect(40, 150, 9, 10)}}),
     [](const testing::TestParamInfo<TiledBandCase>& info) { return std::string(info.param.name); });
 
