@@ -58,9 +58,15 @@ TEST_F(ReceiverTourTest, TheCircuitItsTrafficAndWeatherShowInTheAppAndThePending
 
     // Traffic with the alert, and the count in the status bar ("ADS-B 5T" and the like).
     TrafficBloc& traffic = app.services().container().get<TrafficBloc>();
-    ASSERT_TRUE(test::waitUntil([&] { return traffic.state().traffic.size() >= 3; }, 30'000)) << "traffic appears";
-    const QString status = traffic.state().statusText(QDateTime::currentDateTimeUtc());
-    EXPECT_TRUE(status.startsWith(QLatin1String("ADS-B ")) && status.endsWith(QLatin1Char('T'))) << status.toStdString();
+    // The link's change reaches the holder a turn of the event loop after the datagrams that
+    // brought it, so on a busy machine the first targets can come in while it still says
+    // "Connecting...": wait for both.
+    const auto statusNow = [&] { return traffic.state().statusText(QDateTime::currentDateTimeUtc()); };
+    const auto trafficShown = [&] {
+        const QString status = statusNow();
+        return traffic.state().traffic.size() >= 3 && status.startsWith(QLatin1String("ADS-B ")) && status.endsWith(QLatin1Char('T'));
+    };
+    ASSERT_TRUE(test::waitUntil(trafficShown, 30'000)) << "traffic appears, counted in the status: " << statusNow().toStdString();
     for (const Traffic& t : traffic.state().traffic.values())
         EXPECT_NE(t.icaoAddress.toUpper(), QStringLiteral("A1B2C3")) << "the own aircraft's echo is never traffic";
 
