@@ -36,7 +36,7 @@ public:
     // A picture is turned only where the turn lets it last this many frames at least.
     static constexpr double minFrames = 8.0;
     // A picture that holds for fewer frames than this is turned anew in a frame with turns to spare.
-    static constexpr double renewFrames = 6.0;
+    static constexpr double renewFrames = 2.0;
     // How many of `pictures` a frame turns at most: turning one costs a frame about six times
     // what sampling it turned into the frame does.
     static std::size_t mostTurned(std::size_t pictures) { return std::max<std::size_t>(24, pictures / 20); }
