@@ -115,7 +115,7 @@ void BM_KeptTurnedSymbols(benchmark::State& state)
     for (auto _ : state) {
         bearing += step;
         for (std::size_t i = 0; i < s.images.size(); ++i) {
-            wanted[i] = {&s.images[i], s.opaque[i],
+            wanted[i] = {&s.images[i], s.images[i].cacheKey(), s.opaque[i],
                 QTransform::fromTranslate(-40, -30) * QTransform().rotate(bearing) * QTransform::fromTranslate(s.places[i].x(), s.places[i].y())};
         }
         const std::vector<SpriteBlit::Placed> placed = turned.place(wanted);

@@ -14,23 +14,41 @@
 namespace qm {
 namespace {
 
+// A look at a size and density. The look's hash is taken once, with the layer: a layer of five
+// hundred traffic targets, rebuilt ten times a second, finds each picture by it in the frame.
+struct MarkerLookKey {
+    QString look;
+    QSizeF size;
+    qreal ratio = 0.0;
+    std::size_t lookHash = 0;
+    bool operator==(const MarkerLookKey& other) const
+    {
+        return lookHash == other.lookHash && size == other.size && ratio == other.ratio && look == other.look;
+    }
+    friend std::size_t qHash(const MarkerLookKey& key, std::size_t seed = 0)
+    {
+        return qHashMulti(seed, key.lookHash, key.size.width(), key.size.height(), key.ratio);
+    }
+};
+
 // The pictures of markers that have a look, by look, size and density; enough for a few
 // screens of traffic.
 template <typename Picture>
-LruCache<QString, Picture>& markerLooks()
+LruCache<MarkerLookKey, Picture>& markerLooks()
 {
-    thread_local LruCache<QString, Picture> looks(4096);
+    thread_local LruCache<MarkerLookKey, Picture> looks(4096);
     return looks;
-}
-
-QString markerLookKey(const MapMarker& marker, qreal ratio)
-{
-    return marker.look + QStringLiteral("|%1x%2@%3").arg(marker.size.width()).arg(marker.size.height()).arg(ratio);
 }
 
 } // namespace
 
-MarkerLayer::MarkerLayer(QString key, std::vector<MapMarker> markers) : MapLayer(std::move(key)), m_markers(std::move(markers)) {}
+MarkerLayer::MarkerLayer(QString key, std::vector<MapMarker> markers) : MapLayer(std::move(key)), m_markers(std::move(markers))
+{
+    m_lookHashes.reserve(m_markers.size());
+    for (const MapMarker& marker : m_markers) {
+        m_lookHashes.push_back(marker.look.isEmpty() ? 0 : qHash(marker.look));
+    }
+}
 
 QRectF MarkerLayer::localBox(const MapCamera& camera, const MapMarker& marker) const
 {
@@ -52,7 +70,7 @@ std::optional<MarkerLayer::Picture> MarkerLayer::held(std::size_t index, qreal r
         return picture;
     }
     if (!marker.look.isEmpty()) {
-        if (const Picture* drawn = markerLooks<Picture>().get(markerLookKey(marker, ratio))) {
+        if (const Picture* drawn = markerLooks<Picture>().get(MarkerLookKey{marker.look, marker.size, ratio, m_lookHashes[index]})) {
             picture = *drawn;
             return picture;
         }
@@ -83,6 +101,7 @@ MarkerLayer::Picture MarkerLayer::painted(const MapMarker& marker, qreal ratio)
         return picture;
     }
     picture.opaque = SpriteBlit::opaqueBounds(picture.image);
+    picture.key = picture.image.cacheKey();
     return picture;
 }
 
@@ -91,7 +110,7 @@ MarkerLayer::Picture MarkerLayer::keep(std::size_t index, qreal ratio, Picture p
     const std::lock_guard lock(m_renderedLock);
     const MapMarker& marker = m_markers[index];
     if (marker.paint && !marker.look.isEmpty() && !picture.image.isNull()) {
-        markerLooks<Picture>().put(markerLookKey(marker, ratio), picture);
+        markerLooks<Picture>().put(MarkerLookKey{marker.look, marker.size, ratio, m_lookHashes[index]}, picture);
     }
     if (m_renderedRatio == ratio) {
         m_rendered[index] = picture;
@@ -257,7 +276,7 @@ bool MarkerLayer::paintTurned(QPainter& painter, const MapPaintContext& context)
             toTarget = QTransform::fromTranslate(std::round(corner.x()), std::round(corner.y()));
         }
         if (turned) {
-            wanted.push_back({&drawn.image, drawn.opaque, toTarget});
+            wanted.push_back({&drawn.image, drawn.key, drawn.opaque, toTarget});
             continue;
         }
         sprites.push_back(SpriteBlit::place(drawn.image, drawn.opaque, toTarget));

@@ -50,6 +50,7 @@ private:
     struct Picture {
         QImage image;
         QRect opaque;
+        qint64 key = 0; // the image's cacheKey(): a turning frame looks five hundred up
     };
     QRectF localBox(const MapCamera& camera, const MapMarker& marker) const;
     // The marker's picture at the ratio, painted or taken from a marker of the same look; null
@@ -70,6 +71,7 @@ private:
     bool paintTurned(QPainter& painter, const MapPaintContext& context) const;
 
     std::vector<MapMarker> m_markers;
+    std::vector<std::size_t> m_lookHashes; // per marker, of its look
     mutable std::mutex m_renderedLock; // guards the two below
     mutable std::vector<Picture> m_rendered; // per marker, at m_renderedRatio
     mutable qreal m_renderedRatio = 0.0;

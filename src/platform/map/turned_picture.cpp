@@ -40,6 +40,7 @@ struct TurnedPicture::Job : WorkerJob {
     std::shared_ptr<const TiledPixels> source;
     std::weak_ptr<TiledPixels> from;
     QTransform toNorthUp;
+    double rotation = 0.0;
     QSize size;
     QImage pixels;
 };
@@ -108,7 +109,7 @@ void TurnedPicture::takeReady(const std::shared_ptr<TiledPixels>& northUp)
     if (m_picture) {
         m_spare = std::move(m_picture->pixels);
     }
-    m_picture = Picture{std::move(job->pixels), job->from, job->toNorthUp};
+    m_picture = Picture{std::move(job->pixels), job->from, job->toNorthUp, job->rotation};
 }
 
 bool TurnedPicture::turnedAt(double rotation) { return std::abs(turnBetween(0.0, rotation)) >= minAngle; }
@@ -175,7 +176,10 @@ TurnedPicture::Sampling TurnedPicture::frame(const MapCamera& camera, qreal rati
     const MapCamera ahead = movedBy(lead);
     const QRect device = deviceRect(camera, ratio);
     const bool wanted = turnedAt(camera.rotation()) || turnedAt(ahead.rotation());
-    const bool lasts = m_picture && holds(*m_picture, toNorthUp(ahead), device) && holds(*m_picture, fromImage, view);
+    // It lasts while it holds the view and the view stays near its bearing.
+    const double runAngle = std::max(maxRunAngle, 0.5 * std::abs(m_turnRate) * minPictureMs);
+    const bool lasts = m_picture && std::abs(turnBetween(m_picture->rotation, ahead.rotation())) <= runAngle
+        && holds(*m_picture, toNorthUp(ahead), device) && holds(*m_picture, fromImage, view);
     if (wanted && !lasts && !m_job) {
         // Ahead by twice the lead: it holds the view from about when it is ready until as long after.
         start(movedBy(2.0 * lead), ratio, northUp, toNorthUp);
@@ -192,6 +196,7 @@ void TurnedPicture::start(const MapCamera& camera, qreal ratio, const std::share
     job->source = northUp;
     job->from = northUp;
     job->toNorthUp = toNorthUp(wide);
+    job->rotation = camera.rotation();
     job->size = QSize(static_cast<int>(std::ceil(wide.size().width() * ratio)), static_cast<int>(std::ceil(wide.size().height() * ratio)));
     // The memory of the picture before the one shown, already there.
     job->pixels = m_spare.size() == job->size ? std::move(m_spare) : QImage(job->size, QImage::Format_RGB32);

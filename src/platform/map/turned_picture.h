@@ -43,6 +43,12 @@ public:
     static constexpr double minAngle = 2.0;
     // How far ahead of the map's bearing a picture is made, at most (degrees).
     static constexpr double maxAhead = 5.0;
+    // A frame this far (degrees) from the picture's bearing reads it in runs of 57 pixels; each
+    // degree more costs a 1080p frame about 0.7 ms. A slow turn has the next picture made before
+    // the view turns past it; a fast one keeps a picture for minPictureMs at least, rather than
+    // having one made every few frames.
+    static constexpr double maxRunAngle = 1.0;
+    static constexpr double minPictureMs = 600.0;
 
     struct Sampling {
         const TiledPixels* tiled = nullptr; // the north-up picture
@@ -83,6 +89,7 @@ private:
         QImage pixels;
         std::weak_ptr<TiledPixels> from; // the north-up picture it was made from
         QTransform toNorthUp;            // its device pixels to the north-up picture's
+        double rotation = 0.0;           // the bearing it was made at
     };
     bool holds(const Picture& picture, const QTransform& fromImage, const QRect& view) const;
     void takeReady(const std::shared_ptr<TiledPixels>& northUp);

@@ -9,17 +9,22 @@
 namespace qm {
 namespace {
 
-// The farthest corner of `opaque` from `reference`, through the transform's linear part.
-double reachOf(const QTransform& t, const QRect& opaque, QPointF reference)
+// The square of how far the farthest corner of `opaque` from `reference` lies, through the
+// transform's linear part: five hundred markers a frame compare it, a root for each is wasted.
+double reachSquaredOf(const QTransform& t, const QRect& opaque, QPointF reference)
 {
     const QRectF box(opaque);
     double reach = 0.0;
     for (const QPointF corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
         const QPointF v = corner - reference;
-        reach = std::max(reach, std::hypot(t.m11() * v.x() + t.m21() * v.y(), t.m12() * v.x() + t.m22() * v.y()));
+        const double x = t.m11() * v.x() + t.m21() * v.y();
+        const double y = t.m12() * v.x() + t.m22() * v.y();
+        reach = std::max(reach, x * x + y * y);
     }
     return reach;
 }
+
+double reachOf(const QTransform& t, const QRect& opaque, QPointF reference) { return std::sqrt(reachSquaredOf(t, opaque, reference)); }
 
 } // namespace
 
@@ -54,7 +59,18 @@ bool TurnedSprites::holds(const Turned& turned, const QRect& opaque, const QTran
     // reference laid on the same point.
     const QTransform difference(toTarget.m11() - turned.linear.m11(), toTarget.m12() - turned.linear.m12(),
         toTarget.m21() - turned.linear.m21(), toTarget.m22() - turned.linear.m22(), 0, 0);
-    return reachOf(difference, opaque, turned.reference) <= slackPixels;
+    return reachSquaredOf(difference, opaque, turned.reference) <= slackPixels * slackPixels;
+}
+
+double TurnedSprites::framesLeft(const Turned& turned, const QTransform& toTarget, double reach) const
+{
+    // The bearing the map has turned past the picture's, along the turn (a small angle: its
+    // sine, from the two transforms' first columns), against the bearing it may turn past before
+    // the farthest corner leaves its slack.
+    const double cross = turned.linear.m11() * toTarget.m12() - turned.linear.m12() * toTarget.m11();
+    const double dot = turned.linear.m11() * toTarget.m11() + turned.linear.m12() * toTarget.m12();
+    const double past = dot > 0.0 ? m_direction * cross / dot : 0.0;
+    return (slackPixels / reach - past) / m_step;
 }
 
 void TurnedSprites::make(Turned& turned, const Wanted& wanted, double ahead)
@@ -129,40 +145,66 @@ std::vector<SpriteBlit::Placed> TurnedSprites::place(const std::vector<Wanted>& 
     std::erase_if(m_turned, [&](const auto& entry) { return now - entry.second.drawnAt > keepMs; });
 
     std::vector<Turned*> chosen(wanted.size(), nullptr);
+    std::vector<char> holding(wanted.size(), 0); // chosen and known to hold, not turned anew
+    std::vector<double> slack(wanted.size(), 0.0);
     std::vector<std::size_t> toMake; // into wanted
-    // How far the map may turn while a picture turned ahead holds: the farthest corner of the
-    // image moves no more than the slack either side of where it was turned to.
-    const auto slackAngle = [](const Wanted& w) {
-        const double reach = std::max(1.0, reachOf(w.toTarget, w.opaque, QRectF(w.opaque).center()));
-        return std::min(0.95 * slackPixels / reach, 0.1);
-    };
+    std::vector<std::pair<double, std::size_t>> renewable; // frames left, into wanted
     // A frame turns a share of the pictures at most (the first frames of a turn would turn them
     // all): the rest are sampled into it as before and turned in the frames after.
-    const std::size_t mostTurned = std::max<std::size_t>(32, wanted.size() / 4);
+    const std::size_t most = mostTurned(wanted.size());
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const Wanted& w = wanted[i];
-        if (!w.image || w.image->isNull() || w.opaque.isEmpty() || w.toTarget.type() == QTransform::TxProject) {
+        if (w.key == 0 || w.opaque.isEmpty() || w.toTarget.type() == QTransform::TxProject) {
             continue;
         }
+        // How far the map may turn while a picture turned ahead holds: the farthest corner of
+        // the image moves no more than the slack either side of where it was turned to.
+        const double reach = std::max(1.0, reachOf(w.toTarget, w.opaque, QRectF(w.opaque).center()));
+        slack[i] = std::min(0.95 * slackPixels / reach, 0.1);
         // A turn too fast for a turned picture to last a few frames (or none known yet): it is
         // sampled turned into the frame, as turning it and copying it would cost more.
-        if (m_direction == 0.0 || 2.0 * slackAngle(w) < minFrames * m_step) {
+        if (m_direction == 0.0 || 2.0 * slack[i] < minFrames * m_step) {
             continue;
         }
-        Turned& turned = m_turned[w.image->cacheKey()];
+        Turned& turned = m_turned[w.key];
         turned.drawnAt = now;
-        if (turned.queued == m_calls || holds(turned, w.opaque, w.toTarget)) {
+        if (turned.queued == m_calls) {
             chosen[i] = &turned;
-        } else if (toMake.size() < mostTurned) {
+        } else if (holds(turned, w.opaque, w.toTarget)) {
+            chosen[i] = &turned;
+            holding[i] = 1;
+            if (const double left = framesLeft(turned, w.toTarget, reach); left < renewFrames) {
+                renewable.emplace_back(left, i);
+            }
+        } else if (toMake.size() < most) {
             turned.queued = m_calls;
             chosen[i] = &turned;
             toMake.push_back(i);
         }
     }
+    // Turns to spare go to the pictures about to run out, soonest first.
+    const std::size_t spare = std::min(most - toMake.size(), renewable.size());
+    std::partial_sort(renewable.begin(), renewable.begin() + static_cast<std::ptrdiff_t>(spare), renewable.end());
+    for (std::size_t r = 0; r < spare; ++r) {
+        const std::size_t i = renewable[r].second;
+        if (chosen[i]->queued != m_calls) {
+            chosen[i]->queued = m_calls;
+            toMake.push_back(i);
+        }
+    }
+    // What is turned anew is looked at again below, and so is every picture of its image.
+    for (const std::size_t i : toMake) {
+        holding[i] = 0;
+    }
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (holding[i] && chosen[i]->queued == m_calls) {
+            holding[i] = 0;
+        }
+    }
     if (!toMake.empty()) {
         // Turned ahead along the turn by nearly its slack: it holds from this frame until the
         // map has turned about twice that far.
-        const auto aheadFor = [&](const Wanted& w) { return m_direction * slackAngle(w); };
+        const auto aheadFor = [&](std::size_t i) { return m_direction * slack[i]; };
         BandWorkers& workers = BandWorkers::forFrames();
         constexpr std::size_t kPerShare = 16;
         const int count = static_cast<int>(std::min<std::size_t>((toMake.size() + kPerShare - 1) / kPerShare, 4 * static_cast<std::size_t>(workers.threads())));
@@ -170,8 +212,7 @@ std::vector<SpriteBlit::Placed> TurnedSprites::place(const std::vector<Wanted>& 
             const std::size_t from = toMake.size() * static_cast<std::size_t>(share) / static_cast<std::size_t>(count);
             const std::size_t to = toMake.size() * static_cast<std::size_t>(share + 1) / static_cast<std::size_t>(count);
             for (std::size_t m = from; m < to; ++m) {
-                const Wanted& w = wanted[toMake[m]];
-                make(*chosen[toMake[m]], w, aheadFor(w));
+                make(*chosen[toMake[m]], wanted[toMake[m]], aheadFor(toMake[m]));
             }
         };
         if (count <= 1) {
@@ -186,7 +227,7 @@ std::vector<SpriteBlit::Placed> TurnedSprites::place(const std::vector<Wanted>& 
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const Wanted& w = wanted[i];
         const Turned* turned = chosen[i];
-        if (!turned || turned->bounds.isEmpty() || !holds(*turned, w.opaque, w.toTarget)) {
+        if (!turned || turned->bounds.isEmpty() || (!holding[i] && !holds(*turned, w.opaque, w.toTarget))) {
             placed.push_back(w.image ? SpriteBlit::place(*w.image, w.opaque, w.toTarget) : SpriteBlit::Placed());
             continue;
         }

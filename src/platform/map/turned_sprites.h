@@ -21,8 +21,10 @@ namespace qm {
 // pixel, a symbol lands within a pixel of a direct drawing. Each is turned ahead along the turn,
 // so that it holds from the frame that turns it until the map has turned about twice its slack.
 // The first frame of a turn, and a turn too fast for a picture to last `minFrames`, sample each
-// picture turned into the frame (SpriteBlit); so do the pictures beyond the quarter a frame
-// turns at most, until a frame after turns them.
+// picture turned into the frame (SpriteBlit); so do the pictures beyond the share a frame turns
+// at most (mostTurned), until a frame after turns them. A frame with turns to spare turns again
+// the pictures that are about to go past their slack (renewFrames), soonest first: pictures
+// turned together at the start of a turn, or of a traffic state, would all run out together.
 // One per thread (a frame's markers are drawn on the UI thread); the memory it holds (about
 // 26 KB a traffic symbol, 13 MB for five hundred) goes with pictures not drawn for half a
 // second, and all of it when a frame draws markers at rest.
@@ -33,11 +35,17 @@ public:
     static constexpr qint64 keepMs = 500;
     // A picture is turned only where the turn lets it last this many frames at least.
     static constexpr double minFrames = 8.0;
+    // A picture that holds for fewer frames than this is turned anew in a frame with turns to spare.
+    static constexpr double renewFrames = 2.0;
+    // How many of `pictures` a frame turns at most: turning one costs a frame about six times
+    // what sampling it turned into the frame does.
+    static std::size_t mostTurned(std::size_t pictures) { return std::max<std::size_t>(24, pictures / 20); }
 
     static TurnedSprites& ofThisThread();
 
     struct Wanted {
         const QImage* image = nullptr; // premultiplied, kept alive by the caller over the frame
+        qint64 key = 0;                // the image's cacheKey(), taken when it was made; 0 for none
         QRect opaque;
         QTransform toTarget; // the image's pixels to the frame's
     };
@@ -66,6 +74,8 @@ private:
     };
     // Whether `turned` stands in for the image placed by `toTarget`.
     static bool holds(const Turned& turned, const QRect& opaque, const QTransform& toTarget);
+    // How many more frames of the turn `turned` holds for the image placed by `toTarget`.
+    double framesLeft(const Turned& turned, const QTransform& toTarget, double reach) const;
     static void make(Turned& turned, const Wanted& wanted, double ahead);
 
     std::unordered_map<qint64, Turned> m_turned; // by the image's cache key

@@ -179,6 +179,48 @@ TEST_F(MapViewTest, ATurnDrawsAPictureTurnedToItsBearingWhereAFreshDrawingPutsTh
     EXPECT_FALSE(turned.holding()) << "at rest north up its memory goes back";
 }
 
+TEST_F(MapViewTest, ASlowTurnHasTheNextTurnedPictureMadeBeforeTheViewTurnsFarFromIt)
+{
+    // A standard-rate turn, at a bearing a turned picture is drawn from: the view turns a
+    // fiftieth of a degree every 8 ms. Its room to move would hold the view for many degrees, but
+    // a frame far from the picture's bearing reads it in short runs: the next one is made before
+    // the view turns past maxRunAngle from it, and the frames land where a fresh drawing puts the
+    // shapes.
+    const auto layers = pictureShapes();
+    auto view = makeView({0, 0}, 5);
+    view->rotate(25);
+    view->setLayers(layers);
+    view->grab();
+    const TurnedPicture& turned = view->turningComposite().turnedPicture();
+    ASSERT_TRUE(waitUntil([&] {
+        view->turningComposite().waitForPicture();
+        turned.waitForPicture();
+        view->grab();
+        return turned.holding() && turned.renders() >= 1;
+    }));
+    turned.waitForPicture();
+    view->grab(); // takes it in
+    const int renders = turned.renders();
+    constexpr double kStep = 0.02;
+    const double turn = 2.5 * TurnedPicture::maxRunAngle;
+    double rotation = 25.0;
+    for (int frame = 0; rotation > 25.0 - turn; ++frame) {
+        rotation -= kStep;
+        view->rotate(rotation);
+        view->grab();
+        turned.waitForPicture(); // as a frame's time would let it
+        QThread::msleep(8);
+    }
+    EXPECT_GE(turned.renders() - renders, 2) << "pictures made along the turn, not one for all of it";
+    auto fresh = makeView(view->camera()->center(), 5);
+    fresh->rotate(rotation);
+    const int sampled = turned.sampledFrames();
+    view->rotate(rotation - kStep / 2);
+    fresh->rotate(rotation - kStep / 2);
+    expectLikeAFreshDrawing(*view, layers, *fresh, "a frame late in the turn");
+    EXPECT_EQ(turned.sampledFrames(), sampled + 1) << "drawn from a turned picture";
+}
+
 TEST_F(MapViewTest, AtRestAtABearingTheViewTurnedToItIsKeptAndATurnStartsFromIt)
 {
     // Track up, the map rests at the aircraft's track: the view turned to it is made at rest, and

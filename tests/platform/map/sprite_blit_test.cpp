@@ -342,6 +342,51 @@ TEST(MarkerLayerTurned, ThroughASteadyTurnMarkersComeFromPicturesTurnedOnceAndSt
     }
 }
 
+TEST(MarkerLayerTurned, ASteadyTurnSpreadsTheTurningOfManyPicturesOverItsFrames)
+{
+    // Two hundred symbols of their own through a turn in flight: no frame turns more than a share
+    // of them (those beyond it are sampled into it meanwhile), and once each has been turned
+    // every frame copies them all from turned pictures, those about to run out turned anew in
+    // the frames before rather than all in one.
+    constexpr int kSymbols = 200;
+    std::vector<QImage> images;
+    std::vector<QRect> opaque;
+    for (int i = 0; i < kSymbols; ++i) {
+        QImage image(80, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.fillRect(QRect(4 + i % 9, 6, 60 - i % 13, 44), QColor::fromHsv(i % 360, 200, 230));
+        p.end();
+        images.push_back(image);
+        opaque.push_back(SpriteBlit::opaqueBounds(image));
+    }
+    TurnedSprites& sprites = TurnedSprites::ofThisThread();
+    sprites.clear();
+    // An eighth of them at most: turning one costs about six times sampling it.
+    const std::size_t most = kSymbols / 8;
+    ASSERT_LE(TurnedSprites::mostTurned(kSymbols), most);
+    int fromTurned = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        const double bearing = 25.0 + 0.05 * frame;
+        std::vector<TurnedSprites::Wanted> wanted;
+        for (int i = 0; i < kSymbols; ++i) {
+            wanted.push_back({&images[std::size_t(i)], images[std::size_t(i)].cacheKey(), opaque[std::size_t(i)],
+                QTransform::fromTranslate(-40, -30) * QTransform().rotate(bearing) * QTransform::fromTranslate(100 + 90 * (i % 20), 80 + 90 * (i / 20))});
+        }
+        const int turnedBefore = sprites.turnedCount();
+        const std::vector<SpriteBlit::Placed> placed = sprites.place(wanted);
+        ASSERT_EQ(placed.size(), wanted.size());
+        EXPECT_LE(static_cast<std::size_t>(sprites.turnedCount() - turnedBefore), most) << "frame " << frame;
+        const auto copied = std::count_if(placed.begin(), placed.end(), [](const SpriteBlit::Placed& p) { return p.rowSpans != nullptr; });
+        if (frame >= 2 + kSymbols / static_cast<int>(most)) {
+            EXPECT_EQ(copied, kSymbols) << "frame " << frame << ": every symbol from a turned picture";
+            ++fromTurned;
+        }
+    }
+    EXPECT_GT(fromTurned, 40);
+    sprites.clear();
+}
+
 TEST(MarkerLayerStraight, FramesOnWholePixelsDrawMarkersAsQPainterDoes)
 {
     // Unturned at one device pixel a pixel, the symbols are written into the frame's pixels: the
