@@ -126,6 +126,18 @@ TEST(LogbookImportStoreTest, RowTextIsTheCompactJsonOfTheRow)
 
 class LogbookImportStoreRigTest : public test::LogbookTestRig {};
 
+// Every row of the logbook, the queue and the revision: what an import that fails must leave.
+std::vector<std::vector<SqlValue>> storedAndQueued(Database& store)
+{
+    std::vector<std::vector<SqlValue>> rows;
+    for (const char* sql : {"SELECT * FROM logbook_cache ORDER BY rowid", "SELECT * FROM sync_queue ORDER BY id", "SELECT * FROM logbook_revision"}) {
+        for (const Row& row : store.query(QString::fromLatin1(sql))) {
+            rows.push_back(row.values());
+        }
+    }
+    return rows;
+}
+
 // More flights than one queued batch holds: every new row is stored with its text, owner and
 // state, duplicates are left out, and the batches list every stored id once, in order.
 TEST_F(LogbookImportStoreRigTest, StoresEveryRowAndQueuesItInBatches)
@@ -331,15 +343,7 @@ TEST_F(LogbookImportStoreRigTest, AFailurePartWayKeepsWhatWasStoredAndStoresNoth
     Database& store = db();
     store.execute(QStringLiteral("INSERT INTO sync_queue (entity_type, entity_id, operation, data_json, created_at, owner_id) "
                                  "VALUES ('logbook', 's2', 'delete', '{}', 5, 'user_a')"));
-    const auto dump = [&store] {
-        std::vector<std::vector<SqlValue>> rows;
-        for (const char* sql : {"SELECT * FROM logbook_cache ORDER BY rowid", "SELECT * FROM sync_queue ORDER BY id", "SELECT * FROM logbook_revision"}) {
-            for (const Row& row : store.query(QString::fromLatin1(sql))) {
-                rows.push_back(row.values());
-            }
-        }
-        return rows;
-    };
+    const auto dump = [&store] { return storedAndQueued(store); };
     const auto before = dump();
     store.execute(QStringLiteral("CREATE TRIGGER refuse_second_batch BEFORE INSERT ON sync_queue WHEN NEW.entity_type = 'logbook_batch' "
                                  "AND (SELECT count(*) FROM sync_queue WHERE entity_type = 'logbook_batch') >= 1 "
@@ -370,15 +374,7 @@ TEST_F(LogbookImportStoreRigTest, ARowRefusedPartWayThroughItsStatementStoresNot
 {
     run(m_cache->cacheLogbookEntries({serverEntry(QStringLiteral("s1"), QDate(2024, 3, 5))}));
     Database& store = db();
-    const auto dump = [&store] {
-        std::vector<std::vector<SqlValue>> rows;
-        for (const char* sql : {"SELECT * FROM logbook_cache ORDER BY rowid", "SELECT * FROM sync_queue ORDER BY id", "SELECT * FROM logbook_revision"}) {
-            for (const Row& row : store.query(QString::fromLatin1(sql))) {
-                rows.push_back(row.values());
-            }
-        }
-        return rows;
-    };
+    const auto dump = [&store] { return storedAndQueued(store); };
     const auto before = dump();
     for (const int refused : {0, 150, 249}) {
         SCOPED_TRACE(refused);

@@ -5,6 +5,22 @@
 namespace qm {
 namespace {
 
+// Waits until the view, at rest off north, holds the picture turned to its bearing, and draws a
+// frame from it.
+void holdTurnedPicture(MapView& view)
+{
+    view.grab();
+    const TurnedPicture& turned = view.turningComposite().turnedPicture();
+    ASSERT_TRUE(waitUntil([&] {
+        view.turningComposite().waitForPicture();
+        turned.waitForPicture();
+        view.grab();
+        return turned.holding() && turned.renders() >= 1;
+    }));
+    turned.waitForPicture();
+    view.grab(); // takes it in
+}
+
 TEST_F(MapViewTest, APinchAcrossTileLevelsDrawsCompositesMadeOnAWorkerWhereTheyBelong)
 {
     // Level 3 is held back until the pinch has crossed to it.
@@ -190,16 +206,8 @@ TEST_F(MapViewTest, ASlowTurnHasTheNextTurnedPictureMadeBeforeTheViewTurnsFarFro
     auto view = makeView({0, 0}, 5);
     view->rotate(25);
     view->setLayers(layers);
-    view->grab();
+    ASSERT_NO_FATAL_FAILURE(holdTurnedPicture(*view));
     const TurnedPicture& turned = view->turningComposite().turnedPicture();
-    ASSERT_TRUE(waitUntil([&] {
-        view->turningComposite().waitForPicture();
-        turned.waitForPicture();
-        view->grab();
-        return turned.holding() && turned.renders() >= 1;
-    }));
-    turned.waitForPicture();
-    view->grab(); // takes it in
     const int renders = turned.renders();
     constexpr double kStep = 0.02;
     const double turn = 2.5 * TurnedPicture::maxRunAngle;
@@ -230,16 +238,8 @@ TEST_F(MapViewTest, AtRestAtABearingTheViewTurnedToItIsKeptAndATurnStartsFromIt)
     auto view = makeView({0, 0}, 5);
     view->rotate(25);
     view->setLayers(layers);
-    view->grab();
+    ASSERT_NO_FATAL_FAILURE(holdTurnedPicture(*view));
     const TurnedPicture& turned = view->turningComposite().turnedPicture();
-    ASSERT_TRUE(waitUntil([&] {
-        view->turningComposite().waitForPicture();
-        turned.waitForPicture();
-        view->grab();
-        return turned.holding() && turned.renders() >= 1;
-    }));
-    turned.waitForPicture();
-    view->grab(); // takes it in
     const int renders = turned.renders();
     const MapCamera start = *view->camera();
     for (const double rotation : {24.95, 24.9, 24.85}) {
