@@ -192,10 +192,8 @@ std::vector<SpriteBlit::Placed> TurnedSprites::place(const std::vector<Wanted>& 
             toMake.push_back(i);
         }
     }
-    // What is turned anew is looked at again below, and so is every picture of its image.
-    for (const std::size_t i : toMake) {
-        holding[i] = 0;
-    }
+    // What is turned anew is looked at again below, and so is every picture of its image (all
+    // of them queued in this call).
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         if (holding[i] && chosen[i]->queued == m_calls) {
             holding[i] = 0;

@@ -80,16 +80,9 @@ TEST_F(MapViewTest, APanMovesTheShapePictureAndShowsWhatAFreshDrawingShows)
 // is stands in until the new one, made on a worker, is swapped in on a later frame.
 TEST_F(MapViewTest, AChangedRunShowsItsLastPictureUntilItsNewOneIsReady)
 {
-    MapPolyline red;
-    red.points = {{1, -3}, {-1, 0}, {2, 3}};
-    red.color = kRed;
-    red.width = 5;
-    MapPolygon area;
-    area.points = {{-2, -2}, {-2, 2}, {-3, 0}};
-    area.fillColor = kGreen;
-    const auto polygons = std::make_shared<PolygonLayer>(QStringLiteral("area"), std::vector<MapPolygon>{area});
+    const auto shapes = pictureShapes(); // the area, then the line
     auto view = makeView({0, 0}, 5);
-    view->setLayers({polygons});
+    view->setLayers({shapes[0]});
     view->grab();
     view->shapeCache().waitForPictures();
     view->grab();
@@ -102,7 +95,7 @@ TEST_F(MapViewTest, AChangedRunShowsItsLastPictureUntilItsNewOneIsReady)
         }
         return n;
     };
-    view->setLayers({polygons, std::make_shared<PolylineLayer>(QStringLiteral("route"), std::vector<MapPolyline>{red})});
+    view->setLayers(shapes);
     const QImage meanwhile = view->grab().toImage();
     EXPECT_EQ(view->shapeCache().straightDraws(), 1) << "only the very first frame was drawn straight";
     EXPECT_GT(count(meanwhile, kGreen), 100) << "the area shows from its picture";
